@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tables/value.h"
+
+namespace sornela {
+
+//! Whole number from a cell value; 0 where the value spells none.
+std::int64_t convert_to_int(const Value& value);
+//! Number from a cell value (a fractional number); the whole number 0 where it spells none.
+Value convert_to_float(const Value& value);
+//! Date-time from a date text; the empty text where the text is no recognisable date.
+Value convert_to_date(const Value& value);
+//! "%d.%m.%Y" text of a date-time; the empty text for anything else.
+std::string create_doc_convert_date(const Value& value);
+
+}  // namespace sornela

@@ -1,0 +1,257 @@
+#include "tables/read_sheet.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <new>
+
+#include "tables/workbook.h"
+#include "tables/xlsx/sheet_cells.h"
+
+namespace sornela {
+
+using xlsx::CellEntry;
+
+namespace {
+
+struct Extent {
+    std::uint32_t rows = 0;
+    std::uint32_t columns = 0;
+};
+
+// Trailing rows without values and right-edge columns without values do not exist.
+Extent extent_of(const std::vector<CellEntry>& cells) {
+    Extent extent;
+    for (const CellEntry& c : cells) {
+        extent.rows = std::max(extent.rows, c.row + 1);
+        extent.columns = std::max(extent.columns, c.column + 1);
+    }
+    return extent;
+}
+
+// A cell as step 1 reads it for a table: errors are missing.
+Value table_value(CellEntry& cell) { return cell.error ? Value() : std::move(cell.value); }
+
+Value header_name(const Value& value, std::uint32_t position) {
+    if (value.is_missing()) return Value("Unnamed: " + std::to_string(position));
+    return value;
+}
+
+// Left to right, a name seen before gets ".1", ".2", ...; a suffixed name that is itself taken
+// is suffixed again.
+void make_names_unique(std::vector<Value>& names) {
+    std::map<std::pair<int, std::string>, std::size_t> counts;
+    auto key = [](const Value& v) { return std::pair{static_cast<int>(v.kind()), v.to_text()}; };
+    for (Value& name : names) {
+        std::size_t count = counts[key(name)];
+        while (count > 0) {
+            counts[key(name)] = count + 1;
+            name = Value(name.to_text() + "." + std::to_string(count));
+            count = counts[key(name)];
+        }
+        counts[key(name)] = count + 1;
+    }
+}
+
+struct NumberText {
+    bool ok = false;
+    Value number;
+};
+
+// A text that reads entirely as a decimal number: "007", "-12", "12.5", "1e3".
+NumberText read_decimal(const std::string& text) {
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t digits = 0;
+    bool fractional = false;
+    while (i < n && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+    if (i < n && text[i] == '.') {
+        fractional = true;
+        ++i;
+        while (i < n && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+    }
+    if (digits == 0) return {};
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        fractional = true;
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+        std::size_t exponent_digits = 0;
+        while (i < n && text[i] >= '0' && text[i] <= '9') ++i, ++exponent_digits;
+        if (exponent_digits == 0) return {};
+    }
+    if (i != n) return {};
+    const char* begin = text.data() + (text[0] == '+' ? 1 : 0);
+    if (!fractional) {
+        std::int64_t whole = 0;
+        auto [end, ec] = std::from_chars(begin, text.data() + n, whole);
+        if (ec == std::errc() && end == text.data() + n) return {true, Value(whole)};
+    }
+    double value = 0;
+    std::from_chars(begin, text.data() + n, value);
+    return {true, Value(value)};
+}
+
+void to_text_values(std::vector<Value>& values, bool keep_blanks) {
+    for (Value& v : values) {
+        if (v.is_missing()) {
+            if (keep_blanks) v = Value(std::string());
+        } else if (!v.is_text()) {
+            v = Value(v.to_text());
+        }
+    }
+}
+
+// Typed mode: one kind for the whole column from its non-missing cells.
+ColumnKind type_column(std::vector<Value>& values) {
+    bool numeric = true, dates = true, booleans = true, all_whole = true, any_missing = false;
+    for (const Value& v : values) {
+        switch (v.kind()) {
+            case ValueKind::Missing: any_missing = true; break;
+            case ValueKind::Whole: dates = booleans = false; break;
+            case ValueKind::Fractional: dates = booleans = false; all_whole = false; break;
+            case ValueKind::DateTime: numeric = booleans = false; break;
+            case ValueKind::Boolean: numeric = dates = false; break;
+            case ValueKind::Text: {
+                dates = booleans = false;
+                if (!numeric) break;
+                const NumberText number = read_decimal(v.text());
+                numeric = number.ok;
+                all_whole = all_whole && number.ok && number.number.kind() == ValueKind::Whole;
+                break;
+            }
+            default: numeric = dates = booleans = false; break;
+        }
+    }
+    if (numeric) {
+        const bool whole = all_whole && !any_missing;
+        for (Value& v : values) {
+            if (v.is_text()) v = read_decimal(v.text()).number;
+            if (!whole && v.kind() == ValueKind::Whole) v = Value(static_cast<double>(v.whole()));
+        }
+        return ColumnKind::Numeric;
+    }
+    if (dates) return ColumnKind::DateTime;
+    if (booleans && !any_missing) return ColumnKind::Boolean;
+    return ColumnKind::Mixed;
+}
+
+ColumnKind kind_as_stored(const std::vector<Value>& values) {
+    std::optional<ValueKind> only;
+    for (const Value& v : values) {
+        if (!only) only = v.kind();
+        else if (*only != v.kind()) return ColumnKind::Mixed;
+    }
+    if (only == ValueKind::Whole || only == ValueKind::Fractional) return ColumnKind::Numeric;
+    if (only == ValueKind::DateTime) return ColumnKind::DateTime;
+    if (only == ValueKind::Boolean) return ColumnKind::Boolean;
+    return ColumnKind::Mixed;
+}
+
+ColumnKind apply_mode(std::vector<Value>& values, const ReadOptions& options, const Value& name) {
+    switch (options.mode) {
+        case ReadMode::Text: to_text_values(values, false); return ColumnKind::Unspecified;
+        case ReadMode::TextKeepBlanks: to_text_values(values, true); return ColumnKind::Unspecified;
+        case ReadMode::Typed: return type_column(values);
+        case ReadMode::TypedWithTextColumns: {
+            const auto& names = options.text_columns;
+            if (std::find(names.begin(), names.end(), name.to_text()) != names.end()) {
+                to_text_values(values, false);
+                return ColumnKind::Unspecified;
+            }
+            return type_column(values);
+        }
+        case ReadMode::TypedKeepBlanks:
+            for (Value& v : values)
+                if (v.is_missing()) v = Value(std::string());
+            return kind_as_stored(values);
+    }
+    return ColumnKind::Unspecified;
+}
+
+ReadResult<Table> build_table(std::vector<CellEntry> cells, const ReadOptions& options) {
+    const Extent extent = extent_of(cells);
+    if (options.skip_rows >= extent.rows) return Table();
+    const std::uint32_t header_row = static_cast<std::uint32_t>(options.skip_rows);
+    const std::uint32_t first_data_row = header_row + (options.header ? 1 : 0);
+    std::uint64_t data_rows = extent.rows > first_data_row ? extent.rows - first_data_row : 0;
+    if (options.row_limit) data_rows = std::min<std::uint64_t>(data_rows, *options.row_limit);
+
+    std::uint32_t first_column = 0, last_column = extent.columns;  // [first, last)
+    if (options.columns) {
+        first_column = std::min(options.columns->first, extent.columns);
+        last_column = std::min(options.columns->last + 1, extent.columns);
+    }
+    const std::uint32_t width = last_column > first_column ? last_column - first_column : 0;
+    if (data_rows * width > kMaxTableCells)
+        return ReadError{ReadErrorKind::ReadFailure, "sheet too large"};
+
+    std::vector<Value> names(extent.columns);
+    for (std::uint32_t c = 0; c < extent.columns; ++c) names[c] = Value(std::int64_t{c});
+    std::vector<std::vector<Value>> columns(width, std::vector<Value>(data_rows));
+    const std::uint64_t end_row = first_data_row + data_rows;
+    for (CellEntry& cell : cells) {
+        if (options.header && cell.row == header_row) names[cell.column] = table_value(cell);
+        if (cell.row < first_data_row || cell.row >= end_row) continue;
+        if (cell.column < first_column || cell.column >= last_column) continue;
+        columns[cell.column - first_column][cell.row - first_data_row] = table_value(cell);
+    }
+    if (options.header) {
+        for (std::uint32_t c = 0; c < extent.columns; ++c) names[c] = header_name(names[c], c);
+        make_names_unique(names);
+    }
+
+    std::vector<Column> table_columns;
+    table_columns.reserve(width);
+    for (std::uint32_t i = 0; i < width; ++i) {
+        const Value& name = names[first_column + i];
+        const ColumnKind kind = apply_mode(columns[i], options, name);
+        table_columns.emplace_back(name, std::move(columns[i]), kind);
+    }
+    if (table_columns.empty()) {
+        LabelLevel labels;
+        for (std::uint64_t r = 0; r < data_rows; ++r) labels.values.emplace_back(static_cast<std::int64_t>(r));
+        return Table({}, {std::move(labels)});
+    }
+    return Table(std::move(table_columns));
+}
+
+}  // namespace
+
+ReadResult<Table> read_sheet(Workbook& workbook, const ReadOptions& options) {
+    const std::vector<std::string>& names = workbook.sheet_names();
+    if (!options.sheet && names.empty())
+        return ReadError{ReadErrorKind::ReadFailure, "the workbook has no sheets"};
+    const std::string& name = options.sheet ? *options.sheet : names.front();
+    auto cells = workbook.take_sheet(name);
+    if (!cells) return cells.error();
+    try {
+        return build_table(std::move(*cells), options);
+    } catch (const std::bad_alloc&) {
+        return ReadError{ReadErrorKind::ReadFailure, "out of memory"};
+    }
+}
+
+ReadResult<Table> read_sheet(const std::string& path, const ReadOptions& options) {
+    auto workbook = Workbook::open(path);
+    if (!workbook) return workbook.error();
+    return read_sheet(*workbook, options);
+}
+
+ReadResult<std::vector<std::string>> list_sheet_names(const std::string& path) {
+    auto workbook = Workbook::open(path);
+    if (!workbook) return workbook.error();
+    return workbook->sheet_names();
+}
+
+std::optional<ColumnSpan> parse_column_span(const std::string& text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    ColumnSpan span;
+    if (!xlsx::parse_column_letters(text.substr(0, colon), span.first) ||
+        !xlsx::parse_column_letters(text.substr(colon + 1), span.last) || span.last < span.first)
+        return std::nullopt;
+    return span;
+}
+
+}  // namespace sornela

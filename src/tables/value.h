@@ -1,0 +1,83 @@
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <string>
+#include <variant>
+
+namespace sornela {
+
+//! Calendar date and time of day to the microsecond, no time zone.
+struct DateTime {
+    std::int64_t micros = 0;  //!< microseconds since 1970-01-01 00:00:00
+
+    static DateTime from_parts(int year, int month, int day, int hour = 0, int minute = 0,
+                               int second = 0, int microsecond = 0);
+    auto operator<=>(const DateTime&) const = default;
+};
+
+//! Hours, minutes, seconds and microseconds since midnight.
+struct TimeOfDay {
+    std::int64_t micros = 0;
+
+    static TimeOfDay from_parts(int hour, int minute, int second, int microsecond = 0);
+    auto operator<=>(const TimeOfDay&) const = default;
+};
+
+struct CivilDate {
+    int year, month, day;
+};
+
+bool is_valid_date(int year, int month, int day);
+std::int64_t days_from_civil(int year, int month, int day);
+CivilDate civil_from_days(std::int64_t days);
+
+enum class ValueKind { Missing, Text, Whole, Fractional, DateTime, Time, Boolean };
+
+//! One cell value. Texts are UTF-8.
+class Value {
+public:
+    Value() = default;
+    Value(std::string text) : data_(std::move(text)) {}
+    Value(const char* text) : data_(std::string(text)) {}
+    Value(std::int64_t whole) : data_(whole) {}
+    Value(int whole) : data_(std::int64_t{whole}) {}
+    Value(double fractional) : data_(fractional) {}
+    Value(DateTime dt) : data_(dt) {}
+    Value(TimeOfDay t) : data_(t) {}
+    Value(bool b) : data_(b) {}
+
+    ValueKind kind() const { return static_cast<ValueKind>(data_.index()); }
+    bool is_missing() const { return kind() == ValueKind::Missing; }
+    bool is_text() const { return kind() == ValueKind::Text; }
+    bool is_number() const {
+        return kind() == ValueKind::Whole || kind() == ValueKind::Fractional;
+    }
+
+    const std::string& text() const { return std::get<std::string>(data_); }
+    std::int64_t whole() const { return std::get<std::int64_t>(data_); }
+    double fractional() const { return std::get<double>(data_); }
+    DateTime date_time() const { return std::get<DateTime>(data_); }
+    TimeOfDay time() const { return std::get<TimeOfDay>(data_); }
+    bool boolean() const { return std::get<bool>(data_); }
+    //! Whole or fractional number as a double.
+    double number() const;
+
+    //! The one rule by which any value becomes text ("12", "12.5", "12.0", "nan", ...).
+    std::string to_text() const;
+
+    //! Same kind and same value.
+    bool operator==(const Value& other) const { return data_ == other.data_; }
+
+private:
+    // Alternatives in the order of ValueKind.
+    std::variant<std::monostate, std::string, std::int64_t, double, DateTime, TimeOfDay, bool> data_;
+};
+
+const char* value_kind_name(ValueKind kind);
+
+std::string format_fractional(double value);
+std::string format_date_time(DateTime dt);
+std::string format_time(TimeOfDay t);
+
+}  // namespace sornela

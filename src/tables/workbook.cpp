@@ -1,0 +1,184 @@
+#include "tables/workbook.h"
+
+#include <algorithm>
+#include <exception>
+#include <new>
+#include <optional>
+#include <thread>
+
+#include "tables/xlsx/archive.h"
+#include "tables/xlsx/package.h"
+#include "tables/xlsx/read_failure.h"
+#include "tables/xlsx/shared_strings.h"
+#include "tables/xlsx/sheet_cells.h"
+#include "tables/xlsx/styles.h"
+
+namespace sornela {
+
+using xlsx::CellEntry;
+
+SheetCells::SheetCells(std::vector<CellEntry> cells) : cells_(std::move(cells)) {}
+
+Value SheetCells::at(std::uint32_t row, std::uint32_t column) const {
+    const auto found = std::lower_bound(
+        cells_.begin(), cells_.end(), std::pair{row, column},
+        [](const CellEntry& cell, const std::pair<std::uint32_t, std::uint32_t>& wanted) {
+            return cell.row != wanted.first ? cell.row < wanted.first : cell.column < wanted.second;
+        });
+    if (found == cells_.end() || found->row != row || found->column != column) return {};
+    return found->value;
+}
+
+struct Workbook::State {
+    xlsx::Archive archive;
+    xlsx::PackageInfo info;
+    std::vector<std::string> names;
+    xlsx::CellFormats formats;
+    std::optional<std::vector<std::string>> shared_strings;
+    std::map<std::string, SheetCells> sheets;
+    FormulaReading formulas;
+
+    const SheetCells& load_sheet(const xlsx::SheetEntry& entry);
+};
+
+namespace {
+
+ReadError read_failure(const std::string& detail) {
+    return ReadError{ReadErrorKind::ReadFailure, detail};
+}
+
+// Runs a reading step; every failure, hostile input and exhausted memory included, becomes a
+// read failure.
+template <class F>
+auto guarded(F&& step) -> ReadResult<decltype(step())> {
+    try {
+        return step();
+    } catch (const xlsx::ReadFailure& e) {
+        return read_failure(e.what());
+    } catch (const std::bad_alloc&) {
+        return read_failure("out of memory");
+    } catch (const std::exception& e) {
+        return read_failure(e.what());
+    }
+}
+
+}  // namespace
+
+// The shared strings are inflated and parsed on a second thread while this one inflates the
+// sheet: both parts are usually the largest of the package.
+const SheetCells& Workbook::State::load_sheet(const xlsx::SheetEntry& entry) {
+    std::exception_ptr shared_failure;
+    std::thread shared_reader;
+    if (!shared_strings) {
+        if (info.shared_strings_part.empty()) {
+            shared_strings.emplace();
+        } else {
+            shared_reader = std::thread([this, &shared_failure] {
+                try {
+                    const xlsx::Archive second = archive.reopen();
+                    shared_strings = xlsx::parse_shared_strings(second.read(info.shared_strings_part));
+                } catch (...) {
+                    shared_failure = std::current_exception();
+                }
+            });
+        }
+    }
+    std::string xml;
+    std::exception_ptr sheet_failure;
+    try {
+        xml = archive.read(entry.part);
+    } catch (...) {
+        sheet_failure = std::current_exception();
+    }
+    if (shared_reader.joinable()) shared_reader.join();
+    if (shared_failure) {
+        shared_strings.reset();
+        std::rethrow_exception(shared_failure);
+    }
+    if (sheet_failure) std::rethrow_exception(sheet_failure);
+
+    const xlsx::SheetContext context{*shared_strings, formats, info.date1904,
+                                     formulas == FormulaReading::FormulaText};
+    SheetCells cells(xlsx::parse_sheet_cells(xml, context));
+    return sheets.emplace(entry.name, std::move(cells)).first->second;
+}
+
+Workbook::Workbook(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Workbook::Workbook(Workbook&&) noexcept = default;
+Workbook& Workbook::operator=(Workbook&&) noexcept = default;
+Workbook::~Workbook() = default;
+
+ReadResult<Workbook> Workbook::open(const std::string& path, FormulaReading formulas) {
+    return guarded([&] {
+        return open_bytes_checked(xlsx::Archive::open_file(path), formulas);
+    });
+}
+
+ReadResult<Workbook> Workbook::open_bytes(std::string bytes, FormulaReading formulas) {
+    return guarded([&] {
+        return open_bytes_checked(xlsx::Archive::open_bytes(std::move(bytes)), formulas);
+    });
+}
+
+Workbook Workbook::open_bytes_checked(xlsx::Archive archive, FormulaReading formulas) {
+    auto state = std::make_unique<State>(State{std::move(archive), {}, {}, {}, {}, {}, formulas});
+    state->info = xlsx::read_package_info(state->archive);
+    for (const xlsx::SheetEntry& s : state->info.sheets) state->names.push_back(s.name);
+    if (!state->info.styles_part.empty())
+        state->formats = xlsx::parse_styles(state->archive.read(state->info.styles_part));
+    return Workbook(std::move(state));
+}
+
+const std::vector<std::string>& Workbook::sheet_names() const { return state_->names; }
+
+ReadResult<const SheetCells*> Workbook::sheet(const std::string& name) {
+    const auto cached = state_->sheets.find(name);
+    if (cached != state_->sheets.end()) return &cached->second;
+    const auto& sheets = state_->info.sheets;
+    const auto entry = std::find_if(sheets.begin(), sheets.end(),
+                                    [&](const xlsx::SheetEntry& s) { return s.name == name; });
+    if (entry == sheets.end()) return ReadError{ReadErrorKind::SheetNotFound, name};
+    return guarded([&]() -> const SheetCells* { return &state_->load_sheet(*entry); });
+}
+
+ReadResult<std::vector<CellEntry>> Workbook::take_sheet(const std::string& name) {
+    auto cells = sheet(name);
+    if (!cells) return cells.error();
+    std::vector<CellEntry> entries = state_->sheets.at(name).release();
+    state_->sheets.erase(name);
+    return entries;
+}
+
+ReadResult<Value> Workbook::cell(const std::string& sheet_name, const std::string& address) {
+    auto cells = range(sheet_name, address);
+    if (!cells) return cells.error();
+    if (cells->size() != 1 || cells->front().size() != 1)
+        return read_failure("not a single cell: " + address);
+    return cells->front().front();
+}
+
+ReadResult<std::vector<std::vector<Value>>> Workbook::range(const std::string& sheet_name,
+                                                            const std::string& address) {
+    const std::size_t colon = address.find(':');
+    const std::string first = address.substr(0, colon);
+    const std::string last = colon == std::string::npos ? first : address.substr(colon + 1);
+    std::uint32_t top = 0, left = 0, bottom = 0, right = 0;
+    if (!xlsx::parse_cell_reference(first, top, left) ||
+        !xlsx::parse_cell_reference(last, bottom, right))
+        return read_failure("not a cell address: " + address);
+    if (bottom < top) std::swap(top, bottom);
+    if (right < left) std::swap(left, right);
+    constexpr std::uint64_t kMaxRangeCells = 10'000'000;
+    if (std::uint64_t{bottom - top + 1} * (right - left + 1) > kMaxRangeCells)
+        return read_failure("range too large: " + address);
+    auto cells = sheet(sheet_name);
+    if (!cells) return cells.error();
+    std::vector<std::vector<Value>> rows;
+    for (std::uint32_t r = top; r <= bottom; ++r) {
+        std::vector<Value>& row = rows.emplace_back();
+        for (std::uint32_t c = left; c <= right; ++c) row.push_back((*cells)->at(r, c));
+    }
+    return rows;
+}
+
+}  // namespace sornela

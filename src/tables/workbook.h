@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tables/read_result.h"
+#include "tables/value.h"
+#include "tables/xlsx/sheet_cells.h"
+
+namespace sornela {
+
+namespace xlsx {
+class Archive;
+}
+
+//! What a formula cell reads as when a workbook is opened cell by cell.
+enum class FormulaReading { SavedResults, FormulaText };
+
+//! A sheet's stored cells (0-based row and column), sorted, each once.
+class SheetCells {
+public:
+    explicit SheetCells(std::vector<xlsx::CellEntry> cells);
+
+    const std::vector<xlsx::CellEntry>& entries() const { return cells_; }
+    //! The stored value at a position; missing for an empty cell. Errors read as their text.
+    Value at(std::uint32_t row, std::uint32_t column) const;
+    //! Hands the cells over, leaving this empty.
+    std::vector<xlsx::CellEntry> release() { return std::move(cells_); }
+
+private:
+    std::vector<xlsx::CellEntry> cells_;
+};
+
+//! An opened workbook for reading sheets and cells; each sheet is parsed once, when first used.
+class Workbook {
+public:
+    //! Opens the workbook at a path (UTF-8). Fails as a read failure only.
+    static ReadResult<Workbook> open(const std::string& path,
+                                     FormulaReading formulas = FormulaReading::SavedResults);
+    static ReadResult<Workbook> open_bytes(std::string bytes,
+                                           FormulaReading formulas = FormulaReading::SavedResults);
+
+    Workbook(Workbook&&) noexcept;
+    Workbook& operator=(Workbook&&) noexcept;
+    ~Workbook();
+
+    //! Sheet names in workbook order, hidden sheets included.
+    const std::vector<std::string>& sheet_names() const;
+    //! The cells of a sheet by exact name.
+    ReadResult<const SheetCells*> sheet(const std::string& name);
+    //! The cells of a sheet by exact name, handed over and no longer kept by the workbook.
+    ReadResult<std::vector<xlsx::CellEntry>> take_sheet(const std::string& name);
+    //! One cell by address such as "B3".
+    ReadResult<Value> cell(const std::string& sheet_name, const std::string& address);
+    //! A rectangle by address such as "A1:C5", row by row; a single address gives one cell.
+    ReadResult<std::vector<std::vector<Value>>> range(const std::string& sheet_name,
+                                                      const std::string& address);
+
+private:
+    struct State;
+    explicit Workbook(std::unique_ptr<State> state);
+    static Workbook open_bytes_checked(xlsx::Archive archive, FormulaReading formulas);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace sornela

@@ -1,0 +1,154 @@
+#include "tables/xlsx/archive.h"
+
+#include <zip.h>
+
+#include <QFile>
+#include <QString>
+#include <algorithm>
+#include <unordered_set>
+
+#include "tables/xlsx/read_failure.h"
+
+namespace sornela::xlsx {
+
+namespace {
+
+constexpr std::size_t kChunkBytes = 256 * 1024;
+constexpr std::size_t kMaxReserveBytes = std::size_t{64} << 20;
+
+std::string part_key(std::string name) {
+    for (char& c : name) {
+        if (c == '\\') c = '/';
+        else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (!name.empty() && name.front() == '/') name.erase(0, 1);
+    return name;
+}
+
+std::string zip_error_text(zip_error_t* error) {
+    std::string text = zip_error_strerror(error);
+    zip_error_fini(error);
+    return text;
+}
+
+// Part names are unique without regard to letter case; a repeated name is refused.
+std::unordered_map<std::string, std::int64_t> index_entries(zip_t* archive) {
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    std::unordered_map<std::string, std::int64_t> index;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        if (name == nullptr) throw ReadFailure("unreadable entry name");
+        if (!index.emplace(part_key(name), i).second)
+            throw ReadFailure(std::string("duplicate entry name: ") + name);
+    }
+    return index;
+}
+
+bool ratio_too_low(zip_uint64_t compressed, std::size_t inflated) {
+    return inflated > kInflateGraceBytes &&
+           static_cast<double>(compressed) / static_cast<double>(inflated) < kMinInflateRatio;
+}
+
+struct ZipFileCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+}  // namespace
+
+Archive::Archive(std::shared_ptr<const std::string> bytes) : bytes_(std::move(bytes)) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes_->data(), bytes_->size(), 0, &error);
+    if (source == nullptr) throw ReadFailure(zip_error_text(&error));
+    zip_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (zip_ == nullptr) {
+        zip_source_free(source);
+        throw ReadFailure("not a valid zip package: " + zip_error_text(&error));
+    }
+    zip_error_fini(&error);
+    try {
+        index_ = index_entries(zip_);
+    } catch (...) {
+        zip_discard(zip_);
+        throw;
+    }
+}
+
+Archive Archive::open_file(const std::string& path) {
+    if (path.empty()) throw ReadFailure("no file chosen");
+    QFile file(QString::fromUtf8(path));
+    if (!file.open(QIODevice::ReadOnly)) throw ReadFailure("cannot open file: " + path);
+    if (static_cast<std::size_t>(file.size()) > kMaxWorkbookBytes)
+        throw ReadFailure("file too large");
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) throw ReadFailure("cannot read file: " + path);
+    return open_bytes(std::string(data.constData(), static_cast<std::size_t>(data.size())));
+}
+
+Archive Archive::open_bytes(std::string bytes) {
+    return Archive(std::make_shared<const std::string>(std::move(bytes)));
+}
+
+Archive::Archive(Archive&& other) noexcept
+    : bytes_(std::move(other.bytes_)),
+      zip_(std::exchange(other.zip_, nullptr)),
+      index_(std::move(other.index_)) {}
+
+Archive& Archive::operator=(Archive&& other) noexcept {
+    if (this != &other) {
+        if (zip_ != nullptr) zip_discard(zip_);
+        bytes_ = std::move(other.bytes_);
+        zip_ = std::exchange(other.zip_, nullptr);
+        index_ = std::move(other.index_);
+    }
+    return *this;
+}
+
+Archive::~Archive() {
+    if (zip_ != nullptr) zip_discard(zip_);
+}
+
+Archive Archive::reopen() const { return Archive(bytes_); }
+
+std::optional<std::int64_t> Archive::find(const std::string& name) const {
+    const auto found = index_.find(part_key(name));
+    if (found == index_.end()) return std::nullopt;
+    return found->second;
+}
+
+bool Archive::contains(const std::string& name) const { return find(name).has_value(); }
+
+std::string Archive::read(const std::string& name) const {
+    const auto found = find(name);
+    if (!found) throw ReadFailure("missing part: " + name);
+    const auto index = static_cast<zip_uint64_t>(*found);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(zip_, index, 0, &stat) != 0)
+        throw ReadFailure("unreadable part: " + name);
+    const zip_uint64_t declared = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
+    const zip_uint64_t compressed = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
+    if (declared > kMaxEntryBytes || ratio_too_low(compressed, declared))
+        throw ReadFailure("part too large or too highly compressed: " + name);
+
+    std::unique_ptr<zip_file_t, ZipFileCloser> file(
+        zip_fopen_index(zip_, index, 0));
+    if (!file) throw ReadFailure("cannot open part: " + name);
+    std::string out;
+    out.reserve(std::min<std::size_t>(declared, kMaxReserveBytes));
+    // Inflated bytes are counted as they come: the declared sizes are only a hint.
+    while (true) {
+        const std::size_t before = out.size();
+        out.resize(before + kChunkBytes);
+        const zip_int64_t got = zip_fread(file.get(), out.data() + before, kChunkBytes);
+        if (got < 0) throw ReadFailure("damaged part: " + name);
+        out.resize(before + static_cast<std::size_t>(got));
+        if (got == 0) break;
+        if (out.size() > kMaxEntryBytes || out.size() > declared ||
+            ratio_too_low(compressed, out.size()))
+            throw ReadFailure("part too large or too highly compressed: " + name);
+    }
+    return out;
+}
+
+}  // namespace sornela::xlsx

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sornela::xlsx {
+
+class XmlReader;
+
+//! The shared string table; rich-text runs are joined, phonetic runs left out.
+std::vector<std::string> parse_shared_strings(std::string_view xml);
+
+//! Text of a string item (<si> or <is>) whose start tag was just read; consumes the item.
+std::string read_string_item(XmlReader& reader);
+
+//! Replaces the "_xHHHH_" escapes that spreadsheet writers use for control characters.
+std::string unescape_ooxml(std::string text);
+
+}  // namespace sornela::xlsx

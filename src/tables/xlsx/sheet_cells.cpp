@@ -1,0 +1,359 @@
+#include "tables/xlsx/sheet_cells.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <unordered_map>
+
+#include "tables/xlsx/read_failure.h"
+#include "tables/xlsx/shared_strings.h"
+#include "tables/xlsx/styles.h"
+#include "tables/xlsx/xml_reader.h"
+
+namespace sornela::xlsx {
+
+namespace {
+
+constexpr std::int64_t kMillisPerDay = 86'400'000;
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\n' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+double parse_double(std::string_view text) {
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size())
+        throw ReadFailure("a number cell holds no number");
+    return value;
+}
+
+Value number_value(std::string_view raw, NumberKind kind, bool date1904) {
+    const std::string_view text = trim(raw);
+    if (kind == NumberKind::Plain && text.find_first_of(".eE") == std::string_view::npos) {
+        std::int64_t whole = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), whole);
+        if (ec == std::errc() && end == text.data() + text.size() && !text.empty()) return whole;
+    }
+    const double number = parse_double(text);
+    if (kind == NumberKind::TimeOfDay && number >= 0 && number < 1) {
+        const std::int64_t millis = std::min<std::int64_t>(std::llround(number * kMillisPerDay), kMillisPerDay - 1);
+        return TimeOfDay{millis * 1000};
+    }
+    if (kind != NumberKind::Plain) {
+        if (const auto dt = date_time_from_serial(number, date1904)) return *dt;
+    }
+    return number;
+}
+
+// An ISO 8601 date, date-time or time as stored in cells of type "d".
+Value iso_date_value(std::string_view text) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+    double s = 0;
+    const std::string copy(text);
+    if (copy.find('-') == std::string::npos) {
+        if (std::sscanf(copy.c_str(), "%2d:%2d:%lf", &h, &mi, &s) != 3 || h < 0 || h > 23 ||
+            mi < 0 || mi > 59 || !(s >= 0 && s < 60))
+            throw ReadFailure("a date cell holds no date");
+        return TimeOfDay{TimeOfDay::from_parts(h, mi, 0).micros + std::llround(s * 1000) * 1000};
+    }
+    const int n = std::sscanf(copy.c_str(), "%4d-%2d-%2dT%2d:%2d:%lf", &y, &mo, &d, &h, &mi, &s);
+    if (n < 3 || !is_valid_date(y, mo, d) || h < 0 || h > 23 || mi < 0 || mi > 59 ||
+        !(s >= 0 && s < 60))
+        throw ReadFailure("a date cell holds no date");
+    return DateTime{DateTime::from_parts(y, mo, d, h, mi).micros + std::llround(s * 1000) * 1000};
+}
+
+struct FormulaCell {
+    std::string text;
+    bool shared = false;
+    std::string shared_index;
+};
+
+struct MasterFormula {
+    std::string text;
+    std::uint32_t row, column;
+};
+
+class SheetParser {
+public:
+    SheetParser(std::string_view xml, const SheetContext& context)
+        : reader_(xml), context_(context) {}
+
+    std::vector<CellEntry> parse() {
+        for (auto e = reader_.next(); e != XmlReader::Event::End; e = reader_.next()) {
+            if (e != XmlReader::Event::StartElement) continue;
+            // worksheet > sheetData > row > c; extensions may reuse these names deeper down.
+            if (reader_.name() == "row" && reader_.depth() == 3) start_row();
+            else if (reader_.name() == "c" && reader_.depth() == 4) read_cell();
+        }
+        normalise_order();
+        return std::move(cells_);
+    }
+
+private:
+    void start_row() {
+        const std::string_view r = reader_.attribute("r");
+        if (r.empty()) {
+            ++row_;
+        } else {
+            std::uint32_t number = 0;
+            auto [end, ec] = std::from_chars(r.data(), r.data() + r.size(), number);
+            if (ec != std::errc() || end != r.data() + r.size() || number < 1 || number > kMaxRows)
+                throw ReadFailure("row number out of range");
+            row_ = static_cast<std::int64_t>(number) - 1;
+        }
+        if (row_ >= kMaxRows) throw ReadFailure("row number out of range");
+        next_column_ = 0;
+    }
+
+    void read_cell() {
+        std::uint32_t row = static_cast<std::uint32_t>(std::max<std::int64_t>(row_, 0));
+        std::uint32_t column = next_column_;
+        const std::string_view ref = reader_.attribute("r");
+        if (!ref.empty() && !parse_cell_reference(ref, row, column))
+            throw ReadFailure("cell reference out of range");
+        if (column >= kMaxColumns) throw ReadFailure("cell reference out of range");
+        if (!ref.empty() || row_ < 0) row_ = row;
+        next_column_ = column + 1;
+        const std::string type(reader_.attribute("t"));
+        const std::string_view style = reader_.attribute("s");
+        std::size_t style_index = 0;
+        if (!style.empty()) {
+            auto [end, ec] = std::from_chars(style.data(), style.data() + style.size(), style_index);
+            if (ec != std::errc() || end != style.data() + style.size())
+                throw ReadFailure("bad cell format index");
+        }
+        const NumberKind number_kind = context_.formats.kind(style_index);
+
+        std::optional<std::string> stored;
+        std::optional<std::string> inline_text;
+        std::optional<FormulaCell> formula;
+        const std::size_t level = reader_.depth();
+        while (true) {
+            const XmlReader::Event e = reader_.next();
+            if (e == XmlReader::Event::EndElement && reader_.depth() < level) break;
+            if (e != XmlReader::Event::StartElement) continue;
+            if (reader_.name() == "v") {
+                stored = reader_.element_text();
+            } else if (reader_.name() == "is") {
+                inline_text = read_string_item(reader_);
+            } else if (reader_.name() == "f") {
+                formula = FormulaCell{};
+                formula->shared = reader_.attribute("t") == "shared";
+                formula->shared_index = reader_.attribute("si");
+                formula->text = reader_.element_text();
+            } else {
+                reader_.skip_element();
+            }
+        }
+        if (context_.formulas && formula) {
+            if (auto text = formula_text(*formula, row, column)) {
+                add(row, column, false, Value("=" + *text));
+                return;
+            }
+        }
+        add_value(row, column, type, number_kind, stored, inline_text);
+    }
+
+    std::optional<std::string> formula_text(const FormulaCell& f, std::uint32_t row,
+                                            std::uint32_t column) {
+        if (!f.shared) return f.text.empty() ? std::nullopt : std::optional(f.text);
+        if (!f.text.empty()) {
+            masters_[f.shared_index] = MasterFormula{f.text, row, column};
+            return f.text;
+        }
+        const auto master = masters_.find(f.shared_index);
+        if (master == masters_.end()) return std::nullopt;
+        return shift_formula(master->second.text,
+                             std::int64_t{row} - master->second.row,
+                             std::int64_t{column} - master->second.column);
+    }
+
+    void add_value(std::uint32_t row, std::uint32_t column, const std::string& type,
+                   NumberKind number_kind, const std::optional<std::string>& stored,
+                   const std::optional<std::string>& inline_text) {
+        if (type == "inlineStr") {
+            if (inline_text) add_text(row, column, *inline_text);
+            else if (stored) add_text(row, column, *stored);
+            return;
+        }
+        if (!stored) return;  // no saved value: an empty cell
+        if (type == "str") {
+            add_text(row, column, unescape_ooxml(*stored));
+            return;
+        }
+        if (trim(*stored).empty()) return;
+        if (type == "s") {
+            const std::string_view text = trim(*stored);
+            std::size_t index = 0;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), index);
+            if (ec != std::errc() || end != text.data() + text.size() ||
+                index >= context_.shared_strings.size())
+                throw ReadFailure("shared string index out of range");
+            add_text(row, column, context_.shared_strings[index]);
+        } else if (type == "b") {
+            const std::string_view text = trim(*stored);
+            add(row, column, false, Value(text == "1" || text == "true" || text == "TRUE"));
+        } else if (type == "e") {
+            add(row, column, true, Value(std::string(trim(*stored))));
+        } else if (type == "d") {
+            add(row, column, false, iso_date_value(trim(*stored)));
+        } else {
+            add(row, column, false, number_value(*stored, number_kind, context_.date1904));
+        }
+    }
+
+    void add_text(std::uint32_t row, std::uint32_t column, const std::string& text) {
+        if (!text.empty()) add(row, column, false, Value(text));
+    }
+
+    void add(std::uint32_t row, std::uint32_t column, bool error, Value value) {
+        if (!cells_.empty()) {
+            const CellEntry& last = cells_.back();
+            in_order_ = in_order_ && (last.row < row || (last.row == row && last.column < column));
+        }
+        cells_.push_back(CellEntry{row, column, error, std::move(value)});
+    }
+
+    // Cells normally come in order; out-of-order or repeated cells are sorted, the last kept.
+    void normalise_order() {
+        if (in_order_) return;
+        std::stable_sort(cells_.begin(), cells_.end(), [](const CellEntry& a, const CellEntry& b) {
+            return a.row != b.row ? a.row < b.row : a.column < b.column;
+        });
+        std::vector<CellEntry> unique;
+        unique.reserve(cells_.size());
+        for (CellEntry& cell : cells_) {
+            if (!unique.empty() && unique.back().row == cell.row && unique.back().column == cell.column)
+                unique.back() = std::move(cell);
+            else
+                unique.push_back(std::move(cell));
+        }
+        cells_ = std::move(unique);
+    }
+
+    XmlReader reader_;
+    const SheetContext& context_;
+    std::vector<CellEntry> cells_;
+    std::unordered_map<std::string, MasterFormula> masters_;
+    std::int64_t row_ = -1;
+    std::uint32_t next_column_ = 0;
+    bool in_order_ = true;
+};
+
+bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_name_char(char c) {
+    return is_upper(c) || is_digit(c) || (c >= 'a' && c <= 'z') || c == '_' || c == '.' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+}  // namespace
+
+bool parse_column_letters(std::string_view letters, std::uint32_t& column) {
+    if (letters.empty() || letters.size() > 3) return false;
+    std::uint32_t number = 0;
+    for (char c : letters) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (!is_upper(c)) return false;
+        number = number * 26 + static_cast<std::uint32_t>(c - 'A' + 1);
+    }
+    if (number > kMaxColumns) return false;
+    column = number - 1;
+    return true;
+}
+
+bool parse_cell_reference(std::string_view reference, std::uint32_t& row, std::uint32_t& column) {
+    std::size_t split = 0;
+    while (split < reference.size() && !is_digit(reference[split])) ++split;
+    std::uint32_t number = 0;
+    const std::string_view digits = reference.substr(split);
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() ||
+        number < 1 || number > kMaxRows)
+        return false;
+    if (!parse_column_letters(reference.substr(0, split), column)) return false;
+    row = number - 1;
+    return true;
+}
+
+std::string column_letters(std::uint32_t column) {
+    std::string letters;
+    for (std::uint32_t n = column + 1; n > 0; n = (n - 1) / 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+    return letters;
+}
+
+std::optional<DateTime> date_time_from_serial(double serial, bool date1904) {
+    constexpr double kLastSerial = 2958466.0;  // 10000-01-01 in the 1900 system
+    if (!std::isfinite(serial) || serial < 0 || serial >= kLastSerial) return std::nullopt;
+    // The 1900 system counts a 29 February 1900 that never was: serials before it are a day late.
+    const std::int64_t epoch_days = date1904 ? days_from_civil(1904, 1, 1)
+                                             : days_from_civil(1899, 12, serial < 60 ? 31 : 30);
+    const std::int64_t millis = std::llround(serial * kMillisPerDay);
+    return DateTime{(epoch_days * kMillisPerDay + millis) * 1000};
+}
+
+std::vector<CellEntry> parse_sheet_cells(std::string_view xml, const SheetContext& context) {
+    return SheetParser(xml, context).parse();
+}
+
+std::string shift_formula(std::string_view formula, std::int64_t rows, std::int64_t columns) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < formula.size()) {
+        const char c = formula[i];
+        if (c == '"' || c == '\'') {  // string literal or quoted sheet name, copied as is
+            const std::size_t end = formula.find(c, i + 1);
+            const std::size_t stop = end == std::string_view::npos ? formula.size() : end + 1;
+            out.append(formula.substr(i, stop - i));
+            i = stop;
+            continue;
+        }
+        if (i > 0 && is_name_char(formula[i - 1])) {
+            out += c;
+            ++i;
+            continue;
+        }
+        // Try a reference [$]COL[$]ROW at this position.
+        std::size_t j = i;
+        const bool column_fixed = j < formula.size() && formula[j] == '$';
+        if (column_fixed) ++j;
+        const std::size_t letters_start = j;
+        while (j < formula.size() && is_upper(formula[j])) ++j;
+        const std::string_view letters = formula.substr(letters_start, j - letters_start);
+        const bool row_fixed = j < formula.size() && formula[j] == '$';
+        if (row_fixed) ++j;
+        const std::size_t digits_start = j;
+        while (j < formula.size() && is_digit(formula[j])) ++j;
+        const std::string_view digits = formula.substr(digits_start, j - digits_start);
+        std::uint32_t column = 0;
+        std::uint32_t row = 0;
+        const bool followed_by_name = j < formula.size() && (is_name_char(formula[j]) || formula[j] == '(');
+        if (letters.empty() || digits.empty() || followed_by_name ||
+            !parse_cell_reference(std::string(letters) + std::string(digits), row, column)) {
+            out += c;
+            ++i;
+            continue;
+        }
+        const std::int64_t new_column = column_fixed ? column : column + columns;
+        const std::int64_t new_row = row_fixed ? row : row + rows;
+        if (new_column < 0 || new_column >= kMaxColumns || new_row < 0 || new_row >= kMaxRows) {
+            out += "#REF!";
+        } else {
+            if (column_fixed) out += '$';
+            out += column_letters(static_cast<std::uint32_t>(new_column));
+            if (row_fixed) out += '$';
+            out += std::to_string(new_row + 1);
+        }
+        i = j;
+    }
+    return out;
+}
+
+}  // namespace sornela::xlsx

@@ -1,0 +1,261 @@
+#include "tables/xlsx/xml_reader.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "tables/xlsx/read_failure.h"
+
+namespace sornela::xlsx {
+
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool ends_name(char c) { return is_space(c) || c == '/' || c == '>' || c == '=' || c == '<'; }
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::uint32_t character_reference(std::string_view body) {
+    int base = 10;
+    body.remove_prefix(1);  // '#'
+    if (!body.empty() && body.front() == 'x') {
+        base = 16;
+        body.remove_prefix(1);
+    }
+    std::uint32_t cp = 0;
+    auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), cp, base);
+    if (body.empty() || ec != std::errc() || end != body.data() + body.size() || cp == 0 ||
+        cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        throw ReadFailure("bad character reference");
+    return cp;
+}
+
+void append_entity(std::string& out, std::string_view body) {
+    if (body == "lt") out += '<';
+    else if (body == "gt") out += '>';
+    else if (body == "amp") out += '&';
+    else if (body == "quot") out += '"';
+    else if (body == "apos") out += '\'';
+    else if (!body.empty() && body.front() == '#') append_utf8(out, character_reference(body));
+    else throw ReadFailure("unknown entity reference");
+}
+
+}  // namespace
+
+std::string_view local_part(std::string_view qualified_name) {
+    const std::size_t colon = qualified_name.find(':');
+    return colon == std::string_view::npos ? qualified_name : qualified_name.substr(colon + 1);
+}
+
+XmlReader::XmlReader(std::string_view document) : doc_(document) {
+    if (doc_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+    skip_prolog();
+}
+
+void XmlReader::skip_past(std::string_view terminator) {
+    const std::size_t end = doc_.find(terminator, pos_);
+    if (end == std::string_view::npos) throw ReadFailure("unterminated markup");
+    pos_ = end + terminator.size();
+}
+
+void XmlReader::skip_spaces() {
+    while (pos_ < doc_.size() && is_space(doc_[pos_])) ++pos_;
+}
+
+// Declaration, processing instructions and comments before the root; a DOCTYPE is refused.
+void XmlReader::skip_prolog() {
+    while (true) {
+        skip_spaces();
+        if (doc_.compare(pos_, 2, "<?") == 0) {
+            skip_past("?>");
+        } else if (doc_.compare(pos_, 4, "<!--") == 0) {
+            pos_ += 4;
+            skip_past("-->");
+        } else if (doc_.compare(pos_, 2, "<!") == 0) {
+            throw ReadFailure("document type declarations are not allowed");
+        } else {
+            return;
+        }
+    }
+}
+
+std::string_view XmlReader::read_name() {
+    const std::size_t start = pos_;
+    while (pos_ < doc_.size() && !ends_name(doc_[pos_])) ++pos_;
+    if (pos_ == start) throw ReadFailure("malformed XML: name expected");
+    return doc_.substr(start, pos_ - start);
+}
+
+XmlReader::Event XmlReader::next() {
+    if (pending_end_) {
+        pending_end_ = false;
+        local_name_ = local_part(open_.back());
+        open_.pop_back();
+        root_done_ = open_.empty();
+        return Event::EndElement;
+    }
+    while (pos_ < doc_.size()) {
+        if (doc_[pos_] != '<') return read_text();
+        if (doc_.compare(pos_, 2, "</") == 0) return read_end_tag();
+        if (doc_.compare(pos_, 4, "<!--") == 0) {
+            pos_ += 4;
+            skip_past("-->");
+            continue;
+        }
+        if (doc_.compare(pos_, 9, "<![CDATA[") == 0) {
+            if (open_.empty()) throw ReadFailure("malformed XML: CDATA outside the root");
+            const std::size_t start = pos_ + 9;
+            skip_past("]]>");
+            text_ = doc_.substr(start, pos_ - 3 - start);
+            return Event::Text;
+        }
+        if (doc_.compare(pos_, 2, "<!") == 0)
+            throw ReadFailure("document type declarations are not allowed");
+        if (doc_.compare(pos_, 2, "<?") == 0) {
+            skip_past("?>");
+            continue;
+        }
+        return read_start_tag();
+    }
+    if (!open_.empty() || !root_done_) throw ReadFailure("malformed XML: unexpected end");
+    return Event::End;
+}
+
+XmlReader::Event XmlReader::read_start_tag() {
+    if (root_done_) throw ReadFailure("malformed XML: content after the root");
+    ++pos_;
+    const std::string_view qname = read_name();
+    attributes_.clear();
+    while (true) {
+        skip_spaces();
+        if (pos_ >= doc_.size()) throw ReadFailure("malformed XML: unterminated tag");
+        const char c = doc_[pos_];
+        if (c == '>') {
+            ++pos_;
+            break;
+        }
+        if (c == '/') {
+            if (doc_.compare(pos_, 2, "/>") != 0) throw ReadFailure("malformed XML: bad tag end");
+            pos_ += 2;
+            pending_end_ = true;
+            break;
+        }
+        const std::string_view attribute_name = read_name();
+        skip_spaces();
+        if (pos_ >= doc_.size() || doc_[pos_] != '=') throw ReadFailure("malformed XML: '=' expected");
+        ++pos_;
+        skip_spaces();
+        if (pos_ >= doc_.size() || (doc_[pos_] != '"' && doc_[pos_] != '\''))
+            throw ReadFailure("malformed XML: quote expected");
+        const char quote = doc_[pos_++];
+        const std::size_t end = doc_.find(quote, pos_);
+        if (end == std::string_view::npos) throw ReadFailure("malformed XML: unterminated value");
+        const std::string_view raw = doc_.substr(pos_, end - pos_);
+        if (raw.find('<') != std::string_view::npos) throw ReadFailure("malformed XML: '<' in value");
+        if (raw.find('&') != std::string_view::npos) decode(raw, attribute_buffer_);  // validates
+        attributes_.push_back({local_part(attribute_name), raw});
+        pos_ = end + 1;
+    }
+    open_.push_back(qname);
+    local_name_ = local_part(qname);
+    return Event::StartElement;
+}
+
+XmlReader::Event XmlReader::read_end_tag() {
+    pos_ += 2;
+    const std::string_view qname = read_name();
+    skip_spaces();
+    if (pos_ >= doc_.size() || doc_[pos_] != '>') throw ReadFailure("malformed XML: bad end tag");
+    ++pos_;
+    if (open_.empty() || open_.back() != qname) throw ReadFailure("malformed XML: mismatched tag");
+    open_.pop_back();
+    root_done_ = open_.empty();
+    local_name_ = local_part(qname);
+    return Event::EndElement;
+}
+
+XmlReader::Event XmlReader::read_text() {
+    const std::size_t start = pos_;
+    const void* lt = std::memchr(doc_.data() + pos_, '<', doc_.size() - pos_);
+    pos_ = lt == nullptr ? doc_.size()
+                         : static_cast<std::size_t>(static_cast<const char*>(lt) - doc_.data());
+    const std::string_view raw = doc_.substr(start, pos_ - start);
+    if (open_.empty()) {
+        for (char c : raw)
+            if (!is_space(c)) throw ReadFailure("malformed XML: text outside the root");
+    }
+    text_ = decode(raw, text_buffer_);
+    return Event::Text;
+}
+
+// Entities and character references replaced, line ends normalised to "\n".
+std::string_view XmlReader::decode(std::string_view raw, std::string& buffer) {
+    if (raw.find_first_of("&\r") == std::string_view::npos) return raw;
+    buffer.clear();
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '&') {
+            const std::size_t semicolon = raw.find(';', i);
+            if (semicolon == std::string_view::npos || semicolon - i > 12)
+                throw ReadFailure("malformed XML: bad entity reference");
+            append_entity(buffer, raw.substr(i + 1, semicolon - i - 1));
+            i = semicolon;
+        } else if (c == '\r') {
+            buffer += '\n';
+            if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+        } else {
+            buffer += c;
+        }
+    }
+    return buffer;
+}
+
+std::string_view XmlReader::attribute(std::string_view wanted) {
+    for (const Attribute& a : attributes_)
+        if (a.local_name == wanted) return decode(a.raw_value, attribute_buffer_);
+    return {};
+}
+
+bool XmlReader::has_attribute(std::string_view wanted) const {
+    for (const Attribute& a : attributes_)
+        if (a.local_name == wanted) return true;
+    return false;
+}
+
+std::string XmlReader::element_text() {
+    std::string out;
+    const std::size_t level = depth();
+    while (true) {
+        const Event e = next();
+        if (e == Event::Text) out += text_;
+        else if (e == Event::EndElement && depth() < level) return out;
+        else if (e == Event::End) throw ReadFailure("malformed XML: unexpected end");
+    }
+}
+
+void XmlReader::skip_element() {
+    const std::size_t level = depth();
+    while (true) {
+        const Event e = next();
+        if (e == Event::EndElement && depth() < level) return;
+        if (e == Event::End) throw ReadFailure("malformed XML: unexpected end");
+    }
+}
+
+}  // namespace sornela::xlsx
