@@ -92,14 +92,9 @@ NumberText read_decimal(const std::string& text) {
     return {true, Value(value)};
 }
 
-void to_text_values(std::vector<Value>& values, bool keep_blanks) {
-    for (Value& v : values) {
-        if (v.is_missing()) {
-            if (keep_blanks) v = Value(std::string());
-        } else if (!v.is_text()) {
-            v = Value(v.to_text());
-        }
-    }
+void to_text_values(std::vector<Value>& values) {
+    for (Value& v : values)
+        if (!v.is_missing() && !v.is_text()) v = Value(v.to_text());
 }
 
 // Typed mode: one kind for the whole column from its non-missing cells.
@@ -150,21 +145,18 @@ ColumnKind kind_as_stored(const std::vector<Value>& values) {
 
 ColumnKind apply_mode(std::vector<Value>& values, const ReadOptions& options, const Value& name) {
     switch (options.mode) {
-        case ReadMode::Text: to_text_values(values, false); return ColumnKind::Unspecified;
-        case ReadMode::TextKeepBlanks: to_text_values(values, true); return ColumnKind::Unspecified;
+        case ReadMode::Text:
+        case ReadMode::TextKeepBlanks: to_text_values(values); return ColumnKind::Unspecified;
         case ReadMode::Typed: return type_column(values);
         case ReadMode::TypedWithTextColumns: {
             const auto& names = options.text_columns;
             if (std::find(names.begin(), names.end(), name.to_text()) != names.end()) {
-                to_text_values(values, false);
+                to_text_values(values);
                 return ColumnKind::Unspecified;
             }
             return type_column(values);
         }
-        case ReadMode::TypedKeepBlanks:
-            for (Value& v : values)
-                if (v.is_missing()) v = Value(std::string());
-            return kind_as_stored(values);
+        case ReadMode::TypedKeepBlanks: return kind_as_stored(values);
     }
     return ColumnKind::Unspecified;
 }
@@ -187,8 +179,13 @@ ReadResult<Table> build_table(std::vector<CellEntry> cells, const ReadOptions& o
         return ReadError{ReadErrorKind::ReadFailure, "sheet too large"};
 
     std::vector<Value> names(extent.columns);
-    for (std::uint32_t c = 0; c < extent.columns; ++c) names[c] = Value(std::int64_t{c});
-    std::vector<std::vector<Value>> columns(width, std::vector<Value>(data_rows));
+    if (!options.header)
+        for (std::uint32_t c = 0; c < extent.columns; ++c) names[c] = Value(std::int64_t{c});
+    // In the modes keeping blanks an empty cell is the empty text, while an error stays missing.
+    const bool keep_blanks =
+        options.mode == ReadMode::TextKeepBlanks || options.mode == ReadMode::TypedKeepBlanks;
+    const Value empty_cell = keep_blanks ? Value(std::string()) : Value();
+    std::vector<std::vector<Value>> columns(width, std::vector<Value>(data_rows, empty_cell));
     const std::uint64_t end_row = first_data_row + data_rows;
     for (CellEntry& cell : cells) {
         if (options.header && cell.row == header_row) names[cell.column] = table_value(cell);

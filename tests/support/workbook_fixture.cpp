@@ -1,0 +1,170 @@
+#include "support/workbook_fixture.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <stdexcept>
+
+namespace sornela::testing {
+
+const char* const WorkbookFixture::kStyles =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
+<numFmts count="4"><numFmt numFmtId="164" formatCode="dd\.mm\.yyyy\ hh:mm"/><numFmt numFmtId="165" formatCode="0000"/><numFmt numFmtId="166" formatCode="[h]:mm:ss"/><numFmt numFmtId="167" formatCode="[$-419]mmm\ yy;@"/></numFmts>
+<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts>
+<fills count="1"><fill><patternFill patternType="none"/></fill></fills>
+<borders count="1"><border/></borders>
+<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>
+<cellXfs count="8"><xf numFmtId="0" xfId="0"/><xf numFmtId="14" xfId="0"/><xf numFmtId="20" xfId="0"/><xf numFmtId="164" xfId="0"/><xf numFmtId="165" xfId="0"/><xf numFmtId="166" xfId="0"/><xf numFmtId="10" xfId="0"/><xf numFmtId="167" xfId="0"/></cellXfs>
+</styleSheet>)";
+
+namespace {
+
+constexpr const char* kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr const char* kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+std::string relationship(const std::string& id, const std::string& type, const std::string& target) {
+    return "<Relationship Id=\"" + id + "\" Type=\"" + kRelNs + "/" + type + "\" Target=\"" +
+           target + "\"/>";
+}
+
+}  // namespace
+
+std::string escape_xml(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '&': out += "&amp;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string shared_strings_xml(const std::vector<std::string>& strings) {
+    std::string xml = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"") + kMain + "\">";
+    for (const std::string& s : strings) xml += "<si><t xml:space=\"preserve\">" + escape_xml(s) + "</t></si>";
+    return xml + "</sst>";
+}
+
+WorkbookFixture& WorkbookFixture::sheet(const std::string& name, const std::string& sheet_data,
+                                        const std::string& after, bool hidden) {
+    sheets_.push_back({name, sheet_data, after, hidden});
+    return *this;
+}
+
+WorkbookFixture& WorkbookFixture::shared_strings(const std::vector<std::string>& strings) {
+    return part("xl/sharedStrings.xml", shared_strings_xml(strings));
+}
+
+WorkbookFixture& WorkbookFixture::date1904() {
+    date1904_ = true;
+    return *this;
+}
+
+WorkbookFixture& WorkbookFixture::part(const std::string& name, const std::string& content) {
+    overrides_[name] = content;
+    return *this;
+}
+
+WorkbookFixture& WorkbookFixture::without_part(const std::string& name) {
+    removed_.push_back(name);
+    return *this;
+}
+
+std::map<std::string, std::string> WorkbookFixture::parts() const {
+    std::map<std::string, std::string> parts;
+    parts["[Content_Types].xml"] =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/"
+        "package/2006/content-types\"><Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package."
+        "relationships+xml\"/></Types>";
+    parts["_rels/.rels"] =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas."
+        "openxmlformats.org/package/2006/relationships\">" +
+        relationship("rId1", "officeDocument", "xl/workbook.xml") + "</Relationships>";
+    std::string workbook = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"") +
+                           kMain + "\" xmlns:r=\"" + kRelNs + "\"><workbookPr" +
+                           (date1904_ ? " date1904=\"1\"" : "") + "/><sheets>";
+    std::string rels =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas."
+        "openxmlformats.org/package/2006/relationships\">" +
+        relationship("rIdStyles", "styles", "styles.xml");
+    if (overrides_.count("xl/sharedStrings.xml"))
+        rels += relationship("rIdStrings", "sharedStrings", "sharedStrings.xml");
+    for (std::size_t i = 0; i < sheets_.size(); ++i) {
+        const Sheet& s = sheets_[i];
+        const std::string n = std::to_string(i + 1);
+        workbook += "<sheet name=\"" + escape_xml(s.name) + "\" sheetId=\"" + n + "\"" +
+                    (s.hidden ? " state=\"hidden\"" : "") + " r:id=\"rId" + n + "\"/>";
+        rels += relationship("rId" + n, "worksheet", "worksheets/sheet" + n + ".xml");
+        parts["xl/worksheets/sheet" + n + ".xml"] =
+            std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"") + kMain +
+            "\" xmlns:r=\"" + kRelNs + "\"><sheetData>" + s.data + "</sheetData>" + s.after +
+            "</worksheet>";
+    }
+    parts["xl/workbook.xml"] = workbook + "</sheets></workbook>";
+    parts["xl/_rels/workbook.xml.rels"] = rels + "</Relationships>";
+    parts["xl/styles.xml"] = kStyles;
+    for (const auto& [name, content] : overrides_) parts[name] = content;
+    for (const std::string& name : removed_) parts.erase(name);
+    return parts;
+}
+
+std::string zip_parts(const std::vector<std::pair<std::string, std::string>>& parts) {
+    const std::string path = test_folder() + "/zip-in-progress.zip";
+    QFile::remove(QString::fromStdString(path));
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (archive == nullptr) throw std::runtime_error("zip_open");
+    for (const auto& [name, content] : parts) {
+        zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+        if (source == nullptr || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0)
+            throw std::runtime_error("zip_file_add");
+    }
+    if (zip_close(archive) != 0) throw std::runtime_error("zip_close");
+    QFile file(QString::fromStdString(path));
+    file.open(QIODevice::ReadOnly);
+    const QByteArray data = file.readAll();
+    file.close();
+    file.remove();
+    return std::string(data.constData(), static_cast<std::size_t>(data.size()));
+}
+
+std::string WorkbookFixture::bytes() const {
+    std::vector<std::pair<std::string, std::string>> ordered;
+    for (const auto& [name, content] : parts()) ordered.emplace_back(name, content);
+    return zip_parts(ordered);
+}
+
+std::string WorkbookFixture::save(const std::string& file_name) const {
+    return write_file(file_name, bytes());
+}
+
+std::string test_folder() {
+    static QTemporaryDir folder;
+    if (!folder.isValid()) throw std::runtime_error("no temporary folder");
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "global";
+    std::replace(name.begin(), name.end(), '/', '_');
+    const QString path = folder.path() + QStringLiteral("/") + QString::fromStdString(name);
+    QDir().mkpath(path);
+    return path.toStdString();
+}
+
+std::string write_file(const std::string& file_name, const std::string& bytes) {
+    const std::string path = test_folder() + "/" + file_name;
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("write");
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    return path;
+}
+
+}  // namespace sornela::testing

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace sornela::testing {
+
+//! Builds small workbooks part by part, so that each reading rule has a fixture of its own.
+class WorkbookFixture {
+public:
+    //! Adds a sheet; `sheet_data` is the XML inside <sheetData>, `after` follows </sheetData>.
+    WorkbookFixture& sheet(const std::string& name, const std::string& sheet_data,
+                           const std::string& after = "", bool hidden = false);
+    WorkbookFixture& shared_strings(const std::vector<std::string>& strings);
+    WorkbookFixture& date1904();
+    //! Sets (or replaces) any part verbatim.
+    WorkbookFixture& part(const std::string& name, const std::string& content);
+    WorkbookFixture& without_part(const std::string& name);
+
+    //! All parts of the package by name.
+    std::map<std::string, std::string> parts() const;
+    //! The package as bytes.
+    std::string bytes() const;
+    //! Writes the package into a file in the test's temporary folder; returns its path.
+    std::string save(const std::string& file_name = "book.xlsx") const;
+
+    //! Cell formats used by the fixtures: 0 General, 1 date (built-in 14), 2 time (built-in 20),
+    //! 3 "dd.mm.yyyy hh:mm", 4 "0000", 5 "[h]:mm:ss", 6 percent (built-in 10), 7 "mmm yy".
+    static const char* const kStyles;
+
+private:
+    struct Sheet {
+        std::string name, data, after;
+        bool hidden;
+    };
+    std::vector<Sheet> sheets_;
+    std::map<std::string, std::string> overrides_;
+    std::vector<std::string> removed_;
+    bool date1904_ = false;
+};
+
+//! Zips parts with libzip (deflated), in the given order.
+std::string zip_parts(const std::vector<std::pair<std::string, std::string>>& parts);
+
+//! A folder for the files of the running test, made empty once per test program run.
+std::string test_folder();
+std::string write_file(const std::string& file_name, const std::string& bytes);
+
+//! A shared-strings part holding the given texts (escaped).
+std::string shared_strings_xml(const std::vector<std::string>& strings);
+std::string escape_xml(const std::string& text);
+
+}  // namespace sornela::testing

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "tables/table.h"
+
+namespace sornela {
+namespace {
+
+Table sample() {
+    return Table({Column(Value("Город"), {Value("Омск"), Value(), Value("Тула"), Value("Омск")}),
+                  Column(Value(2024), {Value(1), Value(), Value(), Value(4)})});
+}
+
+std::vector<std::string> texts(const std::vector<Value>& values) {
+    std::vector<std::string> out;
+    for (const Value& v : values) out.push_back(v.to_text());
+    return out;
+}
+
+TEST(Table, ColumnByNumberIsOneBased) {
+    const Table t = sample();
+    ASSERT_NE(t.column_by_number(1), nullptr);
+    EXPECT_EQ(t.column_by_number(1)->name(), Value("Город"));
+    EXPECT_EQ(t.column_by_number(2)->name(), Value(2024));
+    EXPECT_EQ(t.column_by_number(0), nullptr);
+    EXPECT_EQ(t.column_by_number(3), nullptr);
+    EXPECT_EQ(t.column_by_number(-1), nullptr);
+}
+
+TEST(Table, ColumnByNameMatchesExactlyOrByText) {
+    const Table t = sample();
+    EXPECT_EQ(t.find_column(Value("Город")), 0u);
+    EXPECT_EQ(t.find_column(Value("город")), std::nullopt);
+    EXPECT_EQ(t.find_column(Value("2024")), std::nullopt);
+    EXPECT_EQ(t.find_column_by_text("2024"), 1u);
+}
+
+TEST(Table, NamesToText) {
+    Table t = sample();
+    t.add_column(Column(Value(DateTime::from_parts(2024, 1, 1)), std::vector<Value>(4)));
+    t.names_to_text();
+    EXPECT_EQ(t.column(1).name(), Value("2024"));
+    EXPECT_EQ(t.column(2).name(), Value("2024-01-01 00:00:00"));
+}
+
+TEST(Table, DistinctValuesInOrderOfFirstAppearance) {
+    const Table t = sample();
+    EXPECT_EQ(texts(t.distinct_values(0)), (std::vector<std::string>{"Омск", "nan", "Тула"}));
+    const Table mixed({Column(Value("x"), {Value(1), Value(1.0), Value("1"), Value(1)})});
+    EXPECT_EQ(mixed.distinct_values(0).size(), 3u);
+}
+
+TEST(Table, RowsEqualToAValueKeepTheirLabels) {
+    const Table t = sample().rows_equal_to(0, Value("Омск"));
+    ASSERT_EQ(t.row_count(), 2u);
+    EXPECT_EQ(t.label(0), Value(0));
+    EXPECT_EQ(t.label(1), Value(3));
+    EXPECT_EQ(t.column(1)[1], Value(4));
+}
+
+TEST(Table, DropBlankAndIncompleteRows) {
+    Table blank = sample();
+    blank.drop_blank_rows();
+    EXPECT_EQ(texts(blank.labels().front().values), (std::vector<std::string>{"0", "2", "3"}));
+    Table incomplete = sample();
+    incomplete.drop_incomplete_rows();
+    EXPECT_EQ(texts(incomplete.labels().front().values), (std::vector<std::string>{"0", "3"}));
+}
+
+TEST(Table, FillMissingEverywhereOrInChosenColumns) {
+    Table all = sample();
+    all.fill_missing(Value("Не заполнено"));
+    EXPECT_EQ(all.column(0)[1], Value("Не заполнено"));
+    EXPECT_EQ(all.column(1)[2], Value("Не заполнено"));
+    Table chosen = sample();
+    chosen.fill_missing({1}, Value(" "));
+    EXPECT_TRUE(chosen.column(0)[1].is_missing());
+    EXPECT_EQ(chosen.column(1)[1], Value(" "));
+}
+
+TEST(Table, ColumnToTextTurnsMissingIntoNan) {
+    Table t = sample();
+    t.column_to_text(1);
+    EXPECT_EQ(texts(t.column(1).values()), (std::vector<std::string>{"1", "nan", "nan", "4"}));
+    EXPECT_EQ(t.column(1)[1], Value("nan"));
+}
+
+TEST(Table, CopiesShareValuesUntilChanged) {
+    const Table original = sample();
+    Table copy = original;
+    copy.fill_missing(Value("-"));
+    EXPECT_TRUE(original.column(0)[1].is_missing());
+    EXPECT_EQ(copy.column(0)[1], Value("-"));
+    EXPECT_EQ(&original.column(0).values(), &Table(original).column(0).values());
+}
+
+TEST(Table, MultiLevelLabelsWithNames) {
+    LabelLevel region{Value("Регион"), {Value("Север"), Value("Юг")}};
+    LabelLevel year{Value("Год"), {Value(2023), Value(2024)}};
+    const Table t({Column(Value("Сумма"), {Value(1.5), Value(2.5)})}, {region, year});
+    ASSERT_EQ(t.labels().size(), 2u);
+    EXPECT_EQ(t.labels()[1].name, Value("Год"));
+    EXPECT_EQ(t.select_rows({1}).labels()[0].values[0], Value("Юг"));
+}
+
+}  // namespace
+}  // namespace sornela

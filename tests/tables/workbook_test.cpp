@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "support/workbook_fixture.h"
+#include "tables/workbook.h"
+
+namespace sornela {
+namespace {
+
+using testing::WorkbookFixture;
+
+WorkbookFixture form() {
+    return WorkbookFixture()
+        .shared_strings({"Отчёт", "Итого"})
+        .sheet("Форма", R"(
+            <row r="1"><c r="A1" t="s"><v>0</v></c></row>
+            <row r="3"><c r="B3"><v>10</v></c><c r="C3"><v>2.5</v></c><c r="D3" t="e"><v>#N/A</v></c></row>
+            <row r="4"><c r="B4"><f>B3*2</f><v>20</v></c><c r="C4"><f t="shared" ref="C4:D4" si="0">SUM($B$3:C3)+B$3</f><v>22.5</v></c>
+              <c r="D4"><f t="shared" si="0"/><v>35</v></c><c r="E4" s="1"><v>45422</v></c></row>)")
+        .sheet("Второй", R"(<row r="1"><c r="A1" t="s"><v>1</v></c></row>)");
+}
+
+TEST(Workbook, ReadsCellsAndRangesByAddress) {
+    auto book = Workbook::open(form().save());
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->sheet_names(), (std::vector<std::string>{"Форма", "Второй"}));
+    EXPECT_EQ(*book->cell("Форма", "A1"), Value("Отчёт"));
+    EXPECT_EQ(*book->cell("Форма", "B3"), Value(10));
+    EXPECT_EQ(*book->cell("Форма", "D3"), Value("#N/A"));
+    EXPECT_EQ(*book->cell("Форма", "B4"), Value(20));
+    EXPECT_EQ(*book->cell("Форма", "E4"), Value(DateTime::from_parts(2024, 5, 10)));
+    EXPECT_TRUE(book->cell("Форма", "Z99")->is_missing());
+    EXPECT_EQ(*book->cell("Второй", "A1"), Value("Итого"));
+
+    const auto range = book->range("Форма", "B3:C4");
+    ASSERT_TRUE(range);
+    EXPECT_EQ(*range, (std::vector<std::vector<Value>>{{Value(10), Value(2.5)},
+                                                       {Value(20), Value(22.5)}}));
+}
+
+TEST(Workbook, OpenedForFormulasReadsFormulaTextWithSharedFormulasMoved) {
+    auto book = Workbook::open(form().save(), FormulaReading::FormulaText);
+    ASSERT_TRUE(book);
+    EXPECT_EQ(*book->cell("Форма", "B4"), Value("=B3*2"));
+    EXPECT_EQ(*book->cell("Форма", "C4"), Value("=SUM($B$3:C3)+B$3"));
+    EXPECT_EQ(*book->cell("Форма", "D4"), Value("=SUM($B$3:D3)+C$3"));
+    EXPECT_EQ(*book->cell("Форма", "B3"), Value(10));
+}
+
+TEST(Workbook, FailuresAreSheetNotFoundOrReadFailure) {
+    auto book = Workbook::open(form().save());
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->cell("Нет", "A1").error().kind, ReadErrorKind::SheetNotFound);
+    EXPECT_EQ(book->cell("Форма", "A0").error().kind, ReadErrorKind::ReadFailure);
+    EXPECT_EQ(book->cell("Форма", "XFE1").error().kind, ReadErrorKind::ReadFailure);
+    EXPECT_EQ(book->range("Форма", "A1:XFD1048576").error().kind, ReadErrorKind::ReadFailure);
+    EXPECT_EQ(Workbook::open("").error().kind, ReadErrorKind::ReadFailure);
+    EXPECT_EQ(Workbook::open(testing::test_folder() + "/нет.xlsx").error().kind,
+              ReadErrorKind::ReadFailure);
+}
+
+TEST(Workbook, UnicodePathsOpen) {
+    const std::string path = form().save("Отчёт за май — итог.xlsx");
+    EXPECT_TRUE(Workbook::open(path));
+}
+
+}  // namespace
+}  // namespace sornela
