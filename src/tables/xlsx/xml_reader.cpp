@@ -11,7 +11,22 @@ namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-bool ends_name(char c) { return is_space(c) || c == '/' || c == '>' || c == '=' || c == '<'; }
+// Characters that end a name, as a lookup table: names are read once per tag and attribute.
+struct NameEnds {
+    bool table[256] = {};
+    constexpr NameEnds() {
+        for (char c : {' ', '\t', '\n', '\r', '/', '>', '=', '<'}) table[static_cast<unsigned char>(c)] = true;
+    }
+};
+constexpr NameEnds kNameEnds;
+
+bool ends_name(char c) { return kNameEnds.table[static_cast<unsigned char>(c)]; }
+
+// Position of the first '&' or '\r' at or after `from`, or the size.
+std::size_t next_special(std::string_view raw, std::size_t from) {
+    while (from < raw.size() && raw[from] != '&' && raw[from] != '\r') ++from;
+    return from;
+}
 
 void append_utf8(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
@@ -32,16 +47,20 @@ void append_utf8(std::string& out, std::uint32_t cp) {
 }
 
 std::uint32_t character_reference(std::string_view body) {
-    int base = 10;
     body.remove_prefix(1);  // '#'
-    if (!body.empty() && body.front() == 'x') {
-        base = 16;
-        body.remove_prefix(1);
-    }
+    const bool hex = !body.empty() && body.front() == 'x';
+    if (hex) body.remove_prefix(1);
+    if (body.empty() || body.size() > 7) throw ReadFailure("bad character reference");
     std::uint32_t cp = 0;
-    auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), cp, base);
-    if (body.empty() || ec != std::errc() || end != body.data() + body.size() || cp == 0 ||
-        cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    for (char c : body) {
+        std::uint32_t digit;
+        if (c >= '0' && c <= '9') digit = static_cast<std::uint32_t>(c - '0');
+        else if (hex && c >= 'a' && c <= 'f') digit = static_cast<std::uint32_t>(c - 'a' + 10);
+        else if (hex && c >= 'A' && c <= 'F') digit = static_cast<std::uint32_t>(c - 'A' + 10);
+        else throw ReadFailure("bad character reference");
+        cp = cp * (hex ? 16 : 10) + digit;
+    }
+    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
         throw ReadFailure("bad character reference");
     return cp;
 }
@@ -59,8 +78,9 @@ void append_entity(std::string& out, std::string_view body) {
 }  // namespace
 
 std::string_view local_part(std::string_view qualified_name) {
-    const std::size_t colon = qualified_name.find(':');
-    return colon == std::string_view::npos ? qualified_name : qualified_name.substr(colon + 1);
+    for (std::size_t i = 0; i < qualified_name.size(); ++i)
+        if (qualified_name[i] == ':') return qualified_name.substr(i + 1);
+    return qualified_name;
 }
 
 XmlReader::XmlReader(std::string_view document) : doc_(document) {
@@ -112,26 +132,25 @@ XmlReader::Event XmlReader::next() {
     }
     while (pos_ < doc_.size()) {
         if (doc_[pos_] != '<') return read_text();
-        if (doc_.compare(pos_, 2, "</") == 0) return read_end_tag();
+        const char second = pos_ + 1 < doc_.size() ? doc_[pos_ + 1] : '\0';
+        if (second == '/') return read_end_tag();
+        if (second == '?') {
+            skip_past("?>");
+            continue;
+        }
+        if (second != '!') return read_start_tag();
         if (doc_.compare(pos_, 4, "<!--") == 0) {
             pos_ += 4;
             skip_past("-->");
             continue;
         }
-        if (doc_.compare(pos_, 9, "<![CDATA[") == 0) {
-            if (open_.empty()) throw ReadFailure("malformed XML: CDATA outside the root");
-            const std::size_t start = pos_ + 9;
-            skip_past("]]>");
-            text_ = doc_.substr(start, pos_ - 3 - start);
-            return Event::Text;
-        }
-        if (doc_.compare(pos_, 2, "<!") == 0)
+        if (doc_.compare(pos_, 9, "<![CDATA[") != 0)
             throw ReadFailure("document type declarations are not allowed");
-        if (doc_.compare(pos_, 2, "<?") == 0) {
-            skip_past("?>");
-            continue;
-        }
-        return read_start_tag();
+        if (open_.empty()) throw ReadFailure("malformed XML: CDATA outside the root");
+        const std::size_t start = pos_ + 9;
+        skip_past("]]>");
+        text_ = doc_.substr(start, pos_ - 3 - start);
+        return Event::Text;
     }
     if (!open_.empty() || !root_done_) throw ReadFailure("malformed XML: unexpected end");
     return Event::End;
@@ -167,8 +186,9 @@ XmlReader::Event XmlReader::read_start_tag() {
         const std::size_t end = doc_.find(quote, pos_);
         if (end == std::string_view::npos) throw ReadFailure("malformed XML: unterminated value");
         const std::string_view raw = doc_.substr(pos_, end - pos_);
-        if (raw.find('<') != std::string_view::npos) throw ReadFailure("malformed XML: '<' in value");
-        if (raw.find('&') != std::string_view::npos) decode(raw, attribute_buffer_);  // validates
+        for (char v : raw)
+            if (v == '<') throw ReadFailure("malformed XML: '<' in value");
+        decode(raw, attribute_buffer_);  // validates any references
         attributes_.push_back({local_part(attribute_name), raw});
         pos_ = end + 1;
     }
@@ -206,23 +226,25 @@ XmlReader::Event XmlReader::read_text() {
 
 // Entities and character references replaced, line ends normalised to "\n".
 std::string_view XmlReader::decode(std::string_view raw, std::string& buffer) {
-    if (raw.find_first_of("&\r") == std::string_view::npos) return raw;
+    std::size_t special = next_special(raw, 0);
+    if (special == raw.size()) return raw;
     buffer.clear();
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        const char c = raw[i];
-        if (c == '&') {
-            const std::size_t semicolon = raw.find(';', i);
-            if (semicolon == std::string_view::npos || semicolon - i > 12)
+    std::size_t done = 0;
+    while (special < raw.size()) {
+        buffer.append(raw.data() + done, special - done);
+        if (raw[special] == '&') {
+            const std::size_t semicolon = raw.find(';', special);
+            if (semicolon == std::string_view::npos || semicolon - special > 12)
                 throw ReadFailure("malformed XML: bad entity reference");
-            append_entity(buffer, raw.substr(i + 1, semicolon - i - 1));
-            i = semicolon;
-        } else if (c == '\r') {
-            buffer += '\n';
-            if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+            append_entity(buffer, raw.substr(special + 1, semicolon - special - 1));
+            done = semicolon + 1;
         } else {
-            buffer += c;
+            buffer += '\n';
+            done = special + 1 < raw.size() && raw[special + 1] == '\n' ? special + 2 : special + 1;
         }
+        special = next_special(raw, done);
     }
+    buffer.append(raw.data() + done, raw.size() - done);
     return buffer;
 }
 

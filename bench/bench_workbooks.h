@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace sornela::bench {
+
+//! How the texts of a benchmark workbook are stored.
+enum class TextStorage {
+    //! Inline strings, Cyrillic letters as numeric character references ("&#1048;").
+    InlineCharacterReferences,
+    //! A shared-string table stored after the sheet in the archive.
+    SharedStringsAfterSheet,
+};
+
+//! Writes a workbook of `rows` data rows x 10 columns of mixed kinds (Cyrillic texts, whole and
+//! fractional numbers, dates, booleans, numbers stored as text with leading zeros, ~10% empty)
+//! under a header row.
+void write_bench_workbook(const std::string& path, TextStorage storage, int rows);
+
+}  // namespace sornela::bench
