@@ -35,6 +35,8 @@ struct Workbook::State {
     std::vector<std::string> names;
     xlsx::CellFormats formats;
     std::optional<std::vector<std::string>> shared_strings;
+    //! Why the shared strings could not be read; every later sheet fails the same way at once.
+    std::optional<std::string> shared_strings_failure;
     std::map<std::string, SheetCells> sheets;
     FormulaReading formulas;
 
@@ -67,6 +69,7 @@ auto guarded(F&& step) -> ReadResult<decltype(step())> {
 // The shared strings are inflated and parsed on a second thread while this one inflates the
 // sheet: both parts are usually the largest of the package.
 const SheetCells& Workbook::State::load_sheet(const xlsx::SheetEntry& entry) {
+    if (shared_strings_failure) throw xlsx::ReadFailure(*shared_strings_failure);
     std::exception_ptr shared_failure;
     std::thread shared_reader;
     if (!shared_strings) {
@@ -93,7 +96,12 @@ const SheetCells& Workbook::State::load_sheet(const xlsx::SheetEntry& entry) {
     if (shared_reader.joinable()) shared_reader.join();
     if (shared_failure) {
         shared_strings.reset();
-        std::rethrow_exception(shared_failure);
+        try {
+            std::rethrow_exception(shared_failure);
+        } catch (const std::exception& e) {
+            shared_strings_failure = e.what();
+            throw;
+        }
     }
     if (sheet_failure) std::rethrow_exception(sheet_failure);
 
@@ -121,7 +129,7 @@ ReadResult<Workbook> Workbook::open_bytes(std::string bytes, FormulaReading form
 }
 
 Workbook Workbook::open_bytes_checked(xlsx::Archive archive, FormulaReading formulas) {
-    auto state = std::make_unique<State>(State{std::move(archive), {}, {}, {}, {}, {}, formulas});
+    auto state = std::make_unique<State>(State{std::move(archive), {}, {}, {}, {}, {}, {}, formulas});
     state->info = xlsx::read_package_info(state->archive);
     for (const xlsx::SheetEntry& s : state->info.sheets) state->names.push_back(s.name);
     if (!state->info.styles_part.empty())

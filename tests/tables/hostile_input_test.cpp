@@ -135,6 +135,12 @@ TEST(HostileInput, HugeDimensionDoesNotAllocate) {
     EXPECT_EQ(result->column_count(), 1u);
 }
 
+TEST(HostileInput, DeepNestingIsRefused) {
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "<a>";
+    expect_read_failure(with_part(kSheetPart, "<worksheet><sheetData>" + deep));
+}
+
 TEST(HostileInput, RelationshipTargetsStayInsideThePackage) {
     const std::string rels =
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"

@@ -213,6 +213,7 @@ private:
     }
 
     void add(std::uint32_t row, std::uint32_t column, bool error, Value value) {
+        if (cells_.size() >= kMaxStoredCells) throw ReadFailure("sheet too large");
         if (!cells_.empty()) {
             const CellEntry& last = cells_.back();
             in_order_ = in_order_ && (last.row < row || (last.row == row && last.column < column));

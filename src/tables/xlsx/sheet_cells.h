@@ -15,6 +15,8 @@ class CellFormats;
 //! The grid limits of a worksheet.
 inline constexpr std::uint32_t kMaxRows = 1048576;
 inline constexpr std::uint32_t kMaxColumns = 16384;
+//! Cells holding values that one sheet may store: several times any sheet users keep.
+inline constexpr std::size_t kMaxStoredCells = 30'000'000;
 
 //! One stored cell, 0-based. An error cell holds its error text ("#N/A").
 struct CellEntry {

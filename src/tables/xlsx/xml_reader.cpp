@@ -192,6 +192,7 @@ XmlReader::Event XmlReader::read_start_tag() {
         attributes_.push_back({local_part(attribute_name), raw});
         pos_ = end + 1;
     }
+    if (open_.size() >= kMaxXmlDepth) throw ReadFailure("malformed XML: nesting too deep");
     open_.push_back(qname);
     local_name_ = local_part(qname);
     return Event::StartElement;

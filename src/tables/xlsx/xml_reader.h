@@ -7,6 +7,9 @@
 
 namespace sornela::xlsx {
 
+//! Package parts nest a few levels deep; anything deeper is hostile.
+inline constexpr std::size_t kMaxXmlDepth = 256;
+
 //! A strict pull reader for the XML parts of a package, fast enough for sheets of millions of
 //! cells. It checks well-formedness as it goes and throws ReadFailure on anything hostile or
 //! broken: a DOCTYPE, an unknown entity, mismatched tags, text outside the root.
