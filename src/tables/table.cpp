@@ -22,9 +22,14 @@ std::size_t rows_of(const std::vector<Column>& columns, const std::vector<LabelL
 }  // namespace
 
 Column::Column(Value name, std::vector<Value> values, ColumnKind kind)
-    : name_(std::move(name)),
+    : Column(std::vector<Value>{std::move(name)}, std::move(values), kind) {}
+
+Column::Column(std::vector<Value> name_levels, std::vector<Value> values, ColumnKind kind)
+    : name_levels_(std::move(name_levels)),
       values_(std::make_shared<std::vector<Value>>(std::move(values))),
-      kind_(kind) {}
+      kind_(kind) {
+    if (name_levels_.empty()) name_levels_.emplace_back();
+}
 
 std::vector<Value>& Column::mutable_values() {
     if (values_.use_count() > 1) values_ = std::make_shared<std::vector<Value>>(*values_);
@@ -95,7 +100,7 @@ Table Table::select_rows(const std::vector<std::size_t>& positions) const {
         std::vector<Value> values;
         values.reserve(positions.size());
         for (std::size_t p : positions) values.push_back(c[p]);
-        columns.emplace_back(c.name(), std::move(values), c.kind());
+        columns.emplace_back(c.name_levels(), std::move(values), c.kind());
     }
     std::vector<LabelLevel> labels;
     for (const LabelLevel& l : labels_) {

@@ -17,9 +17,14 @@ enum class ColumnKind { Unspecified, Numeric, DateTime, Boolean, Mixed };
 class Column {
 public:
     Column(Value name, std::vector<Value> values, ColumnKind kind = ColumnKind::Unspecified);
+    //! A column whose name has several levels (top level first), as grouped tables have.
+    Column(std::vector<Value> name_levels, std::vector<Value> values,
+           ColumnKind kind = ColumnKind::Unspecified);
 
-    const Value& name() const { return name_; }
-    void set_name(Value name) { name_ = std::move(name); }
+    //! The name; the top level of a name with several levels.
+    const Value& name() const { return name_levels_.front(); }
+    const std::vector<Value>& name_levels() const { return name_levels_; }
+    void set_name(Value name) { name_levels_ = {std::move(name)}; }
     ColumnKind kind() const { return kind_; }
     void set_kind(ColumnKind kind) { kind_ = kind; }
 
@@ -30,7 +35,7 @@ public:
     std::size_t size() const { return values_->size(); }
 
 private:
-    Value name_;
+    std::vector<Value> name_levels_;
     std::shared_ptr<std::vector<Value>> values_;
     ColumnKind kind_;
 };

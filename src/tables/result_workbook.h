@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tables/value.h"
+
+namespace sornela {
+
+//! How a cell looks. Colours are "RRGGBB" numbers.
+struct CellStyle {
+    enum class Align : std::uint8_t { General, Left, Center, Right };
+    bool bold = false;
+    std::optional<std::uint32_t> font_color;
+    std::optional<std::uint32_t> fill_color;  //!< solid fill
+    bool border = false;                       //!< thin border on all sides
+    Align horizontal = Align::General;
+    bool vertical_center = false;
+    bool wrap = false;
+
+    bool operator==(const CellStyle&) const = default;
+};
+
+//! A cell of a result sheet: its value and the index of its style in the workbook (-1: none).
+struct ResultCell {
+    Value value;
+    int style = -1;
+};
+
+struct MergedRange {
+    std::uint32_t first_row, first_column, last_row, last_column;
+};
+
+//! One sheet of a result workbook, 0-based rows and columns.
+class ResultSheet {
+public:
+    explicit ResultSheet(std::string name) : name_(std::move(name)) {}
+
+    const std::string& name() const { return name_; }
+    void set_name(std::string name) { name_ = std::move(name); }
+
+    void set(std::uint32_t row, std::uint32_t column, Value value);
+    void set_style(std::uint32_t row, std::uint32_t column, int style);
+    //! The cell, or nothing where none was written.
+    const ResultCell* cell(std::uint32_t row, std::uint32_t column) const;
+    const std::vector<std::vector<ResultCell>>& rows() const { return rows_; }
+    std::uint32_t row_count() const { return static_cast<std::uint32_t>(rows_.size()); }
+    //! Removes rows and moves the rows below them up.
+    void delete_rows(std::uint32_t first, std::uint32_t count);
+
+    void set_column_width(std::uint32_t column, double width) { widths_[column] = width; }
+    const std::map<std::uint32_t, double>& column_widths() const { return widths_; }
+    void merge(MergedRange range) { merged_.push_back(range); }
+    const std::vector<MergedRange>& merged() const { return merged_; }
+
+private:
+    std::string name_;
+    std::vector<std::vector<ResultCell>> rows_;
+    std::map<std::uint32_t, double> widths_;
+    std::vector<MergedRange> merged_;
+};
+
+//! Why a workbook could not be saved.
+enum class SaveErrorKind { AccessDenied, PathNotFound, General };
+
+struct SaveError {
+    SaveErrorKind kind;
+    std::string detail;
+};
+
+//! A workbook built in memory and saved once. It starts with one empty sheet "Sheet".
+class ResultWorkbook {
+public:
+    static constexpr const char* kDefaultSheet = "Sheet";
+
+    ResultWorkbook();
+
+    //! A new sheet at a position (the end when none is given). Names are unique without regard
+    //! to letter case; a taken name is the caller's error.
+    ResultSheet& create_sheet(const std::string& name, std::optional<std::size_t> position = {});
+    ResultSheet* sheet(const std::string& name);
+    const std::vector<ResultSheet>& sheets() const { return sheets_; }
+    std::vector<ResultSheet>& sheets() { return sheets_; }
+    bool has_sheet(const std::string& name) const;
+    void remove_sheet(const std::string& name);
+
+    //! Index of a style for ResultSheet::set_style; equal styles share one index.
+    int add_style(const CellStyle& style);
+    const std::vector<CellStyle>& styles() const { return styles_; }
+
+    //! Saves to a path (UTF-8). The file appears complete or not at all: it is written beside
+    //! the target under a temporary name and renamed over it, so a failure keeps an earlier file.
+    std::optional<SaveError> save(const std::string& path) const;
+
+private:
+    std::vector<ResultSheet> sheets_;
+    std::vector<CellStyle> styles_;
+};
+
+//! Characters counted as users see them (code points of UTF-8 text).
+std::size_t text_length(const std::string& text);
+
+}  // namespace sornela

@@ -1,0 +1,218 @@
+#include "tables/support_functions.h"
+
+#include <QString>
+#include <algorithm>
+#include <functional>
+
+namespace sornela {
+
+namespace {
+
+constexpr std::string_view kSheetNameForbidden = "[]'+()<> :\"?*|\\/";
+
+std::string lower(const std::string& text) { return QString::fromUtf8(text).toLower().toStdString(); }
+
+// Writes the parts of a level only where they differ from the previous position's part at
+// that level or where a higher level differs.
+template <class PartAt>
+std::vector<bool> shown_parts(std::size_t count, std::size_t levels, std::size_t level, PartAt part_at) {
+    std::vector<bool> shown(count, true);
+    for (std::size_t i = 1; i < count; ++i) {
+        bool same = true;
+        for (std::size_t l = 0; l <= level && same; ++l) same = part_at(i, l) == part_at(i - 1, l);
+        shown[i] = !same;
+    }
+    (void)levels;
+    return shown;
+}
+
+struct WriterRules {
+    bool shorten_names;
+    bool remove_label_name_row;
+    std::optional<double> width_cap;
+};
+
+void remove_label_name_row(ResultSheet& sheet, const Table& table, std::uint32_t header_rows) {
+    const auto& labels = table.labels();
+    if (labels.size() == 1 && !labels.front().name) sheet.delete_rows(header_rows, 1);
+}
+
+std::uint32_t used_columns(const ResultSheet& sheet) {
+    std::size_t width = 0;
+    for (const auto& row : sheet.rows()) width = std::max(width, row.size());
+    return static_cast<std::uint32_t>(width);
+}
+
+void highlight_rows_where(ResultWorkbook& workbook, ResultSheet& sheet, std::uint32_t first_cells,
+                          const std::function<bool(const std::vector<ResultCell>&)>& wanted) {
+    const int style = workbook.add_style(highlight_style());
+    for (std::uint32_t r = 0; r < sheet.row_count(); ++r) {
+        if (!wanted(sheet.rows()[r])) continue;
+        for (std::uint32_t c = 0; c < first_cells; ++c) sheet.set_style(r, c, style);
+    }
+}
+
+bool text_form_contains(const std::vector<ResultCell>& row, std::size_t column, const char* word) {
+    return column < row.size() && !row[column].value.is_missing() &&
+           row[column].value.to_text().find(word) != std::string::npos;
+}
+
+// The steps the writers with shortened or given names share; `highlight` runs per sheet.
+std::optional<ResultWorkbook> write_sheet_set(
+    const SheetSet& tables, bool write_labels, const WriterRules& rules,
+    const std::function<void(ResultWorkbook&, ResultSheet&, const Table&)>& highlight) {
+    if (tables.size() > kMaxResultSheets) return std::nullopt;
+    ResultWorkbook workbook;
+    UniqueNames names({ResultWorkbook::kDefaultSheet});
+    for (std::size_t p = 0; p < tables.size(); ++p) {
+        const auto& [given, table] = tables[p];
+        const std::string name = rules.shorten_names ? names.take(shortened_sheet_name(given), p)
+                                                     : names.take(given, p);
+        ResultSheet& sheet = workbook.create_sheet(name, p);
+        const std::uint32_t header_rows = table_to_rows(sheet, table, write_labels);
+        if (write_labels && rules.remove_label_name_row) remove_label_name_row(sheet, table, header_rows);
+        set_automatic_widths(sheet, rules.width_cap);
+        if (highlight) highlight(workbook, *workbook.sheet(name), table);
+    }
+    return workbook;
+}
+
+}  // namespace
+
+CellStyle highlight_style() {
+    CellStyle style;
+    style.font_color = 0x000000;
+    style.fill_color = 0xFFA500;
+    return style;
+}
+
+std::string shortened_sheet_name(const std::string& name, std::size_t length) {
+    std::u32string chars = QString::fromUtf8(name).toStdU32String();
+    if (chars.size() > length) chars.resize(length);
+    for (char32_t& c : chars)
+        if (c < 0x80 && kSheetNameForbidden.find(static_cast<char>(c)) != std::string_view::npos) c = U'_';
+    return QString::fromStdU32String(chars).toStdString();
+}
+
+UniqueNames::UniqueNames(std::vector<std::string> reserved) {
+    for (const std::string& name : reserved) used_.push_back(lower(name));
+}
+
+std::string UniqueNames::take(const std::string& made_name, std::size_t position) {
+    std::string name = made_name;
+    auto taken = [this](const std::string& n) {
+        return std::find(used_.begin(), used_.end(), lower(n)) != used_.end();
+    };
+    std::string suffix = "_";
+    suffix += std::to_string(position);
+    while (taken(name)) name += suffix;
+    used_.push_back(lower(name));
+    return name;
+}
+
+std::uint32_t table_to_rows(ResultSheet& sheet, const Table& table, bool write_labels) {
+    const std::size_t label_levels = write_labels ? table.labels().size() : 0;
+    std::size_t name_levels = 1;
+    for (const Column& c : table.columns()) name_levels = std::max(name_levels, c.name_levels().size());
+    const auto name_part = [&](std::size_t column, std::size_t level) -> Value {
+        const auto& levels = table.column(column).name_levels();
+        return level < levels.size() ? levels[level] : Value();
+    };
+
+    std::uint32_t row = 0;
+    for (std::size_t level = 0; level < name_levels; ++level, ++row) {
+        const std::vector<bool> shown =
+            name_levels == 1 ? std::vector<bool>(table.column_count(), true)
+                             : shown_parts(table.column_count(), name_levels, level, name_part);
+        for (std::size_t c = 0; c < table.column_count(); ++c)
+            if (shown[c]) sheet.set(row, static_cast<std::uint32_t>(label_levels + c), name_part(c, level));
+    }
+    const std::uint32_t header_rows = row;
+    if (write_labels) {
+        for (std::size_t l = 0; l < label_levels; ++l) {
+            const auto& name = table.labels()[l].name;
+            sheet.set(row, static_cast<std::uint32_t>(l), name ? *name : Value());
+        }
+        ++row;
+    }
+    const auto label_part = [&](std::size_t r, std::size_t level) -> const Value& {
+        return table.labels()[level].values[r];
+    };
+    std::vector<std::vector<bool>> labels_shown;
+    for (std::size_t l = 0; l < label_levels; ++l)
+        labels_shown.push_back(label_levels == 1 ? std::vector<bool>(table.row_count(), true)
+                                                 : shown_parts(table.row_count(), label_levels, l, label_part));
+    for (std::size_t r = 0; r < table.row_count(); ++r, ++row) {
+        for (std::size_t l = 0; l < label_levels; ++l)
+            if (labels_shown[l][r]) sheet.set(row, static_cast<std::uint32_t>(l), label_part(r, l));
+        for (std::size_t c = 0; c < table.column_count(); ++c)
+            sheet.set(row, static_cast<std::uint32_t>(label_levels + c), table.column(c)[r]);
+    }
+    return header_rows;
+}
+
+void set_automatic_widths(ResultSheet& sheet, std::optional<double> cap) {
+    std::vector<std::size_t> longest(used_columns(sheet), 0);
+    for (const auto& row : sheet.rows())
+        for (std::size_t c = 0; c < row.size(); ++c)
+            if (row[c].value.is_text()) longest[c] = std::max(longest[c], text_length(row[c].value.text()));
+    for (std::size_t c = 0; c < longest.size(); ++c) {
+        double width = static_cast<double>(longest[c] + 2);
+        if (cap && width > *cap) width = *cap;
+        sheet.set_column_width(static_cast<std::uint32_t>(c), width);
+    }
+}
+
+ResultWorkbook write_df_to_excel(const SheetSet& tables, bool write_labels) {
+    ResultWorkbook workbook;
+    UniqueNames names({ResultWorkbook::kDefaultSheet});
+    std::size_t written = 0;
+    for (std::size_t p = 0; p < tables.size(); ++p) {
+        const auto& [given, table] = tables[p];
+        ResultSheet& sheet = workbook.create_sheet(names.take(given, p), written);
+        if (table.row_count() == 0) continue;  // an empty sheet, and the next goes before it
+        table_to_rows(sheet, table, write_labels);
+        set_automatic_widths(sheet);
+        ++written;
+    }
+    if (workbook.sheets().size() >= 2) workbook.remove_sheet(ResultWorkbook::kDefaultSheet);
+    return workbook;
+}
+
+std::optional<ResultWorkbook> write_df_big_dct_to_excel(const SheetSet& tables, bool write_labels) {
+    return write_sheet_set(tables, write_labels, {true, true, std::nullopt},
+                           [](ResultWorkbook& workbook, ResultSheet& sheet, const Table& table) {
+                               highlight_rows_where(workbook, sheet,
+                                                    static_cast<std::uint32_t>(table.column_count() + 1),
+                                                    [](const std::vector<ResultCell>& row) {
+                                                        return text_form_contains(row, 0, "Итого");
+                                                    });
+                           });
+}
+
+std::optional<ResultWorkbook> write_df_highlighting_error_to_excel(const SheetSet& tables,
+                                                                    bool write_labels) {
+    return write_sheet_set(
+        tables, write_labels, {true, true, 40.0},
+        [](ResultWorkbook& workbook, ResultSheet& sheet, const Table& table) {
+            const std::size_t c = table.column_count();
+            highlight_rows_where(workbook, sheet, static_cast<std::uint32_t>(c),
+                                 [c](const std::vector<ResultCell>& row) {
+                                     for (std::size_t col = 1; col < c; ++col)
+                                         if (text_form_contains(row, col, "Ошибка")) return true;
+                                     return false;
+                                 });
+        });
+}
+
+std::optional<ResultWorkbook> write_df_to_excel_error_prep_list(const SheetSet& tables,
+                                                                 bool write_labels) {
+    return write_sheet_set(tables, write_labels, {false, true, 60.0}, nullptr);
+}
+
+ResultWorkbook& del_sheet(ResultWorkbook& workbook, const std::vector<std::string>& names) {
+    for (const std::string& name : names) workbook.remove_sheet(name);
+    return workbook;
+}
+
+}  // namespace sornela

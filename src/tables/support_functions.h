@@ -1,0 +1,62 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tables/result_workbook.h"
+#include "tables/table.h"
+
+namespace sornela {
+
+//! Named tables in the order in which their sheets appear.
+using SheetSet = std::vector<std::pair<std::string, Table>>;
+
+//! Most sheets a writer with a limit puts into one workbook.
+inline constexpr std::size_t kMaxResultSheets = 252;
+//! Characters of a value that make a sheet name.
+inline constexpr std::size_t kSheetNameLength = 20;
+
+//! Each table on a sheet of its own; empty tables give empty sheets placed after the others;
+//! the default sheet is removed when there are two or more sheets.
+ResultWorkbook write_df_to_excel(const SheetSet& tables, bool write_labels);
+//! Shortened unique names, rows whose first cell holds "Итого" highlighted. Nothing for 253 or
+//! more tables.
+std::optional<ResultWorkbook> write_df_big_dct_to_excel(const SheetSet& tables, bool write_labels);
+//! Shortened unique names, rows with "Ошибка" past the first column highlighted, widths capped
+//! at 40. Nothing for 253 or more tables.
+std::optional<ResultWorkbook> write_df_highlighting_error_to_excel(const SheetSet& tables,
+                                                                    bool write_labels);
+//! Names as given, widths capped at 60. Nothing for 253 or more tables.
+std::optional<ResultWorkbook> write_df_to_excel_error_prep_list(const SheetSet& tables,
+                                                                 bool write_labels);
+//! Removes the sheets of these exact names; absent names are passed over.
+ResultWorkbook& del_sheet(ResultWorkbook& workbook, const std::vector<std::string>& names);
+
+//! Writes a table from the sheet's first row: header rows, the label-name row when labels are
+//! written, then the data rows. Returns the number of header rows.
+std::uint32_t table_to_rows(ResultSheet& sheet, const Table& table, bool write_labels);
+//! Width of every column up to the last used one: longest text + 2, capped where a cap is given.
+void set_automatic_widths(ResultSheet& sheet, std::optional<double> cap = std::nullopt);
+
+//! The first characters of a value with the characters a sheet name cannot hold replaced by "_".
+std::string shortened_sheet_name(const std::string& name,
+                                 std::size_t length = kSheetNameLength);
+
+//! Gives each value of a run a distinct sheet or file name: the made name, or the name followed
+//! by "_{position}" when that name (in lower case) was given before. A suffixed name that is
+//! itself taken gets suffixed again, so that no two names (nor a reserved one) coincide.
+class UniqueNames {
+public:
+    explicit UniqueNames(std::vector<std::string> reserved = {});
+    std::string take(const std::string& made_name, std::size_t position);
+
+private:
+    std::vector<std::string> used_;
+};
+
+//! The style rows are highlighted with: black text on orange.
+CellStyle highlight_style();
+
+}  // namespace sornela

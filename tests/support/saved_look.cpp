@@ -1,0 +1,66 @@
+#include "support/saved_look.h"
+
+#include <pugixml.hpp>
+
+#include <cmath>
+#include <vector>
+
+#include "tables/xlsx/archive.h"
+
+namespace sornela::testing {
+
+namespace {
+
+std::string upper_rgb(std::string rgb) {
+    if (rgb.size() == 8) rgb = rgb.substr(2);
+    for (char& c : rgb)
+        if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+    return rgb;
+}
+
+// Stored widths carry 5 pixels of padding at 7 pixels a character (Calibri 11).
+double shown_width(double stored) {
+    const double pixels = std::floor(stored * 7 + 0.5);
+    return std::round((pixels - 5) / 7 * 100) / 100;
+}
+
+}  // namespace
+
+SavedLook saved_look(const std::string& path, int sheet_number) {
+    const xlsx::Archive archive = xlsx::Archive::open_file(path);
+    pugi::xml_document styles, sheet;
+    const std::string styles_xml = archive.read("xl/styles.xml");
+    const std::string sheet_xml = archive.read("xl/worksheets/sheet" + std::to_string(sheet_number) + ".xml");
+    styles.load_string(styles_xml.c_str());
+    sheet.load_string(sheet_xml.c_str());
+
+    std::vector<std::string> fill_colors;
+    for (pugi::xml_node fill : styles.child("styleSheet").child("fills").children("fill"))
+        fill_colors.push_back(upper_rgb(fill.child("patternFill").child("fgColor").attribute("rgb").value()));
+    std::map<int, std::string> custom_formats;
+    for (pugi::xml_node f : styles.child("styleSheet").child("numFmts").children("numFmt"))
+        custom_formats[f.attribute("numFmtId").as_int()] = f.attribute("formatCode").value();
+    std::vector<std::pair<std::string, std::string>> xfs;  // fill colour, number format
+    for (pugi::xml_node xf : styles.child("styleSheet").child("cellXfs").children("xf")) {
+        const auto fill = xf.attribute("fillId").as_uint();
+        const int format = xf.attribute("numFmtId").as_int();
+        xfs.emplace_back(fill < fill_colors.size() ? fill_colors[fill] : "",
+                         custom_formats.count(format) ? custom_formats[format] : std::to_string(format));
+    }
+
+    SavedLook look;
+    for (pugi::xml_node col : sheet.child("worksheet").child("cols").children("col"))
+        for (unsigned c = col.attribute("min").as_uint(); c <= col.attribute("max").as_uint(); ++c)
+            look.widths[c - 1] = shown_width(col.attribute("width").as_double());
+    for (pugi::xml_node row : sheet.child("worksheet").child("sheetData").children("row")) {
+        for (pugi::xml_node c : row.children("c")) {
+            const auto s = c.attribute("s").as_uint();
+            if (s == 0 || s >= xfs.size()) continue;
+            if (!xfs[s].first.empty()) look.fills[c.attribute("r").value()] = xfs[s].first;
+            look.number_formats[c.attribute("r").value()] = xfs[s].second;
+        }
+    }
+    return look;
+}
+
+}  // namespace sornela::testing

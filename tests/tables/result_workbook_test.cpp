@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <cmath>
+#include <limits>
+
+#include "support/saved_look.h"
+#include "support/workbook_fixture.h"
+#include "tables/read_sheet.h"
+#include "tables/result_workbook.h"
+#include "tables/workbook.h"
+
+namespace sornela {
+namespace {
+
+std::vector<std::string> files_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const QString& n : QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden))
+        names.push_back(n.toStdString());
+    return names;
+}
+
+TEST(ResultWorkbook, StartsWithTheDefaultSheetAndPlacesSheetsAtPositions) {
+    ResultWorkbook book;
+    book.create_sheet("Второй");
+    book.create_sheet("Первый", 0);
+    book.create_sheet("Третий", 2);
+    std::vector<std::string> names;
+    for (const auto& s : book.sheets()) names.push_back(s.name());
+    EXPECT_EQ(names, (std::vector<std::string>{"Первый", "Sheet", "Третий", "Второй"}));
+    EXPECT_THROW(book.create_sheet("ПЕРВЫЙ"), std::invalid_argument);
+    book.remove_sheet("Sheet");
+    book.remove_sheet("нет такого");
+    EXPECT_EQ(book.sheets().size(), 3u);
+}
+
+TEST(ResultWorkbook, ValuesReadBackWithTheirKinds) {
+    ResultWorkbook book;
+    ResultSheet& sheet = *book.sheet("Sheet");
+    const std::vector<Value> values{Value("Текст"), Value(12), Value(12.5), Value(33.300000000000004),
+                                    Value(DateTime::from_parts(2024, 5, 10)),
+                                    Value(DateTime::from_parts(2024, 5, 10, 12, 30, 15)),
+                                    Value(TimeOfDay::from_parts(12, 30, 0)), Value(true),
+                                    Value(std::numeric_limits<double>::quiet_NaN()),
+                                    Value(std::numeric_limits<double>::infinity()), Value(),
+                                    Value(std::int64_t{-7})};
+    for (std::uint32_t c = 0; c < values.size(); ++c) sheet.set(0, c, values[c]);
+    const std::string path = testing::test_folder() + "/значения.xlsx";
+    ASSERT_FALSE(book.save(path));
+
+    auto read = Workbook::open(path);
+    ASSERT_TRUE(read);
+    const auto row = read->range("Sheet", "A1:L1");
+    ASSERT_TRUE(row);
+    const std::vector<Value> expected{Value("Текст"), Value(12), Value(12.5), Value(33.3),
+                                      Value(DateTime::from_parts(2024, 5, 10)),
+                                      Value(DateTime::from_parts(2024, 5, 10, 12, 30, 15)),
+                                      Value(TimeOfDay::from_parts(12, 30, 0)), Value(true),
+                                      Value(), Value(), Value(), Value(std::int64_t{-7})};
+    EXPECT_EQ(row->front(), expected);
+    const testing::SavedLook look = testing::saved_look(path, 1);
+    EXPECT_EQ(look.number_formats.at("E1"), "dd.mm.yyyy");
+    EXPECT_EQ(look.number_formats.at("F1"), "dd.mm.yyyy hh:mm:ss");
+}
+
+TEST(ResultWorkbook, StylesWidthsAndMergedRanges) {
+    ResultWorkbook book;
+    ResultSheet& sheet = *book.sheet("Sheet");
+    sheet.set(0, 0, Value("Итог"));
+    sheet.set(1, 1, Value(5));
+    CellStyle orange;
+    orange.fill_color = 0xFFA500;
+    orange.bold = true;
+    sheet.set_style(1, 1, book.add_style(orange));
+    EXPECT_EQ(book.add_style(orange), 0);
+    sheet.set_column_width(0, 12);
+    sheet.merge({0, 0, 0, 2});
+    const std::string path = testing::test_folder() + "/вид.xlsx";
+    ASSERT_FALSE(book.save(path));
+    const testing::SavedLook look = testing::saved_look(path, 1);
+    EXPECT_DOUBLE_EQ(look.widths.at(0), 12);
+    EXPECT_EQ(look.fills.at("B2"), "FFA500");
+    auto read = Workbook::open(path);
+    EXPECT_EQ(*read->cell("Sheet", "A1"), Value("Итог"));
+    EXPECT_TRUE(read->cell("Sheet", "B1")->is_missing());
+}
+
+TEST(ResultWorkbook, FailedSaveKeepsTheEarlierFileAndLeavesNothingBehind) {
+    const std::string folder = testing::test_folder();
+    const std::string path = folder + "/итог.xlsx";
+    ResultWorkbook first;
+    first.sheet("Sheet")->set(0, 0, Value("первый"));
+    ASSERT_FALSE(first.save(path));
+
+    ResultWorkbook broken;
+    broken.create_sheet("имя/с/косой");  // a name no workbook accepts
+    const auto failure = broken.save(path);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, SaveErrorKind::General);
+    EXPECT_EQ(*Workbook::open(path)->cell("Sheet", "A1"), Value("первый"));
+    EXPECT_EQ(files_in(folder), (std::vector<std::string>{"итог.xlsx"}));
+}
+
+TEST(ResultWorkbook, MissingFolderAndFolderInTheWayAreReported) {
+    ResultWorkbook book;
+    const auto missing = book.save(testing::test_folder() + "/нет папки/итог.xlsx");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->kind, SaveErrorKind::PathNotFound);
+    const std::string folder = testing::test_folder() + "/занято.xlsx";
+    QDir().mkpath(QString::fromStdString(folder));
+    const auto in_the_way = book.save(folder);
+    ASSERT_TRUE(in_the_way);
+    EXPECT_EQ(in_the_way->kind, SaveErrorKind::AccessDenied);
+}
+
+}  // namespace
+}  // namespace sornela
