@@ -11,13 +11,14 @@ namespace sornela {
 
 namespace {
 
-std::filesystem::path native_path(const QString& path) {
-    return std::filesystem::path(path.toStdU16String());
+std::filesystem::path native_path(const std::string& path) {
+    return std::filesystem::path(QString::fromUtf8(path).toStdU16String());
 }
 
 SaveErrorKind kind_of(const std::error_code& error) {
     if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
-        error == std::errc::device_or_resource_busy || error == std::errc::read_only_file_system)
+        error == std::errc::device_or_resource_busy || error == std::errc::read_only_file_system ||
+        error == std::errc::is_a_directory)
         return SaveErrorKind::AccessDenied;
     if (error == std::errc::no_such_file_or_directory || error == std::errc::filename_too_long ||
         error == std::errc::not_a_directory)
@@ -27,31 +28,50 @@ SaveErrorKind kind_of(const std::error_code& error) {
 
 }  // namespace
 
+PendingFile::PendingFile(const std::string& target) : target_(target) {
+    const QFileInfo target_info(QString::fromUtf8(target));
+    const QDir folder = target_info.dir();
+    if (!folder.exists()) {
+        problem_ = SaveError{SaveErrorKind::PathNotFound, "no folder: " + target};
+        return;
+    }
+    if (target_info.isDir()) {
+        problem_ = SaveError{SaveErrorKind::AccessDenied, "a folder: " + target};
+        return;
+    }
+    temporary_ = folder.filePath(QStringLiteral(".~") + QUuid::createUuid().toString(QUuid::Id128) +
+                                 QStringLiteral(".tmp"))
+                     .toStdString();
+}
+
+PendingFile::~PendingFile() {
+    if (!done_ && !temporary_.empty()) QFile::remove(QString::fromStdString(temporary_));
+}
+
+std::optional<SaveError> PendingFile::commit() {
+    if (problem_) return problem_;
+    done_ = true;
+    std::error_code error;
+    std::filesystem::rename(native_path(temporary_), native_path(target_), error);
+    if (!error) return std::nullopt;
+    QFile::remove(QString::fromStdString(temporary_));
+    return SaveError{kind_of(error), error.message() + ": " + target_};
+}
+
+SaveError PendingFile::discard(const std::string& failure) {
+    done_ = true;
+    QFile::remove(QString::fromStdString(temporary_));
+    const QFileInfo folder(QFileInfo(QString::fromUtf8(target_)).absolutePath());
+    return SaveError{folder.isWritable() ? SaveErrorKind::General : SaveErrorKind::AccessDenied, failure};
+}
+
 std::optional<SaveError> save_atomically(
     const std::string& target,
     const std::function<std::optional<std::string>(const std::string&)>& write) {
-    const QString target_path = QString::fromUtf8(target);
-    const QFileInfo target_info(target_path);
-    const QDir folder = target_info.dir();
-    if (!folder.exists()) return SaveError{SaveErrorKind::PathNotFound, "no folder: " + target};
-    if (target_info.isDir()) return SaveError{SaveErrorKind::AccessDenied, "a folder: " + target};
-
-    const QString temporary = folder.filePath(
-        QStringLiteral(".~") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp"));
-    const std::string temporary_utf8 = temporary.toStdString();
-    if (auto failure = write(temporary_utf8)) {
-        QFile::remove(temporary);
-        const QFileInfo folder_info(folder.absolutePath());
-        const bool writable = folder_info.isWritable();
-        return SaveError{writable ? SaveErrorKind::General : SaveErrorKind::AccessDenied, *failure};
-    }
-    std::error_code error;
-    std::filesystem::rename(native_path(temporary), native_path(target_path), error);
-    if (error) {
-        QFile::remove(temporary);
-        return SaveError{kind_of(error), error.message() + ": " + target};
-    }
-    return std::nullopt;
+    PendingFile file(target);
+    if (file.problem()) return file.problem();
+    if (auto failure = write(file.temporary_path())) return file.discard(*failure);
+    return file.commit();
 }
 
 }  // namespace sornela

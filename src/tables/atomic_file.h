@@ -8,9 +8,32 @@
 
 namespace sornela {
 
-//! Writes a file so that it appears complete or not at all. `write` fills a temporary file beside
-//! the target (UTF-8 path) and returns an error text on failure; the temporary file then replaces
-//! the target. Nothing is left behind on failure, and an earlier file at the target stays.
+//! A file written under a temporary name beside its target (UTF-8 path) and then renamed over
+//! it, so that it appears complete or not at all. Discarded unless committed.
+class PendingFile {
+public:
+    explicit PendingFile(const std::string& target);
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+    ~PendingFile();
+
+    //! Why the target cannot be written at all (no folder, a folder in the way).
+    const std::optional<SaveError>& problem() const { return problem_; }
+    const std::string& temporary_path() const { return temporary_; }
+    //! Replaces the target with the temporary file.
+    std::optional<SaveError> commit();
+    //! Removes the temporary file; `failure` becomes the error of the save.
+    SaveError discard(const std::string& failure);
+
+private:
+    std::string target_;
+    std::string temporary_;
+    std::optional<SaveError> problem_;
+    bool done_ = false;
+};
+
+//! Writes a file through a PendingFile: `write` fills the temporary path and returns an error
+//! text on failure. Nothing is left behind on failure, and an earlier file at the target stays.
 std::optional<SaveError> save_atomically(
     const std::string& target,
     const std::function<std::optional<std::string>(const std::string& temporary_path)>& write);

@@ -9,6 +9,7 @@
 #include "support/workbook_fixture.h"
 #include "tables/read_sheet.h"
 #include "tables/result_workbook.h"
+#include "tables/streaming_workbook.h"
 #include "tables/workbook.h"
 
 namespace sornela {
@@ -112,6 +113,39 @@ TEST(ResultWorkbook, MissingFolderAndFolderInTheWayAreReported) {
     const auto in_the_way = book.save(folder);
     ASSERT_TRUE(in_the_way);
     EXPECT_EQ(in_the_way->kind, SaveErrorKind::AccessDenied);
+}
+
+}  // namespace
+}  // namespace sornela
+
+namespace sornela {
+namespace {
+
+TEST(StreamingWorkbook, WritesRowsInOnePass) {
+    const std::string path = testing::test_folder() + "/поток.xlsx";
+    StreamingWorkbook book(path);
+    ASSERT_TRUE(book.add_sheet("Данные"));
+    book.set_column_width(0, 15);
+    book.write_row({Value("ФИО"), Value("Дата")});
+    for (int i = 0; i < 1000; ++i)
+        book.write_row({Value("Иванов " + std::to_string(i)), Value(DateTime::from_parts(2024, 1, 1 + i % 28))});
+    ASSERT_FALSE(book.close());
+    ReadOptions options;
+    options.mode = ReadMode::Typed;
+    const auto table = read_sheet(path, options);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->row_count(), 1000u);
+    EXPECT_EQ(table->column(0)[999], Value("Иванов 999"));
+    EXPECT_EQ(table->column(1)[27], Value(DateTime::from_parts(2024, 1, 28)));
+    EXPECT_DOUBLE_EQ(testing::saved_look(path, 1).widths.at(0), 15);
+}
+
+TEST(StreamingWorkbook, NothingAppearsWhenTheFolderIsMissing) {
+    StreamingWorkbook book(testing::test_folder() + "/нет/поток.xlsx");
+    EXPECT_FALSE(book.add_sheet("Данные"));
+    const auto failure = book.close();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, SaveErrorKind::PathNotFound);
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+#include "tables/streaming_workbook.h"
+
+#include <xlsxwriter.h>
+
+#include <QTemporaryDir>
+
+#include "tables/atomic_file.h"
+#include "tables/xlsx/xlsx_output.h"
+
+namespace sornela {
+
+struct StreamingWorkbook::State {
+    explicit State(const std::string& path) : file(path) {}
+
+    PendingFile file;
+    QTemporaryDir scratch;  // libxlsxwriter keeps each sheet's rows here until closing
+    std::string scratch_path;
+    lxw_workbook* workbook = nullptr;
+    lxw_worksheet* sheet = nullptr;
+    std::vector<CellStyle> no_styles;
+    std::unique_ptr<xlsx::XlsxFormats> formats;
+    lxw_row_t next_row = 0;
+    std::optional<std::string> failure;
+};
+
+StreamingWorkbook::StreamingWorkbook(const std::string& path) : state_(std::make_unique<State>(path)) {
+    if (state_->file.problem()) return;
+    state_->scratch_path = state_->scratch.path().toStdString();
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = state_->scratch.isValid() ? state_->scratch_path.data() : nullptr;
+    state_->workbook = workbook_new_opt(state_->file.temporary_path().c_str(), &options);
+    if (state_->workbook == nullptr) {
+        state_->failure = "cannot create " + path;
+        return;
+    }
+    state_->formats = std::make_unique<xlsx::XlsxFormats>(state_->workbook, state_->no_styles);
+}
+
+StreamingWorkbook::~StreamingWorkbook() {
+    if (state_->workbook != nullptr) workbook_close(state_->workbook);
+}
+
+bool StreamingWorkbook::add_sheet(const std::string& name) {
+    if (state_->workbook == nullptr || state_->failure) return false;
+    state_->sheet = workbook_add_worksheet(state_->workbook, name.c_str());
+    state_->next_row = 0;
+    if (state_->sheet == nullptr) state_->failure = "cannot add sheet " + name;
+    return state_->sheet != nullptr;
+}
+
+void StreamingWorkbook::set_column_width(std::uint32_t column, double width) {
+    if (state_->sheet == nullptr) return;
+    worksheet_set_column(state_->sheet, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column),
+                         width, nullptr);
+}
+
+void StreamingWorkbook::write_row(const std::vector<Value>& values) {
+    if (state_->sheet == nullptr || state_->failure) return;
+    for (std::size_t c = 0; c < values.size(); ++c) {
+        const lxw_error error = xlsx::write_cell(state_->sheet, state_->next_row, static_cast<lxw_col_t>(c),
+                                                 ResultCell{values[c], -1}, *state_->formats);
+        if (error != LXW_NO_ERROR) {
+            state_->failure = lxw_strerror(error);
+            return;
+        }
+    }
+    ++state_->next_row;
+}
+
+std::optional<SaveError> StreamingWorkbook::close() {
+    if (state_->file.problem()) return state_->file.problem();
+    lxw_workbook* workbook = std::exchange(state_->workbook, nullptr);
+    const lxw_error closed = workbook != nullptr ? workbook_close(workbook) : LXW_NO_ERROR;
+    if (state_->failure) return state_->file.discard(*state_->failure);
+    if (closed != LXW_NO_ERROR) return state_->file.discard(lxw_strerror(closed));
+    return state_->file.commit();
+}
+
+}  // namespace sornela

@@ -1,0 +1,114 @@
+#include "tables/xlsx/xlsx_output.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace sornela::xlsx {
+
+namespace {
+
+constexpr std::size_t kMaxCellTextBytes = 32767;  // characters a cell can hold, as UTF-8 bound
+constexpr const char* kDateFormat = "dd.mm.yyyy";
+constexpr const char* kDateTimeFormat = "dd.mm.yyyy hh:mm:ss";
+constexpr const char* kTimeFormat = "hh:mm:ss";
+
+
+// Numbers are stored with at most 16 significant digits: 33.300000000000004 is stored as 33.3.
+double sixteen_digits(double value) {
+    char buffer[32];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 16);
+    double rounded = value;
+    std::from_chars(buffer, end, rounded);
+    return rounded;
+}
+
+// Text cut at a character boundary to what a cell holds.
+std::string cell_text(const std::string& text) {
+    if (text.size() <= kMaxCellTextBytes && text_length(text) <= kMaxCellTextBytes) return text;
+    std::size_t end = 0, characters = 0;
+    while (end < text.size() && characters < kMaxCellTextBytes) {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+        ++characters;
+    }
+    return text.substr(0, end);
+}
+
+NumberFormat number_format_of(const Value& value) {
+    if (value.kind() == ValueKind::Time) return NumberFormat::Time;
+    if (value.kind() != ValueKind::DateTime) return NumberFormat::None;
+    return value.date_time().micros % (86'400'000'000LL) == 0 ? NumberFormat::Date
+                                                             : NumberFormat::DateTime;
+}
+
+}  // namespace
+
+XlsxFormats::XlsxFormats(lxw_workbook* workbook, const std::vector<CellStyle>& styles)
+    : workbook_(workbook), styles_(styles) {}
+
+lxw_format* XlsxFormats::get(int style, NumberFormat number) {
+    if (style < 0 && number == NumberFormat::None) return nullptr;
+    const auto key = std::pair{style, number};
+    if (auto found = cache_.find(key); found != cache_.end()) return found->second;
+    lxw_format* format = workbook_add_format(workbook_);
+    if (style >= 0) apply(format, styles_.at(static_cast<std::size_t>(style)));
+    if (number == NumberFormat::Date) format_set_num_format(format, kDateFormat);
+    if (number == NumberFormat::DateTime) format_set_num_format(format, kDateTimeFormat);
+    if (number == NumberFormat::Time) format_set_num_format(format, kTimeFormat);
+    cache_[key] = format;
+    return format;
+}
+
+void XlsxFormats::apply(lxw_format* format, const CellStyle& style) {
+    if (style.bold) format_set_bold(format);
+    if (style.font_color) format_set_font_color(format, *style.font_color);
+    if (style.fill_color) {
+        format_set_pattern(format, LXW_PATTERN_SOLID);
+        format_set_bg_color(format, *style.fill_color);
+    }
+    if (style.border) format_set_border(format, LXW_BORDER_THIN);
+    switch (style.horizontal) {
+        case CellStyle::Align::Left: format_set_align(format, LXW_ALIGN_LEFT); break;
+        case CellStyle::Align::Center: format_set_align(format, LXW_ALIGN_CENTER); break;
+        case CellStyle::Align::Right: format_set_align(format, LXW_ALIGN_RIGHT); break;
+        case CellStyle::Align::General: break;
+    }
+    if (style.vertical_center) format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
+    if (style.wrap) format_set_text_wrap(format);
+}
+
+lxw_error write_cell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const ResultCell& cell,
+                     XlsxFormats& formats) {
+    const Value& v = cell.value;
+    lxw_format* format = formats.get(cell.style, number_format_of(v));
+    switch (v.kind()) {
+        case ValueKind::Missing:
+            return cell.style >= 0 ? worksheet_write_blank(sheet, row, column, format) : LXW_NO_ERROR;
+        case ValueKind::Text:
+            return worksheet_write_string(sheet, row, column, cell_text(v.text()).c_str(), format);
+        case ValueKind::Whole:
+            return worksheet_write_number(sheet, row, column, static_cast<double>(v.whole()), format);
+        case ValueKind::Fractional:
+            if (!std::isfinite(v.fractional())) return worksheet_write_blank(sheet, row, column, format);
+            return worksheet_write_number(sheet, row, column, sixteen_digits(v.fractional()), format);
+        case ValueKind::DateTime: {
+            const std::int64_t micros = v.date_time().micros;
+            const std::int64_t day_micros = 86'400'000'000LL;
+            const std::int64_t days = micros >= 0 ? micros / day_micros : (micros - day_micros + 1) / day_micros;
+            const CivilDate date = civil_from_days(days);
+            const double seconds_of_day = static_cast<double>(micros - days * day_micros) / 1e6;
+            lxw_datetime dt{date.year, date.month, date.day,
+                            static_cast<int>(seconds_of_day / 3600),
+                            static_cast<int>(std::fmod(seconds_of_day, 3600) / 60),
+                            std::fmod(seconds_of_day, 60)};
+            return worksheet_write_datetime(sheet, row, column, &dt, format);
+        }
+        case ValueKind::Time:
+            return worksheet_write_number(sheet, row, column,
+                                          static_cast<double>(v.time().micros) / 86'400'000'000.0, format);
+        case ValueKind::Boolean: return worksheet_write_boolean(sheet, row, column, v.boolean(), format);
+    }
+    return LXW_NO_ERROR;
+}
+
+}  // namespace sornela::xlsx
