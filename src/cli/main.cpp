@@ -1,33 +1,70 @@
 #include <QCoreApplication>
 #include <QStringList>
+#include <clocale>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "cli/json_reporter.h"
+#include "cli/operations.h"
 #include "cli/read_sheet_command.h"
+#include "tables/error_log.h"
+#include "tables/operation_guard.h"
 
 namespace {
 
+constexpr int kUsageError = 2;
+
 void print_help(std::ostream& out) {
-    out << "sornela-cli OPERATION ARG...\n\nOperations:\n" << sornela::cli::kReadSheetUsage;
+    out << "sornela-cli OPERATION ARG...\n\n"
+           "Runs an operation as its tab's action button does, with the tab's state as arguments.\n"
+           "Each message box is printed as one JSON line; the exit status is 1 when an error box\n"
+           "was shown, 2 for wrong arguments.\n\nOperations:\n";
+    for (const auto& operation : sornela::cli::operations()) {
+        out << "  " << operation.name;
+        for (const std::string& argument : operation.arguments) out << ' ' << argument;
+        out << '\n';
+    }
+    out << "\nInspection:\n" << sornela::cli::kReadSheetUsage;
+}
+
+int run_operation(const sornela::cli::Operation& operation, const std::vector<std::string>& args) {
+    if (args.size() != operation.arguments.size()) {
+        std::cerr << "wrong number of arguments for " << operation.name << "\n\n";
+        print_help(std::cerr);
+        return kUsageError;
+    }
+    sornela::start_error_log();
+    sornela::cli::JsonReporter reporter;
+    bool arguments_valid = true;
+    sornela::guard_operation(reporter, [&] { arguments_valid = operation.run(reporter, args); });
+    if (!arguments_valid) {
+        std::cerr << "invalid arguments for " << operation.name << "\n\n";
+        print_help(std::cerr);
+        return kUsageError;
+    }
+    return reporter.error_shown() ? 1 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");  // numbers in files are written with a decimal point
     // Arguments through Qt, so that paths arrive as Unicode on every system.
     std::vector<std::string> args;
     const QStringList all = QCoreApplication::arguments();
     for (qsizetype i = 1; i < all.size(); ++i) args.push_back(all[i].toStdString());
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         print_help(args.empty() ? std::cerr : std::cout);
-        return args.empty() ? 2 : 0;
+        return args.empty() ? kUsageError : 0;
     }
-    const std::string operation = args[0];
+    const std::string name = args[0];
     args.erase(args.begin());
-    if (operation == "read_sheet") return sornela::cli::run_read_sheet(args);
-    std::cerr << "unknown operation: " << operation << "\n\n";
+    if (name == "read_sheet") return sornela::cli::run_read_sheet(args);
+    for (const auto& operation : sornela::cli::operations())
+        if (operation.name == name) return run_operation(operation, args);
+    std::cerr << "unknown operation: " << name << "\n\n";
     print_help(std::cerr);
-    return 2;
+    return kUsageError;
 }

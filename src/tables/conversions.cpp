@@ -112,6 +112,17 @@ bool is_day_month_year(std::string_view text) {
 
 }  // namespace
 
+std::optional<std::int64_t> read_whole_number(std::string_view text) {
+    text = strip(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    const std::string_view digits = !text.empty() && text.front() == '-' ? text.substr(1) : text;
+    if (!all_digits(digits)) return std::nullopt;
+    std::int64_t result = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), result);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return result;
+}
+
 std::int64_t convert_to_int(const Value& value) {
     switch (value.kind()) {
         case ValueKind::Whole: return value.whole();
@@ -121,15 +132,7 @@ std::int64_t convert_to_int(const Value& value) {
             return static_cast<std::int64_t>(v);
         }
         case ValueKind::Boolean: return value.boolean() ? 1 : 0;
-        case ValueKind::Text: {
-            std::string_view text = strip(value.text());
-            if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-            const std::string_view digits = !text.empty() && text.front() == '-' ? text.substr(1) : text;
-            if (!all_digits(digits)) return 0;
-            std::int64_t result = 0;
-            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), result);
-            return ec == std::errc() && end == text.data() + text.size() ? result : 0;
-        }
+        case ValueKind::Text: return read_whole_number(value.text()).value_or(0);
         default: return 0;
     }
 }

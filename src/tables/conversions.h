@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "tables/value.h"
 
 namespace sornela {
 
+//! The whole number a text spells: digits with surrounding spaces and one leading sign allowed.
+std::optional<std::int64_t> read_whole_number(std::string_view text);
 //! Whole number from a cell value; 0 where the value spells none.
 std::int64_t convert_to_int(const Value& value);
 //! Number from a cell value (a fractional number); the whole number 0 where it spells none.

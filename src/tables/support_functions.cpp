@@ -89,8 +89,11 @@ CellStyle highlight_style() {
 std::string shortened_sheet_name(const std::string& name, std::size_t length) {
     std::u32string chars = QString::fromUtf8(name).toStdU32String();
     if (chars.size() > length) chars.resize(length);
+    // Control characters cannot stand in a sheet name either.
     for (char32_t& c : chars)
-        if (c < 0x80 && kSheetNameForbidden.find(static_cast<char>(c)) != std::string_view::npos) c = U'_';
+        if (c < 0x20 || c == 0x7F ||
+            (c < 0x80 && kSheetNameForbidden.find(static_cast<char>(c)) != std::string_view::npos))
+            c = U'_';
     return QString::fromStdU32String(chars).toStdString();
 }
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tables/report.h"
+
+namespace sornela::cli {
+
+//! An operation as the command line runs it: the tab's handler with the tab's state as
+//! arguments, in the order the handler passes them.
+struct Operation {
+    std::string name;
+    std::vector<std::string> arguments;
+    //! False when an argument cannot be what the tab would pass (a radio value that is no number).
+    std::function<bool(Reporter&, const std::vector<std::string>&)> run;
+};
+
+const std::vector<Operation>& operations();
+
+}  // namespace sornela::cli

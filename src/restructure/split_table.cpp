@@ -1,0 +1,175 @@
+#include "restructure/split_table.h"
+
+#include <QDir>
+#include <QTime>
+#include <unordered_map>
+
+#include "tables/conversions.h"
+#include "tables/error_log.h"
+#include "tables/read_sheet.h"
+#include "tables/result_workbook.h"
+#include "tables/support_functions.h"
+
+namespace sornela {
+
+namespace {
+
+const char* const kNotWholeNumber = "Введите целое числа начиная с 1 !!!";
+const char* const kChooseFiles = "Выберите файлы с данными и папку куда будет генерироваться файл";
+const char* const kNumberBelowOne = "Порядковые номера колонок начинаются с 1 !!!";
+const char* const kUnreadable = "Не удалось обработать файл. Возможно файл поврежден";
+const char* const kNoSuchColumn = "В таблице нет колонки с таким порядковым номером";
+const char* const kTooManyValues =
+    "Количество уникальных значений в выбранной колонке больше 253!!!\nВыберите вариант Б для "
+    "создания отдельных файлов или уменьшите количество уникальных значений";
+const char* const kFileInUse =
+    "Не удалось сохранить файл {name}.\nЗакройте файлы Excel в конечной папке, открытые в других "
+    "программах, и повторите разделение.";
+const char* const kPathTooLong =
+    "Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема может быть\n в "
+    "слишком длинном пути к обрабатываемым файлам или конечной папке.";
+const char* const kUnexpected =
+    "При разделении таблицы возникла непредвиденная ошибка.\nПодробности записаны в файл error.log";
+const char* const kDone = "Разделение таблицы завершено!";
+const char* const kEmptyKey = "Не заполнено";
+
+constexpr std::size_t kFileNameLength = 40;
+// File names keep square brackets; control characters cannot stand in a file name on any system.
+constexpr std::u32string_view kFileNameForbidden = U"'+()<> :\"?*|\\/";
+
+//! A run that cannot go on, with the message to show.
+struct Stop {
+    std::string message;
+};
+
+std::string file_name_of(const std::string& value) {
+    std::u32string chars = QString::fromUtf8(value).toStdU32String();
+    if (chars.size() > kFileNameLength) chars.resize(kFileNameLength);
+    for (char32_t& c : chars)
+        if (c < 0x20 || c == 0x7F || kFileNameForbidden.find(c) != std::u32string_view::npos) c = U'_';
+    return QString::fromStdU32String(chars).toStdString();
+}
+
+// Missing values, the empty text and a single space become "Не заполнено".
+void clean_split_column(Table& table, std::size_t column) {
+    for (Value& v : table.column(column).mutable_values())
+        if (v.is_missing() || (v.is_text() && (v.text().empty() || v.text() == " "))) v = Value(kEmptyKey);
+}
+
+// Row positions of each distinct value, the values in order of first appearance.
+std::vector<std::pair<std::string, std::vector<std::size_t>>> parts_of(const Table& table, std::size_t column) {
+    std::vector<std::pair<std::string, std::vector<std::size_t>>> parts;
+    std::unordered_map<std::string, std::size_t> index;
+    const auto& values = table.column(column).values();
+    for (std::size_t row = 0; row < values.size(); ++row) {
+        const std::string key = values[row].to_text();
+        const auto [it, added] = index.emplace(key, parts.size());
+        if (added) parts.push_back({key, {}});
+        parts[it->second].second.push_back(row);
+    }
+    return parts;
+}
+
+void fill_sheet(ResultSheet& sheet, const Table& part) {
+    table_to_rows(sheet, part, false);
+    set_automatic_widths(sheet);
+}
+
+void save_or_stop(const ResultWorkbook& workbook, const std::string& path, const std::string& name) {
+    const auto failure = workbook.save(path);
+    if (!failure) return;
+    switch (failure->kind) {
+        case SaveErrorKind::AccessDenied: {
+            std::string text = kFileInUse;
+            text.replace(text.find("{name}"), 6, name);
+            SORNELA_LOG_FAILURE("PermissionError: " + failure->detail);
+            throw Stop{text};
+        }
+        case SaveErrorKind::PathNotFound: throw Stop{kPathTooLong};
+        case SaveErrorKind::General: {
+            SORNELA_LOG_FAILURE(failure->detail);
+            throw Stop{kUnexpected};
+        }
+    }
+}
+
+// No folder chosen (a cancelled dialog): nothing may be written outside a chosen folder.
+std::string folder_path(const std::string& folder, const std::string& file) {
+    if (folder.empty()) throw Stop{kPathTooLong};
+    return QDir(QString::fromUtf8(folder)).filePath(QString::fromUtf8(file)).toStdString();
+}
+
+void split_into_sheets(Reporter& reporter, const Table& table,
+                       const std::vector<std::pair<std::string, std::vector<std::size_t>>>& parts,
+                       const std::string& folder, const std::string& time) {
+    if (parts.size() > kMaxResultSheets) throw Stop{kTooManyValues};
+    ResultWorkbook workbook;
+    UniqueNames names({ResultWorkbook::kDefaultSheet});
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        const std::string name = names.take(shortened_sheet_name(parts[p].first), p);
+        fill_sheet(workbook.create_sheet(name, p), table.select_rows(parts[p].second));
+        reporter.progress(p + 1, parts.size() + 1);
+    }
+    const std::string file = "Вариант А один файл " + time + ".xlsx";
+    save_or_stop(workbook, folder_path(folder, file), file);
+    reporter.progress(parts.size() + 1, parts.size() + 1);
+}
+
+void split_into_files(Reporter& reporter, const Table& table,
+                      const std::vector<std::pair<std::string, std::vector<std::size_t>>>& parts,
+                      const std::string& folder) {
+    UniqueNames names;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        const std::string file = names.take(file_name_of(parts[p].first), p) + ".xlsx";
+        ResultWorkbook workbook;
+        fill_sheet(*workbook.sheet(ResultWorkbook::kDefaultSheet), table.select_rows(parts[p].second));
+        save_or_stop(workbook, folder_path(folder, file), file);
+        reporter.progress(p + 1, parts.size());
+    }
+}
+
+void run_split(Reporter& reporter, const std::string& file, std::int64_t number_column, int variant,
+               const std::string& folder) {
+    if (number_column < 1) throw Stop{kNumberBelowOne};
+    auto read = read_sheet(file);
+    if (!read) throw Stop{kUnreadable};
+    Table table = std::move(*read);
+    if (static_cast<std::uint64_t>(number_column) > table.column_count()) throw Stop{kNoSuchColumn};
+    const auto column = static_cast<std::size_t>(number_column - 1);
+    clean_split_column(table, column);
+    const auto parts = parts_of(table, column);
+    const std::string time = QTime::currentTime().toString(QStringLiteral("HH_mm_ss")).toStdString();
+    if (variant == 0) split_into_sheets(reporter, table, parts, folder, time);
+    else split_into_files(reporter, table, parts, folder);
+    reporter.info(kMessageTitle, kDone);
+}
+
+}  // namespace
+
+void split_table(Reporter& reporter, const std::string& file_data_split, std::int64_t number_column,
+                 int checkbox_split, const std::string& path_to_end_folder) {
+    try {
+        run_split(reporter, file_data_split, number_column, checkbox_split, path_to_end_folder);
+    } catch (const Stop& stop) {
+        reporter.error(kMessageTitle, stop.message);
+    }
+}
+
+void processing_split_table(Reporter& reporter, const std::optional<std::string>& file_data_split,
+                            const std::string& number_column_entry, int checkbox_split,
+                            const std::optional<std::string>& path_to_end_folder) {
+    const auto number = read_whole_number(number_column_entry);
+    if (!number) {
+        SORNELA_LOG_FAILURE(std::string("ValueError: not a whole number: ") + number_column_entry);
+        reporter.error(kMessageTitle, kNotWholeNumber);
+        return;
+    }
+    if (!file_data_split || !path_to_end_folder) {
+        SORNELA_LOG_FAILURE("NameError: a selection was never made");
+        reporter.error(kMessageTitle, kChooseFiles);
+        return;
+    }
+    split_table(reporter, *file_data_split, *number, checkbox_split, *path_to_end_folder);
+}
+
+}  // namespace sornela

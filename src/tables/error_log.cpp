@@ -1,0 +1,65 @@
+#include "tables/error_log.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTime>
+#include <mutex>
+
+#if defined(__GLIBC__)
+#include <execinfo.h>
+#endif
+
+namespace sornela {
+
+namespace {
+
+std::mutex log_mutex;
+QString log_path = QStringLiteral("error.log");
+
+std::string module_of(const char* file) { return QFileInfo(QString::fromUtf8(file)).completeBaseName().toStdString(); }
+
+void append(const std::string& text) {
+    QFile file(log_path);
+    if (!file.open(QIODevice::Append | QIODevice::WriteOnly)) return;
+    file.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+std::string stack_trace() {
+    std::string trace;
+#if defined(__GLIBC__)
+    void* frames[64];
+    const int count = backtrace(frames, 64);
+    char** symbols = backtrace_symbols(frames, count);
+    if (symbols == nullptr) return trace;
+    trace = "Stack (most recent call first):\n";
+    for (int i = 1; i < count; ++i) trace += std::string("  ") + symbols[i] + "\n";
+    free(symbols);
+#endif
+    return trace;
+}
+
+}  // namespace
+
+void start_error_log(const std::string& path) {
+    std::lock_guard lock(log_mutex);
+    log_path = QString::fromUtf8(path);
+    QFile file(log_path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+void log_record(const char* level, const char* file, const char* function, int line,
+                const std::string& message) {
+    const std::string record = QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString() +
+                               " - " + module_of(file) + " - " + level + " - " + function + ": " +
+                               std::to_string(line) + " - " + message + "\n";
+    std::lock_guard lock(log_mutex);
+    append(record);
+}
+
+void log_failure(const char* file, const char* function, int line, const std::string& description) {
+    log_record("ERROR", file, function, line, "AN ERROR HAS OCCURRED");
+    std::lock_guard lock(log_mutex);
+    append(description + "\n" + stack_trace());
+}
+
+}  // namespace sornela

@@ -1,0 +1,31 @@
+#include "tables/operation_guard.h"
+
+#include <exception>
+#include <new>
+
+#include "tables/error_log.h"
+
+namespace sornela {
+
+namespace {
+
+const char* const kUnexpectedFailure =
+    "Возникла непредвиденная ошибка.\nПодробности записаны в файл error.log";
+
+}  // namespace
+
+void guard_operation(Reporter& reporter, const std::function<void()>& operation) {
+    try {
+        operation();
+        return;
+    } catch (const std::bad_alloc&) {
+        SORNELA_LOG_FAILURE("MemoryError: out of memory");
+    } catch (const std::exception& e) {
+        SORNELA_LOG_FAILURE(e.what());
+    } catch (...) {
+        SORNELA_LOG_FAILURE("unknown failure");
+    }
+    reporter.error(kMessageTitle, kUnexpectedFailure);
+}
+
+}  // namespace sornela

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace sornela {
+
+//! The title of every message box.
+inline constexpr const char* kMessageTitle = "Сорнела Обработка таблиц и создание документов";
+
+//! How an operation tells the user what happened: message boxes, shown one after another and
+//! each acknowledged before the operation goes on, and progress.
+class Reporter {
+public:
+    virtual ~Reporter() = default;
+    virtual void error(const std::string& title, const std::string& text) = 0;
+    virtual void info(const std::string& title, const std::string& text) = 0;
+    virtual void warning(const std::string& title, const std::string& text) = 0;
+    //! `done` of `total` steps (rows, files, documents) are finished.
+    virtual void progress(std::size_t done, std::size_t total) {
+        (void)done;
+        (void)total;
+    }
+};
+
+}  // namespace sornela

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include "support/workbook_fixture.h"
+
+namespace sornela {
+namespace {
+
+struct CliRun {
+    int exit_code;
+    std::string out;
+    std::string log;
+};
+
+CliRun run_in(const QString& folder, const QStringList& arguments) {
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QString::fromUtf8(SORNELA_CLI), arguments);
+    process.waitForFinished(60000);
+    QFile log(folder + QStringLiteral("/error.log"));
+    log.open(QIODevice::ReadOnly);
+    return {process.exitCode(), process.readAllStandardOutput().toStdString(), log.readAll().toStdString()};
+}
+
+QString book() {
+    return QString::fromStdString(testing::WorkbookFixture()
+        .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Пол</t></is></c></row>
+            <row r="2"><c r="A2" t="inlineStr"><is><t>М</t></is></c></row>
+            <row r="3"><c r="A3" t="inlineStr"><is><t>Ж</t></is></c></row>)")
+        .save("пол.xlsx"));
+}
+
+QString folder() {
+    const QString path = QString::fromStdString(testing::test_folder()) + QStringLiteral("/вывод");
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path;
+}
+
+TEST(CliOperations, SplitTablePrintsItsBoxesAndWritesFiles) {
+    const QString out = folder();
+    const CliRun run = run_in(out, {QStringLiteral("split_table"), book(), QStringLiteral(" 1 "),
+                                    QStringLiteral("1"), out});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
+                       "\"text\": \"Разделение таблицы завершено!\"}\n");
+    EXPECT_TRUE(QFile::exists(out + QStringLiteral("/М.xlsx")));
+    EXPECT_TRUE(QFile::exists(out + QStringLiteral("/Ж.xlsx")));
+    EXPECT_EQ(run.log, "");
+}
+
+TEST(CliOperations, ErrorBoxesExitWithOneAndAreLogged) {
+    const QString out = folder();
+    const CliRun run = run_in(out, {QStringLiteral("split_table"), book(), QStringLiteral("первая"),
+                                    QStringLiteral("0"), out});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, "{\"box\": \"error\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
+                       "\"text\": \"Введите целое числа начиная с 1 !!!\"}\n");
+    EXPECT_NE(run.log.find(" - split_table - ERROR - processing_split_table: "), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find(" - AN ERROR HAS OCCURRED\n"), std::string::npos) << run.log;
+}
+
+TEST(CliOperations, UsageErrors) {
+    const QString out = folder();
+    EXPECT_EQ(run_in(out, {QStringLiteral("split_table"), book(), QStringLiteral("1")}).exit_code, 2);
+    EXPECT_EQ(run_in(out, {QStringLiteral("split_table"), book(), QStringLiteral("1"), QStringLiteral("А"), out})
+                  .exit_code,
+              2);
+    EXPECT_EQ(run_in(out, {QStringLiteral("prepare_list")}).exit_code, 2);
+    const CliRun help = run_in(out, {QStringLiteral("--help")});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_NE(help.out.find("split_table FILE COLUMN_NUMBER VARIANT(0|1) FOLDER"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sornela

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "restructure/split_table.h"
+#include "support/recording_reporter.h"
+#include "support/saved_look.h"
+#include "support/workbook_fixture.h"
+#include "tables/read_sheet.h"
+#include "tables/workbook.h"
+
+namespace sornela {
+namespace {
+
+using testing::RecordingReporter;
+using testing::WorkbookFixture;
+using Boxes = std::vector<std::string>;
+using Grid = std::vector<std::vector<std::string>>;
+
+const std::string kDone = "info: Разделение таблицы завершено!";
+
+// A table "ФИО", "Группа", "Балл" with the given group cells (XML of a cell's content).
+std::string people_book(const std::vector<std::string>& groups) {
+    std::string rows = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>ФИО</t></is></c>
+        <c r="B1" t="inlineStr"><is><t>Группа</t></is></c><c r="C1" t="inlineStr"><is><t>Балл</t></is></c></row>)";
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const std::string r = std::to_string(i + 2);
+        rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"inlineStr\"><is><t>Человек " + std::to_string(i + 1) +
+                "</t></is></c>" + groups[i] + "<c r=\"C" + r + "\"><v>7</v></c></row>";
+    }
+    return WorkbookFixture().sheet("Лист1", rows).save("люди.xlsx");
+}
+
+std::string text_cell(std::size_t row, const std::string& text) {
+    return "<c r=\"B" + std::to_string(row + 2) + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" +
+           testing::escape_xml(text) + "</t></is></c>";
+}
+
+std::string book_of_groups(const std::vector<std::string>& groups) {
+    std::vector<std::string> cells;
+    for (std::size_t i = 0; i < groups.size(); ++i) cells.push_back(groups[i].empty() ? "" : text_cell(i, groups[i]));
+    return people_book(cells);
+}
+
+std::string out_folder() {
+    const std::string folder = testing::test_folder() + "/результат";
+    QDir(QString::fromStdString(folder)).removeRecursively();
+    QDir().mkpath(QString::fromStdString(folder));
+    return folder;
+}
+
+std::vector<std::string> files_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const QString& n : QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        names.push_back(n.toStdString());
+    return names;
+}
+
+Grid sheet_cells(const std::string& path, const std::string& sheet) {
+    ReadOptions options;
+    options.sheet = sheet;
+    options.header = false;
+    options.mode = ReadMode::TypedKeepBlanks;
+    const auto table = read_sheet(path, options);
+    Grid grid;
+    for (std::size_t r = 0; table && r < table->row_count(); ++r) {
+        auto& row = grid.emplace_back();
+        for (const Column& c : table->columns())
+            row.push_back(std::string(value_kind_name(c[r].kind())) + ":" + c[r].to_text());
+    }
+    return grid;
+}
+
+struct SplitRun {
+    Boxes boxes;
+    std::string folder;
+};
+
+SplitRun split(const std::string& book, const std::string& entry, int variant) {
+    RecordingReporter reporter;
+    SplitRun run{{}, out_folder()};
+    processing_split_table(reporter, book, entry, variant, run.folder);
+    run.boxes = reporter.boxes;
+    for (const std::string& title : reporter.titles) EXPECT_EQ(title, kMessageTitle);
+    return run;
+}
+
+std::string only_file(const SplitRun& run) {
+    const auto files = files_in(run.folder);
+    EXPECT_EQ(files.size(), 1u);
+    return files.empty() ? "" : run.folder + "/" + files.front();
+}
+
+struct EntryCase {
+    std::string entry;
+    std::string box;
+};
+
+class SplitEntry : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P(SplitEntry, IsConvertedAndCheckedBeforeAnythingIsWritten) {
+    const SplitRun run = split(book_of_groups({"А", "Б"}), GetParam().entry, 0);
+    EXPECT_EQ(run.boxes, Boxes{GetParam().box});
+    if (GetParam().box != kDone) {
+        EXPECT_TRUE(files_in(run.folder).empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitEntry,
+    ::testing::Values(EntryCase{"0", "error: Порядковые номера колонок начинаются с 1 !!!"},
+                      EntryCase{"-1", "error: Порядковые номера колонок начинаются с 1 !!!"},
+                      EntryCase{"2.0", "error: Введите целое числа начиная с 1 !!!"},
+                      EntryCase{"два", "error: Введите целое числа начиная с 1 !!!"},
+                      EntryCase{"", "error: Введите целое числа начиная с 1 !!!"},
+                      EntryCase{" 2 ", "info: Разделение таблицы завершено!"},
+                      EntryCase{"+2", "info: Разделение таблицы завершено!"},
+                      EntryCase{"4", "error: В таблице нет колонки с таким порядковым номером"}));
+
+TEST(SplitTable, VariantAPutsEachValueOnASheetInOrderOfFirstAppearance) {
+    const SplitRun run = split(book_of_groups({"Б", "", "А", "Б", " "}), "2", 0);
+    EXPECT_EQ(run.boxes, Boxes{kDone});
+    const std::string path = only_file(run);
+    EXPECT_EQ(QString::fromStdString(path).section('/', -1).left(20).toStdString(), "Вариант А один файл ");
+    EXPECT_EQ(Workbook::open(path)->sheet_names(), (std::vector<std::string>{"Б", "Не_заполнено", "А", "Sheet"}));
+    EXPECT_EQ(sheet_cells(path, "Не_заполнено"),
+              (Grid{{"text:ФИО", "text:Группа", "text:Балл"},
+                    {"text:Человек 2", "text:Не заполнено", "text:7"},
+                    {"text:Человек 5", "text:Не заполнено", "text:7"}}));
+    EXPECT_EQ(sheet_cells(path, "Б").size(), 3u);
+    EXPECT_TRUE(sheet_cells(path, "Sheet").empty());
+    const auto widths = testing::saved_look(path, 2).widths;
+    EXPECT_DOUBLE_EQ(widths.at(0), 11);
+    EXPECT_DOUBLE_EQ(widths.at(1), 14);
+    EXPECT_DOUBLE_EQ(widths.at(2), 6);
+}
+
+TEST(SplitTable, VariantBWritesAWorkbookPerValue) {
+    const SplitRun run = split(book_of_groups({"Б", "", "А", "Б", " "}), "2", 1);
+    EXPECT_EQ(run.boxes, Boxes{kDone});
+    EXPECT_EQ(files_in(run.folder), (std::vector<std::string>{"А.xlsx", "Б.xlsx", "Не_заполнено.xlsx"}));
+    const std::string path = run.folder + "/Б.xlsx";
+    EXPECT_EQ(Workbook::open(path)->sheet_names(), (std::vector<std::string>{"Sheet"}));
+    EXPECT_EQ(sheet_cells(path, "Sheet"),
+              (Grid{{"text:ФИО", "text:Группа", "text:Балл"},
+                    {"text:Человек 1", "text:Б", "text:7"},
+                    {"text:Человек 4", "text:Б", "text:7"}}));
+}
+
+struct NameCase {
+    std::vector<std::string> values;
+    std::vector<std::string> sheets;  // "Sheet" last
+    std::vector<std::string> files;   // sorted
+};
+
+class SplitNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(SplitNames, SheetAndFileNames) {
+    const std::string book = book_of_groups(GetParam().values);
+    const SplitRun sheets = split(book, "2", 0);
+    EXPECT_EQ(Workbook::open(only_file(sheets))->sheet_names(), GetParam().sheets);
+    const SplitRun files = split(book, "2", 1);
+    EXPECT_EQ(files_in(files.folder), GetParam().files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitNames,
+    ::testing::Values(
+        NameCase{{"Группа 1", "Группа_1"}, {"Группа_1", "Группа_1_1", "Sheet"},
+                 {"Группа_1.xlsx", "Группа_1_1.xlsx"}},
+        NameCase{{"abc", "ABC"}, {"abc", "ABC_1", "Sheet"}, {"ABC_1.xlsx", "abc.xlsx"}},
+        NameCase{{"Очень длинное название группы для проверки обрезки имени файла"},
+                 {"Очень_длинное_назван", "Sheet"},
+                 {"Очень_длинное_название_группы_для_провер.xlsx"}},
+        NameCase{{"[a]/b\\c:d?e*f|g\"h'i+(j)<k>"}, {"_a__b_c_d_e_f_g_h_i_", "Sheet"},
+                 {"[a]_b_c_d_e_f_g_h_i__j__k_.xlsx"}},
+        NameCase{{"Sheet", "sheet"}, {"Sheet_0", "sheet_1", "Sheet"}, {"Sheet.xlsx", "sheet_1.xlsx"}},
+        NameCase{{"a\tb\nc"}, {"a_b_c", "Sheet"}, {"a_b_c.xlsx"}}));
+
+TEST(SplitTable, DateAndNumberCellsSplitByTheirTextForm) {
+    const std::string book = people_book({R"(<c r="B2" s="1"><v>45422</v></c>)", R"(<c r="B3"><v>7</v></c>)"});
+    const SplitRun run = split(book, "2", 0);
+    const std::string path = only_file(run);
+    EXPECT_EQ(Workbook::open(path)->sheet_names(),
+              (std::vector<std::string>{"2024-05-10_00_00_00", "7", "Sheet"}));
+    EXPECT_EQ(sheet_cells(path, "7")[1], (std::vector<std::string>{"text:Человек 2", "text:7", "text:7"}));
+    const SplitRun files = split(book, "2", 1);
+    EXPECT_EQ(files_in(files.folder), (std::vector<std::string>{"2024-05-10_00_00_00.xlsx", "7.xlsx"}));
+}
+
+TEST(SplitTable, SheetLimitOfVariantA) {
+    std::vector<std::string> values;
+    for (int i = 0; i < 252; ++i) values.push_back("Г" + std::to_string(i));
+    SplitRun run = split(book_of_groups(values), "2", 0);
+    EXPECT_EQ(run.boxes, Boxes{kDone});
+    EXPECT_EQ(Workbook::open(only_file(run))->sheet_names().size(), 253u);
+    values.push_back("Лишняя");
+    run = split(book_of_groups(values), "2", 0);
+    EXPECT_EQ(run.boxes, Boxes{"error: Количество уникальных значений в выбранной колонке больше 253!!!\n"
+                               "Выберите вариант Б для создания отдельных файлов или уменьшите количество "
+                               "уникальных значений"});
+    EXPECT_TRUE(files_in(run.folder).empty());
+}
+
+TEST(SplitTable, HeaderWithoutRows) {
+    const std::string book = people_book({});
+    SplitRun run = split(book, "2", 0);
+    EXPECT_EQ(run.boxes, Boxes{kDone});
+    EXPECT_EQ(Workbook::open(only_file(run))->sheet_names(), (std::vector<std::string>{"Sheet"}));
+    run = split(book, "2", 1);
+    EXPECT_EQ(run.boxes, Boxes{kDone});
+    EXPECT_TRUE(files_in(run.folder).empty());
+}
+
+TEST(SplitTable, SelectionsAndUnreadableWorkbooks) {
+    RecordingReporter never_chosen;
+    processing_split_table(never_chosen, std::nullopt, "1", 0, std::string("/tmp"));
+    EXPECT_EQ(never_chosen.boxes, Boxes{"error: Выберите файлы с данными и папку куда будет генерироваться файл"});
+    const Boxes unreadable{"error: Не удалось обработать файл. Возможно файл поврежден"};
+    EXPECT_EQ(split("", "1", 0).boxes, unreadable);
+    EXPECT_EQ(split(testing::write_file("не книга.xlsx", "текст"), "1", 1).boxes, unreadable);
+    EXPECT_EQ(split(WorkbookFixture().sheet("Лист1", "").save(), "1", 0).boxes,
+              Boxes{"error: В таблице нет колонки с таким порядковым номером"});
+}
+
+TEST(SplitTable, MissingOrUnchosenFolder) {
+    const Boxes moved{"error: Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема "
+                      "может быть\n в слишком длинном пути к обрабатываемым файлам или конечной папке."};
+    const std::string book = book_of_groups({"А"});
+    RecordingReporter missing;
+    processing_split_table(missing, book, "2", 1, testing::test_folder() + "/нет такой папки");
+    EXPECT_EQ(missing.boxes, moved);
+    RecordingReporter cancelled;
+    processing_split_table(cancelled, book, "2", 0, std::string());
+    EXPECT_EQ(cancelled.boxes, moved);
+}
+
+TEST(SplitTable, ResultThatCannotBeWrittenIsReportedAndEarlierFilesStay) {
+    const std::string book = book_of_groups({"А", "Б", "В"});
+    const std::string folder = out_folder();
+    QDir().mkpath(QString::fromStdString(folder + "/Б.xlsx"));  // stands where a result goes
+    RecordingReporter reporter;
+    processing_split_table(reporter, book, "2", 1, folder);
+    EXPECT_EQ(reporter.boxes, Boxes{"error: Не удалось сохранить файл Б.xlsx.\nЗакройте файлы Excel в конечной "
+                                    "папке, открытые в других программах, и повторите разделение."});
+    EXPECT_EQ(files_in(folder), (std::vector<std::string>{"А.xlsx"}));
+}
+
+}  // namespace
+}  // namespace sornela
