@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 tools/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build
-exec build/src/cli/sornela-cli --help
+exec build/src/app/sornela

@@ -1,0 +1,60 @@
+#include "app/about_tab.h"
+
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/resources.h"
+#include "app/tab_layout.h"
+
+namespace sornela::app {
+
+namespace {
+
+QPlainTextEdit* text_area(const QString& text, int characters, int lines) {
+    auto* area = new QPlainTextEdit(text);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    const QFontMetrics metrics(area->font());
+    area->setMinimumSize(metrics.horizontalAdvance(QLatin1Char('0')) * characters,
+                         metrics.lineSpacing() * lines);
+    return area;
+}
+
+}  // namespace
+
+QWidget* open_text_viewer(const QString& title, const QString& file_name) {
+    auto* window = new QWidget(nullptr, Qt::Window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(title);
+    auto* layout = new QVBoxLayout(window);
+    layout->addWidget(text_area(resource_text(file_name), 90, 50));
+    window->show();
+    return window;
+}
+
+AboutTab::AboutTab(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    layout->addWidget(description_frame(resource_text(QStringLiteral("about.txt")).trimmed(),
+                                        QStringLiteral("О программе")),
+                      0, Qt::AlignHCenter);
+    auto* links_frame = new QGroupBox(QStringLiteral("Ссылки для скачивания и обучающие материалы"));
+    auto* links_layout = new QVBoxLayout(links_frame);
+    links_ = text_area(resource_text(QStringLiteral("Ссылки.txt")), 84, 20);
+    links_layout->addWidget(links_);
+    layout->addWidget(links_frame, 0, Qt::AlignHCenter);
+
+    const std::pair<QString, QString> viewers[] = {
+        {QStringLiteral("Список изменений"), QStringLiteral("Список изменений.txt")},
+        {QStringLiteral("Лицензия"), QStringLiteral("License.txt")},
+        {QStringLiteral("Дополнительные библиотеки"), QStringLiteral("LibraryLicense.txt")}};
+    for (const auto& [title, file] : viewers) {
+        auto* button = new QPushButton(title);
+        connect(button, &QPushButton::clicked, this, [title = title, file = file] { open_text_viewer(title, file); });
+        layout->addWidget(button, 0, Qt::AlignHCenter);
+    }
+}
+
+}  // namespace sornela::app

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QWidget>
+
+class QPlainTextEdit;
+
+namespace sornela::app {
+
+//! "О ПРОГРАММЕ": the program text, the links text and three text viewers.
+class AboutTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit AboutTab(QWidget* parent = nullptr);
+    QPlainTextEdit* links() const { return links_; }
+
+private:
+    QPlainTextEdit* links_;
+};
+
+//! A new top-level window showing the whole of a resource text, at every call.
+QWidget* open_text_viewer(const QString& title, const QString& file_name);
+
+}  // namespace sornela::app

@@ -1,0 +1,21 @@
+#include <QApplication>
+#include <QScreen>
+#include <clocale>
+
+#include "app/main_window.h"
+#include "app/window_size.h"
+#include "tables/error_log.h"
+
+int main(int argc, char** argv) {
+    sornela::start_error_log();
+    QApplication application(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");  // numbers in files are written with a decimal point
+
+    sornela::app::MainWindow window;
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const auto geometry = sornela::app::window_geometry(screen.width(), screen.height());
+    window.resize(geometry.width, geometry.height);
+    window.move(screen.x() + geometry.x, screen.y() + geometry.y);
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,24 @@
+#include "app/resources.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+namespace sornela::app {
+
+QString resource_path(const QString& name) {
+    const QDir program(QCoreApplication::applicationDirPath());
+    for (const QString& candidate : {program.filePath(QStringLiteral("resources/") + name), program.filePath(name)})
+        if (QFile::exists(candidate)) return candidate;
+    return QDir::current().filePath(name);
+}
+
+QString resource_text(const QString& name) {
+    QFile file(resource_path(name));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+QPixmap logo() { return QPixmap(resource_path(QStringLiteral("logo.png"))); }
+
+}  // namespace sornela::app

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+class QButtonGroup;
+class QLineEdit;
+class QPushButton;
+
+namespace sornela::app {
+
+class OperationRunner;
+
+//! The second tab: splitting a table by the values of a column.
+class SplitTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit SplitTab(OperationRunner& runner, QWidget* parent = nullptr);
+
+    QPushButton* action() const { return action_; }
+    QLineEdit* column_entry() const { return column_entry_; }
+    //! Selection slots: unset until first chosen; a cancelled dialog stores the empty text.
+    void set_file(const QString& path) { file_ = path; }
+    void set_folder(const QString& path) { folder_ = path; }
+
+private:
+    void choose_file();
+    void choose_folder();
+    void act();
+
+    OperationRunner& runner_;
+    QButtonGroup* variant_;
+    QLineEdit* column_entry_;
+    QPushButton* action_;
+    std::optional<QString> file_;
+    std::optional<QString> folder_;
+};
+
+}  // namespace sornela::app
