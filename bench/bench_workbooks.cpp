@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <stdexcept>
@@ -84,8 +85,8 @@ private:
     std::unordered_map<std::string, std::size_t> string_index_;
 };
 
-void fill_sheet(SheetWriter& sheet, int rows) {
-    const char* const headers[] = {"ФИО", "Город", "Количество", "Сумма", "Дата рождения",
+void fill_sheet(SheetWriter& sheet, int rows, int groups) {
+    const char* const headers[] = {"ФИО", "Группа", "Количество", "Сумма", "Дата рождения",
                                    "Согласие", "Код", "Номер", "Коэффициент", "Комментарий"};
     sheet.start_row(1);
     for (int c = 0; c < 10; ++c) sheet.text(1, c, headers[c]);
@@ -99,7 +100,9 @@ void fill_sheet(SheetWriter& sheet, int rows) {
             if (percent(random) < 10) continue;  // an empty cell
             switch (c) {
                 case 0: sheet.text(r, c, std::string(kSurnames[pick(random)]) + " " + kNames[pick(random)]); break;
-                case 1: sheet.text(r, c, kCities[pick(random)]); break;
+                case 1: sheet.text(r, c, std::string(kCities[pick(random)]) + " " +
+                                             std::to_string(count(random) % std::max(1, groups / 10)));
+                    break;
                 case 2: sheet.number(r, c, std::to_string(count(random))); break;
                 case 3: sheet.number(r, c, std::to_string(amount(random))); break;
                 case 4: sheet.number(r, c, std::to_string(20000 + count(random) % 25000), " s=\"1\""); break;
@@ -122,9 +125,9 @@ void add_part(zip_t* archive, const std::string& name, const std::string& conten
 
 }  // namespace
 
-void write_bench_workbook(const std::string& path, TextStorage storage, int rows) {
+void write_bench_workbook(const std::string& path, TextStorage storage, int rows, int groups) {
     SheetWriter sheet(storage);
-    fill_sheet(sheet, rows);
+    fill_sheet(sheet, rows, groups);
     const bool shared = storage == TextStorage::SharedStringsAfterSheet;
     const std::string rels_ns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     // Kept alive until zip_close, which reads the buffers.

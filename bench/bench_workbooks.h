@@ -14,7 +14,7 @@ enum class TextStorage {
 
 //! Writes a workbook of `rows` data rows x 10 columns of mixed kinds (Cyrillic texts, whole and
 //! fractional numbers, dates, booleans, numbers stored as text with leading zeros, ~10% empty)
-//! under a header row.
-void write_bench_workbook(const std::string& path, TextStorage storage, int rows);
+//! under a header row. The second column ("Группа") holds `groups` distinct values.
+void write_bench_workbook(const std::string& path, TextStorage storage, int rows, int groups = 10);
 
 }  // namespace sornela::bench

@@ -18,6 +18,9 @@ int main(int argc, char** argv) {
                                          TextStorage::InlineCharacterReferences, rows);
     sornela::bench::write_bench_workbook(folder + "/shared_after_sheet.xlsx",
                                          TextStorage::SharedStringsAfterSheet, rows);
-    std::cout << folder << "/inline_refs.xlsx\n" << folder << "/shared_after_sheet.xlsx\n";
+    sornela::bench::write_bench_workbook(folder + "/split_200_groups.xlsx",
+                                         TextStorage::SharedStringsAfterSheet, rows, 200);
+    std::cout << folder << "/inline_refs.xlsx\n" << folder << "/shared_after_sheet.xlsx\n"
+              << folder << "/split_200_groups.xlsx\n";
     return 0;
 }

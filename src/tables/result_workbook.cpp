@@ -108,11 +108,18 @@ int ResultWorkbook::add_style(const CellStyle& style) {
     return static_cast<int>(styles_.size() - 1);
 }
 
+bool ResultWorkbook::has_merged_ranges() const {
+    return std::any_of(sheets_.begin(), sheets_.end(), [](const ResultSheet& s) { return !s.merged().empty(); });
+}
+
 std::optional<SaveError> ResultWorkbook::save(const std::string& path) const {
     return save_atomically(path, [this](const std::string& temporary) -> std::optional<std::string> {
         QTemporaryDir scratch;  // libxlsxwriter's own temporary files
         const std::string scratch_path = scratch.path().toStdString();
         lxw_workbook_options options{};
+        // Rows go out in order, so they can be written in one pass with inline strings, which
+        // is much faster and leaner; merged ranges need the whole sheet in memory.
+        options.constant_memory = has_merged_ranges() ? LXW_FALSE : LXW_TRUE;
         options.tmpdir = scratch.isValid() ? const_cast<char*>(scratch_path.c_str()) : nullptr;
         lxw_workbook* workbook = workbook_new_opt(temporary.c_str(), &options);
         if (workbook == nullptr) return "cannot create " + temporary;

@@ -96,6 +96,8 @@ public:
     std::optional<SaveError> save(const std::string& path) const;
 
 private:
+    bool has_merged_ranges() const;
+
     std::vector<ResultSheet> sheets_;
     std::vector<CellStyle> styles_;
 };

@@ -1,0 +1,51 @@
+// Splitting a 100,000 x 10 table by a column of 200 distinct values, variants А and Б.
+//   split_table_bench [--benchmark_repetitions=5]
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "bench_workbooks.h"
+#include "restructure/split_table.h"
+
+namespace {
+
+class SilentReporter : public sornela::Reporter {
+public:
+    void error(const std::string&, const std::string& text) override { failure = text; }
+    void info(const std::string&, const std::string&) override {}
+    void warning(const std::string&, const std::string&) override {}
+    std::string failure;
+};
+
+const std::string& workbook() {
+    static const std::string path = QDir::temp().filePath(QStringLiteral("sornela_bench_split.xlsx")).toStdString();
+    static const bool written = [] {
+        sornela::bench::write_bench_workbook(path, sornela::bench::TextStorage::SharedStringsAfterSheet, 100000, 200);
+        return true;
+    }();
+    (void)written;
+    return path;
+}
+
+void split(benchmark::State& state, int variant) {
+    const std::string& book = workbook();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        state.ResumeTiming();
+        SilentReporter reporter;
+        sornela::split_table(reporter, book, 2, variant, folder.path().toStdString());
+        if (!reporter.failure.empty()) state.SkipWithError(reporter.failure.c_str());
+        state.PauseTiming();
+        folder.remove();
+        state.ResumeTiming();
+    }
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(split, variant_A_sheets, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(split, variant_B_files, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
