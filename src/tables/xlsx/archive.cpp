@@ -116,6 +116,14 @@ std::optional<std::int64_t> Archive::find(const std::string& name) const {
     return found->second;
 }
 
+std::vector<std::string> Archive::names() const {
+    std::vector<std::string> names;
+    const zip_int64_t count = zip_get_num_entries(zip_, 0);
+    for (zip_int64_t i = 0; i < count; ++i)
+        names.emplace_back(zip_get_name(zip_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW));
+    return names;
+}
+
 bool Archive::contains(const std::string& name) const { return find(name).has_value(); }
 
 std::string Archive::read(const std::string& name) const {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 struct zip;
 
@@ -37,6 +38,12 @@ public:
     bool contains(const std::string& name) const;
     //! The inflated entry; throws ReadFailure when missing, damaged or beyond the limits.
     std::string read(const std::string& name) const;
+    //! Entry names as stored, in archive order.
+    std::vector<std::string> names() const;
+    //! The libzip handle and an entry's index, for copying entries into another archive as
+    //! they are stored (no inflating and deflating again).
+    zip* handle() const { return zip_; }
+    std::optional<std::int64_t> index_of(const std::string& name) const { return find(name); }
 
 private:
     Archive(std::shared_ptr<const std::string> bytes);

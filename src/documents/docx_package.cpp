@@ -1,0 +1,135 @@
+#include "documents/docx_package.h"
+
+#include <zip.h>
+
+#include <QFile>
+#include <QString>
+#include <algorithm>
+
+#include "tables/atomic_file.h"
+#include "tables/xlsx/archive.h"
+#include "tables/xlsx/package.h"
+#include "tables/xlsx/read_failure.h"
+#include "tables/xlsx/xml_reader.h"
+
+namespace sornela::docs {
+
+namespace {
+
+std::string lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// The main document part named by the package relationships.
+std::string main_document_part(const xlsx::Archive& archive) {
+    if (!archive.contains("_rels/.rels")) throw DocumentError("no package relationships");
+    const std::string rels = archive.read("_rels/.rels");
+    xlsx::XmlReader reader(rels);
+    for (auto e = reader.next(); e != xlsx::XmlReader::Event::End; e = reader.next()) {
+        if (e != xlsx::XmlReader::Event::StartElement || reader.name() != "Relationship") continue;
+        const std::string type(reader.attribute("Type"));
+        if (type.size() >= 15 && type.substr(type.size() - 15) == "/officeDocument")
+            return xlsx::resolve_target("", reader.attribute("Target"));
+    }
+    throw DocumentError("no main document part");
+}
+
+}  // namespace
+
+DocxPackage::DocxPackage(std::shared_ptr<const xlsx::Archive> origin) : origin_(std::move(origin)) {}
+
+DocxPackage DocxPackage::from_bytes(std::string bytes) {
+    try {
+        auto archive = std::make_shared<const xlsx::Archive>(xlsx::Archive::open_bytes(std::move(bytes)));
+        DocxPackage package(archive);
+        package.main_part_ = main_document_part(*archive);
+        if (!archive->contains(package.main_part_)) throw DocumentError("no main document part");
+        for (const std::string& name : archive->names()) {
+            if (name.empty() || name.back() == '/') continue;  // folder entries
+            auto content = std::make_shared<const std::string>(archive->read(name));
+            package.parts_.push_back({name, std::move(content), archive->index_of(name)});
+        }
+        return package;
+    } catch (const xlsx::ReadFailure& e) {
+        throw DocumentError(e.what());
+    }
+}
+
+DocxPackage DocxPackage::open(const std::string& path) {
+    QFile file(QString::fromUtf8(path));
+    if (path.empty() || !file.open(QIODevice::ReadOnly)) throw DocumentError("cannot open " + path);
+    if (static_cast<std::size_t>(file.size()) > xlsx::kMaxWorkbookBytes) throw DocumentError("file too large");
+    const QByteArray data = file.readAll();
+    return from_bytes(std::string(data.constData(), static_cast<std::size_t>(data.size())));
+}
+
+std::vector<std::string> DocxPackage::part_names() const {
+    std::vector<std::string> names;
+    for (const Part& p : parts_) names.push_back(p.name);
+    return names;
+}
+
+DocxPackage::Part* DocxPackage::find(const std::string& name) {
+    const std::string key = lower(name);
+    for (Part& p : parts_)
+        if (lower(p.name) == key) return &p;
+    return nullptr;
+}
+
+const DocxPackage::Part* DocxPackage::find(const std::string& name) const {
+    return const_cast<DocxPackage*>(this)->find(name);
+}
+
+bool DocxPackage::has_part(const std::string& name) const { return find(name) != nullptr; }
+
+const std::string& DocxPackage::part(const std::string& name) const {
+    const Part* p = find(name);
+    if (p == nullptr) throw DocumentError("missing part: " + name);
+    return *p->content;
+}
+
+void DocxPackage::set_part(const std::string& name, std::string content) {
+    auto shared = std::make_shared<const std::string>(std::move(content));
+    if (Part* p = find(name)) {
+        p->content = std::move(shared);
+        p->stored_index.reset();
+    } else {
+        parts_.push_back({name, std::move(shared), std::nullopt});
+    }
+}
+
+void DocxPackage::remove_part(const std::string& name) {
+    const std::string key = lower(name);
+    parts_.erase(std::remove_if(parts_.begin(), parts_.end(), [&](const Part& p) { return lower(p.name) == key; }),
+                 parts_.end());
+}
+
+std::optional<SaveError> DocxPackage::save(const std::string& path) const {
+    return save_atomically(path, [this](const std::string& temporary) -> std::optional<std::string> {
+        int error = 0;
+        zip_t* out = zip_open(temporary.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        if (out == nullptr) return "cannot create " + temporary;
+        for (const Part& p : parts_) {
+            zip_source_t* source =
+                p.stored_index && origin_
+                    ? zip_source_zip(out, origin_->handle(), static_cast<zip_uint64_t>(*p.stored_index), 0, 0, -1)
+                    : zip_source_buffer(out, p.content->data(), p.content->size(), 0);
+            if (source == nullptr || zip_file_add(out, p.name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+                if (source != nullptr) zip_source_free(source);
+                const std::string failure = zip_strerror(out);
+                zip_discard(out);
+                return failure;
+            }
+        }
+        if (zip_close(out) != 0) {
+            const std::string failure = zip_strerror(out);
+            zip_discard(out);
+            return failure;
+        }
+        return std::nullopt;
+    });
+}
+
+}  // namespace sornela::docs
