@@ -175,8 +175,11 @@ std::string apply_structure_tags(std::string xml) {
             xml.replace(range->first, range->second - range->first, tag);
         }
     }
-    std::size_t at;
-    while ((at = xml.find("{{r ")) != std::string::npos) xml.replace(at, 4, "{{ ");
+    // Rich-text and paragraph outputs ("{{r x}}", "{{p x}}") insert their value as plain text.
+    for (std::string_view marker : {"{{r ", "{{p "}) {
+        std::size_t at;
+        while ((at = xml.find(marker)) != std::string::npos) xml.replace(at, marker.size(), "{{ ");
+    }
     return xml;
 }
 

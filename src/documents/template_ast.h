@@ -23,7 +23,8 @@ struct Expr {
         List,       // [operands...]
         Unary,      // op operands[0]: "not", "-"
         Binary,     // operands[0] op operands[1]
-        Conditional // operands[1] if operands[0] else operands[2]
+        Conditional, // operands[1] if operands[0] else operands[2]
+        Test         // operands[0] is [not] name: defined, none, string, number, ...
     };
     Kind kind;
     std::string name;  // name, attribute, filter, function or operator
@@ -39,6 +40,7 @@ struct Node {
     enum class Kind { Text, Output, If, For, Set };
     Kind kind;
     std::string text;                                  // Text; the variable of For and Set
+    std::string second_variable;                       // For over pairs: "for key, value in ..."
     ExprPtr expr;                                      // Output, Set; the iterable of For
     std::vector<std::pair<ExprPtr, Body>> branches;    // If: condition and body, in order
     Body body;                                         // For; the else branch of If

@@ -169,6 +169,16 @@ private:
             } else if (is_word("not") && tokens_[pos_ + 1].kind == Token::Kind::Name && tokens_[pos_ + 1].text == "in") {
                 pos_ += 2;
                 op = "not in";
+            } else if (is_word("is")) {
+                take();
+                const bool negated = is_word("not");
+                if (negated) take();
+                auto test = make(Expr::Kind::Test, expect_name());
+                test->operands.push_back(std::move(left));
+                if (!negated) return test;
+                auto inverted = make(Expr::Kind::Unary, "not");
+                inverted->operands.push_back(std::move(test));
+                return inverted;
             } else {
                 return left;
             }
@@ -459,6 +469,10 @@ private:
             auto node = std::make_unique<Node>();
             node->kind = Node::Kind::For;
             node->text = p.expect_name();
+            if (p.is_op(",")) {
+                p.take();
+                node->second_variable = p.expect_name();
+            }
             if (!p.is_word("in")) fail("expected 'in'");
             p.take();
             node->expr = p.expression();

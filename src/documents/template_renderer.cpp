@@ -191,6 +191,8 @@ private:
         const TemplateValue iterable = evaluate(*node.expr);
         TemplateList items;
         if (iterable.is_list()) items = iterable.as_list();
+        else if (iterable.is_map() && !node.second_variable.empty())
+            for (const auto& [key, value] : iterable.as_map()) items.emplace_back(TemplateList{key, value});
         else if (iterable.is_map())
             for (const auto& [key, value] : iterable.as_map()) items.emplace_back(key);
         else if (iterable.is_string())
@@ -206,7 +208,17 @@ private:
         for (std::int64_t i = 0; i < length; ++i) {
             TemplateMap loop{{"index", i + 1}, {"index0", i}, {"first", i == 0}, {"last", i == length - 1},
                              {"length", length}, {"revindex", length - i}, {"revindex0", length - i - 1}};
-            scopes_.push_back({{node.text, items[static_cast<std::size_t>(i)]}, {"loop", TemplateValue(std::move(loop))}});
+            const TemplateValue& item = items[static_cast<std::size_t>(i)];
+            TemplateMap scope;
+            scope.emplace_back("loop", TemplateValue(std::move(loop)));
+            if (node.second_variable.empty()) {
+                scope.emplace_back(node.text, item);
+            } else {
+                if (!item.is_list() || item.as_list().size() != 2) fail("cannot unpack into two names");
+                scope.emplace_back(node.text, item.as_list()[0]);
+                scope.emplace_back(node.second_variable, item.as_list()[1]);
+            }
+            scopes_.push_back(std::move(scope));
             render(node.body);
             scopes_.pop_back();
         }
@@ -257,6 +269,7 @@ private:
             case Expr::Kind::Binary: return binary(e);
             case Expr::Kind::Conditional:
                 return evaluate(*e.operands[0]).truthy() ? evaluate(*e.operands[1]) : evaluate(*e.operands[2]);
+            case Expr::Kind::Test: return test(e.name, evaluate(*e.operands[0]));
         }
         fail("bad expression");
     }
@@ -277,6 +290,23 @@ private:
             return utf8(QString::fromStdU32String(std::u32string(1, chars[static_cast<std::size_t>(i)])));
         }
         return {};
+    }
+
+    static bool test(const std::string& name, const TemplateValue& v) {
+        if (name == "defined") return !v.is_undefined();
+        if (name == "undefined") return v.is_undefined();
+        if (name == "none") return v.is_none();
+        if (name == "string") return v.is_string();
+        if (name == "number") return v.is_number();
+        if (name == "integer") return v.is_int();
+        if (name == "float") return v.is_float();
+        if (name == "mapping") return v.is_map();
+        if (name == "sequence" || name == "iterable") return v.is_list() || v.is_string() || v.is_map();
+        if (name == "even" || name == "odd") {
+            if (!v.is_int()) fail("'" + name + "' needs a whole number");
+            return (v.as_int() % 2 == 0) == (name == "even");
+        }
+        fail("no test named '" + name + "'");
     }
 
     TemplateValue call(const Expr& e) {

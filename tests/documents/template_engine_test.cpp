@@ -65,7 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
         RenderCase{"{{ 7 // 2 }} {{ 7 / 2 }} {{ -7 % 3 }} {{ 'а' ~ 1 }}", "[3] [3.5] [2] [а1]"},
         RenderCase{"{{ 'да' if Число == '12' else 'нет' }}", "[да]"},
         RenderCase{"{% for i in range(3) %}{{ i }}{% endfor %}", "[0][1][2]"},
-        RenderCase{"{ не тег } и {{ '}}' }}", "{ не тег } и [}}]"}));
+        RenderCase{"{ не тег } и {{ '}}' }}", "{ не тег } и [}}]"},
+        RenderCase{"{% if Нет is defined %}1{% endif %}{% if ФИО is string and Нет is not defined %}2{% endif %}", "2"},
+        RenderCase{"{% for k, v in row %}{{ k }}={{ v }};{% endfor %}", "[ФИО]=[Иванов Иван];[Сумма]=[1500.5];[Дата рождения]=[05.03.2024];"}));
 
 class TemplateSyntax : public ::testing::TestWithParam<std::string> {};
 
