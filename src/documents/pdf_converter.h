@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sornela::docs {
+
+//! One conversion: an existing .docx and the PDF to write (replaced if present).
+struct PdfJob {
+    std::string docx;
+    std::string pdf;
+};
+
+//! Turns .docx files into PDF through an outside program, many files per start of it.
+class PdfConverter {
+public:
+    virtual ~PdfConverter() = default;
+    //! Throws DocumentSaveError when a PDF cannot be made.
+    virtual void convert(const std::vector<PdfJob>& jobs) = 0;
+};
+
+//! The converter this system has (LibreOffice where installed), or nothing.
+std::unique_ptr<PdfConverter> find_pdf_converter();
+
+}  // namespace sornela::docs
