@@ -2,7 +2,8 @@
 # Installs the Debian 12 packages the build and the tests need, only those that are missing.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libzip-dev libpugixml-dev
-          libxlsxwriter-dev libgtest-dev libgmock-dev libbenchmark-dev zip unzip)
+          libxlsxwriter-dev libgtest-dev libgmock-dev libbenchmark-dev zip unzip
+          libreoffice-writer-nogui poppler-utils)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

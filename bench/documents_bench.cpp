@@ -1,0 +1,144 @@
+// Rendering a one-page template with 12 placeholders and a small table for 1,000 records and
+// saving 1,000 .docx files; combining them into one document; 100 PDF copies.
+//   documents_bench [--benchmark_repetitions=5]
+#include <benchmark/benchmark.h>
+#include <zip.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "documents/document_saving.h"
+#include "documents/docx_composer.h"
+#include "documents/docx_template.h"
+
+namespace {
+
+using namespace sornela::docs;
+
+const char* const kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+const char* const kR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+const char* const kFields[] = {"ФИО", "Дата_рождения", "Адрес", "Телефон", "Должность", "Отдел",
+                               "Номер", "Дата", "Основание", "Сумма", "Руководитель", "Исполнитель"};
+
+std::string paragraph(const std::string& text) {
+    return "<w:p><w:pPr><w:jc w:val=\"both\"/></w:pPr><w:r><w:rPr><w:rFonts w:ascii=\"Times New Roman\"/><w:sz w:val=\"28\"/></w:rPr><w:t xml:space=\"preserve\">" +
+           text + "</w:t></w:r></w:p>";
+}
+
+std::string cell(const std::string& text) { return "<w:tc><w:tcPr><w:tcW w:w=\"3000\" w:type=\"dxa\"/></w:tcPr>" + paragraph(text) + "</w:tc>"; }
+
+std::string template_bytes() {
+    std::string body = paragraph("СПРАВКА № {{ Номер }} от {{ Дата }}");
+    for (const char* field : kFields) body += paragraph(std::string(field) + ": {{ " + field + " }} — текст справки, который занимает строку.");
+    body += "<w:tbl><w:tblPr><w:tblW w:w=\"9000\" w:type=\"dxa\"/></w:tblPr><w:tr>" + cell("Наименование") + cell("Цена") + "</w:tr>"
+            "<w:tr>" + cell("{%tr for x in Итог %}") + "</w:tr><w:tr>" + cell("{{ x.Наименование }}") + cell("{{ x.Цена }}") +
+            "</w:tr><w:tr>" + cell("{%tr endfor %}") + "</w:tr></w:tbl>";
+    std::string styles = std::string("<w:styles xmlns:w=\"") + kW + "\">";
+    for (int i = 0; i < 150; ++i)
+        styles += "<w:style w:type=\"paragraph\" w:styleId=\"Style" + std::to_string(i) + "\"><w:name w:val=\"Стиль " +
+                  std::to_string(i) + "\"/><w:rPr><w:sz w:val=\"24\"/></w:rPr></w:style>";
+    styles += "</w:styles>";
+    std::string filler(40000, 'x');  // stands for the theme, settings and fonts of a real document
+    const std::vector<std::pair<std::string, std::string>> parts{
+        {"[Content_Types].xml",
+         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+         "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+         "ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
+         "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+        {"_rels/.rels", std::string("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                    "<Relationship Id=\"rId1\" Type=\"") + kR + "/officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
+        {"word/document.xml", std::string("<w:document xmlns:w=\"") + kW + "\" xmlns:r=\"" + kR + "\"><w:body>" + body +
+                                  "<w:sectPr/></w:body></w:document>"},
+        {"word/_rels/document.xml.rels", std::string("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                                     "<Relationship Id=\"rId2\" Type=\"") + kR + "/styles\" Target=\"styles.xml\"/></Relationships>"},
+        {"word/styles.xml", styles},
+        {"word/theme/theme1.xml", "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><!--" + filler + "--></a:theme>"}};
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_source_keep(buffer);
+    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    for (const auto& [name, content] : parts)
+        zip_file_add(archive, name.c_str(), zip_source_buffer(archive, content.data(), content.size(), 0), 0);
+    zip_close(archive);
+    zip_source_open(buffer);
+    zip_source_seek(buffer, 0, SEEK_END);
+    const auto size = zip_source_tell(buffer);
+    zip_source_seek(buffer, 0, SEEK_SET);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    zip_source_read(buffer, bytes.data(), static_cast<zip_uint64_t>(size));
+    zip_source_close(buffer);
+    zip_source_free(buffer);
+    return bytes;
+}
+
+std::vector<RenderContext> records(int count) {
+    std::vector<RenderContext> out;
+    for (int i = 0; i < count; ++i) {
+        RenderContext r;
+        for (const char* field : kFields) r.emplace_back(field, std::string(field) + " " + std::to_string(i));
+        r.emplace_back("Итог", TemplateValue(TemplateList{TemplateMap{{"Наименование", "Стол"}, {"Цена", "100"}},
+                                                          TemplateMap{{"Наименование", "Стул"}, {"Цена", "50"}}}));
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+void render_and_save_1000(benchmark::State& state) {
+    const DocxTemplate t(DocxPackage::from_bytes(template_bytes()));
+    const auto contexts = records(1000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir out;
+        state.ResumeTiming();
+        PdfQueue none(nullptr);
+        for (std::size_t i = 0; i < contexts.size(); ++i)
+            save_result_file(out.path().toStdString(), "Справка " + std::to_string(i), t.render(contexts[i]),
+                             static_cast<int>(i), "No", none);
+    }
+}
+
+void combine_1000(benchmark::State& state) {
+    QTemporaryDir parts;
+    const DocxTemplate t(DocxPackage::from_bytes(template_bytes()));
+    const auto contexts = records(1000);
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < contexts.size(); ++i) {
+        paths.push_back(QDir(parts.path()).filePath(QString::number(i) + QStringLiteral(".docx")).toStdString());
+        t.render(contexts[i]).save(paths.back());
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir out;
+        state.ResumeTiming();
+        PdfQueue none(nullptr);
+        combine_all_docx(paths.front(), {paths.begin() + 1, paths.end()}, "No", out.path().toStdString(), none);
+    }
+}
+
+void pdf_copies_100(benchmark::State& state) {
+    auto converter = find_pdf_converter();
+    if (!converter) {
+        state.SkipWithError("no PDF converter installed");
+        return;
+    }
+    const DocxTemplate t(DocxPackage::from_bytes(template_bytes()));
+    const auto contexts = records(100);
+    for (auto _ : state) {
+        QTemporaryDir out;
+        PdfQueue queue(converter.get());
+        for (std::size_t i = 0; i < contexts.size(); ++i)
+            save_result_file(out.path().toStdString(), "Справка " + std::to_string(i), t.render(contexts[i]),
+                             static_cast<int>(i), "Yes", queue);
+        queue.flush();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(render_and_save_1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(combine_1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(pdf_copies_100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+BENCHMARK_MAIN();
