@@ -1,0 +1,414 @@
+#include "documents/generate_docs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <charconv>
+#include <climits>
+#include <set>
+
+#include "documents/document_saving.h"
+#include "documents/docx_template.h"
+#include "tables/conversions.h"
+#include "tables/error_log.h"
+#include "tables/read_sheet.h"
+
+namespace sornela {
+
+using namespace docs;
+
+namespace {
+
+const char* const kChoose = "Выберите шаблон,файл с данными и папку куда будут генерироваться файлы";
+const char* const kPdfUnavailable =
+    "Создание PDF работает только в Windows! Уберите галочки из чекбоксов краткого режима и создания "
+    "дополнительных pdf файлов";
+const char* const kUnreadable =
+    "Не удалось обработать файл xlsx с данными на основе которых будут создаваться документы. Возможно файл "
+    "поврежден";
+const char* const kNoColumn = "В таблице не найдена указанная колонка ";
+const char* const kInUse = "Закройте все файлы Word созданные Сорнелой";
+const char* const kPathNotFound =
+    "Перенесите файлы, конечную папку с которой вы работаете в корень диска. Проблема может быть\n в слишком "
+    "длинном пути к обрабатываемым файлам или конечной папке.\nПроверьте количество символов в ячейках колонки "
+    "по значениям которой создаются названия файлов.\nПопробуйте сократить количество символов в колонке по "
+    "значениям которой создаются названия файлов.";
+const char* const kTemplateSyntax =
+    "Ошибка в оформлении вставляемых значений в шаблоне\nПроверьте свой шаблон на наличие следующих "
+    "ошибок:\n1) Вставляемые значения должны быть оформлены двойными фигурными "
+    "скобками\n{{Вставляемое_значение}}\n2) В названии колонки в таблице откуда берутся данные - есть "
+    "пробелы,цифры,знаки пунктуации и т.п.\nв названии колонки должны быть только буквы и нижнее "
+    "подчеркивание.\n{{Дата_рождения}}";
+const char* const kCheckBoxes =
+    "Уберите галочку из чекбокса Поставьте галочку, если вам нужно создать один документ\nдля конкретного "
+    "значения (например для определенного ФИО)";
+const char* const kNotFoundValue =
+    "Указанное значение не найдено в выбранной колонке\nПроверьте наличие такого значения в таблице";
+const char* const kNotNumberColumn =
+    "Колонки с таким порядковым номером нет в таблице.\nПроверьте правильность введенных данных.";
+const char* const kNoMoreNumberColumn =
+    "Проверьте количество введенных порядковых номеров колонок.\nНе более 3 чисел разделенных "
+    "запятыми.\nНапример 3,12,8";
+const char* const kLongPath =
+    "Слишком длинный путь к файлу. Выберите конечную папку в корне диска или выберите другие колонки для "
+    "создания структуры папок";
+const char* const kGeneral = "Возникла ошибка!!! Подробности ошибки в файле error.log";
+const char* const kDone = "Создание документов завершено!";
+
+const char* const kNameFiller = "Не заполнено";
+constexpr qsizetype kNameLength = 80;
+constexpr qsizetype kShortNameLength = 75;
+constexpr qsizetype kTreePathBudget = 200;
+constexpr std::size_t kMaxTreeLevels = 3;
+
+//! A run that ends with a message; `logged` ones also go to the error log.
+struct Stop {
+    std::string message;
+    bool logged = false;
+};
+
+QString q(const std::string& s) { return QString::fromUtf8(s); }
+std::string s(const QString& q) { return q.toStdString(); }
+bool yes(const std::string& flag) { return flag == "Yes"; }
+
+QString clean_name(const QString& name) {
+    QString cleaned = name;
+    for (QChar& c : cleaned)
+        if (QStringLiteral("\r\n\t\b<>:\"?*|\\/").contains(c)) c = QLatin1Char('_');
+    return cleaned;
+}
+
+// The table the templates see: blank rows dropped, the name column filled, empty cells " ",
+// date columns as document dates.
+struct Records {
+    Table table;
+    std::size_t name_column;
+};
+
+Records prepare(const std::string& data_path, const std::string& name_column) {
+    auto read = read_sheet(data_path);
+    if (!read) throw Stop{kUnreadable};
+    Table table = std::move(*read);
+    table.drop_blank_rows();
+    table.names_to_text();
+    const auto column = table.find_column_by_text(name_column);
+    if (!column) throw Stop{kNoColumn + std::string("('") + name_column + "',)"};
+    for (Value& v : table.column(*column).mutable_values())
+        if (v.is_missing() || (v.is_text() && (v.text().empty() || v.text() == " "))) v = Value(kNameFiller);
+    table.fill_missing(Value(" "));
+    for (std::size_t c = 0; c < table.column_count(); ++c) {
+        if (!q(table.column(c).name().to_text()).toLower().contains(QStringLiteral("дата"))) continue;
+        for (Value& v : table.column(c).mutable_values()) v = Value(create_doc_convert_date(convert_to_date(v)));
+    }
+    return {std::move(table), *column};
+}
+
+RenderContext record_of(const Table& table, std::size_t row) {
+    RenderContext context;
+    for (const Column& c : table.columns()) context.emplace_back(c.name().to_text(), c[row].to_text());
+    return context;
+}
+
+std::string name_of(const Table& table, std::size_t name_column, std::size_t row) {
+    return table.column(name_column)[row].to_text();
+}
+
+std::string in_folder(const std::string& folder, const QString& file) { return s(QDir(q(folder)).filePath(file)); }
+
+// Flat names: cleaned, 80 characters, "{75 characters}_{row}" when taken before in the run.
+class FlatNames {
+public:
+    QString take(const std::string& value, std::size_t row) {
+        QString base = clean_name(q(value));
+        if (taken_.count(base.left(kNameLength))) base = base.left(kShortNameLength) + QStringLiteral("_") + QString::number(row);
+        const QString name = base.left(kNameLength);
+        taken_.insert(name);
+        return name;
+    }
+
+private:
+    std::set<QString> taken_;
+};
+
+class Run {
+public:
+    Run(Reporter& reporter, const std::string& template_path, const std::string& folder, const std::string& type,
+        PdfConverter* converter)
+        : reporter_(reporter), template_path_(template_path), folder_(folder),
+          type_(clean_name(q(type))), type_as_typed_(type), pdfs_(converter) {}
+
+    void open_template() {
+        try {
+            template_.emplace(DocxTemplate::open(template_path_));
+        } catch (const DocumentError& e) {
+            throw Stop{kGeneral, true};
+        }
+    }
+
+    void per_row(const Records& r, bool pdf) {
+        FlatNames names;
+        const std::size_t total = r.table.row_count();
+        for (std::size_t row = 0; row < total; ++row) {
+            const QString name = names.take(name_of(r.table, r.name_column, row), row);
+            const std::string docx = in_folder(folder_, type_ + QStringLiteral(" ") + name + QStringLiteral(".docx"));
+            save(render(r.table, row), docx);
+            if (pdf) pdfs_.add(docx, in_folder(folder_, type_ + QStringLiteral(" ") + name + QStringLiteral(".pdf")), false);
+            reporter_.progress(row + 1, total);
+        }
+        pdfs_.flush();
+    }
+
+    void group(const Records& r, const std::string& value, bool pdf) {
+        std::vector<std::size_t> rows;
+        for (std::size_t row = 0; row < r.table.row_count(); ++row)
+            if (name_of(r.table, r.name_column, row) == value) rows.push_back(row);
+        if (rows.empty()) throw Stop{kNotFoundValue};
+        const QString name = clean_name(q(value)).left(kNameLength);
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            const QString stem = type_ + QStringLiteral(" ") + name +
+                                 (rows.size() > 1 ? QStringLiteral("_") + QString::number(k) : QString());
+            const std::string docx = in_folder(folder_, stem + QStringLiteral(".docx"));
+            save(render(r.table, rows[k]), docx);
+            if (pdf) pdfs_.add(docx, in_folder(folder_, stem + QStringLiteral(".pdf")), false);
+            reporter_.progress(k + 1, rows.size());
+        }
+        pdfs_.flush();
+    }
+
+    void combined(const Table& table, std::size_t name_column, const std::string& folder, bool pdf) {
+        std::vector<RenderContext> records;
+        std::vector<std::string> names;
+        for (std::size_t row = 0; row < table.row_count(); ++row) {
+            records.push_back(record_of(table, row));
+            names.push_back(name_of(table, name_column, row));
+        }
+        combine_records(template_path_, records, names, pdf ? "Yes" : "No", folder, pdfs_);
+    }
+
+    void pdf_per_row(const Records& r) {
+        FlatNames names;
+        for (std::size_t row = 0; row < r.table.row_count(); ++row) {
+            const QString name = names.take(name_of(r.table, r.name_column, row), row);
+            second_short_version_save_result_file(folder_, s(name), render(r.table, row), static_cast<int>(row),
+                                                  s(type_), pdfs_);
+            reporter_.progress(row + 1, r.table.row_count());
+        }
+        pdfs_.flush();
+    }
+
+    void pdf_combined(const Table& table, const std::string& folder) {
+        std::vector<RenderContext> records;
+        for (std::size_t row = 0; row < table.row_count(); ++row) records.push_back(record_of(table, row));
+        if (records.empty()) throw DocumentSaveError(SaveErrorKind::General, "nothing to combine");
+        QTemporaryDir scratch;
+        short_combine_all_docx(records, make_page_break_copy(template_path_, s(scratch.path())), folder, pdfs_);
+    }
+
+    // A document per record of a leaf group, named "{type} {value}" within the leaf's budget.
+    void tree_leaf(const Table& group, std::size_t name_column, const std::string& leaf, bool pdf_only, bool pdf) {
+        const qsizetype limit = kTreePathBudget - (q(leaf).size() + 10);
+        if (limit <= 0) throw Stop{kLongPath};
+        for (std::size_t k = 0; k < group.row_count(); ++k) {
+            QString name = q(type_as_typed_) + QStringLiteral(" ") + q(name_of(group, name_column, k));
+            for (QChar& c : name)
+                if (QStringLiteral("<>:\"?*|\\/").contains(c)) c = QLatin1Char(' ');
+            name = name.left(limit);
+            if (pdf_only) short_version_save_result_file(leaf, s(name), render(group, k), static_cast<int>(k), pdfs_);
+            else save_result_file(leaf, s(name), render(group, k), static_cast<int>(k), pdf ? "Yes" : "No", pdfs_);
+        }
+    }
+
+    PdfQueue& pdfs() { return pdfs_; }
+
+private:
+    DocxPackage render(const Table& table, std::size_t row) { return template_->render(record_of(table, row)); }
+
+    static void save(const DocxPackage& document, const std::string& path) {
+        if (const auto failure = document.save(path)) throw DocumentSaveError(failure->kind, failure->detail);
+    }
+
+    Reporter& reporter_;
+    std::string template_path_, folder_;
+    QString type_;
+    std::string type_as_typed_;
+    PdfQueue pdfs_;
+    std::optional<DocxTemplate> template_;
+};
+
+// A tree level's folder name: cleaned and trimmed; "", "." and ".." add no level.
+QString folder_name(const QString& value) {
+    const QString name = clean_name(value).trimmed();
+    return name == QStringLiteral(".") || name == QStringLiteral("..") ? QString() : name;
+}
+
+struct Leaf {
+    std::string folder;
+    std::vector<std::size_t> rows;
+};
+
+// Groups rows by the level columns in order of first appearance, nested; one leaf per group.
+void collect_leaves(const Table& table, const std::vector<std::size_t>& levels, std::size_t level,
+                    const std::vector<std::size_t>& rows, const QString& folder, std::vector<Leaf>& leaves) {
+    if (level == levels.size()) {
+        leaves.push_back({s(folder), rows});
+        return;
+    }
+    std::vector<std::pair<std::string, std::vector<std::size_t>>> groups;
+    for (std::size_t row : rows) {
+        const std::string value = table.column(levels[level])[row].to_text();
+        auto found = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == value; });
+        if (found == groups.end()) groups.push_back({value, {row}});
+        else found->second.push_back(row);
+    }
+    for (const auto& [value, group_rows] : groups) {
+        const QString name = folder_name(q(value));
+        collect_leaves(table, levels, level + 1, group_rows, name.isEmpty() ? folder : QDir(folder).filePath(name), leaves);
+    }
+}
+
+void remove_name_filler(Table& table) {
+    for (std::size_t c = 0; c < table.column_count(); ++c) {
+        for (Value& v : table.column(c).mutable_values()) {
+            if (!v.is_text() || v.text().find(kNameFiller) == std::string::npos) continue;
+            v = Value(s(q(v.text()).remove(QString::fromUtf8(kNameFiller))));
+        }
+    }
+}
+
+void folder_tree(Run& run, Records& r, const std::string& folder, const std::string& numbers, bool combine,
+                 bool group, bool pdf_only, bool pdf, Reporter& reporter) {
+    const std::vector<long long> positions = prepare_entry_str(numbers);
+    if (positions.empty() || positions.size() > kMaxTreeLevels) throw Stop{kNoMoreNumberColumn};
+    std::vector<std::size_t> levels;
+    for (long long p : positions) {
+        if (p < 0 || static_cast<unsigned long long>(p) >= r.table.column_count()) throw Stop{kNotNumberColumn};
+        levels.push_back(static_cast<std::size_t>(p));
+    }
+    for (std::size_t level : levels)
+        for (Value& v : r.table.column(level).mutable_values())
+            if (v == Value(" ")) v = Value(kNameFiller);
+    std::vector<std::size_t> all(r.table.row_count());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    std::vector<Leaf> leaves;
+    collect_leaves(r.table, levels, 0, all, q(folder), leaves);
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+        if (!QDir().mkpath(q(leaves[i].folder))) throw Stop{kLongPath};
+        if (group && !pdf_only) throw Stop{kCheckBoxes};
+        Table leaf_table = r.table.select_rows(leaves[i].rows);
+        remove_name_filler(leaf_table);
+        if (combine && pdf_only) run.pdf_combined(leaf_table, leaves[i].folder);
+        else if (combine) run.combined(leaf_table, r.name_column, leaves[i].folder, pdf);
+        else run.tree_leaf(leaf_table, r.name_column, leaves[i].folder, pdf_only, pdf);
+        reporter.progress(i + 1, leaves.size());
+    }
+    run.pdfs().flush();
+}
+
+void run_generation(Reporter& reporter, const std::string& template_path, const std::string& data_path,
+                    const std::string& name_column, const std::string& type, const std::string& folder,
+                    const std::string& group_value, bool pdf, bool combine, bool group, bool tree,
+                    const std::string& tree_numbers, bool pdf_only) {
+    std::unique_ptr<PdfConverter> converter;
+    if (pdf || pdf_only) {
+        converter = find_pdf_converter();
+        if (!converter) throw Stop{kPdfUnavailable};
+    }
+    Records records = prepare(data_path, name_column);
+    // No folder chosen (a cancelled dialog): nothing may be written outside a chosen folder.
+    if (folder.empty() || !QFileInfo(q(folder)).isDir()) throw DocumentSaveError(SaveErrorKind::PathNotFound, "no folder");
+    if (!pdf_only && !tree && combine && group) throw Stop{kCheckBoxes};
+    Run run(reporter, template_path, folder, type, converter.get());
+    run.open_template();
+    if (tree) {
+        folder_tree(run, records, folder, tree_numbers, combine, group, pdf_only, pdf, reporter);
+    } else if (pdf_only) {
+        if (combine) run.pdf_combined(records.table, folder);
+        else run.pdf_per_row(records);
+    } else if (combine) {
+        run.combined(records.table, records.name_column, folder, pdf);
+    } else if (group) {
+        run.group(records, group_value, pdf);
+    } else {
+        run.per_row(records, pdf);
+    }
+    reporter.info(kMessageTitle, kDone);
+}
+
+}  // namespace
+
+std::vector<long long> prepare_entry_str(const std::string& text) {
+    std::string kept;
+    for (char c : text) {
+        if (c == '.') kept += ',';
+        else if ((c >= '0' && c <= '9') || c == ',') kept += c;
+    }
+    std::vector<long long> positions;
+    std::size_t start = 0;
+    while (start <= kept.size()) {
+        const std::size_t comma = std::min(kept.find(',', start), kept.size());
+        const std::string piece = kept.substr(start, comma - start);
+        start = comma + 1;
+        if (piece.empty()) continue;
+        if (piece == "0") {
+            positions.push_back(0);
+            continue;
+        }
+        long long number = 0;
+        auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), number);
+        positions.push_back(ec == std::errc() ? number - 1 : LLONG_MAX);
+    }
+    return positions;
+}
+
+void generate_docs_from_template(Reporter& reporter, const std::string& name_file_template_doc,
+                                 const std::string& name_file_data_doc, const std::string& name_column,
+                                 const std::string& name_type_file, const std::string& path_to_end_folder_doc,
+                                 const std::string& name_value_column, const std::string& mode_pdf,
+                                 const std::string& mode_combine, const std::string& mode_group,
+                                 const std::string& mode_structure_folder, const std::string& number_structure_folder,
+                                 const std::string& mode_full) {
+    try {
+        run_generation(reporter, name_file_template_doc, name_file_data_doc, name_column, name_type_file,
+                       path_to_end_folder_doc, name_value_column, yes(mode_pdf), yes(mode_combine), yes(mode_group),
+                       yes(mode_structure_folder), number_structure_folder, yes(mode_full));
+    } catch (const Stop& stop) {
+        if (stop.logged) SORNELA_LOG_FAILURE("template could not be used: " + name_file_template_doc);
+        reporter.error(kMessageTitle, stop.message);
+    } catch (const TemplateSyntaxError& e) {
+        reporter.error(kMessageTitle, kTemplateSyntax);
+    } catch (const DocumentSaveError& e) {
+        switch (e.kind()) {
+            case SaveErrorKind::AccessDenied:
+                SORNELA_LOG_FAILURE(std::string("PermissionError: ") + e.what());
+                reporter.error(kMessageTitle, kInUse);
+                break;
+            case SaveErrorKind::PathNotFound: reporter.error(kMessageTitle, kPathNotFound); break;
+            case SaveErrorKind::General:
+                SORNELA_LOG_FAILURE(e.what());
+                reporter.error(kMessageTitle, kGeneral);
+                break;
+        }
+    } catch (const std::exception& e) {
+        SORNELA_LOG_FAILURE(e.what());
+        reporter.error(kMessageTitle, kGeneral);
+    }
+}
+
+void generate_docs_other(Reporter& reporter, const std::optional<std::string>& name_file_template_doc,
+                         const std::optional<std::string>& name_file_data_doc, const std::string& name_column,
+                         const std::string& name_type_file, const std::optional<std::string>& path_to_end_folder_doc,
+                         const std::string& name_value_column, const std::string& mode_pdf,
+                         const std::string& mode_combine, const std::string& mode_group,
+                         const std::string& mode_structure_folder, const std::string& number_structure_folder,
+                         const std::string& mode_full) {
+    if (!name_file_template_doc || !name_file_data_doc || !path_to_end_folder_doc) {
+        SORNELA_LOG_FAILURE("NameError: a selection was never made");
+        reporter.error(kMessageTitle, kChoose);
+        return;
+    }
+    generate_docs_from_template(reporter, *name_file_template_doc, *name_file_data_doc, name_column, name_type_file,
+                                *path_to_end_folder_doc, name_value_column, mode_pdf, mode_combine, mode_group,
+                                mode_structure_folder, number_structure_folder, mode_full);
+}
+
+}  // namespace sornela

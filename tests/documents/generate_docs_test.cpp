@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QProcess>
+
+#include "documents/docx_package.h"
+#include "documents/generate_docs.h"
+#include "documents/pdf_converter.h"
+#include "support/docx_fixture.h"
+#include "support/recording_reporter.h"
+#include "support/workbook_fixture.h"
+
+namespace sornela {
+namespace {
+
+using testing::paragraph;
+using Boxes = std::vector<std::string>;
+const std::string kDone = "info: Создание документов завершено!";
+
+std::string cell_xml(const std::string& ref, const std::string& text) {
+    return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" + testing::escape_xml(text) + "</t></is></c>";
+}
+
+// A sheet of rows of texts ("" leaves the cell out), the first row the header.
+std::string data_book(const std::vector<std::vector<std::string>>& rows, const std::string& file = "данные.xlsx") {
+    std::string xml;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        xml += "<row r=\"" + std::to_string(r + 1) + "\">";
+        for (std::size_t c = 0; c < rows[r].size(); ++c)
+            if (!rows[r][c].empty())
+                xml += cell_xml(std::string(1, static_cast<char>('A' + c)) + std::to_string(r + 1), rows[r][c]);
+        xml += "</row>";
+    }
+    return testing::WorkbookFixture().sheet("Лист1", xml).save(file);
+}
+
+std::string template_file(const std::string& body = paragraph("{{ФИО}}|{{Отдел}}|{{Дата_рождения}}")) {
+    return testing::write_file("шаблон.docx", testing::docx_bytes(body));
+}
+
+std::string out_folder() {
+    const std::string path = testing::test_folder() + "/документы";
+    QDir(QString::fromStdString(path)).removeRecursively();
+    QDir().mkpath(QString::fromStdString(path));
+    return path;
+}
+
+// Files under a folder, with their paths relative to it, sorted.
+std::vector<std::string> tree(const std::string& folder) {
+    std::vector<std::string> files;
+    QDirIterator it(QString::fromStdString(folder), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) files.push_back(QDir(QString::fromStdString(folder)).relativeFilePath(it.next()).toStdString());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string text_of(const std::string& docx) {
+    const auto document = docs::DocxPackage::open(docx);
+    return testing::word_text(document.part("word/document.xml"));
+}
+
+struct Options {
+    std::string type = "Справка", group_value, pdf = "No", combine = "No", group = "No", tree = "No",
+                numbers, full = "No", name_column = "ФИО";
+};
+
+struct Result {
+    Boxes boxes;
+    std::string folder;
+};
+
+Result generate(const std::string& data, const Options& o = {}, const std::string& templ = template_file()) {
+    testing::RecordingReporter reporter;
+    Result result{{}, out_folder()};
+    generate_docs_other(reporter, templ, data, o.name_column, o.type, result.folder, o.group_value, o.pdf,
+                        o.combine, o.group, o.tree, o.numbers, o.full);
+    result.boxes = reporter.boxes;
+    for (const std::string& title : reporter.titles) EXPECT_EQ(title, kMessageTitle);
+    return result;
+}
+
+const std::vector<std::vector<std::string>> kPeople{
+    {"ФИО", "Отдел", "Дата_рождения"},
+    {"Иванов", "Отдел/1", "2024-03-05 00:00:00"},
+    {"", "Отдел:1", "завтра"},
+    {"Иванов", "", "05.03.2024"},
+    {"Петров", "Склад", ""}};
+
+TEST(GenerateDocs, PerRowNamesDatesAndFillers) {
+    const Result r = generate(data_book(kPeople));
+    EXPECT_EQ(r.boxes, Boxes{kDone});
+    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Справка Иванов.docx", "Справка Иванов_2.docx",
+                                                        "Справка Не заполнено.docx", "Справка Петров.docx"}));
+    EXPECT_EQ(text_of(r.folder + "/Справка Иванов.docx"), "Иванов|Отдел/1|05.03.2024");
+    EXPECT_EQ(text_of(r.folder + "/Справка Не заполнено.docx"), "Не заполнено|Отдел:1|");
+    EXPECT_EQ(text_of(r.folder + "/Справка Иванов_2.docx"), "Иванов| |05.03.2024");
+    EXPECT_EQ(text_of(r.folder + "/Справка Петров.docx"), "Петров|Склад|");
+}
+
+TEST(GenerateDocs, LongNamesAreCutAndMadeUnique) {
+    const std::string long_name = QString(90, QChar(0x416)).toStdString();  // 90 × "Ж"
+    const Result r = generate(data_book({{"ФИО"}, {long_name}, {long_name}}), {.type = "Акт"});
+    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Акт " + QString(75, QChar(0x416)).toStdString() + "_1.docx",
+                                                        "Акт " + QString(80, QChar(0x416)).toStdString() + ".docx"}));
+}
+
+TEST(GenerateDocs, GroupMode) {
+    const std::string data = data_book(kPeople);
+    Result r = generate(data, {.group_value = "Иванов", .group = "Yes"});
+    EXPECT_EQ(r.boxes, Boxes{kDone});
+    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Справка Иванов_0.docx", "Справка Иванов_1.docx"}));
+    r = generate(data, {.group_value = "Петров", .group = "Yes"});
+    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Справка Петров.docx"}));
+    r = generate(data, {.group_value = "Петров ", .group = "Yes"});
+    EXPECT_EQ(r.boxes, Boxes{"error: Указанное значение не найдено в выбранной колонке\nПроверьте наличие такого значения в таблице"});
+    EXPECT_TRUE(tree(r.folder).empty());
+}
+
+TEST(GenerateDocs, CombinedModeWritesOneDocumentInRowOrder) {
+    const Result r = generate(data_book(kPeople), {.combine = "Yes"});
+    EXPECT_EQ(r.boxes, Boxes{kDone});
+    const auto files = tree(r.folder);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(files[0]).left(21).toStdString(), "Объединенный файл от ");
+    EXPECT_EQ(text_of(r.folder + "/" + files[0]),
+              "Иванов|Отдел/1|05.03.2024|\n|Не заполнено|Отдел:1||\n|Иванов| |05.03.2024|\n|Петров|Склад||\n");
+}
+
+TEST(GenerateDocs, OptionsThatCannotGoTogether) {
+    const std::string message = "error: Уберите галочку из чекбокса Поставьте галочку, если вам нужно создать один документ\n"
+                                "для конкретного значения (например для определенного ФИО)";
+    Result r = generate(data_book(kPeople), {.group_value = "Иванов", .combine = "Yes", .group = "Yes"});
+    EXPECT_EQ(r.boxes, Boxes{message});
+    EXPECT_TRUE(tree(r.folder).empty());
+    r = generate(data_book(kPeople), {.group_value = "Иванов", .group = "Yes", .tree = "Yes", .numbers = "2"});
+    EXPECT_EQ(r.boxes, Boxes{message});
+    EXPECT_TRUE(QDir(QString::fromStdString(r.folder + "/Отдел_1")).exists());  // the first leaf folder is made
+}
+
+TEST(GenerateDocs, FolderTree) {
+    const Result r = generate(data_book(kPeople), {.tree = "Yes", .numbers = " 2 . "});
+    EXPECT_EQ(r.boxes, Boxes{kDone});
+    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Не заполнено/Справка Иванов.docx", "Отдел_1/Справка .docx",
+                                                        "Отдел_1/Справка Иванов.docx", "Склад/Справка Петров.docx"}));
+    EXPECT_EQ(text_of(r.folder + "/Отдел_1/Справка .docx"), "|Отдел:1|");
+    EXPECT_EQ(text_of(r.folder + "/Не заполнено/Справка Иванов.docx"), "Иванов||05.03.2024");
+}
+
+struct NumbersCase {
+    std::string numbers;
+    std::string box;
+};
+
+class FolderTreeNumbers : public ::testing::TestWithParam<NumbersCase> {};
+
+TEST_P(FolderTreeNumbers, AreChecked) {
+    const Result r = generate(data_book(kPeople), {.tree = "Yes", .numbers = GetParam().numbers});
+    EXPECT_EQ(r.boxes, Boxes{GetParam().box});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FolderTreeNumbers,
+    ::testing::Values(
+        NumbersCase{"0", kDone}, NumbersCase{"1,2,3", kDone},
+        NumbersCase{"1,2,3,4", "error: Проверьте количество введенных порядковых номеров колонок.\nНе более 3 чисел разделенных запятыми.\nНапример 3,12,8"},
+        NumbersCase{"", "error: Проверьте количество введенных порядковых номеров колонок.\nНе более 3 чисел разделенных запятыми.\nНапример 3,12,8"},
+        NumbersCase{"4", "error: Колонки с таким порядковым номером нет в таблице.\nПроверьте правильность введенных данных."},
+        NumbersCase{"00", "error: Колонки с таким порядковым номером нет в таблице.\nПроверьте правильность введенных данных."}));
+
+TEST(GenerateDocs, PrepareEntryStr) {
+    EXPECT_EQ(prepare_entry_str("3,12,8"), (std::vector<long long>{2, 11, 7}));
+    EXPECT_EQ(prepare_entry_str("4 . 15"), (std::vector<long long>{3, 14}));
+    EXPECT_EQ(prepare_entry_str("0,,007"), (std::vector<long long>{0, 6}));
+    EXPECT_TRUE(prepare_entry_str("а, б").empty());
+}
+
+TEST(GenerateDocs, Failures) {
+    const std::string data = data_book(kPeople);
+    Result r = generate("", {});
+    EXPECT_EQ(r.boxes, Boxes{"error: Не удалось обработать файл xlsx с данными на основе которых будут создаваться документы. Возможно файл поврежден"});
+    r = generate(data, {.name_column = "Фамилия"});
+    EXPECT_EQ(r.boxes, Boxes{"error: В таблице не найдена указанная колонка ('Фамилия',)"});
+    r = generate(data, {}, template_file(paragraph("{{Дата рождения}}")));
+    ASSERT_EQ(r.boxes.size(), 1u);
+    EXPECT_EQ(r.boxes[0].substr(0, 60), std::string("error: Ошибка в оформлении вставляемых значений в шаблоне").substr(0, 60));
+    r = generate(data, {}, testing::write_file("не шаблон.docx", "текст"));
+    EXPECT_EQ(r.boxes, Boxes{"error: Возникла ошибка!!! Подробности ошибки в файле error.log"});
+    testing::RecordingReporter never;
+    generate_docs_other(never, std::nullopt, data, "ФИО", "Справка", std::string("/tmp"), "", "No", "No", "No", "No", "", "No");
+    EXPECT_EQ(never.boxes, Boxes{"error: Выберите шаблон,файл с данными и папку куда будут генерироваться файлы"});
+    EXPECT_EQ(generate(data_book({{"ФИО"}}), {.combine = "Yes"}).boxes,
+              Boxes{"error: Возникла ошибка!!! Подробности ошибки в файле error.log"});
+}
+
+std::string pdf_text(const std::string& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QString::fromStdString(pdf), QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput().toStdString();
+}
+
+TEST(GenerateDocs, PdfCopiesAndPdfOnly) {
+    if (!docs::find_pdf_converter()) GTEST_SKIP() << "no PDF converter installed";
+    const std::string data = data_book({{"ФИО", "Отдел"}, {"Иванов", "Склад"}, {"Петров", "Склад"}});
+    Result r = generate(data, {.pdf = "Yes"});
+    EXPECT_EQ(r.boxes, Boxes{kDone});
+    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Справка Иванов.docx", "Справка Иванов.pdf",
+                                                        "Справка Петров.docx", "Справка Петров.pdf"}));
+    EXPECT_NE(pdf_text(r.folder + "/Справка Петров.pdf").find("Петров|Склад"), std::string::npos);
+    r = generate(data, {.group = "Yes", .full = "Yes"});
+    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Справка Иванов.pdf", "Справка Петров.pdf"}));
+    r = generate(data, {.combine = "Yes", .full = "Yes"});
+    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Объединенный файл.pdf"}));
+    r = generate(data, {.tree = "Yes", .numbers = "2", .full = "Yes"});
+    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Склад/Справка Иванов.pdf", "Склад/Справка Петров.pdf"}));
+    r = generate(data, {.pdf = "Yes", .tree = "Yes", .numbers = "2"});
+    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Склад/PDF/Справка Иванов.pdf", "Склад/PDF/Справка Петров.pdf",
+                                                        "Склад/Справка Иванов.docx", "Склад/Справка Петров.docx"}));
+}
+
+}  // namespace
+}  // namespace sornela
