@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/about_tab.h"
+#include "app/documents_tab.h"
 #include "app/entry_menu.h"
 #include "app/operation_runner.h"
 #include "app/split_tab.h"
@@ -27,7 +28,7 @@ struct TabEntry {
     const char* description;
 };
 
-// Tabs in notebook order; each operation's issue replaces its description-only page.
+// Tabs in notebook order; a tab without a description here is an operation page of its own.
 const TabEntry kTabs[] = {
     {"Обработка\nсписка",
      "Очистка от лишних пробелов и символов; поиск пропущенных значений\n в колонках с персональными "
@@ -37,10 +38,7 @@ const TabEntry kTabs[] = {
      "обрабатываются С ПЕРВОГО ЛИСТА В ФАЙЛЕ !!!\nЗаголовок таблицы должен занимать только первую "
      "строку!\nДля корректной работы программы уберите из таблицы\nобъединенные ячейки"},
     {"Разделение\n таблицы", nullptr},
-    {"Создание\nдокументов",
-     "Генерация документов по шаблону\nПРИМЕЧАНИЯ\nДанные обрабатываются С ПЕРВОГО ЛИСТА В ФАЙЛЕ "
-     "!!!\nЗаголовок таблицы должен занимать только первую строку!\nДля корректной работы программы уберите "
-     "из таблицы\nобъединенные ячейки"},
+    {"Создание\nдокументов", nullptr},
     {"Пакетное создание\nдокументов",
      "Пакетная генерация документов по шаблонам\nПРИМЕЧАНИЯ\nВ файле с данными должно быть не менее 2 "
      "листов !!!\nНа первом листе константы (данные одинаковые для всех создаваемых документов),\n на втором "
@@ -132,11 +130,20 @@ MainWindow::MainWindow(MessagePresenter* presenter)
 MainWindow::~MainWindow() { qApp->removeEventFilter(entry_menu_); }
 
 void MainWindow::build_tabs() {
-    for (const TabEntry& tab : kTabs) {
-        QWidget* page = tab.description ? description_only_page(tab.description) : new SplitTab(*runner_);
+    for (std::size_t i = 0; i < std::size(kTabs); ++i) {
+        const TabEntry& tab = kTabs[i];
+        QWidget* page = tab.description ? description_only_page(tab.description) : operation_page(i);
         notebook_->addTab(page, QString::fromUtf8(tab.caption));
     }
     notebook_->addTab(new AboutTab, QStringLiteral("О ПРОГРАММЕ"));
+}
+
+QWidget* MainWindow::operation_page(std::size_t position) {
+    switch (position) {
+        case 1: return new SplitTab(*runner_);
+        case 2: return new DocumentsTab(*runner_);
+        default: return nullptr;
+    }
 }
 
 void MainWindow::set_actions_enabled(bool enabled) {

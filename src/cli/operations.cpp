@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "documents/generate_docs.h"
 #include "restructure/split_table.h"
 #include "tables/conversions.h"
 
@@ -22,11 +23,24 @@ bool run_split_table(Reporter& reporter, const std::vector<std::string>& args) {
     return true;
 }
 
+bool is_flag(const std::string& text) { return text == "Yes" || text == "No"; }
+
+bool run_generate_docs(Reporter& reporter, const std::vector<std::string>& a) {
+    for (std::size_t i : {6u, 7u, 8u, 9u, 11u})
+        if (!is_flag(a[i])) return false;
+    generate_docs_other(reporter, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11]);
+    return true;
+}
+
 }  // namespace
 
 const std::vector<Operation>& operations() {
     static const std::vector<Operation> all{
         {"split_table", {"FILE", "COLUMN_NUMBER", "VARIANT(0|1)", "FOLDER"}, run_split_table},
+        {"generate_docs_from_template",
+         {"TEMPLATE", "DATA_FILE", "NAME_COLUMN", "TYPE", "FOLDER", "GROUP_VALUE", "PDF(Yes|No)", "COMBINE(Yes|No)",
+          "GROUP(Yes|No)", "FOLDER_TREE(Yes|No)", "TREE_COLUMNS", "PDF_ONLY(Yes|No)"},
+         run_generate_docs},
     };
     return all;
 }

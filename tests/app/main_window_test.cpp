@@ -113,6 +113,19 @@ TEST(MainWindow, ActionWithoutSelectionsShowsTheChooseMessage) {
     EXPECT_EQ(presenter.titles, (std::vector<std::string>{"Сорнела Обработка таблиц и создание документов"}));
 }
 
+TEST(MainWindow, DocumentsTabAsksForItsSelections) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    QPushButton* action = nullptr;
+    for (QPushButton* b : window.notebook()->widget(2)->findChildren<QPushButton*>(QStringLiteral("action"))) action = b;
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text().toStdString(), "6) Создать документ(ы)");
+    action->click();
+    wait_until_idle(window.runner());
+    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{
+                                   "error: Выберите шаблон,файл с данными и папку куда будут генерироваться файлы"}));
+}
+
 TEST(MainWindow, CancelledDialogCountsAsChosen) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include "support/docx_fixture.h"
 #include "support/workbook_fixture.h"
 
 namespace sornela {
@@ -61,6 +62,25 @@ TEST(CliOperations, ErrorBoxesExitWithOneAndAreLogged) {
                        "\"text\": \"Введите целое числа начиная с 1 !!!\"}\n");
     EXPECT_NE(run.log.find(" - split_table - ERROR - processing_split_table: "), std::string::npos) << run.log;
     EXPECT_NE(run.log.find(" - AN ERROR HAS OCCURRED\n"), std::string::npos) << run.log;
+}
+
+TEST(CliOperations, GenerateDocsFromTemplate) {
+    const QString out = folder();
+    const QString templ = QString::fromStdString(testing::write_file(
+        "шаблон.docx", testing::docx_bytes("<w:p><w:r><w:t>{{Пол}}</w:t></w:r></w:p>")));
+    const CliRun run = run_in(out, {QStringLiteral("generate_docs_from_template"), templ, book(), QStringLiteral("Пол"),
+                                    QStringLiteral("Анкета"), out, QString(), QStringLiteral("No"), QStringLiteral("No"),
+                                    QStringLiteral("No"), QStringLiteral("No"), QString(), QStringLiteral("No")});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_EQ(run.out, "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
+                       "\"text\": \"Создание документов завершено!\"}\n");
+    EXPECT_TRUE(QFile::exists(out + QStringLiteral("/Анкета М.docx")));
+    EXPECT_TRUE(QFile::exists(out + QStringLiteral("/Анкета Ж.docx")));
+    EXPECT_EQ(run_in(out, {QStringLiteral("generate_docs_from_template"), templ, book(), QStringLiteral("Пол"),
+                           QStringLiteral("Анкета"), out, QString(), QStringLiteral("да"), QStringLiteral("No"),
+                           QStringLiteral("No"), QStringLiteral("No"), QString(), QStringLiteral("No")})
+                  .exit_code,
+              2);
 }
 
 TEST(CliOperations, UsageErrors) {
