@@ -1,0 +1,358 @@
+#include "documents/create_batch_documents.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTime>
+#include <set>
+
+#include "documents/document_saving.h"
+#include "documents/docx_composer.h"
+#include "documents/docx_template.h"
+#include "tables/error_log.h"
+#include "tables/read_sheet.h"
+#include "tables/workbook.h"
+
+namespace sornela {
+
+using namespace docs;
+
+namespace {
+
+const char* const kChoose = "Выберите папку с шаблонами,файл с данными и папку куда будут генерироваться файлы";
+const char* const kSamePath =
+    "Папка с шаблонами и конечная папка совпадают.\nВыберите другую конечную папку, чтобы не смешивать шаблоны и "
+    "созданные документы";
+const char* const kUnreadable = "Не удалось обработать файл с данными. Возможно файл поврежден";
+const char* const kNotReqSheet = "В файле с данными должно быть минимум 2 листа";
+const char* const kNotColumn =
+    "На листе с изменяемыми данными (т.е. второй лист по порядку) отсутствует колонка по значениям которой будут "
+    "создаваться названия файлов";
+const char* const kSameName =
+    "Одинаковые названия колонок на листе с константами и на листе с изменяемыми данными: ";
+const char* const kUnusableName =
+    "Название колонки по значениям которой будут создаваться названия файлов должно состоять только из букв и "
+    "нижнего подчеркивания";
+const char* const kNotFileSource = "В папке с шаблонами не найдены файлы docx !!!";
+const char* const kTemplateSyntax =
+    "Ошибка в оформлении вставляемых значений в шаблоне\nПроверьте свой шаблон на наличие следующих "
+    "ошибок:\n1) Вставляемые значения должны быть оформлены двойными фигурными "
+    "скобками\n{{Вставляемое_значение}}\n2) В названии колонки в таблице откуда берутся данные - есть "
+    "пробелы,цифры,знаки пунктуации и т.п.\nв названии колонки должны быть только буквы и нижнее "
+    "подчеркивание.\n{{Дата_рождения}}";
+const char* const kCannotCreate =
+    "Не удалось создать файл с названием {error}\nУменьшите количество символов в соответствующей строке файла с "
+    "данными в колонке по которой создаются имена файлов или выберите более короткий путь к итоговой папке";
+const char* const kInUse = "Закройте все файлы Word созданные Сорнелой";
+const char* const kGeneral = "Возникла ошибка!!! Подробности ошибки в файле error.log";
+const char* const kDone = "Создание документов успешно завершено !";
+
+constexpr qsizetype kNameLength = 80;
+constexpr qsizetype kShortNameLength = 75;
+
+struct Stop {
+    std::string message;
+};
+
+QString q(const std::string& s) { return QString::fromUtf8(s); }
+std::string s(const QString& q) { return q.toStdString(); }
+
+QString clean_name(QString name) {
+    for (QChar& c : name)
+        if (QStringLiteral("\r\n\t\b<>:\"?*|\\/").contains(c)) c = QLatin1Char('_');
+    return name;
+}
+
+std::string document_date(int year, int month, int day) {
+    if (!is_valid_date(year, month, day)) return {};
+    return s(QStringLiteral("%1.%2.%3").arg(day, 2, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0')).arg(year, 4, 10, QLatin1Char('0')));
+}
+
+// A date by a pattern with named groups y, m and d covering the whole text.
+std::optional<std::string> date_by(const QRegularExpression& pattern, const QString& text) {
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch()) return std::nullopt;
+    return document_date(m.captured(QStringLiteral("y")).toInt(), m.captured(QStringLiteral("m")).toInt(),
+                         m.captured(QStringLiteral("d")).toInt());
+}
+
+struct Prepared {
+    std::vector<std::pair<std::string, std::string>> constants;  // usable ones, in sheet order
+    std::vector<std::string> columns;                            // usable data columns
+    std::vector<std::vector<std::string>> rows;                  // their texts per record
+    std::vector<std::string> names;                              // name-column texts per record
+};
+
+// Whitespace runs made one space, the ends trimmed.
+std::string simplified(const std::string& text) { return s(q(text).simplified()); }
+
+// A data cell as the templates see it: dates as document dates ("" when not one), an empty name
+// cell "_", other empty cells " ".
+std::string record_text(const Value& v, bool date, bool name_column) {
+    if (date) return batch::convert_to_date(v);
+    if (!v.is_missing()) return v.to_text();
+    return name_column ? "_" : " ";
+}
+
+Prepared prepare(const std::string& file_data, const std::string& name_column) {
+    auto workbook = Workbook::open(file_data);
+    if (!workbook) throw Stop{kUnreadable};
+    const std::vector<std::string> sheets = workbook->sheet_names();
+    if (sheets.size() < 2) throw Stop{kNotReqSheet};
+    ReadOptions constants_options;
+    constants_options.sheet = sheets[0];
+    constants_options.columns = parse_column_span("A:B");
+    auto constants = read_sheet(*workbook, constants_options);
+    ReadOptions data_options;
+    data_options.sheet = sheets[1];
+    auto data = read_sheet(*workbook, data_options);
+    if (!constants || !data) throw Stop{kUnreadable};
+    constants->drop_blank_rows();
+    data->drop_blank_rows();
+    data->names_to_text();
+    if (!data->find_column_by_text(name_column)) throw Stop{kNotColumn};
+
+    Prepared p;
+    std::set<std::string> headers;
+    for (const Column& c : data->columns()) headers.insert(c.name().to_text());
+    std::vector<std::pair<std::string, std::string>> all_constants;
+    std::string same;
+    for (std::size_t row = 0; constants->column_count() > 0 && row < constants->row_count(); ++row) {
+        const Value& name = constants->column(0)[row];
+        if (name.is_missing()) continue;
+        const Value value = constants->column_count() > 1 ? constants->column(1)[row] : Value();
+        const std::string key = name.to_text();
+        if (headers.count(key)) {
+            if (!same.empty()) same += ", ";
+            same += key;
+        }
+        std::string text = value.is_missing() ? " " : simplified(value.to_text());
+        if (q(key).toLower().contains(QStringLiteral("дата")))
+            text = value.is_missing() ? std::string() : batch::convert_string_date(value.to_text());
+        all_constants.emplace_back(key, text);
+    }
+    if (!same.empty()) throw Stop{kSameName + same};
+
+    std::vector<std::string> constant_names;
+    for (const auto& [name, value] : all_constants) constant_names.push_back(name);
+    const auto usable_constants = batch::selection_name_column(constant_names).first;
+    for (const auto& entry : all_constants)
+        if (std::find(usable_constants.begin(), usable_constants.end(), entry.first) != usable_constants.end())
+            p.constants.push_back(entry);
+
+    std::vector<std::string> data_names;
+    for (const Column& c : data->columns()) data_names.push_back(c.name().to_text());
+    const auto usable = batch::selection_name_column(data_names).first;
+    if (std::find(usable.begin(), usable.end(), name_column) == usable.end()) throw Stop{kUnusableName};
+    p.columns = usable;
+    p.rows.resize(data->row_count());
+    for (const std::string& column_name : usable) {
+        const Column& column = data->column(*data->find_column_by_text(column_name));
+        const bool date = q(column_name).toLower().contains(QStringLiteral("дата"));
+        for (std::size_t row = 0; row < data->row_count(); ++row) {
+            const std::string text = record_text(column[row], date, column_name == name_column);
+            p.rows[row].push_back(text);
+            if (column_name == name_column) p.names.push_back(text);
+        }
+    }
+    return p;
+}
+
+RenderContext record_of(const Prepared& p, std::size_t row) {
+    RenderContext record;
+    for (std::size_t c = 0; c < p.columns.size(); ++c) record.emplace_back(p.columns[c], p.rows[row][c]);
+    for (const auto& [name, value] : p.constants) record.emplace_back(name, value);
+    return record;
+}
+
+void save(const DocxPackage& document, const QString& path) {
+    if (const auto failure = document.save(s(path))) throw DocumentSaveError(failure->kind, s(path));
+}
+
+QString template_name(const QString& file_name) {
+    QString name = file_name.left(file_name.indexOf(QStringLiteral(".docx")));
+    name.remove(QStringLiteral("Шаблон "));
+    name.remove(QStringLiteral("общий"));
+    name.remove(QStringLiteral("раздельный"));
+    return clean_name(name);
+}
+
+QString time_stamp() { return QTime::currentTime().toString(QStringLiteral("HH_mm_ss")); }
+
+void separate(const DocxTemplate& t, const QString& name, const Prepared& p, const QDir& result) {
+    std::set<QString> taken;
+    for (std::size_t idx = 0; idx < p.rows.size(); ++idx) {
+        QString value = clean_name(q(p.names[idx]));
+        if (taken.count(value.left(kNameLength))) value = value.left(kShortNameLength) + QStringLiteral("_") + QString::number(idx);
+        const QString name80 = value.left(kNameLength);
+        taken.insert(name80);
+        save(t.render(record_of(p, idx)), result.filePath(name + QStringLiteral("_") + name80 + QStringLiteral(".docx")));
+    }
+}
+
+void combining(const DocxTemplate& t, const QString& name, const Prepared& p, const QDir& result) {
+    if (p.rows.empty()) return;
+    const QString time = time_stamp();
+    QTemporaryDir scratch;  // removed whatever happens
+    std::vector<std::string> parts;
+    for (std::size_t idx = 0; idx < p.rows.size(); ++idx) {
+        QString part = q(p.names[idx]);
+        for (QChar& c : part)
+            if (QStringLiteral("\r\n\t\b<>:\"?*|\\/ ").contains(c)) c = QLatin1Char('_');
+        const QString path = QDir(scratch.path()).filePath(part.left(kNameLength) + QStringLiteral("_") + QString::number(idx) + QStringLiteral(".docx"));
+        save(t.render(record_of(p, idx)), path);
+        parts.push_back(s(path));
+    }
+    DocxComposer composer(DocxPackage::open(parts.front()));
+    for (std::size_t i = 1; i < parts.size(); ++i) composer.append(DocxPackage::open(parts[i]));
+    save(composer.result(), result.filePath(name + QStringLiteral("_ОБЩИЙ файл от ") + time + QStringLiteral(".docx")));
+}
+
+void summary(const DocxTemplate& t, const QString& file_name, const Prepared& p, const QDir& result) {
+    const QString time = time_stamp();
+    TemplateList records;
+    for (std::size_t idx = 0; idx < p.rows.size(); ++idx) records.emplace_back(record_of(p, idx));
+    RenderContext context;
+    bool constant_total = false;
+    for (const auto& [name, value] : p.constants) constant_total = constant_total || name == "Итог";
+    if (!constant_total) context.emplace_back("Итог", TemplateValue(std::move(records)));
+    for (const auto& [name, value] : p.constants) context.emplace_back(name, value);
+    QString name = file_name.left(file_name.indexOf(QStringLiteral(".docx")));
+    name.remove(QStringLiteral("Шаблон "));
+    save(t.render(context), result.filePath(clean_name(name).left(kNameLength) + QStringLiteral(" ") + time + QStringLiteral(".docx")));
+}
+
+void generate(Reporter& reporter, const Prepared& p, const std::vector<std::pair<std::string, std::string>>& folders) {
+    std::size_t done = 0;
+    for (const auto& [source, target] : folders) {
+        const QDir templates(q(source));
+        const QDir result(q(target));
+        for (const QString& file : templates.entryList(QDir::Files, QDir::Name)) {
+            if (!file.endsWith(QStringLiteral(".docx")) || file.startsWith(QStringLiteral("~$"))) continue;
+            std::optional<DocxTemplate> t;
+            try {
+                t.emplace(DocxTemplate::open(s(templates.filePath(file))));
+            } catch (const DocumentError&) {
+                throw Stop{QString::fromUtf8(kCannotCreate).replace(QStringLiteral("{error}"), templates.filePath(file)).toStdString()};
+            }
+            const QString kind = file.toLower();
+            if (kind.contains(QStringLiteral("раздельный"))) separate(*t, template_name(file), p, result);
+            else if (kind.contains(QStringLiteral("общий"))) combining(*t, template_name(file), p, result);
+            else summary(*t, file, p, result);
+            reporter.progress(++done, 0);
+        }
+    }
+}
+
+void run_batch(Reporter& reporter, const std::string& file_data, const std::string& folder_template,
+               const std::string& end_folder, const std::string& name_column) {
+    if (folder_template == end_folder) throw Stop{kSamePath};
+    const Prepared p = prepare(file_data, name_column);
+    // No result folder chosen (a cancelled dialog): nothing may be written outside a chosen folder.
+    if (end_folder.empty() || folder_template.empty())
+        throw DocumentSaveError(SaveErrorKind::PathNotFound, "no folder chosen");
+    const auto folders = batch::copy_folder_structure(folder_template, end_folder);
+    if (folders.empty()) throw Stop{kNotFileSource};
+    generate(reporter, p, folders);
+    reporter.info(kMessageTitle, kDone);
+}
+
+}  // namespace
+
+namespace batch {
+
+std::string convert_to_date(const Value& value) {
+    if (!value.is_text()) return {};
+    static const QRegularExpression kForms[] = {
+        QRegularExpression(QStringLiteral("^(?<y>\\d{4})-(?<m>\\d{2})-(?<d>\\d{2}) \\d{2}:\\d{2}:\\d{2}$")),
+        QRegularExpression(QStringLiteral("^(?<d>\\d{2})\\.(?<m>\\d{2})\\.(?<y>\\d{4})$")),
+        QRegularExpression(QStringLiteral("^(?<y>\\d{4})-(?<m>\\d{2})-(?<d>\\d{2})$"))};
+    for (const QRegularExpression& form : kForms)
+        if (auto date = date_by(form, q(value.text()))) return *date;
+    return {};
+}
+
+std::string convert_string_date(const std::string& value) {
+    static const QRegularExpression kForms[] = {
+        QRegularExpression(QStringLiteral("^(?<y>\\d{4})-(?<m>\\d{1,2})-(?<d>\\d{1,2})(?:[ T]\\d{1,2}:\\d{2}(?::\\d{2}(?:\\.\\d+)?)?)?$")),
+        QRegularExpression(QStringLiteral("^(?<d>\\d{1,2})[./-](?<m>\\d{1,2})[./-](?<y>\\d{4})(?: ?г\\.?)?$")),
+        QRegularExpression(QStringLiteral("^(?<y>\\d{4})[./](?<m>\\d{1,2})[./](?<d>\\d{1,2})$"))};
+    const QString text = q(value).trimmed();
+    for (const QRegularExpression& form : kForms)
+        if (auto date = date_by(form, text)) return *date;
+    return {};
+}
+
+std::pair<std::vector<std::string>, std::vector<std::string>> selection_name_column(const std::vector<std::string>& names) {
+    static const QRegularExpression kUsable(QStringLiteral("^[a-zA-ZЁёа-яА-Я_]+$"));
+    std::pair<std::vector<std::string>, std::vector<std::string>> split;
+    for (const std::string& name : names) (kUsable.match(q(name)).hasMatch() ? split.first : split.second).push_back(name);
+    return split;
+}
+
+std::vector<std::pair<std::string, std::string>> copy_folder_structure(const std::string& folder_template,
+                                                                       const std::string& end_folder) {
+    const QDir root(q(folder_template));
+    std::vector<std::pair<std::string, std::string>> folders;
+    std::size_t files = root.entryList(QDir::Files | QDir::Hidden).size();
+    // Top-down, as the folders are found: each folder before the folders inside it.
+    std::vector<QString> pending{root.absolutePath()};
+    while (!pending.empty()) {
+        const QDir folder(pending.front());
+        pending.erase(pending.begin());
+        std::vector<QString> inside;
+        for (const QString& sub : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
+            const QString path = folder.filePath(sub);
+            const QString target = QDir(q(end_folder)).filePath(root.relativeFilePath(path));
+            if (!QDir().mkpath(target)) throw DocumentSaveError(SaveErrorKind::PathNotFound, s(target));
+            folders.emplace_back(s(path), s(target));
+            files += QDir(path).entryList(QDir::Files | QDir::Hidden).size();
+            inside.push_back(path);
+        }
+        pending.insert(pending.begin(), inside.begin(), inside.end());
+    }
+    if (files == 0) return {};
+    if (folders.empty()) folders.emplace_back(s(root.absolutePath()), end_folder);
+    return folders;
+}
+
+}  // namespace batch
+
+void processing_create_batch_documents(Reporter& reporter, const std::string& file_data,
+                                       const std::string& folder_template, const std::string& end_folder,
+                                       const std::string& name_column) {
+    try {
+        run_batch(reporter, file_data, folder_template, end_folder, name_column);
+    } catch (const Stop& stop) {
+        reporter.error(kMessageTitle, stop.message);
+    } catch (const TemplateSyntaxError&) {
+        reporter.error(kMessageTitle, kTemplateSyntax);
+    } catch (const DocumentSaveError& e) {
+        if (e.kind() == SaveErrorKind::AccessDenied) {
+            SORNELA_LOG_FAILURE(std::string("PermissionError: ") + e.what());
+            reporter.error(kMessageTitle, kInUse);
+        } else if (e.kind() == SaveErrorKind::PathNotFound) {
+            reporter.error(kMessageTitle, QString::fromUtf8(kCannotCreate).replace(QStringLiteral("{error}"), q(e.what())).toStdString());
+        } else {
+            SORNELA_LOG_FAILURE(e.what());
+            reporter.error(kMessageTitle, kGeneral);
+        }
+    } catch (const std::exception& e) {
+        SORNELA_LOG_FAILURE(e.what());
+        reporter.error(kMessageTitle, kGeneral);
+    }
+}
+
+void generate_docs_batch(Reporter& reporter, const std::optional<std::string>& folder_template,
+                         const std::optional<std::string>& file_data, const std::string& name_column,
+                         const std::optional<std::string>& end_folder) {
+    if (!folder_template || !file_data || !end_folder) {
+        SORNELA_LOG_FAILURE("NameError: a selection was never made");
+        reporter.error(kMessageTitle, kChoose);
+        return;
+    }
+    processing_create_batch_documents(reporter, *file_data, *folder_template, *end_folder, name_column);
+}
+
+}  // namespace sornela
