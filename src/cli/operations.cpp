@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "documents/create_batch_documents.h"
 #include "documents/generate_docs.h"
 #include "restructure/split_table.h"
 #include "tables/conversions.h"
@@ -32,6 +33,11 @@ bool run_generate_docs(Reporter& reporter, const std::vector<std::string>& a) {
     return true;
 }
 
+bool run_batch_documents(Reporter& reporter, const std::vector<std::string>& a) {
+    generate_docs_batch(reporter, a[1], a[0], a[3], a[2]);
+    return true;
+}
+
 }  // namespace
 
 const std::vector<Operation>& operations() {
@@ -41,6 +47,8 @@ const std::vector<Operation>& operations() {
          {"TEMPLATE", "DATA_FILE", "NAME_COLUMN", "TYPE", "FOLDER", "GROUP_VALUE", "PDF(Yes|No)", "COMBINE(Yes|No)",
           "GROUP(Yes|No)", "FOLDER_TREE(Yes|No)", "TREE_COLUMNS", "PDF_ONLY(Yes|No)"},
          run_generate_docs},
+        {"processing_create_batch_documents", {"DATA_FILE", "TEMPLATE_FOLDER", "RESULT_FOLDER", "NAME_COLUMN"},
+         run_batch_documents},
     };
     return all;
 }

@@ -113,18 +113,33 @@ TEST(MainWindow, ActionWithoutSelectionsShowsTheChooseMessage) {
     EXPECT_EQ(presenter.titles, (std::vector<std::string>{"Сорнела Обработка таблиц и создание документов"}));
 }
 
-TEST(MainWindow, DocumentsTabAsksForItsSelections) {
+struct ChooseCase {
+    int tab;
+    std::string action;
+    std::string message;
+};
+
+class DocumentTabs : public ::testing::TestWithParam<ChooseCase> {};
+
+TEST_P(DocumentTabs, AskForTheirSelections) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
     QPushButton* action = nullptr;
-    for (QPushButton* b : window.notebook()->widget(2)->findChildren<QPushButton*>(QStringLiteral("action"))) action = b;
+    for (QPushButton* b : window.notebook()->widget(GetParam().tab)->findChildren<QPushButton*>(QStringLiteral("action")))
+        action = b;
     ASSERT_NE(action, nullptr);
-    EXPECT_EQ(action->text().toStdString(), "6) Создать документ(ы)");
+    EXPECT_EQ(action->text().toStdString(), GetParam().action);
     action->click();
     wait_until_idle(window.runner());
-    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{
-                                   "error: Выберите шаблон,файл с данными и папку куда будут генерироваться файлы"}));
+    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{GetParam().message}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabs, DocumentTabs,
+    ::testing::Values(ChooseCase{2, "6) Создать документ(ы)",
+                                 "error: Выберите шаблон,файл с данными и папку куда будут генерироваться файлы"},
+                      ChooseCase{3, "5) Создать документ(ы)",
+                                 "error: Выберите папку с шаблонами,файл с данными и папку куда будут генерироваться файлы"}));
 
 TEST(MainWindow, CancelledDialogCountsAsChosen) {
     RecordingPresenter presenter;

@@ -83,6 +83,28 @@ TEST(CliOperations, GenerateDocsFromTemplate) {
               2);
 }
 
+TEST(CliOperations, BatchDocuments) {
+    const QString out = folder();
+    const QString templates = QString::fromStdString(testing::test_folder()) + QStringLiteral("/шаблоны");
+    QDir().mkpath(templates);
+    QFile templ(templates + QStringLiteral("/Анкета раздельный.docx"));
+    templ.open(QIODevice::WriteOnly);
+    const std::string bytes = testing::docx_bytes("<w:p><w:r><w:t>{{Пол}} {{Город}}</w:t></w:r></w:p>");
+    templ.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    templ.close();
+    const QString data = QString::fromStdString(testing::WorkbookFixture()
+        .sheet("Константы", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Имя</t></is></c></row>
+            <row r="2"><c r="A2" t="inlineStr"><is><t>Город</t></is></c><c r="B2" t="inlineStr"><is><t>Омск</t></is></c></row>)")
+        .sheet("Данные", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Пол</t></is></c></row>
+            <row r="2"><c r="A2" t="inlineStr"><is><t>М</t></is></c></row>)")
+        .save("пакет.xlsx"));
+    const CliRun run = run_in(out, {QStringLiteral("processing_create_batch_documents"), data, templates, out, QStringLiteral("Пол")});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_EQ(run.out, "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
+                       "\"text\": \"Создание документов успешно завершено !\"}\n");
+    EXPECT_TRUE(QFile::exists(out + QStringLiteral("/Анкета _М.docx")));
+}
+
 TEST(CliOperations, UsageErrors) {
     const QString out = folder();
     EXPECT_EQ(run_in(out, {QStringLiteral("split_table"), book(), QStringLiteral("1")}).exit_code, 2);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+class QLineEdit;
+class QPushButton;
+
+namespace sornela::app {
+
+class OperationRunner;
+
+//! The fourth tab: documents from every template of a folder, filled from a two-sheet workbook.
+class BatchTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit BatchTab(OperationRunner& runner, QWidget* parent = nullptr);
+    QPushButton* action() const { return action_; }
+
+private:
+    void act();
+
+    OperationRunner& runner_;
+    std::optional<QString> templates_, data_, folder_;
+    QLineEdit* name_column_;
+    QPushButton* action_;
+};
+
+}  // namespace sornela::app
