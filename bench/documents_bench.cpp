@@ -1,5 +1,6 @@
 // Rendering a one-page template with 12 placeholders and a small table for 1,000 records and
-// saving 1,000 .docx files; combining them into one document; 100 PDF copies.
+// saving 1,000 .docx files; combining them into one document; 100 PDF copies; the template tab's
+// modes over 1,000 rows; a batch of 5 templates over 500 records.
 //   documents_bench [--benchmark_repetitions=5]
 #include <benchmark/benchmark.h>
 #include <zip.h>
@@ -7,7 +8,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "documents/create_batch_documents.h"
 #include "documents/document_saving.h"
+#include "documents/generate_docs.h"
+#include "tables/result_workbook.h"
 #include "documents/docx_composer.h"
 #include "documents/docx_template.h"
 
@@ -135,8 +139,81 @@ void pdf_copies_100(benchmark::State& state) {
     }
 }
 
+class SilentReporter : public sornela::Reporter {
+public:
+    void error(const std::string&, const std::string& text) override { failure = text; }
+    void info(const std::string&, const std::string&) override {}
+    void warning(const std::string&, const std::string&) override {}
+    std::string failure;
+};
+
+// A data workbook of `rows` records with the template's fields; "Отдел" (10 values) and
+// "Участок" (5 values) make a two-level folder tree. With `constants`, a constants sheet comes first.
+std::string data_workbook(const QString& folder, int rows, bool constants) {
+    sornela::ResultWorkbook book;
+    if (constants) {
+        sornela::ResultSheet& sheet = *book.sheet("Sheet");
+        sheet.set(0, 0, sornela::Value("Константа"));
+        sheet.set(1, 0, sornela::Value("Организация"));
+        sheet.set(1, 1, sornela::Value("ООО Ромашка"));
+    }
+    sornela::ResultSheet& sheet = constants ? book.create_sheet("Данные") : *book.sheet("Sheet");
+    std::uint32_t c = 0;
+    for (const char* field : kFields) sheet.set(0, c++, sornela::Value(field));
+    sheet.set(0, c, sornela::Value("Отдел"));
+    sheet.set(0, c + 1, sornela::Value("Участок"));
+    for (int r = 1; r <= rows; ++r) {
+        c = 0;
+        for (const char* field : kFields) sheet.set(static_cast<std::uint32_t>(r), c++, sornela::Value(std::string(field) + " " + std::to_string(r)));
+        sheet.set(static_cast<std::uint32_t>(r), c, sornela::Value("Отдел " + std::to_string(r % 10)));
+        sheet.set(static_cast<std::uint32_t>(r), c + 1, sornela::Value("Участок " + std::to_string(r % 5)));
+    }
+    const std::string path = QDir(folder).filePath(QStringLiteral("данные.xlsx")).toStdString();
+    book.save(path);
+    return path;
+}
+
+void generate_from_template(benchmark::State& state, const char* combine, const char* tree) {
+    QTemporaryDir inputs;
+    const std::string data = data_workbook(inputs.path(), 1000, false);
+    const std::string templ = QDir(inputs.path()).filePath(QStringLiteral("шаблон.docx")).toStdString();
+    DocxPackage::from_bytes(template_bytes()).save(templ);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir out;
+        state.ResumeTiming();
+        SilentReporter reporter;
+        sornela::generate_docs_from_template(reporter, templ, data, "ФИО", "Справка", out.path().toStdString(), "", "No",
+                                             combine, "No", tree, "13,14", "No");
+        if (!reporter.failure.empty()) state.SkipWithError(reporter.failure.c_str());
+    }
+}
+
+void batch_500(benchmark::State& state) {
+    QTemporaryDir inputs;
+    const std::string data = data_workbook(inputs.path(), 500, true);
+    const QDir templates(QDir(inputs.path()).filePath(QStringLiteral("шаблоны")));
+    QDir().mkpath(templates.path());
+    const DocxPackage separate = DocxPackage::from_bytes(template_bytes());
+    for (const char* name : {"Справка раздельный.docx", "Заявление раздельный.docx", "Список общий.docx",
+                             "Реестр общий.docx", "Сводка.docx"})
+        separate.save(templates.filePath(QString::fromUtf8(name)).toStdString());
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir out;
+        state.ResumeTiming();
+        SilentReporter reporter;
+        sornela::processing_create_batch_documents(reporter, data, templates.path().toStdString(), out.path().toStdString(), "ФИО");
+        if (!reporter.failure.empty()) state.SkipWithError(reporter.failure.c_str());
+    }
+}
+
 }  // namespace
 
+BENCHMARK_CAPTURE(generate_from_template, per_row_1000, "No", "No")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(generate_from_template, folder_tree_two_levels_1000, "No", "Yes")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(generate_from_template, combined_1000, "Yes", "No")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(batch_500)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(render_and_save_1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(combine_1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(pdf_copies_100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
