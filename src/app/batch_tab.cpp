@@ -19,11 +19,6 @@ const char* const kDescription =
     "которые изменяются (ФИО, реквизиты и т.п.).\nЗаголовок таблицы должен занимать только первую строку!\nДля "
     "корректной работы программы уберите из таблицы\nобъединенные ячейки";
 
-std::optional<std::string> to_std(const std::optional<QString>& slot) {
-    if (!slot) return std::nullopt;
-    return slot->toStdString();
-}
-
 }  // namespace
 
 BatchTab::BatchTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
@@ -53,8 +48,8 @@ BatchTab::BatchTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), 
 }
 
 void BatchTab::act() {
-    runner_.run([templates = to_std(templates_), data = to_std(data_), name = name_column_->text().toStdString(),
-                 folder = to_std(folder_)](Reporter& reporter) { generate_docs_batch(reporter, templates, data, name, folder); });
+    runner_.run([templates = slot_path(templates_), data = slot_path(data_), name = name_column_->text().toStdString(),
+                 folder = slot_path(folder_)](Reporter& reporter) { generate_docs_batch(reporter, templates, data, name, folder); });
 }
 
 }  // namespace sornela::app

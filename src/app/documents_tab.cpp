@@ -20,11 +20,6 @@ const char* const kDescription =
     "!!!\nЗаголовок таблицы должен занимать только первую строку!\nДля корректной работы программы уберите "
     "из таблицы\nобъединенные ячейки";
 
-std::optional<std::string> to_std(const std::optional<QString>& slot) {
-    if (!slot) return std::nullopt;
-    return slot->toStdString();
-}
-
 std::string flag(const QCheckBox* box) { return box->isChecked() ? "Yes" : "No"; }
 
 QCheckBox* option(QVBoxLayout* layout, const QString& text) {
@@ -80,8 +75,8 @@ DocumentsTab::DocumentsTab(OperationRunner& runner, QWidget* parent) : QWidget(p
 }
 
 void DocumentsTab::act() {
-    runner_.run([templ = to_std(template_), data = to_std(data_), name_column = name_column_->text().toStdString(),
-                 type = type_->text().toStdString(), folder = to_std(folder_), value = value_->text().toStdString(),
+    runner_.run([templ = slot_path(template_), data = slot_path(data_), name_column = name_column_->text().toStdString(),
+                 type = type_->text().toStdString(), folder = slot_path(folder_), value = value_->text().toStdString(),
                  pdf = flag(pdf_), combine = flag(combine_), group = flag(group_), tree = flag(tree_),
                  numbers = numbers_->text().toStdString(), full = flag(full_)](Reporter& reporter) {
         generate_docs_other(reporter, templ, data, name_column, type, folder, value, pdf, combine, group, tree, numbers, full);

@@ -21,11 +21,6 @@ const char* const kDescription =
     "ФАЙЛЕ !!!\nЗаголовок таблицы должен занимать только первую строку!\nДля корректной работы программы "
     "уберите из таблицы\nобъединенные ячейки";
 
-std::optional<std::string> to_std(const std::optional<QString>& slot) {
-    if (!slot) return std::nullopt;
-    return slot->toStdString();
-}
-
 }  // namespace
 
 SplitTab::SplitTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
@@ -69,8 +64,8 @@ void SplitTab::choose_file() {
 void SplitTab::choose_folder() { folder_ = QFileDialog::getExistingDirectory(this); }
 
 void SplitTab::act() {
-    runner_.run([file = to_std(file_), entry = column_entry_->text().toStdString(),
-                 variant = variant_->checkedId(), folder = to_std(folder_)](Reporter& reporter) {
+    runner_.run([file = slot_path(file_), entry = column_entry_->text().toStdString(),
+                 variant = variant_->checkedId(), folder = slot_path(folder_)](Reporter& reporter) {
         processing_split_table(reporter, file, entry, variant, folder);
     });
 }

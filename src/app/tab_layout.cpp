@@ -81,6 +81,11 @@ QLineEdit* labelled_entry(QBoxLayout* layout, const QString& label, const QStrin
     return field;
 }
 
+std::optional<std::string> slot_path(const std::optional<QString>& slot) {
+    if (!slot) return std::nullopt;
+    return slot->toStdString();
+}
+
 QString workbook_filter() {
     return QStringLiteral("Excel files (*.xlsx);;Excel files (*.xlsm);;all files (*.*)");
 }

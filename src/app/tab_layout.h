@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <optional>
+#include <string>
 
 class QBoxLayout;
 class QGroupBox;
@@ -29,6 +31,9 @@ QPushButton* step_button(const QString& text);
 QPushButton* action_button(const QString& text);
 //! An entry field `characters` wide with its explaining label above it.
 QLineEdit* labelled_entry(QBoxLayout* layout, const QString& label, const QString& initial, int characters = 30);
+
+//! A selection slot as the operations take it: nothing while never chosen.
+std::optional<std::string> slot_path(const std::optional<QString>& slot);
 
 //! File dialog filters.
 QString workbook_filter();

@@ -7,6 +7,7 @@
 #include <QTime>
 #include <set>
 
+#include "documents/document_names.h"
 #include "documents/document_saving.h"
 #include "documents/docx_composer.h"
 #include "documents/docx_template.h"
@@ -35,12 +36,6 @@ const char* const kUnusableName =
     "Название колонки по значениям которой будут создаваться названия файлов должно состоять только из букв и "
     "нижнего подчеркивания";
 const char* const kNotFileSource = "В папке с шаблонами не найдены файлы docx !!!";
-const char* const kTemplateSyntax =
-    "Ошибка в оформлении вставляемых значений в шаблоне\nПроверьте свой шаблон на наличие следующих "
-    "ошибок:\n1) Вставляемые значения должны быть оформлены двойными фигурными "
-    "скобками\n{{Вставляемое_значение}}\n2) В названии колонки в таблице откуда берутся данные - есть "
-    "пробелы,цифры,знаки пунктуации и т.п.\nв названии колонки должны быть только буквы и нижнее "
-    "подчеркивание.\n{{Дата_рождения}}";
 const char* const kCannotCreate =
     "Не удалось создать файл с названием {error}\nУменьшите количество символов в соответствующей строке файла с "
     "данными в колонке по которой создаются имена файлов или выберите более короткий путь к итоговой папке";
@@ -57,12 +52,6 @@ struct Stop {
 
 QString q(const std::string& s) { return QString::fromUtf8(s); }
 std::string s(const QString& q) { return q.toStdString(); }
-
-QString clean_name(QString name) {
-    for (QChar& c : name)
-        if (QStringLiteral("\r\n\t\b<>:\"?*|\\/").contains(c)) c = QLatin1Char('_');
-    return name;
-}
 
 std::string document_date(int year, int month, int day) {
     if (!is_valid_date(year, month, day)) return {};
@@ -175,7 +164,7 @@ QString template_name(const QString& file_name) {
     name.remove(QStringLiteral("Шаблон "));
     name.remove(QStringLiteral("общий"));
     name.remove(QStringLiteral("раздельный"));
-    return clean_name(name);
+    return clean_file_name(name);
 }
 
 QString time_stamp() { return QTime::currentTime().toString(QStringLiteral("HH_mm_ss")); }
@@ -183,7 +172,7 @@ QString time_stamp() { return QTime::currentTime().toString(QStringLiteral("HH_m
 void separate(const DocxTemplate& t, const QString& name, const Prepared& p, const QDir& result) {
     std::set<QString> taken;
     for (std::size_t idx = 0; idx < p.rows.size(); ++idx) {
-        QString value = clean_name(q(p.names[idx]));
+        QString value = clean_file_name(q(p.names[idx]));
         if (taken.count(value.left(kNameLength))) value = value.left(kShortNameLength) + QStringLiteral("_") + QString::number(idx);
         const QString name80 = value.left(kNameLength);
         taken.insert(name80);
@@ -197,10 +186,8 @@ void combining(const DocxTemplate& t, const QString& name, const Prepared& p, co
     QTemporaryDir scratch;  // removed whatever happens
     std::vector<std::string> parts;
     for (std::size_t idx = 0; idx < p.rows.size(); ++idx) {
-        QString part = q(p.names[idx]);
-        for (QChar& c : part)
-            if (QStringLiteral("\r\n\t\b<>:\"?*|\\/ ").contains(c)) c = QLatin1Char('_');
-        const QString path = QDir(scratch.path()).filePath(part.left(kNameLength) + QStringLiteral("_") + QString::number(idx) + QStringLiteral(".docx"));
+        const QString part = part_file_name(q(p.names[idx]));
+        const QString path = QDir(scratch.path()).filePath(part + QStringLiteral("_") + QString::number(idx) + QStringLiteral(".docx"));
         save(t.render(record_of(p, idx)), path);
         parts.push_back(s(path));
     }
@@ -220,7 +207,7 @@ void summary(const DocxTemplate& t, const QString& file_name, const Prepared& p,
     for (const auto& [name, value] : p.constants) context.emplace_back(name, value);
     QString name = file_name.left(file_name.indexOf(QStringLiteral(".docx")));
     name.remove(QStringLiteral("Шаблон "));
-    save(t.render(context), result.filePath(clean_name(name).left(kNameLength) + QStringLiteral(" ") + time + QStringLiteral(".docx")));
+    save(t.render(context), result.filePath(clean_file_name(name).left(kNameLength) + QStringLiteral(" ") + time + QStringLiteral(".docx")));
 }
 
 void generate(Reporter& reporter, const Prepared& p, const std::vector<std::pair<std::string, std::string>>& folders) {
@@ -327,7 +314,7 @@ void processing_create_batch_documents(Reporter& reporter, const std::string& fi
     } catch (const Stop& stop) {
         reporter.error(kMessageTitle, stop.message);
     } catch (const TemplateSyntaxError&) {
-        reporter.error(kMessageTitle, kTemplateSyntax);
+        reporter.error(kMessageTitle, kTemplateSyntaxMessage);
     } catch (const DocumentSaveError& e) {
         if (e.kind() == SaveErrorKind::AccessDenied) {
             SORNELA_LOG_FAILURE(std::string("PermissionError: ") + e.what());

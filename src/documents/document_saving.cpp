@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTime>
 
+#include "documents/document_names.h"
 #include "documents/docx_composer.h"
 #include "documents/docx_template.h"
 
@@ -15,7 +16,6 @@ namespace {
 
 const char* const kCombinedName = "Объединенный файл";
 const char* const kEmptyName = "Не заполнено";
-constexpr std::size_t kPartNameLength = 80;
 
 QString q(const std::string& s) { return QString::fromUtf8(s); }
 std::string path_in(const std::string& folder, const std::string& file) {
@@ -36,14 +36,6 @@ std::string time_stamp() { return QTime::currentTime().toString(QStringLiteral("
 void check_pdf_path(const std::string& pdf) {
     if (static_cast<std::size_t>(q(pdf).size()) > kMaxPdfPathLength)
         throw DocumentSaveError(SaveErrorKind::PathNotFound, "PDF path too long: " + pdf);
-}
-
-// The name-column value as a file part: forbidden characters and spaces replaced, 80 characters.
-std::string part_name(const std::string& name) {
-    QString part = q(name);
-    for (QChar& c : part)
-        if (QStringLiteral("\r\b\n\t<>:\"?*|\\/ ").contains(c)) c = QLatin1Char('_');
-    return part.left(static_cast<qsizetype>(kPartNameLength)).toStdString();
 }
 
 DocxPackage combine(const std::string& first, const std::vector<std::string>& others) {
@@ -160,7 +152,7 @@ std::string combine_records(const std::string& template_path, const std::vector<
     const DocxTemplate page = DocxTemplate::open(make_page_break_copy(template_path, tmp));
     std::vector<std::string> parts;
     for (std::size_t idx = 0; idx < records.size(); ++idx) {
-        const std::string name = idx < names.size() ? part_name(names[idx]) : std::string();
+        const std::string name = idx < names.size() ? part_file_name(q(names[idx])).toStdString() : std::string();
         parts.push_back(path_in(tmp, name + "_" + std::to_string(idx) + ".docx"));
         save(page.render(records[idx]), parts.back());
     }

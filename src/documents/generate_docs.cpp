@@ -7,6 +7,7 @@
 #include <climits>
 #include <set>
 
+#include "documents/document_names.h"
 #include "documents/document_saving.h"
 #include "documents/docx_template.h"
 #include "tables/conversions.h"
@@ -33,12 +34,6 @@ const char* const kPathNotFound =
     "длинном пути к обрабатываемым файлам или конечной папке.\nПроверьте количество символов в ячейках колонки "
     "по значениям которой создаются названия файлов.\nПопробуйте сократить количество символов в колонке по "
     "значениям которой создаются названия файлов.";
-const char* const kTemplateSyntax =
-    "Ошибка в оформлении вставляемых значений в шаблоне\nПроверьте свой шаблон на наличие следующих "
-    "ошибок:\n1) Вставляемые значения должны быть оформлены двойными фигурными "
-    "скобками\n{{Вставляемое_значение}}\n2) В названии колонки в таблице откуда берутся данные - есть "
-    "пробелы,цифры,знаки пунктуации и т.п.\nв названии колонки должны быть только буквы и нижнее "
-    "подчеркивание.\n{{Дата_рождения}}";
 const char* const kCheckBoxes =
     "Уберите галочку из чекбокса Поставьте галочку, если вам нужно создать один документ\nдля конкретного "
     "значения (например для определенного ФИО)";
@@ -70,13 +65,6 @@ struct Stop {
 QString q(const std::string& s) { return QString::fromUtf8(s); }
 std::string s(const QString& q) { return q.toStdString(); }
 bool yes(const std::string& flag) { return flag == "Yes"; }
-
-QString clean_name(const QString& name) {
-    QString cleaned = name;
-    for (QChar& c : cleaned)
-        if (QStringLiteral("\r\n\t\b<>:\"?*|\\/").contains(c)) c = QLatin1Char('_');
-    return cleaned;
-}
 
 // The table the templates see: blank rows dropped, the name column filled, empty cells " ",
 // date columns as document dates.
@@ -119,7 +107,7 @@ std::string in_folder(const std::string& folder, const QString& file) { return s
 class FlatNames {
 public:
     QString take(const std::string& value, std::size_t row) {
-        QString base = clean_name(q(value));
+        QString base = clean_file_name(q(value));
         if (taken_.count(base.left(kNameLength))) base = base.left(kShortNameLength) + QStringLiteral("_") + QString::number(row);
         const QString name = base.left(kNameLength);
         taken_.insert(name);
@@ -135,7 +123,7 @@ public:
     Run(Reporter& reporter, const std::string& template_path, const std::string& folder, const std::string& type,
         PdfConverter* converter)
         : reporter_(reporter), template_path_(template_path), folder_(folder),
-          type_(clean_name(q(type))), type_as_typed_(type), pdfs_(converter) {}
+          type_(clean_file_name(q(type))), type_as_typed_(type), pdfs_(converter) {}
 
     void open_template() {
         try {
@@ -163,7 +151,7 @@ public:
         for (std::size_t row = 0; row < r.table.row_count(); ++row)
             if (name_of(r.table, r.name_column, row) == value) rows.push_back(row);
         if (rows.empty()) throw Stop{kNotFoundValue};
-        const QString name = clean_name(q(value)).left(kNameLength);
+        const QString name = clean_file_name(q(value)).left(kNameLength);
         for (std::size_t k = 0; k < rows.size(); ++k) {
             const QString stem = type_ + QStringLiteral(" ") + name +
                                  (rows.size() > 1 ? QStringLiteral("_") + QString::number(k) : QString());
@@ -237,7 +225,7 @@ private:
 
 // A tree level's folder name: cleaned and trimmed; "", "." and ".." add no level.
 QString folder_name(const QString& value) {
-    const QString name = clean_name(value).trimmed();
+    const QString name = clean_file_name(value).trimmed();
     return name == QStringLiteral(".") || name == QStringLiteral("..") ? QString() : name;
 }
 
@@ -375,7 +363,7 @@ void generate_docs_from_template(Reporter& reporter, const std::string& name_fil
         if (stop.logged) SORNELA_LOG_FAILURE("template could not be used: " + name_file_template_doc);
         reporter.error(kMessageTitle, stop.message);
     } catch (const TemplateSyntaxError& e) {
-        reporter.error(kMessageTitle, kTemplateSyntax);
+        reporter.error(kMessageTitle, kTemplateSyntaxMessage);
     } catch (const DocumentSaveError& e) {
         switch (e.kind()) {
             case SaveErrorKind::AccessDenied:
