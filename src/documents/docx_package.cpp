@@ -106,28 +106,68 @@ void DocxPackage::remove_part(const std::string& name) {
                  parts_.end());
 }
 
-std::optional<SaveError> DocxPackage::save(const std::string& path) const {
-    return save_atomically(path, [this](const std::string& temporary) -> std::optional<std::string> {
-        int error = 0;
-        zip_t* out = zip_open(temporary.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-        if (out == nullptr) return "cannot create " + temporary;
-        for (const Part& p : parts_) {
-            zip_source_t* source =
-                p.stored_index && origin_
-                    ? zip_source_zip(out, origin_->handle(), static_cast<zip_uint64_t>(*p.stored_index), 0, 0, -1)
-                    : zip_source_buffer(out, p.content->data(), p.content->size(), 0);
-            if (source == nullptr || zip_file_add(out, p.name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
-                if (source != nullptr) zip_source_free(source);
-                const std::string failure = zip_strerror(out);
-                zip_discard(out);
-                return failure;
-            }
-        }
-        if (zip_close(out) != 0) {
+namespace {
+
+// The package zipped in memory, so that the file itself is written through Qt (Unicode paths
+// on every system).
+std::optional<std::string> zip_in_memory(const std::vector<std::pair<std::string, zip_source_t*>>& entries, zip_t* out) {
+    for (const auto& [name, source] : entries) {
+        if (source == nullptr || zip_file_add(out, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+            if (source != nullptr) zip_source_free(source);
             const std::string failure = zip_strerror(out);
             zip_discard(out);
             return failure;
         }
+    }
+    if (zip_close(out) != 0) {
+        const std::string failure = zip_strerror(out);
+        zip_discard(out);
+        return failure;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> buffer_bytes(zip_source_t* buffer, std::string& bytes) {
+    if (zip_source_open(buffer) < 0) return "cannot read the package back";
+    zip_source_seek(buffer, 0, SEEK_END);
+    const zip_int64_t size = zip_source_tell(buffer);
+    zip_source_seek(buffer, 0, SEEK_SET);
+    bytes.resize(static_cast<std::size_t>(std::max<zip_int64_t>(size, 0)));
+    const zip_int64_t got = zip_source_read(buffer, bytes.data(), bytes.size());
+    zip_source_close(buffer);
+    if (got != size) return "cannot read the package back";
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<SaveError> DocxPackage::save(const std::string& path) const {
+    return save_atomically(path, [this](const std::string& temporary) -> std::optional<std::string> {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+        if (buffer == nullptr) return "out of memory";
+        zip_source_keep(buffer);
+        zip_t* out = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+        if (out == nullptr) {
+            zip_source_free(buffer);
+            return "cannot make a package";
+        }
+        std::vector<std::pair<std::string, zip_source_t*>> entries;
+        for (const Part& p : parts_) {
+            // Parts read and not changed are copied as stored, without compressing them again.
+            entries.emplace_back(p.name, p.stored_index && origin_
+                                             ? zip_source_zip(out, origin_->handle(), static_cast<zip_uint64_t>(*p.stored_index), 0, 0, -1)
+                                             : zip_source_buffer(out, p.content->data(), p.content->size(), 0));
+        }
+        std::string bytes;
+        std::optional<std::string> failure = zip_in_memory(entries, out);
+        if (!failure) failure = buffer_bytes(buffer, bytes);
+        zip_source_free(buffer);
+        if (failure) return failure;
+        QFile file(QString::fromUtf8(temporary));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
+            return "cannot write " + temporary;
         return std::nullopt;
     });
 }
