@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "tables/report.h"
+
 namespace sornela::bench {
 
 //! How the texts of a benchmark workbook are stored.
@@ -16,5 +18,14 @@ enum class TextStorage {
 //! fractional numbers, dates, booleans, numbers stored as text with leading zeros, ~10% empty)
 //! under a header row. The second column ("Группа") holds `groups` distinct values.
 void write_bench_workbook(const std::string& path, TextStorage storage, int rows, int groups = 10);
+
+//! Keeps the last error box of an operation and shows nothing.
+class SilentReporter : public Reporter {
+public:
+    void error(const std::string&, const std::string& text) override { failure = text; }
+    void info(const std::string&, const std::string&) override {}
+    void warning(const std::string&, const std::string&) override {}
+    std::string failure;
+};
 
 }  // namespace sornela::bench

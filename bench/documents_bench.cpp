@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "bench_workbooks.h"
 #include "documents/create_batch_documents.h"
 #include "documents/document_saving.h"
 #include "documents/generate_docs.h"
@@ -139,14 +140,6 @@ void pdf_copies_100(benchmark::State& state) {
     }
 }
 
-class SilentReporter : public sornela::Reporter {
-public:
-    void error(const std::string&, const std::string& text) override { failure = text; }
-    void info(const std::string&, const std::string&) override {}
-    void warning(const std::string&, const std::string&) override {}
-    std::string failure;
-};
-
 // A data workbook of `rows` records with the template's fields; "Отдел" (10 values) and
 // "Участок" (5 values) make a two-level folder tree. With `constants`, a constants sheet comes first.
 std::string data_workbook(const QString& folder, int rows, bool constants) {
@@ -182,7 +175,7 @@ void generate_from_template(benchmark::State& state, const char* combine, const 
         state.PauseTiming();
         QTemporaryDir out;
         state.ResumeTiming();
-        SilentReporter reporter;
+        sornela::bench::SilentReporter reporter;
         sornela::generate_docs_from_template(reporter, templ, data, "ФИО", "Справка", out.path().toStdString(), "", "No",
                                              combine, "No", tree, "13,14", "No");
         if (!reporter.failure.empty()) state.SkipWithError(reporter.failure.c_str());
@@ -202,7 +195,7 @@ void batch_500(benchmark::State& state) {
         state.PauseTiming();
         QTemporaryDir out;
         state.ResumeTiming();
-        SilentReporter reporter;
+        sornela::bench::SilentReporter reporter;
         sornela::processing_create_batch_documents(reporter, data, templates.path().toStdString(), out.path().toStdString(), "ФИО");
         if (!reporter.failure.empty()) state.SkipWithError(reporter.failure.c_str());
     }

@@ -10,14 +10,6 @@
 
 namespace {
 
-class SilentReporter : public sornela::Reporter {
-public:
-    void error(const std::string&, const std::string& text) override { failure = text; }
-    void info(const std::string&, const std::string&) override {}
-    void warning(const std::string&, const std::string&) override {}
-    std::string failure;
-};
-
 const std::string& workbook() {
     static const std::string path = QDir::temp().filePath(QStringLiteral("sornela_bench_split.xlsx")).toStdString();
     static const bool written = [] {
@@ -34,7 +26,7 @@ void split(benchmark::State& state, int variant) {
         state.PauseTiming();
         QTemporaryDir folder;
         state.ResumeTiming();
-        SilentReporter reporter;
+        sornela::bench::SilentReporter reporter;
         sornela::split_table(reporter, book, 2, variant, folder.path().toStdString());
         if (!reporter.failure.empty()) state.SkipWithError(reporter.failure.c_str());
         state.PauseTiming();

@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <map>
+#include <optional>
 #include <sstream>
 #include <unordered_map>
 
@@ -100,7 +101,8 @@ struct DocxComposer::State {
     std::string main, rels_name, prefix;
     pugi::xml_node body, final_section;
     int next_rel = 1, next_num = 1, next_abstract = 0, copies = 0;
-    std::unordered_map<std::string, std::string> part_by_content;  // stored parts, by extension + content
+    //! Stored parts by a hash of extension and content, to store identical parts once.
+    std::unordered_multimap<std::size_t, std::string> parts_by_hash;
 
     explicit State(DocxPackage base) : package(std::move(base)) {
         main = package.main_part_name();
@@ -127,8 +129,19 @@ struct DocxComposer::State {
             next_num = std::max(next_num, n.attribute("w:numId").as_int() + 1);
         for (pugi::xml_node n : numbering.document_element().children("w:abstractNum"))
             next_abstract = std::max(next_abstract, n.attribute("w:abstractNumId").as_int() + 1);
-        for (const std::string& name : package.part_names())
-            part_by_content.emplace(extension_of(name) + '\n' + package.part(name), name);
+        for (const std::string& name : package.part_names()) parts_by_hash.emplace(content_hash(name, package.part(name)), name);
+    }
+
+    static std::size_t content_hash(const std::string& name, const std::string& content) {
+        return std::hash<std::string>{}(extension_of(name)) ^ (std::hash<std::string_view>{}(content) * 31);
+    }
+
+    // A part of the base with the same extension and content, if there is one.
+    std::optional<std::string> stored_copy(std::size_t hash, const std::string& name, const std::string& content) const {
+        const auto [first, last] = parts_by_hash.equal_range(hash);
+        for (auto it = first; it != last; ++it)
+            if (extension_of(it->second) == extension_of(name) && package.part(it->second) == content) return it->second;
+        return std::nullopt;
     }
 
     std::string new_relationship_id() {
@@ -180,8 +193,8 @@ struct DocxComposer::State {
     std::string copy_part(const DocxPackage& source, const pugi::xml_document& source_types, const std::string& name,
                           int depth) {
         const std::string& content = source.part(name);
-        const std::string key = extension_of(name) + '\n' + content;
-        if (const auto found = part_by_content.find(key); found != part_by_content.end()) return found->second;
+        const std::size_t hash = content_hash(name, content);
+        if (auto same = stored_copy(hash, name, content)) return *same;
         std::string target = name;
         while (package.has_part(target)) {
             const std::string extension = extension_of(name);
@@ -215,7 +228,7 @@ struct DocxComposer::State {
             package.set_part(rels_name_of(target), serialize(inner_rels));
         }
         package.set_part(target, copied);
-        part_by_content.emplace(key, target);
+        parts_by_hash.emplace(hash, target);
         declare_content_type(source_types, name, target);
         return target;
     }

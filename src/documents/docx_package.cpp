@@ -49,7 +49,7 @@ DocxPackage DocxPackage::from_bytes(std::string bytes) {
         for (const std::string& name : archive->names()) {
             if (name.empty() || name.back() == '/') continue;  // folder entries
             auto content = std::make_shared<const std::string>(archive->read(name));
-            package.parts_.push_back({name, std::move(content), archive->index_of(name)});
+            package.parts_.push_back({name, lower(name), std::move(content), archive->index_of(name)});
         }
         return package;
     } catch (const xlsx::ReadFailure& e) {
@@ -74,7 +74,7 @@ std::vector<std::string> DocxPackage::part_names() const {
 DocxPackage::Part* DocxPackage::find(const std::string& name) {
     const std::string key = lower(name);
     for (Part& p : parts_)
-        if (lower(p.name) == key) return &p;
+        if (p.key == key) return &p;
     return nullptr;
 }
 
@@ -96,13 +96,13 @@ void DocxPackage::set_part(const std::string& name, std::string content) {
         p->content = std::move(shared);
         p->stored_index.reset();
     } else {
-        parts_.push_back({name, std::move(shared), std::nullopt});
+        parts_.push_back({name, lower(name), std::move(shared), std::nullopt});
     }
 }
 
 void DocxPackage::remove_part(const std::string& name) {
     const std::string key = lower(name);
-    parts_.erase(std::remove_if(parts_.begin(), parts_.end(), [&](const Part& p) { return lower(p.name) == key; }),
+    parts_.erase(std::remove_if(parts_.begin(), parts_.end(), [&](const Part& p) { return p.key == key; }),
                  parts_.end());
 }
 

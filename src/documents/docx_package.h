@@ -44,6 +44,7 @@ public:
 private:
     struct Part {
         std::string name;
+        std::string key;  //!< the name in lower case: part names are matched without regard to case
         std::shared_ptr<const std::string> content;
         std::optional<std::int64_t> stored_index;  //!< unchanged since read: its entry in `origin_`
     };

@@ -159,10 +159,9 @@ TemplateValue apply_filter(const std::string& name, const TemplateValue& v, cons
 
 class Renderer {
 public:
+    // The context is read in place; names set by the template live in scopes of their own.
     Renderer(const RenderContext& context, const Escaper& escape, std::string& out)
-        : escape_(escape), out_(out) {
-        scopes_.push_back(context);
-    }
+        : context_(context), escape_(escape), out_(out), scopes_(1) {}
 
     void render(const Body& body) {
         for (const auto& node : body) render(*node);
@@ -238,6 +237,8 @@ private:
         for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope)
             for (const auto& [key, value] : *scope)
                 if (key == name) return value;
+        for (const auto& [key, value] : context_)
+            if (key == name) return value;
         return {};
     }
 
@@ -354,6 +355,7 @@ private:
         return arithmetic(op, a, b);
     }
 
+    const RenderContext& context_;
     const Escaper& escape_;
     std::string& out_;
     std::vector<TemplateMap> scopes_;

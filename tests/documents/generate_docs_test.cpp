@@ -27,9 +27,12 @@ std::string data_book(const std::vector<std::vector<std::string>>& rows, const s
     std::string xml;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         xml += "<row r=\"" + std::to_string(r + 1) + "\">";
-        for (std::size_t c = 0; c < rows[r].size(); ++c)
-            if (!rows[r][c].empty())
-                xml += cell_xml(std::string(1, static_cast<char>('A' + c)) + std::to_string(r + 1), rows[r][c]);
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            if (rows[r][c].empty()) continue;
+            std::string ref(1, static_cast<char>('A' + c));
+            ref += std::to_string(r + 1);
+            xml += cell_xml(ref, rows[r][c]);
+        }
         xml += "</row>";
     }
     return testing::WorkbookFixture().sheet("Лист1", xml).save(file);
@@ -61,8 +64,8 @@ std::string text_of(const std::string& docx) {
 }
 
 struct Options {
-    std::string type = "Справка", group_value, pdf = "No", combine = "No", group = "No", tree = "No",
-                numbers, full = "No", name_column = "ФИО";
+    std::string type = "Справка", group_value = "", pdf = "No", combine = "No", group = "No", tree = "No",
+                numbers = "", full = "No", name_column = "ФИО";
 };
 
 struct Result {
