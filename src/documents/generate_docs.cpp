@@ -3,8 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <charconv>
-#include <climits>
 #include <set>
 
 #include "documents/document_names.h"
@@ -323,30 +321,6 @@ void run_generation(Reporter& reporter, const std::string& template_path, const 
 }
 
 }  // namespace
-
-std::vector<long long> prepare_entry_str(const std::string& text) {
-    std::string kept;
-    for (char c : text) {
-        if (c == '.') kept += ',';
-        else if ((c >= '0' && c <= '9') || c == ',') kept += c;
-    }
-    std::vector<long long> positions;
-    std::size_t start = 0;
-    while (start <= kept.size()) {
-        const std::size_t comma = std::min(kept.find(',', start), kept.size());
-        const std::string piece = kept.substr(start, comma - start);
-        start = comma + 1;
-        if (piece.empty()) continue;
-        if (piece == "0") {
-            positions.push_back(0);
-            continue;
-        }
-        long long number = 0;
-        auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), number);
-        positions.push_back(ec == std::errc() ? number - 1 : LLONG_MAX);
-    }
-    return positions;
-}
 
 void generate_docs_from_template(Reporter& reporter, const std::string& name_file_template_doc,
                                  const std::string& name_file_data_doc, const std::string& name_column,

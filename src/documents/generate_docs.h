@@ -29,9 +29,4 @@ void generate_docs_from_template(Reporter& reporter, const std::string& name_fil
                                  const std::string& mode_structure_folder, const std::string& number_structure_folder,
                                  const std::string& mode_full);
 
-//! The folder-tree column numbers as 0-based positions: "." counts as ",", other characters
-//! than digits and "," are dropped, "0" counts as 1; a piece that names no column (such as
-//! "00") gives -1.
-std::vector<long long> prepare_entry_str(const std::string& text);
-
 }  // namespace sornela

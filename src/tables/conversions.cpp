@@ -1,6 +1,7 @@
 #include "tables/conversions.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -168,6 +169,30 @@ std::string create_doc_convert_date(const Value& value) {
     if (value.kind() != ValueKind::DateTime) return "";
     const std::string text = format_date_time(value.date_time());  // "YYYY-MM-DD HH:MM:SS"
     return text.substr(8, 2) + "." + text.substr(5, 2) + "." + text.substr(0, 4);
+}
+
+std::vector<long long> prepare_entry_str(const std::string& text) {
+    std::string kept;
+    for (char c : text) {
+        if (c == '.') kept += ',';
+        else if ((c >= '0' && c <= '9') || c == ',') kept += c;
+    }
+    std::vector<long long> positions;
+    std::size_t start = 0;
+    while (start <= kept.size()) {
+        const std::size_t comma = std::min(kept.find(',', start), kept.size());
+        const std::string piece = kept.substr(start, comma - start);
+        start = comma + 1;
+        if (piece.empty()) continue;
+        if (piece == "0") {
+            positions.push_back(0);
+            continue;
+        }
+        long long number = 0;
+        auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), number);
+        positions.push_back(ec == std::errc() ? number - 1 : LLONG_MAX);
+    }
+    return positions;
 }
 
 }  // namespace sornela

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tables/value.h"
 
@@ -19,5 +20,10 @@ Value convert_to_float(const Value& value);
 Value convert_to_date(const Value& value);
 //! "%d.%m.%Y" text of a date-time; the empty text for anything else.
 std::string create_doc_convert_date(const Value& value);
+
+//! Column numbers typed by a user as 0-based positions: "." counts as ",", other characters
+//! than digits and "," are dropped, "0" counts as 1; a piece that names no column (such as
+//! "00") gives -1.
+std::vector<long long> prepare_entry_str(const std::string& text);
 
 }  // namespace sornela

@@ -56,20 +56,22 @@ void StreamingWorkbook::set_column_width(std::uint32_t column, double width) {
 }
 
 void StreamingWorkbook::write_row(const std::vector<Value>& values) {
-    if (state_->sheet == nullptr || state_->failure) return;
-    for (std::size_t c = 0; c < values.size(); ++c) {
-        const lxw_error error = xlsx::write_cell(state_->sheet, state_->next_row, static_cast<lxw_col_t>(c),
-                                                 ResultCell{values[c], -1}, *state_->formats);
-        if (error != LXW_NO_ERROR) {
-            state_->failure = lxw_strerror(error);
-            return;
-        }
-    }
-    ++state_->next_row;
+    for (std::size_t c = 0; c < values.size(); ++c) write_cell(static_cast<std::uint32_t>(c), values[c]);
+    end_row();
 }
+
+void StreamingWorkbook::write_cell(std::uint32_t column, const Value& value) {
+    if (state_->sheet == nullptr || state_->failure) return;
+    const lxw_error error = xlsx::write_cell(state_->sheet, state_->next_row, static_cast<lxw_col_t>(column),
+                                             ResultCell{value, -1}, *state_->formats);
+    if (error != LXW_NO_ERROR) state_->failure = lxw_strerror(error);
+}
+
+void StreamingWorkbook::end_row() { ++state_->next_row; }
 
 std::optional<SaveError> StreamingWorkbook::close() {
     if (state_->file.problem()) return state_->file.problem();
+    if (state_->sheet == nullptr) add_sheet(ResultWorkbook::kDefaultSheet);
     lxw_workbook* workbook = std::exchange(state_->workbook, nullptr);
     const lxw_error closed = workbook != nullptr ? workbook_close(workbook) : LXW_NO_ERROR;
     if (state_->failure) return state_->file.discard(*state_->failure);

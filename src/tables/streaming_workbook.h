@@ -24,7 +24,11 @@ public:
     bool add_sheet(const std::string& name);
     void set_column_width(std::uint32_t column, double width);
     void write_row(const std::vector<Value>& values);
-    //! Writes the file out; the first failure met on the way, if any.
+    //! Writes one cell of the current row; `end_row` moves on to the next.
+    void write_cell(std::uint32_t column, const Value& value);
+    void end_row();
+    //! Writes the file out; the first failure met on the way, if any. A workbook that was given
+    //! no sheet gets the default sheet "Sheet".
     std::optional<SaveError> close();
 
 private:

@@ -171,13 +171,6 @@ INSTANTIATE_TEST_SUITE_P(
         NumbersCase{"4", "error: Колонки с таким порядковым номером нет в таблице.\nПроверьте правильность введенных данных."},
         NumbersCase{"00", "error: Колонки с таким порядковым номером нет в таблице.\nПроверьте правильность введенных данных."}));
 
-TEST(GenerateDocs, PrepareEntryStr) {
-    EXPECT_EQ(prepare_entry_str("3,12,8"), (std::vector<long long>{2, 11, 7}));
-    EXPECT_EQ(prepare_entry_str("4 . 15"), (std::vector<long long>{3, 14}));
-    EXPECT_EQ(prepare_entry_str("0,,007"), (std::vector<long long>{0, 6}));
-    EXPECT_TRUE(prepare_entry_str("а, б").empty());
-}
-
 TEST(GenerateDocs, Failures) {
     const std::string data = data_book(kPeople);
     Result r = generate("", {});

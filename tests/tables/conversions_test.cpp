@@ -103,5 +103,14 @@ TEST(CreateDocConvertDate, WritesDayMonthYear) {
     EXPECT_EQ(create_doc_convert_date(Value(12)), "");
 }
 
+TEST(PrepareEntryStr, TypedNumbersBecomePositions) {
+    EXPECT_EQ(prepare_entry_str("3,12,8"), (std::vector<long long>{2, 11, 7}));
+    EXPECT_EQ(prepare_entry_str("4 . 15"), (std::vector<long long>{3, 14}));
+    EXPECT_EQ(prepare_entry_str("0,,007"), (std::vector<long long>{0, 6}));
+    EXPECT_EQ(prepare_entry_str("00"), (std::vector<long long>{-1}));
+    EXPECT_TRUE(prepare_entry_str("а, б").empty());
+    EXPECT_TRUE(prepare_entry_str("abc").empty());
+}
+
 }  // namespace
 }  // namespace sornela

@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "personal/preparation_list.h"
+#include "support/recording_reporter.h"
+#include "support/saved_look.h"
+#include "support/workbook_fixture.h"
+#include "tables/read_sheet.h"
+
+namespace sornela {
+namespace {
+
+using testing::RecordingReporter;
+using testing::WorkbookFixture;
+using Boxes = std::vector<std::string>;
+using Grid = std::vector<std::vector<std::string>>;
+using Fills = std::map<std::string, std::string>;
+
+const std::string kDone = "info: Данные успешно обработаны";
+const std::string kOrange = "FFA500";
+
+std::string column_letter(std::size_t column) {
+    std::string letters;
+    for (std::size_t n = column + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), char('A' + (n - 1) % 26));
+    return letters;
+}
+
+// A first sheet of text cells; an empty text leaves the cell out.
+std::string list_book(const Grid& rows, const std::string& file = "люди.xlsx") {
+    std::string data;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        data += "<row r=\"" + std::to_string(r + 1) + "\">";
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            if (rows[r][c].empty()) continue;
+            data += "<c r=\"" + column_letter(c) + std::to_string(r + 1) +
+                    "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" + testing::escape_xml(rows[r][c]) +
+                    "</t></is></c>";
+        }
+        data += "</row>";
+    }
+    return WorkbookFixture().sheet("Список", data).save(file);
+}
+
+const Grid kPeople = {
+    {"ФИО", "Дата рождения", "СНИЛС", "Телефон", "Группа"},
+    {"иванов  иван", "05.03.2001", "12345678901", "+7 900 1", "Б"},
+    {"Петров Пётр", "31.02.2001", "", "8-900", "А"},
+    {" иванов\u00a0иван", "2001-03-05", "123 456 789 01", "+7 900 1", ""},
+    {"Сидoров", "01.01.1990", "12345678902", "нет", "Б"},
+    {"Ким Ли", "01.01.1991", "98765432101", "7", ""},
+};
+
+const std::string kSidorovError =
+    "Ошибка: в тексте Сидoров найдено смешение русского и английского: Ошибка: в слове Сидoров найдены "
+    "английские буквы: o";
+const std::string kBadDate = "Ошибка - Ошибка: 31.02.2001, проверьте  правильность даты";
+
+std::string out_folder() {
+    const std::string folder = testing::test_folder() + "/списки";
+    QDir(QString::fromStdString(folder)).removeRecursively();
+    QDir().mkpath(QString::fromStdString(folder));
+    return folder;
+}
+
+std::vector<std::string> files_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const QString& n : QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        names.push_back(n.toStdString());
+    return names;
+}
+
+struct ListRun {
+    Boxes boxes;
+    std::string folder;
+
+    // The file whose name starts so; the time stamp differs from run to run.
+    std::string file(const std::string& prefix) const {
+        for (const std::string& name : files_in(folder))
+            if (name.rfind(prefix, 0) == 0) return folder + "/" + name;
+        ADD_FAILURE() << "no file " << prefix;
+        return {};
+    }
+};
+
+ListRun prepare(const std::string& book, const std::string& dupl, const std::string& mix, const std::string& many,
+                const std::string& entry) {
+    RecordingReporter reporter;
+    ListRun run{{}, out_folder()};
+    prepare_list(reporter, book, run.folder, dupl, mix, many, entry);
+    run.boxes = reporter.boxes;
+    for (const std::string& title : reporter.titles) EXPECT_EQ(title, kMessageTitle);
+    return run;
+}
+
+std::vector<std::string> sheets_of(const std::string& path) {
+    auto names = list_sheet_names(path);
+    return names ? *names : std::vector<std::string>{"(unreadable)"};
+}
+
+// Cells as "Kind:text"; empty cells as "Missing:nan".
+Grid sheet_cells(const std::string& path, const std::string& sheet) {
+    ReadOptions options;
+    options.sheet = sheet;
+    options.header = false;
+    options.mode = ReadMode::Typed;
+    const auto table = read_sheet(path, options);
+    Grid grid;
+    for (std::size_t r = 0; table && r < table->row_count(); ++r) {
+        auto& row = grid.emplace_back();
+        for (const Column& c : table->columns()) {
+            const Value& v = c[r];
+            row.push_back(v.is_number() ? "N:" + v.to_text() : v.is_missing() ? "" : v.to_text());
+        }
+    }
+    return grid;
+}
+
+TEST(PrepareList, WritesEveryResultWorkbook) {
+    const ListRun run = prepare(list_book(kPeople), "Yes", "Yes", "Yes", "1,2");
+    ASSERT_EQ(run.boxes, Boxes{kDone});
+    const auto files = files_in(run.folder);
+    ASSERT_EQ(files.size(), 6u);
+
+    const std::string duplicates = run.file("Дубликаты в каждой колонке ");
+    EXPECT_EQ(sheets_of(duplicates), (std::vector<std::string>{"ФИО", "Дата_рождения", "СНИЛС", "Телефон", "Группа"}));
+    EXPECT_EQ(sheet_cells(duplicates, "ФИО"),
+              (Grid{{"№ строки дубликата ", "ФИО", "Дата рождения", "СНИЛС", "Телефон", "Группа"},
+                    {"N:2", "Иванов Иван", "05.03.2001", "123-456-789 01", "79001", "Б"},
+                    {"N:4", "Иванов Иван", "05.03.2001", "123-456-789 01", "79001", ""}}));
+    // Sorted by the value, empty cells (equal to one another) last.
+    EXPECT_EQ(sheet_cells(duplicates, "Группа"),
+              (Grid{{"№ строки дубликата ", "ФИО", "Дата рождения", "СНИЛС", "Телефон", "Группа"},
+                    {"N:2", "Иванов Иван", "05.03.2001", "123-456-789 01", "79001", "Б"},
+                    {"N:5", kSidorovError, "01.01.1990", "123-456-789 02", "", "Б"},
+                    {"N:4", "Иванов Иван", "05.03.2001", "123-456-789 01", "79001", ""},
+                    {"N:6", "Ким Ли", "01.01.1991", "987-654-321 01", "7", ""}}));
+
+    const std::string mixing = run.file("Смешения русских и английских букв в словах ");
+    EXPECT_EQ(sheets_of(mixing), std::vector<std::string>{"ФИО"});
+    EXPECT_EQ(sheet_cells(mixing, "ФИО"),
+              (Grid{{"№ строки смешения ", "ФИО", "Дата рождения", "СНИЛС", "Телефон", "Группа"},
+                    {"N:5", kSidorovError, "01.01.1990", "123-456-789 02", "", "Б"}}));
+
+    const std::string counts = run.file("Количество ");
+    EXPECT_EQ(sheets_of(counts), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(sheet_cells(counts, "1"), (Grid{{"", "Количество"},
+                                              {"Иванов Иван", "N:2"},
+                                              {"Петров Пётр", "N:1"},
+                                              {kSidorovError, "N:1"},
+                                              {"Ким Ли", "N:1"},
+                                              {"Итого", "N:5"}}));
+    EXPECT_EQ(sheet_cells(counts, "5"), (Grid{{"", "Количество"}, {"Б", "N:2"}, {"А", "N:1"}, {"Итого", "N:3"}}));
+    EXPECT_EQ(sheet_cells(counts, "3"), (Grid{{"", "Количество"},
+                                              {"123-456-789 01", "N:2"},
+                                              {"Не заполнено", "N:1"},
+                                              {"123-456-789 02", "N:1"},
+                                              {"987-654-321 01", "N:1"},
+                                              {"Итого", "N:5"}}));
+    EXPECT_DOUBLE_EQ(testing::saved_look(counts, 1).widths.at(0), 50);
+
+    const std::string over_keys = run.file("Дубли по нескольким колонкам ");
+    EXPECT_EQ(sheets_of(over_keys), (std::vector<std::string>{"2", "1"}));
+    const Grid pair = {{"№ строки дубликата", "ID_дубликата", "ФИО", "Дата рождения", "СНИЛС", "Телефон", "Группа"},
+                       {"N:2", "Иванов Иван_05.03.2001", "Иванов Иван", "05.03.2001", "123-456-789 01", "79001", "Б"},
+                       {"N:4", "Иванов Иван_05.03.2001", "Иванов Иван", "05.03.2001", "123-456-789 01", "79001", ""}};
+    EXPECT_EQ(sheet_cells(over_keys, "2"), pair);
+
+    const std::string cleaned = run.file("Обработанный люди ");
+    EXPECT_EQ(sheets_of(cleaned), std::vector<std::string>{"Лист1"});
+    EXPECT_EQ(sheet_cells(cleaned, "Лист1"),
+              (Grid{{"ФИО", "Дата рождения", "СНИЛС", "Телефон", "Группа"},
+                    {"Иванов Иван", "05.03.2001", "123-456-789 01", "79001", "Б"},
+                    {"Петров Пётр", kBadDate, "Не заполнено", "8900", "А"},
+                    {"Иванов Иван", "05.03.2001", "123-456-789 01", "79001", ""},
+                    {kSidorovError, "01.01.1990", "123-456-789 02", "", "Б"},
+                    {"Ким Ли", "01.01.1991", "987-654-321 01", "7", ""}}));
+    Fills fills;
+    for (const char* cell : {"A3", "B3", "C3", "D3", "E3", "A5", "B5", "C5", "D5", "E5"}) fills[cell] = kOrange;
+    EXPECT_EQ(testing::saved_look(cleaned, 1).fills, fills);
+
+    const std::string errors = run.folder + "/Ошибки люди.xlsx";
+    EXPECT_EQ(sheets_of(errors), (std::vector<std::string>{"ФИО", "Дата_рождения"}));
+    EXPECT_EQ(sheet_cells(errors, "ФИО"), (Grid{{"№ строки с ошибкой в исходном файле", "ФИО"}, {"N:5", kSidorovError}}));
+    EXPECT_EQ(sheet_cells(errors, "Дата_рождения"),
+              (Grid{{"№ строки с ошибкой в исходном файле", "Дата рождения"}, {"N:3", kBadDate}}));
+}
+
+TEST(PrepareList, GroupsOfDuplicatesOverKeysFollowTheTableWithSeparators) {
+    const ListRun run = prepare(list_book(kPeople), "No", "No", "Yes", "5");
+    ASSERT_EQ(run.boxes, Boxes{kDone});
+    const std::string over_keys = run.file("Дубли по нескольким колонкам ");
+    EXPECT_EQ(sheets_of(over_keys), std::vector<std::string>{"1"});
+    // Each group is followed by an empty row; the last one ends the sheet, so reading stops before it.
+    const Grid expected = {
+        {"№ строки дубликата", "ID_дубликата", "ФИО", "Дата рождения", "СНИЛС", "Телефон", "Группа"},
+        {"N:2", "Б", "Иванов Иван", "05.03.2001", "123-456-789 01", "79001", "Б"},
+        {"N:5", "Б", kSidorovError, "01.01.1990", "123-456-789 02", "", "Б"},
+        {"", "", "", "", "", "", ""},
+        {"N:4", "nan", "Иванов Иван", "05.03.2001", "123-456-789 01", "79001", "nan"},
+        {"N:6", "nan", "Ким Ли", "01.01.1991", "987-654-321 01", "7", "nan"}};
+    EXPECT_EQ(sheet_cells(over_keys, "1"), expected);
+    EXPECT_EQ(files_in(run.folder).size(), 4u);
+}
+
+TEST(PrepareList, JoinedKeysThatCoincideFallIntoOneGroup) {
+    const std::string book = list_book(
+        {{"Код", "Вид"}, {"a_b", "c"}, {"a", "b_c"}, {"a_b", "c"}, {"a", "b_c"}}, "ключи.xlsx");
+    const ListRun run = prepare(book, "No", "No", "Yes", "1,2");
+    ASSERT_EQ(run.boxes, Boxes{kDone});
+    const Grid two = sheet_cells(run.file("Дубли по нескольким колонкам "), "2");
+    EXPECT_EQ(two, (Grid{{"№ строки дубликата", "ID_дубликата", "Код", "Вид"},
+                         {"N:2", "a_b_c", "a_b", "c"},
+                         {"N:3", "a_b_c", "a", "b_c"},
+                         {"N:4", "a_b_c", "a_b", "c"},
+                         {"N:5", "a_b_c", "a", "b_c"}}));
+}
+
+TEST(PrepareList, CleanListsGiveTheEmptyWorkbooks) {
+    const std::string book = list_book({{"Город", "Улица"}, {"Омск", "Ленина"}, {"Тула", "Мира"}}, "чисто.xlsm");
+    const ListRun run = prepare(book, "Yes", "Yes", "Yes", "1");
+    ASSERT_EQ(run.boxes, Boxes{kDone});
+    EXPECT_EQ(sheets_of(run.folder + "/Ошибок чисто.xlsx"), std::vector<std::string>{"Sheet"});
+    EXPECT_EQ(sheets_of(run.folder + "/Дублей не обнаружено.xlsx"), std::vector<std::string>{"Sheet"});
+    EXPECT_EQ(sheets_of(run.file("Дубликаты в каждой колонке ")), std::vector<std::string>{"Sheet"});
+    EXPECT_EQ(sheets_of(run.file("Смешения русских и английских букв в словах ")), std::vector<std::string>{"Sheet"});
+    EXPECT_TRUE(testing::saved_look(run.file("Обработанный чисто "), 1).fills.empty());
+}
+
+TEST(PrepareList, SheetNamesStayApart) {
+    const std::string long_name = "Очень большое название столбца";
+    const std::string book = list_book({{long_name + " 1", long_name + " 2", "sheet1"}, {"x", "x", "Ошибка: 1"},
+                                        {"x", "x", "Ошибка: 1"}},
+                                       "имена.xlsx");
+    const ListRun run = prepare(book, "Yes", "No", "No", "");
+    ASSERT_EQ(run.boxes, Boxes{kDone});
+    EXPECT_EQ(sheets_of(run.file("Дубликаты в каждой колонке ")),
+              (std::vector<std::string>{"Очень_большое_назван", "Очень_большое_назван_1", "sheet1"}));
+    // "Sheet1" is removed from the errors workbook by name; a column of that name keeps its sheet.
+    EXPECT_EQ(sheets_of(run.folder + "/Ошибки имена.xlsx"), std::vector<std::string>{"sheet1_2"});
+}
+
+struct EntryCase {
+    std::string entry;
+    std::string box;
+};
+
+class KeyEntry : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P(KeyEntry, IsReadBeforeAnythingIsWritten) {
+    const ListRun run = prepare(list_book(kPeople), "No", "No", "Yes", GetParam().entry);
+    EXPECT_EQ(run.boxes, Boxes{GetParam().box});
+    if (GetParam().box != kDone) {
+        EXPECT_TRUE(files_in(run.folder).empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeyEntry,
+    ::testing::Values(
+        EntryCase{"abc", "error: Введите числа через запятую. Например 3,8,25,1"},
+        EntryCase{"", "error: Введите числа через запятую. Например 3,8,25,1"},
+        EntryCase{"6", "error: Введите числа не превышающие количество колонок в таблице которую вы хотите обработать"},
+        EntryCase{"00", "error: Введите числа не превышающие количество колонок в таблице которую вы хотите обработать"},
+        EntryCase{"5", kDone}, EntryCase{"0", kDone}, EntryCase{"4.5", kDone}, EntryCase{"1,1", kDone}));
+
+TEST(PrepareList, TheEntryIsNotReadWithoutTheFlag) {
+    const ListRun run = prepare(list_book(kPeople), "No", "No", "No", "abc");
+    EXPECT_EQ(run.boxes, Boxes{kDone});
+    EXPECT_EQ(files_in(run.folder).size(), 3u);
+}
+
+TEST(PrepareList, TablesOf253ColumnsAreRefusedOnlyForThePerColumnWorkbooks) {
+    Grid wide(2);
+    for (int c = 0; c < 253; ++c) {
+        wide[0].push_back("К" + std::to_string(c + 1));
+        wide[1].push_back("v");
+    }
+    const std::string book = list_book(wide, "широкая.xlsx");
+    const std::string refused =
+        "error: В таблице больше 252 колонок.\nПоиск дубликатов и смешений по каждой колонке возможен только в "
+        "таблицах не более чем из 252 колонок.";
+    ListRun run = prepare(book, "Yes", "No", "No", "");
+    EXPECT_EQ(run.boxes, Boxes{refused});
+    EXPECT_TRUE(files_in(run.folder).empty());
+    run = prepare(book, "No", "Yes", "No", "");
+    EXPECT_EQ(run.boxes, Boxes{refused});
+    EXPECT_TRUE(files_in(run.folder).empty());
+    run = prepare(book, "No", "No", "No", "");
+    EXPECT_EQ(run.boxes, Boxes{kDone});
+    EXPECT_EQ(sheets_of(run.file("Количество ")).size(), 253u);
+}
+
+TEST(PrepareList, FailuresBeforeWriting) {
+    const std::string missing_folder =
+        "error: Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема может быть\n в "
+        "слишком длинном пути к обрабатываемым файлам или конечной папке.";
+    RecordingReporter reporter;
+    prepare_list(reporter, testing::write_file("битый.xlsx", "not a zip"), out_folder(), "No", "No", "No", "");
+    prepare_list(reporter, list_book(kPeople), testing::test_folder() + "/нет такой папки", "No", "No", "No", "");
+    prepare_list(reporter, list_book(kPeople), "", "No", "No", "No", "");
+    processing_preparation_file(reporter, std::nullopt, out_folder(), "No", "No", "No", "");
+    processing_preparation_file(reporter, list_book(kPeople), std::nullopt, "No", "No", "No", "");
+    EXPECT_EQ(reporter.boxes,
+              (Boxes{"error: Не удалось обработать файл. Возможно файл поврежден", missing_folder, missing_folder,
+                     "error: Выберите файл с данными и папку куда будет генерироваться файл",
+                     "error: Выберите файл с данными и папку куда будет генерироваться файл"}));
+    EXPECT_FALSE(QDir(QString::fromStdString(testing::test_folder() + "/нет такой папки")).exists());
+}
+
+TEST(PrepareList, ABusyFileStopsTheRunAndKeepsWhatWasWritten) {
+    const std::string folder = out_folder();
+    // A folder in the place of the errors workbook: it cannot be replaced.
+    QDir().mkpath(QString::fromStdString(folder + "/Ошибки люди.xlsx"));
+    RecordingReporter reporter;
+    prepare_list(reporter, list_book(kPeople), folder, "No", "No", "No", "");
+    ASSERT_EQ(reporter.boxes.size(), 1u);
+    EXPECT_EQ(reporter.boxes[0].rfind("error: ", 0), 0u);
+    const auto files = files_in(folder);
+    EXPECT_EQ(files.size(), 2u);
+    for (const std::string& f : files) EXPECT_TRUE(f.rfind("Количество ", 0) == 0 || f.rfind("Обработанный ", 0) == 0);
+}
+
+TEST(ListHelpers, BaseNameAndTextForms) {
+    EXPECT_EQ(list_base_name("C:/папка.xlsx/Список.xlsx"), "Список");
+    EXPECT_EQ(list_base_name("/tmp/отчет.xlsm"), "отчет");
+    EXPECT_EQ(list_base_name("/tmp/old.xls"), "old.xls");
+    Table table({Column(Value("К"), {Value(), Value(" a "), Value(12)})});
+    table = convert_columns_to_str(std::move(table), {0});
+    EXPECT_EQ(table.column(0).values(), (std::vector<Value>{Value("nan"), Value("a"), Value("12")}));
+}
+
+}  // namespace
+}  // namespace sornela
