@@ -20,14 +20,6 @@ const char* const kDescription =
     "!!!\nЗаголовок таблицы должен занимать только первую строку!\nДля корректной работы программы уберите "
     "из таблицы\nобъединенные ячейки";
 
-std::string flag(const QCheckBox* box) { return box->isChecked() ? "Yes" : "No"; }
-
-QCheckBox* option(QVBoxLayout* layout, const QString& text) {
-    auto* box = new QCheckBox(text);
-    layout->addWidget(box, 0, Qt::AlignHCenter);
-    return box;
-}
-
 }  // namespace
 
 DocumentsTab::DocumentsTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
@@ -54,15 +46,15 @@ DocumentsTab::DocumentsTab(OperationRunner& runner, QWidget* parent) : QWidget(p
 
     auto* options = new QGroupBox(QStringLiteral("Дополнительные опции"));
     auto* options_layout = new QVBoxLayout(options);
-    tree_ = option(options_layout, QStringLiteral("Поставьте галочку, если вам нужно чтобы файлы были сохранены по дополнительным папкам"));
+    tree_ = check_option(options_layout, QStringLiteral("Поставьте галочку, если вам нужно чтобы файлы были сохранены по дополнительным папкам"));
     numbers_ = labelled_entry(options_layout,
                               QStringLiteral("Введите через запятую не более 3 порядковых номеров колонок по которым будет "
                                              "создаваться структура папок.\nНапример: 4,15,8"),
                               QString());
-    full_ = option(options_layout, QStringLiteral("Поставьте галочку, если вам нужно чтобы создавались ТОЛЬКО pdf файлы. Работает только в Windows!"));
-    combine_ = option(options_layout, QStringLiteral("Поставьте галочку, если вам нужно чтобы все файлы были объединены в один"));
-    pdf_ = option(options_layout, QStringLiteral("Поставьте галочку, если вам нужно чтобы \nдополнительно создавались pdf версии документов"));
-    group_ = option(options_layout, QStringLiteral("Поставьте галочку, если вам нужно создать один документ\nдля конкретного значения (например для определенного ФИО)"));
+    full_ = check_option(options_layout, QStringLiteral("Поставьте галочку, если вам нужно чтобы создавались ТОЛЬКО pdf файлы. Работает только в Windows!"));
+    combine_ = check_option(options_layout, QStringLiteral("Поставьте галочку, если вам нужно чтобы все файлы были объединены в один"));
+    pdf_ = check_option(options_layout, QStringLiteral("Поставьте галочку, если вам нужно чтобы \nдополнительно создавались pdf версии документов"));
+    group_ = check_option(options_layout, QStringLiteral("Поставьте галочку, если вам нужно создать один документ\nдля конкретного значения (например для определенного ФИО)"));
     value_ = labelled_entry(options_layout,
                             QStringLiteral("Введите значение из колонки\nуказанной на шаге 3 для которого нужно создать один "
                                            "документ,\nнапример конкретное ФИО"),
@@ -77,8 +69,8 @@ DocumentsTab::DocumentsTab(OperationRunner& runner, QWidget* parent) : QWidget(p
 void DocumentsTab::act() {
     runner_.run([templ = slot_path(template_), data = slot_path(data_), name_column = name_column_->text().toStdString(),
                  type = type_->text().toStdString(), folder = slot_path(folder_), value = value_->text().toStdString(),
-                 pdf = flag(pdf_), combine = flag(combine_), group = flag(group_), tree = flag(tree_),
-                 numbers = numbers_->text().toStdString(), full = flag(full_)](Reporter& reporter) {
+                 pdf = flag_of(pdf_), combine = flag_of(combine_), group = flag_of(group_), tree = flag_of(tree_),
+                 numbers = numbers_->text().toStdString(), full = flag_of(full_)](Reporter& reporter) {
         generate_docs_other(reporter, templ, data, name_column, type, folder, value, pdf, combine, group, tree, numbers, full);
     });
 }

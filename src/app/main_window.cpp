@@ -15,6 +15,7 @@
 #include "app/batch_tab.h"
 #include "app/documents_tab.h"
 #include "app/entry_menu.h"
+#include "app/list_tab.h"
 #include "app/operation_runner.h"
 #include "app/split_tab.h"
 #include "app/tab_layout.h"
@@ -31,13 +32,7 @@ struct TabEntry {
 
 // Tabs in notebook order; a tab without a description here is an operation page of its own.
 const TabEntry kTabs[] = {
-    {"Обработка\nсписка",
-     "Очистка от лишних пробелов и символов; поиск пропущенных значений\n в колонках с персональными "
-     "данными,(ФИО,паспортные данные,\nтелефон,e-mail,дата рождения,ИНН)\n преобразование СНИЛС в формат "
-     "ХХХ-ХХХ-ХХХ ХХ.\nСоздание списка дубликатов по каждой колонке.\nСоздание списка дубликатов по "
-     "нескольким колонкам.\nПоиск со смешанным написанием русских и английских букв.\nПРИМЕЧАНИЯ\nДанные "
-     "обрабатываются С ПЕРВОГО ЛИСТА В ФАЙЛЕ !!!\nЗаголовок таблицы должен занимать только первую "
-     "строку!\nДля корректной работы программы уберите из таблицы\nобъединенные ячейки"},
+    {"Обработка\nсписка", nullptr},
     {"Разделение\n таблицы", nullptr},
     {"Создание\nдокументов", nullptr},
     {"Пакетное создание\nдокументов", nullptr},
@@ -137,6 +132,7 @@ void MainWindow::build_tabs() {
 
 QWidget* MainWindow::operation_page(std::size_t position) {
     switch (position) {
+        case 0: return new ListTab(*runner_);
         case 1: return new SplitTab(*runner_);
         case 2: return new DocumentsTab(*runner_);
         case 3: return new BatchTab(*runner_);

@@ -1,5 +1,6 @@
 #include "app/tab_layout.h"
 
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -85,6 +86,14 @@ std::optional<std::string> slot_path(const std::optional<QString>& slot) {
     if (!slot) return std::nullopt;
     return slot->toStdString();
 }
+
+QCheckBox* check_option(QBoxLayout* layout, const QString& text) {
+    auto* box = new QCheckBox(text);
+    layout->addWidget(box, 0, Qt::AlignHCenter);
+    return box;
+}
+
+std::string flag_of(const QCheckBox* box) { return box->isChecked() ? "Yes" : "No"; }
 
 QString workbook_filter() {
     return QStringLiteral("Excel files (*.xlsx);;Excel files (*.xlsm);;all files (*.*)");

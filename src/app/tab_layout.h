@@ -5,6 +5,7 @@
 #include <string>
 
 class QBoxLayout;
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -31,6 +32,11 @@ QPushButton* step_button(const QString& text);
 QPushButton* action_button(const QString& text);
 //! An entry field `characters` wide with its explaining label above it.
 QLineEdit* labelled_entry(QBoxLayout* layout, const QString& label, const QString& initial, int characters = 30);
+
+//! A check button of an option, "No" until ticked.
+QCheckBox* check_option(QBoxLayout* layout, const QString& text);
+//! The option as the operations take it: "Yes" or "No".
+std::string flag_of(const QCheckBox* box);
 
 //! A selection slot as the operations take it: nothing while never chosen.
 std::optional<std::string> slot_path(const std::optional<QString>& slot);

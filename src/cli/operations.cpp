@@ -4,6 +4,7 @@
 
 #include "documents/create_batch_documents.h"
 #include "documents/generate_docs.h"
+#include "personal/preparation_list.h"
 #include "restructure/split_table.h"
 #include "tables/conversions.h"
 
@@ -33,6 +34,13 @@ bool run_generate_docs(Reporter& reporter, const std::vector<std::string>& a) {
     return true;
 }
 
+bool run_prepare_list(Reporter& reporter, const std::vector<std::string>& a) {
+    for (std::size_t i : {2u, 3u, 4u})
+        if (!is_flag(a[i])) return false;
+    processing_preparation_file(reporter, a[0], a[1], a[2], a[3], a[4], a[5]);
+    return true;
+}
+
 bool run_batch_documents(Reporter& reporter, const std::vector<std::string>& a) {
     generate_docs_batch(reporter, a[1], a[0], a[3], a[2]);
     return true;
@@ -42,6 +50,8 @@ bool run_batch_documents(Reporter& reporter, const std::vector<std::string>& a) 
 
 const std::vector<Operation>& operations() {
     static const std::vector<Operation> all{
+        {"prepare_list", {"INPUT", "FOLDER", "DUPL_FLAG(Yes|No)", "MIX_FLAG(Yes|No)", "MANY_FLAG(Yes|No)", "ENTRY"},
+         run_prepare_list},
         {"split_table", {"FILE", "COLUMN_NUMBER", "VARIANT(0|1)", "FOLDER"}, run_split_table},
         {"generate_docs_from_template",
          {"TEMPLATE", "DATA_FILE", "NAME_COLUMN", "TYPE", "FOLDER", "GROUP_VALUE", "PDF(Yes|No)", "COMBINE(Yes|No)",

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 #include <atomic>
 
 #include "app/entry_menu.h"
+#include "app/list_tab.h"
 #include "app/main_window.h"
 #include "app/operation_runner.h"
 #include "app/split_tab.h"
@@ -119,9 +121,9 @@ struct ChooseCase {
     std::string message;
 };
 
-class DocumentTabs : public ::testing::TestWithParam<ChooseCase> {};
+class OperationTabs : public ::testing::TestWithParam<ChooseCase> {};
 
-TEST_P(DocumentTabs, AskForTheirSelections) {
+TEST_P(OperationTabs, AskForTheirSelections) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
     QPushButton* action = nullptr;
@@ -135,8 +137,10 @@ TEST_P(DocumentTabs, AskForTheirSelections) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Tabs, DocumentTabs,
-    ::testing::Values(ChooseCase{2, "6) Создать документ(ы)",
+    Tabs, OperationTabs,
+    ::testing::Values(ChooseCase{0, "3) Выполнить обработку",
+                                 "error: Выберите файл с данными и папку куда будет генерироваться файл"},
+                      ChooseCase{2, "6) Создать документ(ы)",
                                  "error: Выберите шаблон,файл с данными и папку куда будут генерироваться файлы"},
                       ChooseCase{3, "5) Создать документ(ы)",
                                  "error: Выберите папку с шаблонами,файл с данными и папку куда будут генерироваться файлы"}));
@@ -174,6 +178,34 @@ TEST(MainWindow, SplitRunsOffTheGuiThreadWithProgress) {
     EXPECT_EQ(presenter.boxes, (std::vector<std::string>{"info: Разделение таблицы завершено!"}));
     EXPECT_GE(progress.count(), 2);
     EXPECT_EQ(QDir(folder).entryList({QStringLiteral("Вариант А один файл *.xlsx")}).size(), 1);
+}
+
+TEST(ListTab, PassesItsOptionsToTheRun) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    const std::string book = testing::WorkbookFixture()
+        .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>ФИО</t></is></c></row>
+            <row r="2"><c r="A2" t="inlineStr"><is><t>Иванoв</t></is></c></row>
+            <row r="3"><c r="A3" t="inlineStr"><is><t>Иванoв</t></is></c></row>)")
+        .save("список.xlsx");
+    const QString folder = QString::fromStdString(testing::test_folder() + "/вкладка списка");
+    QDir().mkpath(folder);
+    auto* list = qobject_cast<ListTab*>(window.notebook()->widget(0));
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->duplicates_option()->isChecked());
+    list->set_file(QString::fromStdString(book));
+    list->set_folder(folder);
+    list->mixing_option()->setChecked(true);
+    list->many_duplicates_option()->setChecked(true);
+    list->columns_entry()->setText(QStringLiteral("1"));
+    list->action()->click();
+    wait_until_idle(window.runner());
+    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{"info: Данные успешно обработаны"}));
+    const QDir out(folder);
+    EXPECT_EQ(out.entryList({QStringLiteral("Дубликаты в каждой колонке *.xlsx")}).size(), 0);
+    EXPECT_EQ(out.entryList({QStringLiteral("Смешения русских и английских букв в словах *.xlsx")}).size(), 1);
+    EXPECT_EQ(out.entryList({QStringLiteral("Дубли по нескольким колонкам *.xlsx")}).size(), 1);
+    EXPECT_TRUE(out.exists(QStringLiteral("Ошибки список.xlsx")));
 }
 
 TEST(OperationRunner, OneOperationAtATimeAndBoxesInOrder) {

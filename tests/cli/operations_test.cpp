@@ -105,6 +105,28 @@ TEST(CliOperations, BatchDocuments) {
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("/Анкета _М.docx")));
 }
 
+TEST(CliOperations, PrepareList) {
+    const QString out = folder();
+    const CliRun run = run_in(out, {QStringLiteral("prepare_list"), book(), out, QStringLiteral("Yes"), QStringLiteral("No"),
+                                    QStringLiteral("Yes"), QStringLiteral("1")});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_EQ(run.out, "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
+                       "\"text\": \"Данные успешно обработаны\"}\n");
+    EXPECT_TRUE(QFile::exists(out + QStringLiteral("/Дублей не обнаружено.xlsx")));
+    EXPECT_TRUE(QFile::exists(out + QStringLiteral("/Ошибок пол.xlsx")));
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("Дубликаты в каждой колонке *.xlsx")}).size(), 1);
+
+    const CliRun refused = run_in(out, {QStringLiteral("prepare_list"), book(), out, QStringLiteral("No"),
+                                        QStringLiteral("No"), QStringLiteral("Yes"), QStringLiteral("два")});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(refused.out.find("Введите числа через запятую. Например 3,8,25,1"), std::string::npos);
+    EXPECT_NE(refused.log.find(" - preparation_list - ERROR - "), std::string::npos) << refused.log;
+    EXPECT_EQ(run_in(out, {QStringLiteral("prepare_list"), book(), out, QStringLiteral("Да"), QStringLiteral("No"),
+                           QStringLiteral("No"), QString()})
+                  .exit_code,
+              2);
+}
+
 TEST(CliOperations, UsageErrors) {
     const QString out = folder();
     EXPECT_EQ(run_in(out, {QStringLiteral("split_table"), book(), QStringLiteral("1")}).exit_code, 2);
@@ -112,6 +134,7 @@ TEST(CliOperations, UsageErrors) {
                   .exit_code,
               2);
     EXPECT_EQ(run_in(out, {QStringLiteral("prepare_list")}).exit_code, 2);
+    EXPECT_EQ(run_in(out, {QStringLiteral("no_such_operation")}).exit_code, 2);
     const CliRun help = run_in(out, {QStringLiteral("--help")});
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.out.find("split_table FILE COLUMN_NUMBER VARIANT(0|1) FOLDER"), std::string::npos);

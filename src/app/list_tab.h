@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+namespace sornela::app {
+
+class OperationRunner;
+
+//! The first tab: cleaning and checking a list of people.
+class ListTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit ListTab(OperationRunner& runner, QWidget* parent = nullptr);
+
+    QPushButton* action() const { return action_; }
+    QCheckBox* duplicates_option() const { return duplicates_; }
+    QCheckBox* mixing_option() const { return mixing_; }
+    QCheckBox* many_duplicates_option() const { return many_duplicates_; }
+    QLineEdit* columns_entry() const { return columns_entry_; }
+    //! Selection slots: unset until first chosen; a cancelled dialog stores the empty text.
+    void set_file(const QString& path) { file_ = path; }
+    void set_folder(const QString& path) { folder_ = path; }
+
+private:
+    void act();
+
+    OperationRunner& runner_;
+    QCheckBox* duplicates_;
+    QCheckBox* mixing_;
+    QCheckBox* many_duplicates_;
+    QLineEdit* columns_entry_;
+    QPushButton* action_;
+    std::optional<QString> file_;
+    std::optional<QString> folder_;
+};
+
+}  // namespace sornela::app
