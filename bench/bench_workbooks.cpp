@@ -117,18 +117,97 @@ void fill_sheet(SheetWriter& sheet, int rows, int groups) {
     }
 }
 
+// ---- A personal-data list ----
+
+const char* const kPeopleSurnames[] = {
+    "Иванов", "Смирнов", "Кузнецов", "Попов", "Васильев", "Петров", "Соколов", "Михайлов", "Новиков", "Фёдоров",
+    "Морозов", "Волков", "Алексеев", "Лебедев", "Семёнов", "Егоров", "Павлов", "Козлов", "Степанов", "Николаев",
+    "Орлов", "Андреев", "Макаров", "Никитин", "Захаров", "Зайцев", "Соловьёв", "Борисов", "Яковлев", "Григорьев"};
+const char* const kPeopleNames[] = {"Александр", "Дмитрий", "Максим", "Сергей", "Андрей", "Алексей", "Артём",
+                                    "Илья", "Кирилл", "Михаил", "Никита", "Матвей", "Роман", "Егор", "Иван",
+                                    "Олег", "Павел", "Пётр", "Юрий", "Виктор"};
+const char* const kPeoplePatronymics[] = {"Александрович", "Дмитриевич", "Сергеевич", "Андреевич", "Алексеевич",
+                                          "Иванович", "Михайлович", "Николаевич", "Петрович", "Юрьевич",
+                                          "Викторович", "Олегович", "Павлович", "Романович", "Егорович"};
+
+std::string digits(std::mt19937& random, int count) {
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::string text;
+    for (int i = 0; i < count; ++i) text += static_cast<char>('0' + digit(random));
+    return text;
+}
+
+// A Cyrillic "о" or "а" of a name written with the Latin letter of the same look.
+std::string with_latin_letter(std::string text) {
+    for (const auto& [cyrillic, latin] : {std::pair<std::string, std::string>{"о", "o"}, {"а", "a"}}) {
+        const auto at = text.find(cyrillic);
+        if (at != std::string::npos) return text.replace(at, cyrillic.size(), latin);
+    }
+    return text;
+}
+
+std::vector<std::string> person(std::mt19937& random, int row) {
+    std::uniform_int_distribution<int> percent(0, 99), surname(0, 29), name(0, 19), patronymic(0, 14);
+    std::uniform_int_distribution<int> day(1, 28), month(1, 12), year(1950, 2008), city(0, 9);
+    auto two = [](int n) {
+        std::string text = n < 10 ? "0" : "";
+        text += std::to_string(n);
+        return text;
+    };
+    std::string family = kPeopleSurnames[surname(random)];
+    if (percent(random) < 2) family = with_latin_letter(family);
+    if (percent(random) < 10) {
+        family.insert(0, "  ");
+        family += ' ';
+    }
+    const std::string snils = digits(random, 11);
+    const std::string inn = digits(random, 12);
+    return {family,
+            kPeopleNames[name(random)],
+            kPeoplePatronymics[patronymic(random)],
+            percent(random) < 1 ? "31.02.1990" : two(day(random)) + "." + two(month(random)) + "." + std::to_string(year(random)),
+            percent(random) < 50 ? snils : snils.substr(0, 3) + "-" + snils.substr(3, 3) + "-" + snils.substr(6, 3) + " " + snils.substr(9),
+            percent(random) < 3 ? inn.substr(0, 10) : inn,
+            digits(random, 2) + " " + digits(random, 2),
+            digits(random, 6),
+            digits(random, 3) + "-" + digits(random, 3),
+            "+7 (9" + digits(random, 2) + ") " + digits(random, 3) + "-" + digits(random, 2) + "-" + digits(random, 2),
+            percent(random) < 1 ? "" : "user" + std::to_string(row) + "@mail.ru",
+            kCities[city(random)]};
+}
+
+// Names, birth dates, SNILS, INN, passport data, phones, e-mails and cities; about 5% of the rows
+// repeat an earlier person, about 2% of the surnames mix alphabets.
+void fill_people(SheetWriter& sheet, int rows) {
+    const char* const headers[] = {"Фамилия", "Имя", "Отчество", "Дата рождения", "СНИЛС", "ИНН", "Серия паспорта",
+                                   "Номер паспорта", "Код подразделения", "Телефон", "Электронная почта", "Город"};
+    sheet.start_row(1);
+    for (int c = 0; c < 12; ++c) sheet.text(1, c, headers[c]);
+    sheet.end_row();
+    std::mt19937 random(20261215);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::vector<std::vector<std::string>> people;
+    people.reserve(static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+        if (!people.empty() && percent(random) < 5)
+            people.push_back(people[std::uniform_int_distribution<std::size_t>(0, people.size() - 1)(random)]);
+        else
+            people.push_back(person(random, r));
+        sheet.start_row(r + 2);
+        for (int c = 0; c < 12; ++c)
+            if (!people.back()[static_cast<std::size_t>(c)].empty()) sheet.text(r + 2, c, people.back()[static_cast<std::size_t>(c)]);
+        sheet.end_row();
+    }
+}
+
 void add_part(zip_t* archive, const std::string& name, const std::string& content) {
     zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
     if (source == nullptr || zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE) < 0)
         throw std::runtime_error("cannot add " + name);
 }
 
-}  // namespace
-
-void write_bench_workbook(const std::string& path, TextStorage storage, int rows, int groups) {
-    SheetWriter sheet(storage);
-    fill_sheet(sheet, rows, groups);
-    const bool shared = storage == TextStorage::SharedStringsAfterSheet;
+// Zips one sheet (and its shared strings where they are used) into a workbook.
+void write_package(const std::string& path, const SheetWriter& sheet, bool shared) {
     const std::string rels_ns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     // Kept alive until zip_close, which reads the buffers.
     const std::string content_types =
@@ -167,6 +246,20 @@ void write_bench_workbook(const std::string& path, TextStorage storage, int rows
     add_part(archive, "xl/worksheets/sheet1.xml", sheet_xml);
     if (shared) add_part(archive, "xl/sharedStrings.xml", strings_xml);
     if (zip_close(archive) != 0) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace
+
+void write_bench_workbook(const std::string& path, TextStorage storage, int rows, int groups) {
+    SheetWriter sheet(storage);
+    fill_sheet(sheet, rows, groups);
+    write_package(path, sheet, storage == TextStorage::SharedStringsAfterSheet);
+}
+
+void write_people_workbook(const std::string& path, int rows) {
+    SheetWriter sheet(TextStorage::SharedStringsAfterSheet);
+    fill_people(sheet, rows);
+    write_package(path, sheet, true);
 }
 
 }  // namespace sornela::bench

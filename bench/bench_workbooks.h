@@ -19,6 +19,11 @@ enum class TextStorage {
 //! under a header row. The second column ("Группа") holds `groups` distinct values.
 void write_bench_workbook(const std::string& path, TextStorage storage, int rows, int groups = 10);
 
+//! Writes a personal-data list of `rows` people x 12 columns (names, birth dates, SNILS, INN,
+//! passport series, number and office code, phone, e-mail, city) with about 5% repeated people,
+//! 2% surnames that mix alphabets, 1% bad dates and 3% short INNs.
+void write_people_workbook(const std::string& path, int rows);
+
 //! Keeps the last error box of an operation and shows nothing.
 class SilentReporter : public Reporter {
 public:

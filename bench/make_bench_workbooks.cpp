@@ -1,4 +1,4 @@
-// Writes the two reading-benchmark workbooks into a folder:
+// Writes the benchmark workbooks into a folder:
 //   make_bench_workbooks FOLDER [ROWS]
 #include <cstdlib>
 #include <iostream>
@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
                                          TextStorage::SharedStringsAfterSheet, rows);
     sornela::bench::write_bench_workbook(folder + "/split_200_groups.xlsx",
                                          TextStorage::SharedStringsAfterSheet, rows, 200);
+    sornela::bench::write_people_workbook(folder + "/people.xlsx", rows);
     std::cout << folder << "/inline_refs.xlsx\n" << folder << "/shared_after_sheet.xlsx\n"
-              << folder << "/split_200_groups.xlsx\n";
+              << folder << "/split_200_groups.xlsx\n" << folder << "/people.xlsx\n";
     return 0;
 }

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <future>
 #include <string_view>
 #include <unordered_map>
 
 #include "personal/unicode_text.h"
+#include "tables/atomic_file.h"
 #include "tables/conversions.h"
 #include "tables/error_log.h"
 #include "tables/read_sheet.h"
@@ -64,6 +66,8 @@ bool yes(const std::string& flag) { return flag == "Yes"; }
 
 // ---- Where the results go -------------------------------------------------------------------
 
+// The output folder. Workbooks built whole are written at once under temporary names and appear
+// when published, so that they can follow the per-column workbooks written meanwhile.
 class ResultFolder {
 public:
     ResultFolder(std::string folder, std::string time) : folder_(std::move(folder)), time_(std::move(time)) {}
@@ -76,8 +80,16 @@ public:
         return QDir(QString::fromUtf8(folder_)).filePath(QString::fromUtf8(file)).toStdString();
     }
 
-    void save(const ResultWorkbook& workbook, const std::string& file) const {
-        stop_on_failure(workbook.save(path(file)), file);
+    void save(const ResultWorkbook& workbook, const std::string& file) {
+        WrittenFile written = workbook.save_pending(path(file));
+        if (const auto* failure = std::get_if<SaveError>(&written)) stop_on_failure(*failure, file);
+        held_.emplace_back(std::move(std::get<std::unique_ptr<PendingFile>>(written)), file);
+    }
+
+    //! Puts the held workbooks in place, in the order they were saved.
+    void publish() {
+        auto held = std::move(held_);
+        for (auto& [pending, file] : held) stop_on_failure(pending->commit(), file);
     }
 
     static void stop_on_failure(const std::optional<SaveError>& failure, const std::string& file) {
@@ -94,6 +106,7 @@ public:
 private:
     std::string folder_;
     std::string time_;
+    std::vector<std::pair<std::unique_ptr<PendingFile>, std::string>> held_;
 };
 
 // ---- Equal values and repeated rows ---------------------------------------------------------
@@ -332,14 +345,14 @@ SheetSet duplicates_over_keys(const Table& table, const std::vector<std::size_t>
     return sheets;
 }
 
-void write_prep_sheets(const SheetSet& sheets, const ResultFolder& folder, const std::string& file) {
+void write_prep_sheets(const SheetSet& sheets, ResultFolder& folder, const std::string& file) {
     auto workbook = write_df_to_excel_error_prep_list(sheets, false);
     if (!workbook) throw Stop{with_name(kTooManySheets, file)};
     del_sheet(*workbook, kSpareSheets);
     folder.save(*workbook, file);
 }
 
-void write_duplicates_over_keys(const Table& table, const std::vector<std::size_t>& keys, const ResultFolder& folder) {
+void write_duplicates_over_keys(const Table& table, const std::vector<std::size_t>& keys, ResultFolder& folder) {
     const SheetSet sheets = duplicates_over_keys(table, keys);
     if (sheets.empty()) {
         folder.save(ResultWorkbook(), "Дублей не обнаружено.xlsx");
@@ -361,7 +374,7 @@ void highlight_first_column_errors(ResultWorkbook& workbook, ResultSheet& sheet,
     }
 }
 
-void write_cleaned_list(const Table& table, const ResultFolder& folder, const std::string& name) {
+void write_cleaned_list(const Table& table, ResultFolder& folder, const std::string& name) {
     const std::string sheet_name = "Лист1";
     auto workbook = write_df_highlighting_error_to_excel({{sheet_name, table}}, false);
     highlight_first_column_errors(*workbook, *workbook->sheet(sheet_name), table);
@@ -382,7 +395,7 @@ Table error_rows(const Table& table, std::size_t column) {
     return Table(std::move(columns));
 }
 
-void write_errors(const Table& table, const ResultFolder& folder, const std::string& name) {
+void write_errors(const Table& table, ResultFolder& folder, const std::string& name) {
     SheetSet sheets;
     // The writer's own and spare sheet names stay apart from the made ones.
     UniqueNames names(kSpareSheets);
@@ -407,32 +420,61 @@ struct ListRun {
     std::string entry;
 };
 
-void run_preparation(Reporter& reporter, const ListRun& run) {
-    constexpr std::size_t kStages = 7;
-    Table table = read_list(run.file);
-    const std::vector<std::size_t> keys = run.over_keys ? key_columns(run.entry, table) : std::vector<std::size_t>{};
-    table = normalise_list(clean_list_texts(std::move(table)));
-    reporter.progress(1, kStages);
-    const ResultFolder folder(run.folder, QTime::currentTime().toString(QStringLiteral("HH_mm_ss")).toStdString());
+constexpr std::size_t kStages = 6;
+
+// Runs a part of the run: the Stop that ended it, if any. Unexpected failures are logged.
+std::optional<Stop> stop_of(const std::function<void()>& part) {
+    try {
+        part();
+    } catch (const Stop& stop) {
+        return stop;
+    } catch (const std::exception& failure) {
+        SORNELA_LOG_FAILURE(failure.what());
+        return Stop{kUnexpected};
+    }
+    return std::nullopt;
+}
+
+void write_per_column_workbooks(const Table& table, const ResultFolder& folder, const ListRun& run) {
     if (run.per_column)
         write_per_column_workbook(table, folder, "Дубликаты в каждой колонке " + folder.time() + ".xlsx",
                                   "№ строки дубликата ",
                                   [&](std::size_t c) { return repeated_rows(value_ids(table.column(c))); });
-    reporter.progress(2, kStages);
     if (run.mixing)
         write_per_column_workbook(table, folder,
                                   "Смешения русских и английских букв в словах " + folder.time() + ".xlsx",
                                   "№ строки смешения ", [&](std::size_t c) { return rows_with_mixing(table.column(c)); });
-    reporter.progress(3, kStages);
+}
+
+void write_whole_workbooks(Reporter& reporter, const Table& table, const std::vector<std::size_t>& keys,
+                           ResultFolder& folder, const ListRun& run) {
     folder.save(value_counts(table), "Количество " + folder.time() + ".xlsx");
-    reporter.progress(4, kStages);
+    reporter.progress(2, kStages);
     if (run.over_keys) write_duplicates_over_keys(table, keys, folder);
-    reporter.progress(5, kStages);
+    reporter.progress(3, kStages);
     const std::string name = list_base_name(run.file);
     write_cleaned_list(table, folder, name);
-    reporter.progress(6, kStages);
+    reporter.progress(4, kStages);
     write_errors(table, folder, name);
-    reporter.progress(7, kStages);
+    reporter.progress(5, kStages);
+}
+
+void run_preparation(Reporter& reporter, const ListRun& run) {
+    Table table = read_list(run.file);
+    const std::vector<std::size_t> keys = run.over_keys ? key_columns(run.entry, table) : std::vector<std::size_t>{};
+    table = normalise_list(clean_list_texts(std::move(table)));
+    reporter.progress(1, kStages);
+    ResultFolder folder(run.folder, QTime::currentTime().toString(QStringLiteral("HH_mm_ss")).toStdString());
+    // The per-column workbooks take longest; they are written on a thread of their own while
+    // the others are built, and the others appear after them, as if written one by one.
+    auto per_column = std::async(std::launch::async, [&] {
+        return stop_of([&] { write_per_column_workbooks(table, folder, run); });
+    });
+    const std::optional<Stop> later = stop_of([&] { write_whole_workbooks(reporter, table, keys, folder, run); });
+    if (const std::optional<Stop> earlier = per_column.get()) throw *earlier;
+    folder.publish();
+    if (later) throw *later;
+    reporter.progress(kStages, kStages);
     reporter.info(kMessageTitle, kDone);
 }
 
@@ -474,14 +516,8 @@ void prepare_list(Reporter& reporter, const std::string& name_file_data, const s
                   const std::string& mode_many_dupl_value, const std::string& entry_many_dupl_value) {
     const ListRun run{name_file_data, path_to_end_folder, yes(mode_dupl_value), yes(mode_mix_alphabets),
                       yes(mode_many_dupl_value), entry_many_dupl_value};
-    try {
-        run_preparation(reporter, run);
-    } catch (const Stop& stop) {
-        reporter.error(kMessageTitle, stop.message);
-    } catch (const std::exception& failure) {
-        SORNELA_LOG_FAILURE(failure.what());
-        reporter.error(kMessageTitle, kUnexpected);
-    }
+    if (const std::optional<Stop> stop = stop_of([&] { run_preparation(reporter, run); }))
+        reporter.error(kMessageTitle, stop->message);
 }
 
 void processing_preparation_file(Reporter& reporter, const std::optional<std::string>& name_file_data,

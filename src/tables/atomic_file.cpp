@@ -65,13 +65,20 @@ SaveError PendingFile::discard(const std::string& failure) {
     return SaveError{folder.isWritable() ? SaveErrorKind::General : SaveErrorKind::AccessDenied, failure};
 }
 
+WrittenFile write_pending(const std::string& target,
+                          const std::function<std::optional<std::string>(const std::string&)>& write) {
+    auto file = std::make_unique<PendingFile>(target);
+    if (file->problem()) return *file->problem();
+    if (auto failure = write(file->temporary_path())) return file->discard(*failure);
+    return file;
+}
+
 std::optional<SaveError> save_atomically(
     const std::string& target,
     const std::function<std::optional<std::string>(const std::string&)>& write) {
-    PendingFile file(target);
-    if (file.problem()) return file.problem();
-    if (auto failure = write(file.temporary_path())) return file.discard(*failure);
-    return file.commit();
+    WrittenFile written = write_pending(target, write);
+    if (auto* failure = std::get_if<SaveError>(&written)) return *failure;
+    return std::get<std::unique_ptr<PendingFile>>(written)->commit();
 }
 
 }  // namespace sornela

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "tables/result_workbook.h"
 
@@ -31,6 +33,14 @@ private:
     std::optional<SaveError> problem_;
     bool done_ = false;
 };
+
+//! A file written under its temporary name and waiting to be committed, or why it could not be.
+using WrittenFile = std::variant<std::unique_ptr<PendingFile>, SaveError>;
+
+//! Writes the temporary file of a PendingFile: `write` fills the temporary path and returns an
+//! error text on failure.
+WrittenFile write_pending(const std::string& target,
+                          const std::function<std::optional<std::string>(const std::string& temporary_path)>& write);
 
 //! Writes a file through a PendingFile: `write` fills the temporary path and returns an error
 //! text on failure. Nothing is left behind on failure, and an earlier file at the target stays.

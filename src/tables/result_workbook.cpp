@@ -35,7 +35,7 @@ std::optional<std::string> write_sheet(lxw_workbook* workbook, const ResultSheet
     for (std::size_t r = 0; r < rows.size(); ++r) {
         for (std::size_t c = 0; c < rows[r].size(); ++c) {
             const lxw_error error = write_cell(out, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
-                                               rows[r][c], formats);
+                                               rows[r][c].value, rows[r][c].style, formats);
             if (error != LXW_NO_ERROR) return lxw_strerror(error);
         }
     }
@@ -113,27 +113,33 @@ bool ResultWorkbook::has_merged_ranges() const {
 }
 
 std::optional<SaveError> ResultWorkbook::save(const std::string& path) const {
-    return save_atomically(path, [this](const std::string& temporary) -> std::optional<std::string> {
-        QTemporaryDir scratch;  // libxlsxwriter's own temporary files
-        const std::string scratch_path = scratch.path().toStdString();
-        lxw_workbook_options options{};
-        // Rows go out in order, so they can be written in one pass with inline strings, which
-        // is much faster and leaner; merged ranges need the whole sheet in memory.
-        options.constant_memory = has_merged_ranges() ? LXW_FALSE : LXW_TRUE;
-        options.tmpdir = scratch.isValid() ? const_cast<char*>(scratch_path.c_str()) : nullptr;
-        lxw_workbook* workbook = workbook_new_opt(temporary.c_str(), &options);
-        if (workbook == nullptr) return "cannot create " + temporary;
-        XlsxFormats formats(workbook, styles_);
-        std::optional<std::string> failure;
-        for (const ResultSheet& sheet : sheets_) {
-            failure = write_sheet(workbook, sheet, formats);
-            if (failure) break;
-        }
-        const lxw_error closed = workbook_close(workbook);
-        if (failure) return failure;
-        if (closed != LXW_NO_ERROR) return std::string(lxw_strerror(closed));
-        return std::nullopt;
-    });
+    return save_atomically(path, [this](const std::string& temporary) { return write_to(temporary); });
+}
+
+WrittenFile ResultWorkbook::save_pending(const std::string& path) const {
+    return write_pending(path, [this](const std::string& temporary) { return write_to(temporary); });
+}
+
+std::optional<std::string> ResultWorkbook::write_to(const std::string& path) const {
+    QTemporaryDir scratch;  // libxlsxwriter's own temporary files
+    const std::string scratch_path = scratch.path().toStdString();
+    lxw_workbook_options options{};
+    // Rows go out in order, so they can be written in one pass with inline strings, which is
+    // much faster and leaner; merged ranges need the whole sheet in memory.
+    options.constant_memory = has_merged_ranges() ? LXW_FALSE : LXW_TRUE;
+    options.tmpdir = scratch.isValid() ? const_cast<char*>(scratch_path.c_str()) : nullptr;
+    lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
+    if (workbook == nullptr) return "cannot create " + path;
+    XlsxFormats formats(workbook, styles_);
+    std::optional<std::string> failure;
+    for (const ResultSheet& sheet : sheets_) {
+        failure = write_sheet(workbook, sheet, formats);
+        if (failure) break;
+    }
+    const lxw_error closed = workbook_close(workbook);
+    if (failure) return failure;
+    if (closed != LXW_NO_ERROR) return std::string(lxw_strerror(closed));
+    return std::nullopt;
 }
 
 }  // namespace sornela

@@ -2,13 +2,17 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "tables/value.h"
 
 namespace sornela {
+
+class PendingFile;
 
 //! How a cell looks. Colours are "RRGGBB" numbers.
 struct CellStyle {
@@ -94,8 +98,13 @@ public:
     //! Saves to a path (UTF-8). The file appears complete or not at all: it is written beside
     //! the target under a temporary name and renamed over it, so a failure keeps an earlier file.
     std::optional<SaveError> save(const std::string& path) const;
+    //! Writes the file as `save` does, but leaves it under its temporary name until the
+    //! returned pending file is committed.
+    std::variant<std::unique_ptr<PendingFile>, SaveError> save_pending(const std::string& path) const;
 
 private:
+    //! Writes the workbook to a path; the failure, if any, as text.
+    std::optional<std::string> write_to(const std::string& path) const;
     bool has_merged_ranges() const;
 
     std::vector<ResultSheet> sheets_;

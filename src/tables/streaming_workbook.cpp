@@ -63,7 +63,7 @@ void StreamingWorkbook::write_row(const std::vector<Value>& values) {
 void StreamingWorkbook::write_cell(std::uint32_t column, const Value& value) {
     if (state_->sheet == nullptr || state_->failure) return;
     const lxw_error error = xlsx::write_cell(state_->sheet, state_->next_row, static_cast<lxw_col_t>(column),
-                                             ResultCell{value, -1}, *state_->formats);
+                                             value, -1, *state_->formats);
     if (error != LXW_NO_ERROR) state_->failure = lxw_strerror(error);
 }
 

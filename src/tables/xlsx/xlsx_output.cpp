@@ -22,16 +22,17 @@ double sixteen_digits(double value) {
     return rounded;
 }
 
-// Text cut at a character boundary to what a cell holds.
-std::string cell_text(const std::string& text) {
-    if (text.size() <= kMaxCellTextBytes && text_length(text) <= kMaxCellTextBytes) return text;
+// A text longer than a cell holds is cut at a character boundary.
+lxw_error write_text(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const std::string& text,
+                     lxw_format* format) {
+    if (text.size() <= kMaxCellTextBytes) return worksheet_write_string(sheet, row, column, text.c_str(), format);
     std::size_t end = 0, characters = 0;
     while (end < text.size() && characters < kMaxCellTextBytes) {
         ++end;
         while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
         ++characters;
     }
-    return text.substr(0, end);
+    return worksheet_write_string(sheet, row, column, text.substr(0, end).c_str(), format);
 }
 
 NumberFormat number_format_of(const Value& value) {
@@ -77,15 +78,13 @@ void XlsxFormats::apply(lxw_format* format, const CellStyle& style) {
     if (style.wrap) format_set_text_wrap(format);
 }
 
-lxw_error write_cell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const ResultCell& cell,
+lxw_error write_cell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const Value& v, int style,
                      XlsxFormats& formats) {
-    const Value& v = cell.value;
-    lxw_format* format = formats.get(cell.style, number_format_of(v));
+    lxw_format* format = formats.get(style, number_format_of(v));
     switch (v.kind()) {
         case ValueKind::Missing:
-            return cell.style >= 0 ? worksheet_write_blank(sheet, row, column, format) : LXW_NO_ERROR;
-        case ValueKind::Text:
-            return worksheet_write_string(sheet, row, column, cell_text(v.text()).c_str(), format);
+            return style >= 0 ? worksheet_write_blank(sheet, row, column, format) : LXW_NO_ERROR;
+        case ValueKind::Text: return write_text(sheet, row, column, v.text(), format);
         case ValueKind::Whole:
             return worksheet_write_number(sheet, row, column, static_cast<double>(v.whole()), format);
         case ValueKind::Fractional:

@@ -29,7 +29,7 @@ private:
 
 //! Writes one cell: numbers with at most 16 significant digits, not-a-number and infinity as
 //! empty cells, date-times and times with a readable day-first format.
-lxw_error write_cell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const ResultCell& cell,
+lxw_error write_cell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const Value& value, int style,
                      XlsxFormats& formats);
 
 }  // namespace sornela::xlsx
