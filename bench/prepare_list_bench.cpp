@@ -8,6 +8,7 @@
 
 #include "bench_workbooks.h"
 #include "personal/preparation_list.h"
+#include "tables/read_sheet.h"
 
 namespace {
 
@@ -36,8 +37,19 @@ void prepare_list(benchmark::State& state) {
     }
 }
 
+// Cleaning and the normalisers alone, on the list read once.
+void normalise_list(benchmark::State& state) {
+    const auto table = sornela::read_sheet(workbook());
+    if (!table) {
+        state.SkipWithError("unreadable");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(sornela::normalise_list(sornela::clean_list_texts(*table)));
+}
+
 }  // namespace
 
+BENCHMARK(normalise_list)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(prepare_list)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

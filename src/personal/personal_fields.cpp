@@ -183,6 +183,22 @@ std::u32string joined_letters(const std::u32string& letters, char32_t separator)
     return joined;
 }
 
+// Whether a UTF-8 text holds both a Latin letter and a Cyrillic one (а to я, А to Я, ё, Ё); a text
+// without both cannot hold a mixed word, and most cells are let through on this quick look.
+bool may_mix_alphabets(const std::string& text) {
+    bool latin = false, cyrillic = false;
+    for (std::size_t i = 0; i < text.size() && !(latin && cyrillic); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) latin = true;
+        if ((c == 0xD0 || c == 0xD1) && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            cyrillic = cyrillic || (c == 0xD0 && (next == 0x81 || (next >= 0x90 && next <= 0xBF))) ||
+                       (c == 0xD1 && (next == 0x91 || (next >= 0x80 && next <= 0x8F)));
+        }
+    }
+    return latin && cyrillic;
+}
+
 std::vector<std::u32string> words_of(const std::u32string& text) {
     std::vector<std::u32string> words(1);
     for (char32_t c : text) {
@@ -297,6 +313,7 @@ std::optional<std::string> check_mixing(const std::string& word) {
 Value find_mixing_alphabets(const Value& value) {
     if (value.is_missing()) return value;
     const std::string text = cell_text(value);
+    if (!may_mix_alphabets(text)) return value;
     std::string findings;
     for (const std::u32string& word : words_of(to_code_points(text))) {
         const auto finding = check_mixing(to_utf8(word));
