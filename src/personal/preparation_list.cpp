@@ -224,7 +224,6 @@ void write_column_sheet(StreamingWorkbook& book, const Table& table, const std::
 // A sheet per column that has rows to show, written row by row in one pass.
 void write_per_column_workbook(const Table& table, const ResultFolder& folder, const std::string& file,
                                const std::string& number_header, const RowsOfColumn& rows_of) {
-    if (table.column_count() > kMaxPerColumnColumns) throw Stop{kTooManyColumns};
     StreamingWorkbook book(folder.path(file));
     UniqueNames names;
     for (std::size_t c = 0; c < table.column_count(); ++c) {
@@ -465,6 +464,9 @@ void run_preparation(Reporter& reporter, const ListRun& run) {
     table = normalise_list(clean_list_texts(std::move(table)));
     reporter.progress(1, kStages);
     ResultFolder folder(run.folder, QTime::currentTime().toString(QStringLiteral("HH_mm_ss")).toStdString());
+    // A sheet per column: the per-column workbooks are refused for wide tables before anything
+    // is written.
+    if ((run.per_column || run.mixing) && table.column_count() > kMaxPerColumnColumns) throw Stop{kTooManyColumns};
     // The per-column workbooks take longest; they are written on a thread of their own while
     // the others are built, and the others appear after them, as if written one by one.
     auto per_column = std::async(std::launch::async, [&] {
