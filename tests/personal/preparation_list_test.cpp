@@ -292,6 +292,19 @@ TEST(PrepareList, TablesOf253ColumnsAreRefusedOnlyForThePerColumnWorkbooks) {
     EXPECT_EQ(sheets_of(run.file("Количество ")).size(), 253u);
 }
 
+TEST(PrepareList, MoreThan252SheetsOfDuplicatesOverKeysAreRefused) {
+    std::string entry;
+    for (int i = 0; i < 253; ++i) entry += "1,";
+    const ListRun run = prepare(list_book({{"Город"}, {"Омск"}, {"Омск"}}, "ключ.xlsx"), "No", "No", "Yes", entry);
+    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_EQ(run.boxes[0].rfind("error: Не удалось создать файл Дубли по нескольким колонкам ", 0), 0u) << run.boxes[0];
+    EXPECT_NE(run.boxes[0].find(".xlsx: в нем получилось бы больше 252 листов."), std::string::npos);
+    // The workbook of the step before stays; none of the later steps is written.
+    const auto files = files_in(run.folder);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].rfind("Количество ", 0), 0u);
+}
+
 TEST(PrepareList, FailuresBeforeWriting) {
     const std::string missing_folder =
         "error: Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема может быть\n в "
