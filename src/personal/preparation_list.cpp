@@ -28,9 +28,6 @@ const char* const kUnreadable = "Не удалось обработать фай
 const char* const kNoNumbers = "Введите числа через запятую. Например 3,8,25,1";
 const char* const kNumberBeyond =
     "Введите числа не превышающие количество колонок в таблице которую вы хотите обработать";
-const char* const kPathTooLong =
-    "Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема может быть\n в "
-    "слишком длинном пути к обрабатываемым файлам или конечной папке.";
 const char* const kTooManyColumns =
     "В таблице больше 252 колонок.\nПоиск дубликатов и смешений по каждой колонке возможен только в таблицах "
     "не более чем из 252 колонок.";
@@ -76,7 +73,7 @@ public:
 
     // No folder chosen (a cancelled dialog): nothing may be written outside a chosen folder.
     std::string path(const std::string& file) const {
-        if (folder_.empty()) throw Stop{kPathTooLong};
+        if (folder_.empty()) throw Stop{kMoveFilesMessage};
         return QDir(QString::fromUtf8(folder_)).filePath(QString::fromUtf8(file)).toStdString();
     }
 
@@ -98,7 +95,7 @@ public:
             case SaveErrorKind::AccessDenied:
                 SORNELA_LOG_FAILURE("PermissionError: " + failure->detail);
                 throw Stop{with_name(kFileInUse, file)};
-            case SaveErrorKind::PathNotFound: throw Stop{kPathTooLong};
+            case SaveErrorKind::PathNotFound: throw Stop{kMoveFilesMessage};
             case SaveErrorKind::General: SORNELA_LOG_FAILURE(failure->detail); throw Stop{kUnexpected};
         }
     }

@@ -25,9 +25,6 @@ const char* const kTooManyValues =
 const char* const kFileInUse =
     "Не удалось сохранить файл {name}.\nЗакройте файлы Excel в конечной папке, открытые в других "
     "программах, и повторите разделение.";
-const char* const kPathTooLong =
-    "Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема может быть\n в "
-    "слишком длинном пути к обрабатываемым файлам или конечной папке.";
 const char* const kUnexpected =
     "При разделении таблицы возникла непредвиденная ошибка.\nПодробности записаны в файл error.log";
 const char* const kDone = "Разделение таблицы завершено!";
@@ -85,7 +82,7 @@ void save_or_stop(const ResultWorkbook& workbook, const std::string& path, const
             SORNELA_LOG_FAILURE("PermissionError: " + failure->detail);
             throw Stop{text};
         }
-        case SaveErrorKind::PathNotFound: throw Stop{kPathTooLong};
+        case SaveErrorKind::PathNotFound: throw Stop{kMoveFilesMessage};
         case SaveErrorKind::General: {
             SORNELA_LOG_FAILURE(failure->detail);
             throw Stop{kUnexpected};
@@ -95,7 +92,7 @@ void save_or_stop(const ResultWorkbook& workbook, const std::string& path, const
 
 // No folder chosen (a cancelled dialog): nothing may be written outside a chosen folder.
 std::string folder_path(const std::string& folder, const std::string& file) {
-    if (folder.empty()) throw Stop{kPathTooLong};
+    if (folder.empty()) throw Stop{kMoveFilesMessage};
     return QDir(QString::fromUtf8(folder)).filePath(QString::fromUtf8(file)).toStdString();
 }
 

@@ -8,6 +8,11 @@ namespace sornela {
 //! The title of every message box.
 inline constexpr const char* kMessageTitle = "Сорнела Обработка таблиц и создание документов";
 
+//! The message for a file or folder that cannot be found on saving, most often a path too long.
+inline constexpr const char* kMoveFilesMessage =
+    "Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема может быть\n в "
+    "слишком длинном пути к обрабатываемым файлам или конечной папке.";
+
 //! How an operation tells the user what happened: message boxes, shown one after another and
 //! each acknowledged before the operation goes on, and progress.
 class Reporter {

@@ -42,13 +42,6 @@ std::string template_file(const std::string& body = paragraph("{{ФИО}}|{{От
     return testing::write_file("шаблон.docx", testing::docx_bytes(body));
 }
 
-std::string out_folder() {
-    const std::string path = testing::test_folder() + "/документы";
-    QDir(QString::fromStdString(path)).removeRecursively();
-    QDir().mkpath(QString::fromStdString(path));
-    return path;
-}
-
 // Files under a folder, with their paths relative to it, sorted.
 std::vector<std::string> tree(const std::string& folder) {
     std::vector<std::string> files;
@@ -75,7 +68,7 @@ struct Result {
 
 Result generate(const std::string& data, const Options& o = {}, const std::string& templ = template_file()) {
     testing::RecordingReporter reporter;
-    Result result{{}, out_folder()};
+    Result result{{}, testing::fresh_folder("документы")};
     generate_docs_other(reporter, templ, data, o.name_column, o.type, result.folder, o.group_value, o.pdf,
                         o.combine, o.group, o.tree, o.numbers, o.full);
     result.boxes = reporter.boxes;

@@ -1,23 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QTemporaryDir>
 
 #include "personal/preparation_list.h"
 #include "support/recording_reporter.h"
+#include "support/workbook_fixture.h"
 
 namespace sornela {
 namespace {
-
-std::vector<std::string> corpus_workbooks() {
-    std::vector<std::string> files;
-    QDirIterator it(QString::fromUtf8(SORNELA_CORPUS_DIR), {QStringLiteral("*.xlsx"), QStringLiteral("*.xlsm")},
-                    QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) files.push_back(it.next().toStdString());
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 bool one_of(const std::string& box, const std::vector<std::string>& boxes) {
     return std::find(boxes.begin(), boxes.end(), box) != boxes.end();
@@ -26,7 +17,7 @@ bool one_of(const std::string& box, const std::vector<std::string>& boxes) {
 // Every workbook of the shared corpus is prepared with every option, or refused with one of the
 // run's own messages; nothing but result workbooks is left in the folder.
 TEST(Corpus, EveryWorkbookIsPreparedOrRefusedCleanly) {
-    const std::vector<std::string> files = corpus_workbooks();
+    const std::vector<std::string> files = testing::workbooks_below(SORNELA_CORPUS_DIR);
     if (files.empty()) GTEST_SKIP() << "no corpus at " << SORNELA_CORPUS_DIR;
     const std::vector<std::string> expected = {
         "info: Данные успешно обработаны", "error: Не удалось обработать файл. Возможно файл поврежден",

@@ -14,6 +14,7 @@ namespace {
 
 using testing::RecordingReporter;
 using testing::WorkbookFixture;
+using testing::files_in;
 using Boxes = std::vector<std::string>;
 using Grid = std::vector<std::vector<std::string>>;
 using Fills = std::map<std::string, std::string>;
@@ -57,20 +58,6 @@ const std::string kSidorovError =
     "английские буквы: o";
 const std::string kBadDate = "Ошибка - Ошибка: 31.02.2001, проверьте  правильность даты";
 
-std::string out_folder() {
-    const std::string folder = testing::test_folder() + "/списки";
-    QDir(QString::fromStdString(folder)).removeRecursively();
-    QDir().mkpath(QString::fromStdString(folder));
-    return folder;
-}
-
-std::vector<std::string> files_in(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const QString& n : QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden, QDir::Name))
-        names.push_back(n.toStdString());
-    return names;
-}
-
 struct ListRun {
     Boxes boxes;
     std::string folder;
@@ -87,7 +74,7 @@ struct ListRun {
 ListRun prepare(const std::string& book, const std::string& dupl, const std::string& mix, const std::string& many,
                 const std::string& entry) {
     RecordingReporter reporter;
-    ListRun run{{}, out_folder()};
+    ListRun run{{}, testing::fresh_folder("списки")};
     prepare_list(reporter, book, run.folder, dupl, mix, many, entry);
     run.boxes = reporter.boxes;
     for (const std::string& title : reporter.titles) EXPECT_EQ(title, kMessageTitle);
@@ -310,10 +297,10 @@ TEST(PrepareList, FailuresBeforeWriting) {
         "error: Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема может быть\n в "
         "слишком длинном пути к обрабатываемым файлам или конечной папке.";
     RecordingReporter reporter;
-    prepare_list(reporter, testing::write_file("битый.xlsx", "not a zip"), out_folder(), "No", "No", "No", "");
+    prepare_list(reporter, testing::write_file("битый.xlsx", "not a zip"), testing::fresh_folder("списки"), "No", "No", "No", "");
     prepare_list(reporter, list_book(kPeople), testing::test_folder() + "/нет такой папки", "No", "No", "No", "");
     prepare_list(reporter, list_book(kPeople), "", "No", "No", "No", "");
-    processing_preparation_file(reporter, std::nullopt, out_folder(), "No", "No", "No", "");
+    processing_preparation_file(reporter, std::nullopt, testing::fresh_folder("списки"), "No", "No", "No", "");
     processing_preparation_file(reporter, list_book(kPeople), std::nullopt, "No", "No", "No", "");
     EXPECT_EQ(reporter.boxes,
               (Boxes{"error: Не удалось обработать файл. Возможно файл поврежден", missing_folder, missing_folder,
@@ -323,7 +310,7 @@ TEST(PrepareList, FailuresBeforeWriting) {
 }
 
 TEST(PrepareList, ABusyFileStopsTheRunAndKeepsWhatWasWritten) {
-    const std::string folder = out_folder();
+    const std::string folder = testing::fresh_folder("списки");
     // A folder in the place of the errors workbook: it cannot be replaced.
     QDir().mkpath(QString::fromStdString(folder + "/Ошибки люди.xlsx"));
     RecordingReporter reporter;

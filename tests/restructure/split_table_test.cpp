@@ -15,6 +15,7 @@ namespace {
 
 using testing::RecordingReporter;
 using testing::WorkbookFixture;
+using testing::files_in;
 using Boxes = std::vector<std::string>;
 using Grid = std::vector<std::vector<std::string>>;
 
@@ -43,20 +44,6 @@ std::string book_of_groups(const std::vector<std::string>& groups) {
     return people_book(cells);
 }
 
-std::string out_folder() {
-    const std::string folder = testing::test_folder() + "/результат";
-    QDir(QString::fromStdString(folder)).removeRecursively();
-    QDir().mkpath(QString::fromStdString(folder));
-    return folder;
-}
-
-std::vector<std::string> files_in(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const QString& n : QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden, QDir::Name))
-        names.push_back(n.toStdString());
-    return names;
-}
-
 Grid sheet_cells(const std::string& path, const std::string& sheet) {
     ReadOptions options;
     options.sheet = sheet;
@@ -79,7 +66,7 @@ struct SplitRun {
 
 SplitRun split(const std::string& book, const std::string& entry, int variant) {
     RecordingReporter reporter;
-    SplitRun run{{}, out_folder()};
+    SplitRun run{{}, testing::fresh_folder("результат")};
     processing_split_table(reporter, book, entry, variant, run.folder);
     run.boxes = reporter.boxes;
     for (const std::string& title : reporter.titles) EXPECT_EQ(title, kMessageTitle);
@@ -238,7 +225,7 @@ TEST(SplitTable, MissingOrUnchosenFolder) {
 
 TEST(SplitTable, ResultThatCannotBeWrittenIsReportedAndEarlierFilesStay) {
     const std::string book = book_of_groups({"А", "Б", "В"});
-    const std::string folder = out_folder();
+    const std::string folder = testing::fresh_folder("результат");
     QDir().mkpath(QString::fromStdString(folder + "/Б.xlsx"));  // stands where a result goes
     RecordingReporter reporter;
     processing_split_table(reporter, book, "2", 1, folder);

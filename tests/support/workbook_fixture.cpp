@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -165,6 +166,29 @@ std::string write_file(const std::string& file_name, const std::string& bytes) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("write");
     file.write(bytes.data(), static_cast<qint64>(bytes.size()));
     return path;
+}
+
+std::string fresh_folder(const std::string& name) {
+    const std::string folder = test_folder() + "/" + name;
+    QDir(QString::fromStdString(folder)).removeRecursively();
+    QDir().mkpath(QString::fromStdString(folder));
+    return folder;
+}
+
+std::vector<std::string> files_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const QString& n : QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        names.push_back(n.toStdString());
+    return names;
+}
+
+std::vector<std::string> workbooks_below(const std::string& folder) {
+    std::vector<std::string> files;
+    QDirIterator it(QString::fromStdString(folder), {QStringLiteral("*.xlsx"), QStringLiteral("*.xlsm")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) files.push_back(it.next().toStdString());
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 }  // namespace sornela::testing

@@ -46,6 +46,12 @@ std::string zip_parts(const std::vector<std::pair<std::string, std::string>>& pa
 //! A folder for the files of the running test, made empty once per test program run.
 std::string test_folder();
 std::string write_file(const std::string& file_name, const std::string& bytes);
+//! A folder of that name in the test folder, made empty.
+std::string fresh_folder(const std::string& name);
+//! Names of the files in a folder (hidden ones too), sorted.
+std::vector<std::string> files_in(const std::string& folder);
+//! The .xlsx and .xlsm workbooks below a folder, sorted; none where the folder is absent.
+std::vector<std::string> workbooks_below(const std::string& folder);
 
 //! A shared-strings part holding the given texts (escaped).
 std::string shared_strings_xml(const std::vector<std::string>& strings);

@@ -1,25 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <QDirIterator>
 #include <QFileInfo>
 
+#include "support/workbook_fixture.h"
 #include "tables/read_sheet.h"
 
 namespace sornela {
 namespace {
 
-std::vector<std::string> corpus_workbooks() {
-    std::vector<std::string> files;
-    QDirIterator it(QString::fromUtf8(SORNELA_CORPUS_DIR), {QStringLiteral("*.xlsx"), QStringLiteral("*.xlsm")},
-                    QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) files.push_back(it.next().toStdString());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 // Every workbook of the shared corpus gives a table or a clean read failure in every mode.
 TEST(Corpus, EveryWorkbookReadsOrFailsCleanlyInEveryMode) {
-    const std::vector<std::string> files = corpus_workbooks();
+    const std::vector<std::string> files = testing::workbooks_below(SORNELA_CORPUS_DIR);
     if (files.empty()) GTEST_SKIP() << "no corpus at " << SORNELA_CORPUS_DIR;
     const ReadMode modes[] = {ReadMode::Text, ReadMode::TextKeepBlanks, ReadMode::Typed,
                               ReadMode::TypedKeepBlanks};

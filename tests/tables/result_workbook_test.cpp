@@ -15,12 +15,7 @@
 namespace sornela {
 namespace {
 
-std::vector<std::string> files_in(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const QString& n : QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden))
-        names.push_back(n.toStdString());
-    return names;
-}
+using testing::files_in;
 
 TEST(ResultWorkbook, StartsWithTheDefaultSheetAndPlacesSheetsAtPositions) {
     ResultWorkbook book;
