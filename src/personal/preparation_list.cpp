@@ -341,20 +341,21 @@ SheetSet duplicates_over_keys(const Table& table, const std::vector<std::size_t>
     return sheets;
 }
 
-void write_prep_sheets(const SheetSet& sheets, ResultFolder& folder, const std::string& file) {
+void write_prep_sheets(SheetSet sheets, ResultFolder& folder, const std::string& file) {
     auto workbook = write_df_to_excel_error_prep_list(sheets, false);
+    sheets.clear();  // the workbook holds its own copy of every cell
     if (!workbook) throw Stop{with_name(kTooManySheets, file)};
     del_sheet(*workbook, kSpareSheets);
     folder.save(*workbook, file);
 }
 
 void write_duplicates_over_keys(const Table& table, const std::vector<std::size_t>& keys, ResultFolder& folder) {
-    const SheetSet sheets = duplicates_over_keys(table, keys);
+    SheetSet sheets = duplicates_over_keys(table, keys);
     if (sheets.empty()) {
         folder.save(ResultWorkbook(), "Дублей не обнаружено.xlsx");
         return;
     }
-    write_prep_sheets(sheets, folder, "Дубли по нескольким колонкам " + folder.time() + ".xlsx");
+    write_prep_sheets(std::move(sheets), folder, "Дубли по нескольким колонкам " + folder.time() + ".xlsx");
 }
 
 // ---- The cleaned list and its errors --------------------------------------------------------
@@ -405,7 +406,7 @@ void write_errors(const Table& table, ResultFolder& folder, const std::string& n
         ++idx;
     }
     if (sheets.empty()) folder.save(ResultWorkbook(), "Ошибок " + name + ".xlsx");
-    else write_prep_sheets(sheets, folder, "Ошибки " + name + ".xlsx");
+    else write_prep_sheets(std::move(sheets), folder, "Ошибки " + name + ".xlsx");
 }
 
 // ---- The run --------------------------------------------------------------------------------
