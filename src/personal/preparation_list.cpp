@@ -147,7 +147,8 @@ std::vector<std::uint32_t> pair_ids(const std::vector<std::uint32_t>& first, con
 
 // Rows whose id occurs more than once, in table order.
 std::vector<std::size_t> repeated_rows(const std::vector<std::uint32_t>& ids) {
-    std::unordered_map<std::uint32_t, std::uint32_t> counts;
+    // Ids are small numbers given in order, so they index the counts directly.
+    std::vector<std::uint32_t> counts(ids.empty() ? 0 : *std::max_element(ids.begin(), ids.end()) + std::size_t{1});
     for (std::uint32_t id : ids) ++counts[id];
     std::vector<std::size_t> rows;
     for (std::size_t row = 0; row < ids.size(); ++row)
