@@ -108,7 +108,8 @@ private:
 
 // ---- Equal values and repeated rows ---------------------------------------------------------
 
-// One number per row that is equal for rows of equal values (missing equals missing).
+// One number per row that is equal for rows of equal values: 0 for missing cells, the other
+// values numbered from 1 in the order of their first row.
 std::vector<std::uint32_t> value_ids(const Column& column) {
     std::unordered_map<std::string_view, std::uint32_t> ids;
     std::deque<std::string> other_keys;  // text forms of values that are not texts
@@ -246,12 +247,11 @@ std::vector<std::size_t> rows_with_mixing(const Column& column) {
 void fill_count_sheet(ResultSheet& sheet, const Column& column) {
     const std::vector<std::uint32_t> ids = value_ids(column);
     std::vector<std::pair<std::size_t, std::int64_t>> counts;  // first row of a value, its count
-    std::unordered_map<std::uint32_t, std::size_t> slot;
     for (std::size_t row = 0; row < ids.size(); ++row) {
         if (column[row].is_missing()) continue;
-        const auto [it, added] = slot.emplace(ids[row], counts.size());
-        if (added) counts.push_back({row, 0});
-        ++counts[it->second].second;
+        const std::size_t value = ids[row] - 1;
+        if (value == counts.size()) counts.push_back({row, 0});
+        ++counts[value].second;
     }
     std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     sheet.set(0, 1, Value("Количество"));

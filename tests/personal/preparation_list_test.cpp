@@ -86,13 +86,9 @@ std::vector<std::string> sheets_of(const std::string& path) {
     return names ? *names : std::vector<std::string>{"(unreadable)"};
 }
 
-// Cells as "Kind:text"; empty cells as "Missing:nan".
+// Numbers as "N:text", other cells as their text, empty cells as "".
 Grid sheet_cells(const std::string& path, const std::string& sheet) {
-    ReadOptions options;
-    options.sheet = sheet;
-    options.header = false;
-    options.mode = ReadMode::Typed;
-    const auto table = read_sheet(path, options);
+    const auto table = testing::read_back(path, sheet, ReadMode::Typed);
     Grid grid;
     for (std::size_t r = 0; table && r < table->row_count(); ++r) {
         auto& row = grid.emplace_back();

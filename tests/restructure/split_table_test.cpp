@@ -45,11 +45,7 @@ std::string book_of_groups(const std::vector<std::string>& groups) {
 }
 
 Grid sheet_cells(const std::string& path, const std::string& sheet) {
-    ReadOptions options;
-    options.sheet = sheet;
-    options.header = false;
-    options.mode = ReadMode::TypedKeepBlanks;
-    const auto table = read_sheet(path, options);
+    const auto table = testing::read_back(path, sheet, ReadMode::TypedKeepBlanks);
     Grid grid;
     for (std::size_t r = 0; table && r < table->row_count(); ++r) {
         auto& row = grid.emplace_back();

@@ -63,4 +63,12 @@ SavedLook saved_look(const std::string& path, int sheet_number) {
     return look;
 }
 
+ReadResult<Table> read_back(const std::string& path, const std::string& sheet, ReadMode mode) {
+    ReadOptions options;
+    options.sheet = sheet;
+    options.header = false;
+    options.mode = mode;
+    return read_sheet(path, options);
+}
+
 }  // namespace sornela::testing

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "tables/read_sheet.h"
+
 namespace sornela::testing {
 
 //! What a saved workbook shows beyond values: column widths and cell fills of one sheet, read
@@ -18,5 +20,8 @@ struct SavedLook {
 };
 
 SavedLook saved_look(const std::string& path, int sheet_number);
+
+//! A sheet of a saved workbook read back without a header row, every row as data.
+ReadResult<Table> read_back(const std::string& path, const std::string& sheet, ReadMode mode);
 
 }  // namespace sornela::testing
