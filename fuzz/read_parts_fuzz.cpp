@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "tables/xlsx/read_failure.h"
+#include "package/read_failure.h"
 #include "tables/xlsx/shared_strings.h"
 #include "tables/xlsx/sheet_cells.h"
 #include "tables/xlsx/styles.h"
-#include "tables/xlsx/xml_reader.h"
+#include "package/xml_reader.h"
 
 using namespace sornela::xlsx;
 

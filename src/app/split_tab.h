@@ -24,8 +24,6 @@ public:
     void set_folder(const QString& path) { folder_ = path; }
 
 private:
-    void choose_file();
-    void choose_folder();
     void act();
 
     OperationRunner& runner_;

@@ -1,12 +1,15 @@
 #include "app/tab_layout.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "app/resources.h"
@@ -59,6 +62,14 @@ OperationPage make_operation_page(const QString& description) {
     return {page, layout, steps};
 }
 
+OperationPage make_tab_page(QWidget* tab, const QString& description) {
+    const OperationPage page = make_operation_page(description);
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page.page);
+    return page;
+}
+
 QPushButton* step_button(const QString& text) {
     auto* button = new QPushButton(text);
     button->setFont(arial_bold(14));
@@ -82,7 +93,44 @@ QLineEdit* labelled_entry(QBoxLayout* layout, const QString& label, const QStrin
     return field;
 }
 
-std::optional<std::string> slot_path(const std::optional<QString>& slot) {
+QPushButton* add_choice_step(QWidget* owner, QBoxLayout* layout, const QString& caption, Choice choice,
+                             PathSlot& slot) {
+    auto* button = step_button(caption);
+    QObject::connect(button, &QPushButton::clicked, owner, [owner, choice, &slot] {
+        switch (choice) {
+            case Choice::Workbook: slot = QFileDialog::getOpenFileName(owner, QString(), QString(), workbook_filter()); break;
+            case Choice::Template: slot = QFileDialog::getOpenFileName(owner, QString(), QString(), template_filter()); break;
+            case Choice::Folder: slot = QFileDialog::getExistingDirectory(owner); break;
+        }
+    });
+    layout->addWidget(button, 0, Qt::AlignHCenter);
+    return button;
+}
+
+QButtonGroup* add_radio_group(QWidget* owner, QBoxLayout* layout, const QString& title,
+                              const QStringList& captions) {
+    auto* frame = new QGroupBox(title);
+    auto* frame_layout = new QVBoxLayout(frame);
+    auto* group = new QButtonGroup(owner);
+    for (int id = 0; id < captions.size(); ++id) {
+        auto* button = new QRadioButton(captions[id]);
+        group->addButton(button, id);
+        frame_layout->addWidget(button);
+    }
+    if (!captions.isEmpty()) group->button(0)->setChecked(true);
+    layout->addWidget(frame, 0, Qt::AlignHCenter);
+    return group;
+}
+
+QPushButton* add_action(QWidget* owner, const OperationPage& page, const QString& text,
+                        const std::function<void()>& act) {
+    auto* button = action_button(text);
+    QObject::connect(button, &QPushButton::clicked, owner, act);
+    page.layout->addWidget(button, 0, Qt::AlignHCenter);
+    return button;
+}
+
+std::optional<std::string> slot_path(const PathSlot& slot) {
     if (!slot) return std::nullopt;
     return slot->toStdString();
 }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <optional>
 #include <string>
 
 class QBoxLayout;
+class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -24,6 +27,8 @@ struct OperationPage {
 
 //! Description frame (text beside the logo) and the empty "Подготовка" frame.
 OperationPage make_operation_page(const QString& description);
+//! The operation page filling a tab, without margins.
+OperationPage make_tab_page(QWidget* tab, const QString& description);
 //! A framed box of the description and logo kind, with an optional caption.
 QGroupBox* description_frame(const QString& text, const QString& caption = QString());
 //! A numbered step button, "Arial Bold" 14.
@@ -38,8 +43,24 @@ QCheckBox* check_option(QBoxLayout* layout, const QString& text);
 //! The option as the operations take it: "Yes" or "No".
 std::string flag_of(const QCheckBox* box);
 
+//! A selection slot: nothing until first chosen; a cancelled dialog stores the empty text.
+using PathSlot = std::optional<QString>;
 //! A selection slot as the operations take it: nothing while never chosen.
-std::optional<std::string> slot_path(const std::optional<QString>& slot);
+std::optional<std::string> slot_path(const PathSlot& slot);
+
+//! What a selection step chooses, and so which dialog it opens.
+enum class Choice { Workbook, Template, Folder };
+
+//! A numbered step button that opens the dialog of its choice and keeps the path in `slot`
+//! (a member of `owner`, the tab).
+QPushButton* add_choice_step(QWidget* owner, QBoxLayout* layout, const QString& caption, Choice choice,
+                             PathSlot& slot);
+//! A framed radio group: ids 0, 1, 2… in button order, the first one checked.
+QButtonGroup* add_radio_group(QWidget* owner, QBoxLayout* layout, const QString& title,
+                              const QStringList& captions);
+//! The tab's action button below the preparation frame, running `act` when pressed.
+QPushButton* add_action(QWidget* owner, const OperationPage& page, const QString& text,
+                        const std::function<void()>& act);
 
 //! File dialog filters.
 QString workbook_filter();

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "tables/xlsx/package.h"
-#include "tables/xlsx/read_failure.h"
+#include "package/relationships.h"
+#include "package/read_failure.h"
 
 namespace sornela::docs {
 
@@ -16,11 +16,6 @@ namespace {
 
 constexpr const char* kRelationshipsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
 constexpr const char* kOfficeRelations = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-
-std::string rels_name_of(const std::string& part) {
-    const std::size_t slash = part.rfind('/');
-    return part.substr(0, slash + 1) + "_rels/" + part.substr(slash + 1) + ".rels";
-}
 
 // "/word/media/image1.png": a part name as content types and relationship targets write it.
 std::string absolute(const std::string& part) {
@@ -49,27 +44,18 @@ std::string serialize(const pugi::xml_document& doc) {
     return out.str();
 }
 
-struct Relationship {
-    std::string type, target;
-    bool external = false;
-};
+using package::Relationship;
 
+// Relationships of a part by id.
 std::map<std::string, Relationship> relationships_of(const DocxPackage& package, const std::string& part) {
     std::map<std::string, Relationship> rels;
-    const std::string name = rels_name_of(part);
+    const std::string name = package::rels_part_of(part);
     if (!package.has_part(name)) return rels;
-    const pugi::xml_document doc = parse(package.part(name), name);
-    for (pugi::xml_node r : doc.child("Relationships").children("Relationship")) {
-        Relationship rel{r.attribute("Type").value(), r.attribute("Target").value(),
-                         std::string(r.attribute("TargetMode").value()) == "External"};
-        if (!rel.external) {
-            try {
-                rel.target = xlsx::resolve_target(part, rel.target);
-            } catch (const xlsx::ReadFailure& e) {
-                throw DocumentError(e.what());
-            }
-        }
-        rels[r.attribute("Id").value()] = rel;
+    try {
+        for (Relationship& rel : package::parse_relationships(package.part(name), part))
+            rels[rel.id] = std::move(rel);
+    } catch (const package::ReadFailure& e) {
+        throw DocumentError(e.what());
     }
     return rels;
 }
@@ -111,16 +97,16 @@ struct DocxComposer::State {
         if (!body) throw DocumentError("no document body");
         final_section = body.last_child().name() == std::string("w:sectPr") ? body.last_child() : pugi::xml_node();
         prefix = relationship_prefix(document.document_element());
-        rels_name = rels_name_of(main);
+        rels_name = package::rels_part_of(main);
         if (package.has_part(rels_name)) rels = parse(package.part(rels_name), rels_name);
         else rels.append_child("Relationships").append_attribute("xmlns") = kRelationshipsNs;
         content_types = parse(package.part("[Content_Types].xml"), "[Content_Types].xml");
         for (const auto& [id, rel] : relationships_of(package, main)) {
-            if (rel.type.size() >= 7 && rel.type.substr(rel.type.size() - 7) == "/styles" && package.has_part(rel.target)) {
+            if (rel.is("styles") && package.has_part(rel.target)) {
                 styles = parse(package.part(rel.target), rel.target);
                 has_styles = true;
             }
-            if (rel.type.size() >= 10 && rel.type.substr(rel.type.size() - 10) == "/numbering" && package.has_part(rel.target)) {
+            if (rel.is("numbering") && package.has_part(rel.target)) {
                 numbering = parse(package.part(rel.target), rel.target);
                 has_numbering = true;
             }
@@ -225,7 +211,7 @@ struct DocxComposer::State {
                 const std::string copied_target = copy_part(source, source_types, rel.target, depth + 1);
                 r.append_attribute("Target") = absolute(copied_target).c_str();
             }
-            package.set_part(rels_name_of(target), serialize(inner_rels));
+            package.set_part(package::rels_part_of(target), serialize(inner_rels));
         }
         package.set_part(target, copied);
         parts_by_hash.emplace(hash, target);
@@ -236,7 +222,7 @@ struct DocxComposer::State {
     void merge_styles(const DocxPackage& source, const std::map<std::string, Relationship>& source_rels) {
         if (!has_styles) return;
         for (const auto& [id, rel] : source_rels) {
-            if (rel.type.size() < 7 || rel.type.substr(rel.type.size() - 7) != "/styles" || !source.has_part(rel.target))
+            if (!rel.is("styles") || !source.has_part(rel.target))
                 continue;
             const pugi::xml_document theirs = parse(source.part(rel.target), rel.target);
             pugi::xml_node ours = styles.document_element();
@@ -254,7 +240,7 @@ struct DocxComposer::State {
         std::map<std::string, std::string> renumbered;
         pugi::xml_document theirs;
         for (const auto& [id, rel] : source_rels)
-            if (rel.type.size() >= 10 && rel.type.substr(rel.type.size() - 10) == "/numbering" && source.has_part(rel.target))
+            if (rel.is("numbering") && source.has_part(rel.target))
                 theirs = parse(source.part(rel.target), rel.target);
         if (!theirs.document_element()) return renumbered;
         std::vector<std::string> used;
@@ -356,9 +342,9 @@ struct DocxComposer::State {
         out.set_part(rels_name, serialize(rels));
         out.set_part("[Content_Types].xml", serialize(content_types));
         for (const auto& [id, rel] : relationships_of(out, main)) {
-            if (has_styles && rel.type.size() >= 7 && rel.type.substr(rel.type.size() - 7) == "/styles")
+            if (has_styles && rel.is("styles"))
                 out.set_part(rel.target, serialize(styles));
-            if (has_numbering && rel.type.size() >= 10 && rel.type.substr(rel.type.size() - 10) == "/numbering")
+            if (has_numbering && rel.is("numbering"))
                 out.set_part(rel.target, serialize(numbering));
         }
         return out;

@@ -7,10 +7,10 @@
 #include <algorithm>
 
 #include "tables/atomic_file.h"
-#include "tables/xlsx/archive.h"
-#include "tables/xlsx/package.h"
-#include "tables/xlsx/read_failure.h"
-#include "tables/xlsx/xml_reader.h"
+#include "package/archive.h"
+#include "package/relationships.h"
+#include "package/read_failure.h"
+#include "package/xml_reader.h"
 
 namespace sornela::docs {
 
@@ -23,26 +23,19 @@ std::string lower(std::string text) {
 }
 
 // The main document part named by the package relationships.
-std::string main_document_part(const xlsx::Archive& archive) {
-    if (!archive.contains("_rels/.rels")) throw DocumentError("no package relationships");
-    const std::string rels = archive.read("_rels/.rels");
-    xlsx::XmlReader reader(rels);
-    for (auto e = reader.next(); e != xlsx::XmlReader::Event::End; e = reader.next()) {
-        if (e != xlsx::XmlReader::Event::StartElement || reader.name() != "Relationship") continue;
-        const std::string type(reader.attribute("Type"));
-        if (type.size() >= 15 && type.substr(type.size() - 15) == "/officeDocument")
-            return xlsx::resolve_target("", reader.attribute("Target"));
-    }
-    throw DocumentError("no main document part");
+std::string main_document_part(const package::Archive& archive) {
+    auto part = package::office_document_part(archive);
+    if (!part) throw DocumentError("no main document part");
+    return *part;
 }
 
 }  // namespace
 
-DocxPackage::DocxPackage(std::shared_ptr<const xlsx::Archive> origin) : origin_(std::move(origin)) {}
+DocxPackage::DocxPackage(std::shared_ptr<const package::Archive> origin) : origin_(std::move(origin)) {}
 
 DocxPackage DocxPackage::from_bytes(std::string bytes) {
     try {
-        auto archive = std::make_shared<const xlsx::Archive>(xlsx::Archive::open_bytes(std::move(bytes)));
+        auto archive = std::make_shared<const package::Archive>(package::Archive::open_bytes(std::move(bytes)));
         DocxPackage package(archive);
         package.main_part_ = main_document_part(*archive);
         if (!archive->contains(package.main_part_)) throw DocumentError("no main document part");
@@ -52,7 +45,7 @@ DocxPackage DocxPackage::from_bytes(std::string bytes) {
             package.parts_.push_back({name, lower(name), std::move(content), archive->index_of(name)});
         }
         return package;
-    } catch (const xlsx::ReadFailure& e) {
+    } catch (const package::ReadFailure& e) {
         throw DocumentError(e.what());
     }
 }
@@ -60,7 +53,7 @@ DocxPackage DocxPackage::from_bytes(std::string bytes) {
 DocxPackage DocxPackage::open(const std::string& path) {
     QFile file(QString::fromUtf8(path));
     if (path.empty() || !file.open(QIODevice::ReadOnly)) throw DocumentError("cannot open " + path);
-    if (static_cast<std::size_t>(file.size()) > xlsx::kMaxWorkbookBytes) throw DocumentError("file too large");
+    if (static_cast<std::size_t>(file.size()) > package::kMaxWorkbookBytes) throw DocumentError("file too large");
     const QByteArray data = file.readAll();
     return from_bytes(std::string(data.constData(), static_cast<std::size_t>(data.size())));
 }

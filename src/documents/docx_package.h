@@ -9,7 +9,7 @@
 
 #include "tables/result_workbook.h"
 
-namespace sornela::xlsx {
+namespace sornela::package {
 class Archive;
 }
 
@@ -49,11 +49,11 @@ private:
         std::optional<std::int64_t> stored_index;  //!< unchanged since read: its entry in `origin_`
     };
 
-    explicit DocxPackage(std::shared_ptr<const xlsx::Archive> origin);
+    explicit DocxPackage(std::shared_ptr<const package::Archive> origin);
     Part* find(const std::string& name);
     const Part* find(const std::string& name) const;
 
-    std::shared_ptr<const xlsx::Archive> origin_;
+    std::shared_ptr<const package::Archive> origin_;
     std::vector<Part> parts_;
     std::string main_part_;
 };

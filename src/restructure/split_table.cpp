@@ -1,11 +1,11 @@
 #include "restructure/split_table.h"
 
-#include <QDir>
-#include <QTime>
+#include <QString>
 #include <unordered_map>
 
 #include "tables/conversions.h"
 #include "tables/error_log.h"
+#include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
 #include "tables/result_workbook.h"
 #include "tables/support_functions.h"
@@ -33,11 +33,6 @@ const char* const kEmptyKey = "Не заполнено";
 constexpr std::size_t kFileNameLength = 40;
 // File names keep square brackets; control characters cannot stand in a file name on any system.
 constexpr std::u32string_view kFileNameForbidden = U"'+()<> :\"?*|\\/";
-
-//! A run that cannot go on, with the message to show.
-struct Stop {
-    std::string message;
-};
 
 std::string file_name_of(const std::string& value) {
     std::u32string chars = QString::fromUtf8(value).toStdU32String();
@@ -72,34 +67,11 @@ void fill_sheet(ResultSheet& sheet, const Table& part) {
     set_automatic_widths(sheet);
 }
 
-void save_or_stop(const ResultWorkbook& workbook, const std::string& path, const std::string& name) {
-    const auto failure = workbook.save(path);
-    if (!failure) return;
-    switch (failure->kind) {
-        case SaveErrorKind::AccessDenied: {
-            std::string text = kFileInUse;
-            text.replace(text.find("{name}"), 6, name);
-            SORNELA_LOG_FAILURE("PermissionError: " + failure->detail);
-            throw Stop{text};
-        }
-        case SaveErrorKind::PathNotFound: throw Stop{kMoveFilesMessage};
-        case SaveErrorKind::General: {
-            SORNELA_LOG_FAILURE(failure->detail);
-            throw Stop{kUnexpected};
-        }
-    }
-}
-
-// No folder chosen (a cancelled dialog): nothing may be written outside a chosen folder.
-std::string folder_path(const std::string& folder, const std::string& file) {
-    if (folder.empty()) throw Stop{kMoveFilesMessage};
-    return QDir(QString::fromUtf8(folder)).filePath(QString::fromUtf8(file)).toStdString();
-}
+const SaveFailureTexts kSaveTexts{kFileInUse, kUnexpected};
 
 void split_into_sheets(Reporter& reporter, const Table& table,
                        const std::vector<std::pair<std::string, std::vector<std::size_t>>>& parts,
-                       const std::string& folder, const std::string& time) {
-    if (parts.size() > kMaxResultSheets) throw Stop{kTooManyValues};
+                       OutputFolder& folder, const std::string& time) {
     ResultWorkbook workbook;
     UniqueNames names({ResultWorkbook::kDefaultSheet});
     for (std::size_t p = 0; p < parts.size(); ++p) {
@@ -107,37 +79,38 @@ void split_into_sheets(Reporter& reporter, const Table& table,
         fill_sheet(workbook.create_sheet(name, p), table.select_rows(parts[p].second));
         reporter.progress(p + 1, parts.size() + 1);
     }
-    const std::string file = "Вариант А один файл " + time + ".xlsx";
-    save_or_stop(workbook, folder_path(folder, file), file);
+    folder.save(workbook, folder.fresh_name("Вариант А один файл " + time, "xlsx"));
     reporter.progress(parts.size() + 1, parts.size() + 1);
 }
 
 void split_into_files(Reporter& reporter, const Table& table,
                       const std::vector<std::pair<std::string, std::vector<std::size_t>>>& parts,
-                      const std::string& folder) {
+                      const OutputFolder& folder) {
     UniqueNames names;
     for (std::size_t p = 0; p < parts.size(); ++p) {
         const std::string file = names.take(file_name_of(parts[p].first), p) + ".xlsx";
         ResultWorkbook workbook;
         fill_sheet(*workbook.sheet(ResultWorkbook::kDefaultSheet), table.select_rows(parts[p].second));
-        save_or_stop(workbook, folder_path(folder, file), file);
+        folder.save(workbook, file);
         reporter.progress(p + 1, parts.size());
     }
 }
 
 void run_split(Reporter& reporter, const std::string& file, std::int64_t number_column, int variant,
                const std::string& folder) {
-    if (number_column < 1) throw Stop{kNumberBelowOne};
+    if (number_column < 1) throw OperationStop{kNumberBelowOne};
     auto read = read_sheet(file);
-    if (!read) throw Stop{kUnreadable};
+    if (!read) throw OperationStop{kUnreadable};
     Table table = std::move(*read);
-    if (static_cast<std::uint64_t>(number_column) > table.column_count()) throw Stop{kNoSuchColumn};
+    if (static_cast<std::uint64_t>(number_column) > table.column_count()) throw OperationStop{kNoSuchColumn};
     const auto column = static_cast<std::size_t>(number_column - 1);
     clean_split_column(table, column);
     const auto parts = parts_of(table, column);
-    const std::string time = QTime::currentTime().toString(QStringLiteral("HH_mm_ss")).toStdString();
-    if (variant == 0) split_into_sheets(reporter, table, parts, folder, time);
-    else split_into_files(reporter, table, parts, folder);
+    if (variant == 0 && parts.size() > kMaxResultSheets) throw OperationStop{kTooManyValues};
+    const std::string time = run_time_stamp();
+    OutputFolder output(folder, kSaveTexts);
+    if (variant == 0) split_into_sheets(reporter, table, parts, output, time);
+    else split_into_files(reporter, table, parts, output);
     reporter.info(kMessageTitle, kDone);
 }
 
@@ -145,11 +118,7 @@ void run_split(Reporter& reporter, const std::string& file, std::int64_t number_
 
 void split_table(Reporter& reporter, const std::string& file_data_split, std::int64_t number_column,
                  int checkbox_split, const std::string& path_to_end_folder) {
-    try {
-        run_split(reporter, file_data_split, number_column, checkbox_split, path_to_end_folder);
-    } catch (const Stop& stop) {
-        reporter.error(kMessageTitle, stop.message);
-    }
+    run_or_stop(reporter, [&] { run_split(reporter, file_data_split, number_column, checkbox_split, path_to_end_folder); });
 }
 
 void processing_split_table(Reporter& reporter, const std::optional<std::string>& file_data_split,
@@ -161,11 +130,8 @@ void processing_split_table(Reporter& reporter, const std::optional<std::string>
         reporter.error(kMessageTitle, kNotWholeNumber);
         return;
     }
-    if (!file_data_split || !path_to_end_folder) {
-        SORNELA_LOG_FAILURE("NameError: a selection was never made");
-        reporter.error(kMessageTitle, kChooseFiles);
+    if (!selections_made(reporter, {file_data_split.has_value(), path_to_end_folder.has_value()}, kChooseFiles))
         return;
-    }
     split_table(reporter, *file_data_split, *number, checkbox_split, *path_to_end_folder);
 }
 

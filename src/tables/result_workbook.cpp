@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "tables/atomic_file.h"
-#include "tables/xlsx/xlsx_output.h"
+#include "tables/xlsx_output.h"
 
 namespace sornela {
 

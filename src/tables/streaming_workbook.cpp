@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "tables/atomic_file.h"
-#include "tables/xlsx/xlsx_output.h"
+#include "tables/xlsx_output.h"
 
 namespace sornela {
 

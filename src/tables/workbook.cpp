@@ -6,9 +6,9 @@
 #include <optional>
 #include <thread>
 
-#include "tables/xlsx/archive.h"
+#include "package/archive.h"
 #include "tables/xlsx/package.h"
-#include "tables/xlsx/read_failure.h"
+#include "package/read_failure.h"
 #include "tables/xlsx/shared_strings.h"
 #include "tables/xlsx/sheet_cells.h"
 #include "tables/xlsx/styles.h"
@@ -30,7 +30,7 @@ Value SheetCells::at(std::uint32_t row, std::uint32_t column) const {
 }
 
 struct Workbook::State {
-    xlsx::Archive archive;
+    package::Archive archive;
     xlsx::PackageInfo info;
     std::vector<std::string> names;
     xlsx::CellFormats formats;
@@ -55,7 +55,7 @@ template <class F>
 auto guarded(F&& step) -> ReadResult<decltype(step())> {
     try {
         return step();
-    } catch (const xlsx::ReadFailure& e) {
+    } catch (const package::ReadFailure& e) {
         return read_failure(e.what());
     } catch (const std::bad_alloc&) {
         return read_failure("out of memory");
@@ -69,7 +69,7 @@ auto guarded(F&& step) -> ReadResult<decltype(step())> {
 // The shared strings are inflated and parsed on a second thread while this one inflates the
 // sheet: both parts are usually the largest of the package.
 const SheetCells& Workbook::State::load_sheet(const xlsx::SheetEntry& entry) {
-    if (shared_strings_failure) throw xlsx::ReadFailure(*shared_strings_failure);
+    if (shared_strings_failure) throw package::ReadFailure(*shared_strings_failure);
     std::exception_ptr shared_failure;
     std::thread shared_reader;
     if (!shared_strings) {
@@ -78,7 +78,7 @@ const SheetCells& Workbook::State::load_sheet(const xlsx::SheetEntry& entry) {
         } else {
             shared_reader = std::thread([this, &shared_failure] {
                 try {
-                    const xlsx::Archive second = archive.reopen();
+                    const package::Archive second = archive.reopen();
                     shared_strings = xlsx::parse_shared_strings(second.read(info.shared_strings_part));
                 } catch (...) {
                     shared_failure = std::current_exception();
@@ -118,17 +118,17 @@ Workbook::~Workbook() = default;
 
 ReadResult<Workbook> Workbook::open(const std::string& path, FormulaReading formulas) {
     return guarded([&] {
-        return open_bytes_checked(xlsx::Archive::open_file(path), formulas);
+        return open_bytes_checked(package::Archive::open_file(path), formulas);
     });
 }
 
 ReadResult<Workbook> Workbook::open_bytes(std::string bytes, FormulaReading formulas) {
     return guarded([&] {
-        return open_bytes_checked(xlsx::Archive::open_bytes(std::move(bytes)), formulas);
+        return open_bytes_checked(package::Archive::open_bytes(std::move(bytes)), formulas);
     });
 }
 
-Workbook Workbook::open_bytes_checked(xlsx::Archive archive, FormulaReading formulas) {
+Workbook Workbook::open_bytes_checked(package::Archive archive, FormulaReading formulas) {
     auto state = std::make_unique<State>(State{std::move(archive), {}, {}, {}, {}, {}, {}, formulas});
     state->info = xlsx::read_package_info(state->archive);
     for (const xlsx::SheetEntry& s : state->info.sheets) state->names.push_back(s.name);

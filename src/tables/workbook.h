@@ -12,7 +12,7 @@
 
 namespace sornela {
 
-namespace xlsx {
+namespace package {
 class Archive;
 }
 
@@ -62,7 +62,7 @@ public:
 private:
     struct State;
     explicit Workbook(std::unique_ptr<State> state);
-    static Workbook open_bytes_checked(xlsx::Archive archive, FormulaReading formulas);
+    static Workbook open_bytes_checked(package::Archive archive, FormulaReading formulas);
     std::unique_ptr<State> state_;
 };
 

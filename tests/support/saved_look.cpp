@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "tables/xlsx/archive.h"
+#include "package/archive.h"
 
 namespace sornela::testing {
 
@@ -27,7 +27,7 @@ double shown_width(double stored) {
 }  // namespace
 
 SavedLook saved_look(const std::string& path, int sheet_number) {
-    const xlsx::Archive archive = xlsx::Archive::open_file(path);
+    const package::Archive archive = package::Archive::open_file(path);
     pugi::xml_document styles, sheet;
     const std::string styles_xml = archive.read("xl/styles.xml");
     const std::string sheet_xml = archive.read("xl/worksheets/sheet" + std::to_string(sheet_number) + ".xml");

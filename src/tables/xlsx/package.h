@@ -4,9 +4,11 @@
 #include <string_view>
 #include <vector>
 
+#include "package/archive.h"
+
 namespace sornela::xlsx {
 
-class Archive;
+using package::Archive;
 
 struct SheetEntry {
     std::string name;
@@ -23,9 +25,5 @@ struct PackageInfo {
 };
 
 PackageInfo read_package_info(const Archive& archive);
-
-//! A relationship target resolved against the folder of its source part; a target that would
-//! leave the package is a ReadFailure.
-std::string resolve_target(std::string_view source_part, std::string_view target);
 
 }  // namespace sornela::xlsx

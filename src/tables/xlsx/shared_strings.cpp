@@ -2,9 +2,11 @@
 
 #include <cctype>
 
-#include "tables/xlsx/xml_reader.h"
+#include "package/xml_reader.h"
 
 namespace sornela::xlsx {
+
+using package::XmlReader;
 
 namespace {
 

@@ -4,9 +4,13 @@
 #include <string_view>
 #include <vector>
 
+namespace sornela::package {
+class XmlReader;
+}
+
 namespace sornela::xlsx {
 
-class XmlReader;
+using package::XmlReader;
 
 //! The shared string table; rich-text runs are joined, phonetic runs left out.
 std::vector<std::string> parse_shared_strings(std::string_view xml);

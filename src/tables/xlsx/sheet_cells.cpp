@@ -5,12 +5,15 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "tables/xlsx/read_failure.h"
+#include "package/read_failure.h"
 #include "tables/xlsx/shared_strings.h"
 #include "tables/xlsx/styles.h"
-#include "tables/xlsx/xml_reader.h"
+#include "package/xml_reader.h"
 
 namespace sornela::xlsx {
+
+using package::ReadFailure;
+using package::XmlReader;
 
 namespace {
 

@@ -5,10 +5,13 @@
 #include <string>
 #include <unordered_map>
 
-#include "tables/xlsx/read_failure.h"
-#include "tables/xlsx/xml_reader.h"
+#include "package/read_failure.h"
+#include "package/xml_reader.h"
 
 namespace sornela::xlsx {
+
+using package::ReadFailure;
+using package::XmlReader;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tables/xlsx/xlsx_output.h"
+#include "tables/xlsx_output.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tables/xlsx/archive.h"
+#include "package/archive.h"
 
 #include <zip.h>
 
@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "tables/xlsx/read_failure.h"
+#include "package/read_failure.h"
 
-namespace sornela::xlsx {
+namespace sornela::package {
 
 namespace {
 
@@ -159,4 +159,4 @@ std::string Archive::read(const std::string& name) const {
     return out;
 }
 
-}  // namespace sornela::xlsx
+}  // namespace sornela::package

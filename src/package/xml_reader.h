@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sornela::xlsx {
+namespace sornela::package {
 
 //! Package parts nest a few levels deep; anything deeper is hostile.
 inline constexpr std::size_t kMaxXmlDepth = 256;
@@ -66,4 +66,4 @@ private:
 //! Local part of a qualified name: "x:row" gives "row".
 std::string_view local_part(std::string_view qualified_name);
 
-}  // namespace sornela::xlsx
+}  // namespace sornela::package

@@ -10,7 +10,7 @@
 
 struct zip;
 
-namespace sornela::xlsx {
+namespace sornela::package {
 
 //! Limits that keep a hostile archive from exhausting memory or time.
 inline constexpr std::size_t kMaxWorkbookBytes = std::size_t{2} << 30;
@@ -56,4 +56,4 @@ private:
     std::unordered_map<std::string, std::int64_t> index_;
 };
 
-}  // namespace sornela::xlsx
+}  // namespace sornela::package

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace sornela::xlsx {
+namespace sornela::package {
 
 //! Anything that makes a workbook unreadable: damaged, hostile or not a workbook at all.
 class ReadFailure : public std::runtime_error {
@@ -11,4 +11,4 @@ public:
     explicit ReadFailure(const std::string& what) : std::runtime_error(what) {}
 };
 
-}  // namespace sornela::xlsx
+}  // namespace sornela::package

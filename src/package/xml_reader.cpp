@@ -1,11 +1,11 @@
-#include "tables/xlsx/xml_reader.h"
+#include "package/xml_reader.h"
 
 #include <charconv>
 #include <cstring>
 
-#include "tables/xlsx/read_failure.h"
+#include "package/read_failure.h"
 
-namespace sornela::xlsx {
+namespace sornela::package {
 
 namespace {
 
@@ -281,4 +281,4 @@ void XmlReader::skip_element() {
     }
 }
 
-}  // namespace sornela::xlsx
+}  // namespace sornela::package

@@ -1,0 +1,118 @@
+#include "tables/operation_kit.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTime>
+
+#include "tables/error_log.h"
+
+namespace sornela {
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromUtf8(text); }
+
+std::string lower(const std::string& text) { return q(text).toLower().toStdString(); }
+
+bool is_device_name(const QString& name) {
+    const QString stem = name.section(QLatin1Char('.'), 0, 0).toUpper();
+    static const QStringList kDevices{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+                                      QStringLiteral("NUL")};
+    if (kDevices.contains(stem)) return true;
+    return stem.size() == 4 && (stem.startsWith(QStringLiteral("COM")) || stem.startsWith(QStringLiteral("LPT"))) &&
+           stem[3] >= QLatin1Char('1') && stem[3] <= QLatin1Char('9');
+}
+
+}  // namespace
+
+void run_or_stop(Reporter& reporter, const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const OperationStop& stop) {
+        if (stop.log_detail) SORNELA_LOG_FAILURE(*stop.log_detail);
+        reporter.error(kMessageTitle, stop.message);
+    }
+}
+
+std::string fill_in(std::string pattern, std::string_view field, std::string_view value) {
+    const std::string marker = "{" + std::string(field) + "}";
+    for (std::size_t at = pattern.find(marker); at != std::string::npos; at = pattern.find(marker, at + value.size()))
+        pattern.replace(at, marker.size(), value);
+    return pattern;
+}
+
+std::string run_time_stamp() { return QTime::currentTime().toString(QStringLiteral("HH_mm_ss")).toStdString(); }
+
+bool selections_made(Reporter& reporter, std::initializer_list<bool> made, const std::string& message) {
+    for (bool m : made) {
+        if (m) continue;
+        SORNELA_LOG_FAILURE("NameError: a selection was never made");
+        reporter.error(kMessageTitle, message);
+        return false;
+    }
+    return true;
+}
+
+void stop_on_save_failure(const std::optional<SaveError>& failure, const std::string& file_name,
+                          const SaveFailureTexts& texts) {
+    if (!failure) return;
+    switch (failure->kind) {
+        case SaveErrorKind::AccessDenied:
+            throw OperationStop{fill_in(texts.file_in_use, "name", file_name), "PermissionError: " + failure->detail};
+        case SaveErrorKind::PathNotFound: throw OperationStop{texts.path_not_found};
+        case SaveErrorKind::General: throw OperationStop{texts.unexpected, failure->detail};
+    }
+}
+
+OutputFolder::OutputFolder(const std::string& folder, SaveFailureTexts texts)
+    : folder_(folder), texts_(std::move(texts)) {
+    if (folder_.empty()) throw OperationStop{texts_.path_not_found};
+}
+
+std::string OutputFolder::path(const std::string& file_name) const {
+    return QDir(q(folder_)).filePath(q(file_name)).toStdString();
+}
+
+std::string OutputFolder::fresh_name(const std::string& stem, const std::string& extension) {
+    std::string name = stem + "." + extension;
+    for (int copy = 2; given_.count(lower(name)) || QFileInfo::exists(q(path(name))); ++copy)
+        name = stem + " (" + std::to_string(copy) + ")." + extension;
+    given_.insert(lower(name));
+    return name;
+}
+
+void OutputFolder::save(const ResultWorkbook& workbook, const std::string& file_name) const {
+    stop_on_save_failure(workbook.save(path(file_name)), file_name, texts_);
+}
+
+std::string safe_file_name(const std::string& name) {
+    QString safe = q(name);
+    for (QChar& c : safe)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || QStringLiteral("<>:\"/\\|?*").contains(c))
+            c = QLatin1Char('_');
+    if (safe.startsWith(QLatin1Char('.'))) safe[0] = QLatin1Char('_');
+    for (qsizetype i = safe.size() - 1; i >= 0 && (safe[i] == QLatin1Char('.') || safe[i] == QLatin1Char(' ')); --i)
+        safe[i] = QLatin1Char('_');
+    if (is_device_name(safe)) safe += QLatin1Char('_');
+    return safe.toStdString();
+}
+
+RunFileNames::RunFileNames(std::string folder) : folder_(std::move(folder)) {}
+
+bool RunFileNames::free(const std::string& file_name) const {
+    if (taken_.count(lower(file_name))) return false;
+    return folder_.empty() || !QFileInfo::exists(QDir(q(folder_)).filePath(q(file_name)));
+}
+
+std::string RunFileNames::take(const std::string& stem, const std::string& extension, const std::string& suffixed) {
+    std::string name = stem + extension;
+    if (!free(name)) {
+        const std::string base = suffixed.empty() ? stem : suffixed;
+        name = base + extension;
+        for (int n = 2; !free(name); ++n) name = base + "_" + std::to_string(n) + extension;
+    }
+    taken_.insert(lower(name));
+    return name;
+}
+
+}  // namespace sornela

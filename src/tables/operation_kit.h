@@ -1,0 +1,96 @@
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "tables/report.h"
+#include "tables/result_workbook.h"
+
+namespace sornela {
+
+//! A run that cannot go on: the text of its error box and, for a failure worth logging, what
+//! error.log gets first (as "AN ERROR HAS OCCURRED" with this detail).
+struct OperationStop {
+    std::string message;
+    std::optional<std::string> log_detail = std::nullopt;
+};
+
+//! Runs an operation's body; an OperationStop ends the run with its error box.
+void run_or_stop(Reporter& reporter, const std::function<void()>& body);
+
+//! The pattern with every "{field}" replaced by the value: fill_in("Файл {name}", "name", "a.xlsx").
+std::string fill_in(std::string pattern, std::string_view field, std::string_view value);
+
+//! The local time as result file names carry it: "HH_mm_ss".
+std::string run_time_stamp();
+
+//! False, after logging it and showing `message`, when a tab's selection was never made.
+bool selections_made(Reporter& reporter, std::initializer_list<bool> made, const std::string& message);
+
+//! An operation's own texts for a save that fails.
+struct SaveFailureTexts {
+    //! A file held open or not writable; "{name}" stands for the file's name. Logged.
+    std::string file_in_use;
+    //! Any other failure. Logged.
+    std::string unexpected;
+    //! The folder cannot be found (most often a path too long).
+    std::string path_not_found = kMoveFilesMessage;
+};
+
+//! Ends the run with the operation's text when a save failed; does nothing otherwise.
+void stop_on_save_failure(const std::optional<SaveError>& failure, const std::string& file_name,
+                          const SaveFailureTexts& texts);
+
+//! The output folder a run writes into.
+class OutputFolder {
+public:
+    //! An empty folder (a cancelled dialog) ends the run with the path-not-found text: nothing
+    //! is ever written outside a chosen folder.
+    OutputFolder(const std::string& folder, SaveFailureTexts texts);
+
+    const std::string& folder() const { return folder_; }
+    const SaveFailureTexts& texts() const { return texts_; }
+    //! The path of a file in the folder (UTF-8).
+    std::string path(const std::string& file_name) const;
+    //! "{stem}.{extension}", or "{stem} (2).{extension}", "{stem} (3)…" when the folder holds
+    //! that name already or the run gave it before: two runs in the same second never replace
+    //! each other's time-stamped files.
+    std::string fresh_name(const std::string& stem, const std::string& extension);
+    //! Saves a workbook; a failure ends the run with the operation's text.
+    void save(const ResultWorkbook& workbook, const std::string& file_name) const;
+
+private:
+    std::string folder_;
+    SaveFailureTexts texts_;
+    std::set<std::string> given_;  //!< fresh names given by this run, in lower case
+};
+
+//! A file or folder name that every system accepts: control characters and the characters no
+//! system allows (< > : " / \ | ? *) become "_", as do a leading dot (a hidden file) and trailing
+//! dots and spaces (Windows drops them); a device name of Windows (CON, NUL, COM1…) gets "_".
+std::string safe_file_name(const std::string& name);
+
+//! File names of one run in one folder, so that no file of the run replaces another: a name
+//! given before in the run, or present in the folder, is not given again. Names are compared
+//! without regard to letter case, as Windows does.
+class RunFileNames {
+public:
+    //! `folder` is looked at for names already present; empty to look at none.
+    explicit RunFileNames(std::string folder = {});
+    //! "{stem}{extension}" when free; else the operation's own suffixed form
+    //! "{suffixed}{extension}" (the stem when none is given), then "{suffixed}_2{extension}",
+    //! "_3"… until one is free.
+    std::string take(const std::string& stem, const std::string& extension, const std::string& suffixed = {});
+
+private:
+    bool free(const std::string& file_name) const;
+
+    std::string folder_;
+    std::set<std::string> taken_;
+};
+
+}  // namespace sornela

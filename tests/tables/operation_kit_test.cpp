@@ -1,0 +1,97 @@
+#include "tables/operation_kit.h"
+
+#include <gtest/gtest.h>
+
+#include "support/recording_reporter.h"
+#include "support/workbook_fixture.h"
+
+namespace sornela {
+namespace {
+
+using testing::fresh_folder;
+using testing::write_file;
+
+TEST(OperationKit, FillInReplacesEveryField) {
+    EXPECT_EQ(fill_in("Файл {name} и {name}", "name", "a{name}.xlsx"), "Файл a{name}.xlsx и a{name}.xlsx");
+    EXPECT_EQ(fill_in("без поля", "name", "x"), "без поля");
+}
+
+TEST(OperationKit, SafeFileNames) {
+    const struct {
+        std::string name, safe;
+    } cases[] = {
+        {"Иванов", "Иванов"},
+        {"a/b", "a_b"},
+        {"a:b|c?d*e\"f<g>h\\i", "a_b_c_d_e_f_g_h_i"},
+        {std::string("Иванов\0один", 21), "Иванов_один"},
+        {"tab\there", "tab_here"},
+        {".hidden", "_hidden"},
+        {"trailing. .", "trailing___"},
+        {"CON", "CON_"},
+        {"nul.txt", "nul.txt_"},
+        {"com1", "com1_"},
+        {"COM10", "COM10"},
+        {"CONTRACT", "CONTRACT"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(safe_file_name(c.name), c.safe) << c.name;
+}
+
+TEST(OperationKit, RunFileNamesNeverGiveATakenName) {
+    const std::string folder = fresh_folder("run_names");
+    write_file("run_names/B.docx", "x");
+    RunFileNames names(folder);
+    EXPECT_EQ(names.take("A", ".docx", "A_1"), "A.docx");
+    EXPECT_EQ(names.take("A_24", ".docx", "A_24_2"), "A_24.docx");
+    // The suffixed form of the third "A" would be the second name: it must not be given twice.
+    EXPECT_EQ(names.take("A", ".docx", "A_24"), "A_24_2.docx");
+    EXPECT_EQ(names.take("a", ".docx"), "a_2.docx");
+    EXPECT_EQ(names.take("B", ".docx"), "B_2.docx");  // "B.docx" is in the folder
+}
+
+TEST(OperationKit, FreshNamesDoNotReplaceEarlierFiles) {
+    const std::string folder = fresh_folder("fresh_names");
+    write_file("fresh_names/Отчет 10_00_00.xlsx", "x");
+    OutputFolder output(folder, {"{name}", "unexpected"});
+    EXPECT_EQ(output.fresh_name("Отчет 10_00_00", "xlsx"), "Отчет 10_00_00 (2).xlsx");
+    EXPECT_EQ(output.fresh_name("Отчет 10_00_00", "xlsx"), "Отчет 10_00_00 (3).xlsx");
+    EXPECT_EQ(output.fresh_name("Итог 10_00_00", "xlsx"), "Итог 10_00_00.xlsx");
+}
+
+TEST(OperationKit, StopsCarryTheOperationsTexts) {
+    testing::RecordingReporter reporter;
+    run_or_stop(reporter, [] { OutputFolder unchosen("", {"{name} занят", "сбой"}); });
+    ASSERT_EQ(reporter.boxes.size(), 1u);
+    EXPECT_EQ(reporter.boxes[0], std::string("error: ") + kMoveFilesMessage);
+    EXPECT_EQ(reporter.titles[0], kMessageTitle);
+
+    const SaveFailureTexts texts{"Файл {name} занят", "Сбой", "Нет папки"};
+    const struct {
+        SaveErrorKind kind;
+        std::string message;
+        bool logged;
+    } cases[] = {
+        {SaveErrorKind::AccessDenied, "Файл a.xlsx занят", true},
+        {SaveErrorKind::PathNotFound, "Нет папки", false},
+        {SaveErrorKind::General, "Сбой", true},
+    };
+    for (const auto& c : cases) {
+        try {
+            stop_on_save_failure(SaveError{c.kind, "detail"}, "a.xlsx", texts);
+            ADD_FAILURE() << "no stop for " << c.message;
+        } catch (const OperationStop& stop) {
+            EXPECT_EQ(stop.message, c.message);
+            EXPECT_EQ(stop.log_detail.has_value(), c.logged) << c.message;
+        }
+    }
+    EXPECT_NO_THROW(stop_on_save_failure(std::nullopt, "a.xlsx", texts));
+}
+
+TEST(OperationKit, SelectionsNeverMadeShowTheMessage) {
+    testing::RecordingReporter reporter;
+    EXPECT_TRUE(selections_made(reporter, {true, true}, "Выберите"));
+    EXPECT_FALSE(selections_made(reporter, {true, false}, "Выберите"));
+    EXPECT_EQ(reporter.boxes, std::vector<std::string>{"error: Выберите"});
+}
+
+}  // namespace
+}  // namespace sornela
