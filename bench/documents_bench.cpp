@@ -166,7 +166,7 @@ std::string data_workbook(const QString& folder, int rows, bool constants) {
     return path;
 }
 
-void generate_from_template(benchmark::State& state, const char* combine, const char* tree) {
+void generate_from_template(benchmark::State& state, bool combine, bool tree) {
     QTemporaryDir inputs;
     const std::string data = data_workbook(inputs.path(), 1000, false);
     const std::string templ = QDir(inputs.path()).filePath(QStringLiteral("шаблон.docx")).toStdString();
@@ -176,8 +176,16 @@ void generate_from_template(benchmark::State& state, const char* combine, const 
         QTemporaryDir out;
         state.ResumeTiming();
         sornela::bench::SilentReporter reporter;
-        sornela::generate_docs_from_template(reporter, templ, data, "ФИО", "Справка", out.path().toStdString(), "", "No",
-                                             combine, "No", tree, "13,14", "No");
+        sornela::TemplateDocumentsRequest request;
+        request.template_file = templ;
+        request.data_file = data;
+        request.output_folder = out.path().toStdString();
+        request.name_column = "ФИО";
+        request.document_type = "Справка";
+        request.combine = combine;
+        request.folder_tree = tree;
+        request.tree_columns_entry = "13,14";
+        sornela::generate_docs_from_template(reporter, request);
         if (!reporter.failure.empty()) state.SkipWithError(reporter.failure.c_str());
     }
 }
@@ -203,9 +211,9 @@ void batch_500(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(generate_from_template, per_row_1000, "No", "No")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(generate_from_template, folder_tree_two_levels_1000, "No", "Yes")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(generate_from_template, combined_1000, "Yes", "No")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(generate_from_template, per_row_1000, false, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(generate_from_template, folder_tree_two_levels_1000, false, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(generate_from_template, combined_1000, true, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(batch_500)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(render_and_save_1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(combine_1000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -29,7 +29,7 @@ void prepare_list(benchmark::State& state) {
         QTemporaryDir folder;
         state.ResumeTiming();
         sornela::bench::SilentReporter reporter;
-        sornela::prepare_list(reporter, book, folder.path().toStdString(), "Yes", "Yes", "Yes", "1,2,3,4");
+        sornela::prepare_list(reporter, {book, folder.path().toStdString(), true, true, true, "1,2,3,4"});
         if (!reporter.failure.empty()) state.SkipWithError(reporter.failure.c_str());
         state.PauseTiming();
         folder.remove();

@@ -1,9 +1,7 @@
 #include "app/batch_tab.h"
 
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "app/operation_runner.h"
 #include "app/tab_layout.h"
@@ -22,29 +20,15 @@ const char* const kDescription =
 }  // namespace
 
 BatchTab::BatchTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
-    const OperationPage page = make_operation_page(QString::fromUtf8(kDescription));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page.page);
-
-    auto* templates_button = step_button(QStringLiteral("1) Выберите папку с шаблонами"));
-    connect(templates_button, &QPushButton::clicked, this, [this] { templates_ = QFileDialog::getExistingDirectory(this); });
-    page.preparation->addWidget(templates_button, 0, Qt::AlignHCenter);
-    auto* data_button = step_button(QStringLiteral("2) Выберите файл с данными"));
-    connect(data_button, &QPushButton::clicked, this,
-            [this] { data_ = QFileDialog::getOpenFileName(this, QString(), QString(), workbook_filter()); });
-    page.preparation->addWidget(data_button, 0, Qt::AlignHCenter);
+    const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
+    add_choice_step(this, page.preparation, QStringLiteral("1) Выберите папку с шаблонами"), Choice::Folder, templates_);
+    add_choice_step(this, page.preparation, QStringLiteral("2) Выберите файл с данными"), Choice::Workbook, data_);
     name_column_ = labelled_entry(page.preparation,
                                   QStringLiteral("3) Введите название колонки на втором листе в таблице\n по которой будут "
                                                  "создаваться имена файлов\n"),
                                   QString());
-    auto* folder_button = step_button(QStringLiteral("4) Выберите конечную папку"));
-    connect(folder_button, &QPushButton::clicked, this, [this] { folder_ = QFileDialog::getExistingDirectory(this); });
-    page.preparation->addWidget(folder_button, 0, Qt::AlignHCenter);
-
-    action_ = action_button(QStringLiteral("5) Создать документ(ы)"));
-    connect(action_, &QPushButton::clicked, this, &BatchTab::act);
-    page.layout->addWidget(action_, 0, Qt::AlignHCenter);
+    add_choice_step(this, page.preparation, QStringLiteral("4) Выберите конечную папку"), Choice::Folder, folder_);
+    action_ = add_action(this, page, QStringLiteral("5) Создать документ(ы)"), [this] { act(); });
 }
 
 void BatchTab::act() {

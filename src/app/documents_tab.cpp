@@ -1,7 +1,6 @@
 #include "app/documents_tab.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,26 +22,14 @@ const char* const kDescription =
 }  // namespace
 
 DocumentsTab::DocumentsTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
-    const OperationPage page = make_operation_page(QString::fromUtf8(kDescription));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page.page);
-
-    auto* template_button = step_button(QStringLiteral("1) Выберите шаблон документа"));
-    connect(template_button, &QPushButton::clicked, this,
-            [this] { template_ = QFileDialog::getOpenFileName(this, QString(), QString(), template_filter()); });
-    page.preparation->addWidget(template_button, 0, Qt::AlignHCenter);
-    auto* data_button = step_button(QStringLiteral("2) Выберите файл с данными"));
-    connect(data_button, &QPushButton::clicked, this,
-            [this] { data_ = QFileDialog::getOpenFileName(this, QString(), QString(), workbook_filter()); });
-    page.preparation->addWidget(data_button, 0, Qt::AlignHCenter);
+    const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
+    add_choice_step(this, page.preparation, QStringLiteral("1) Выберите шаблон документа"), Choice::Template, template_);
+    add_choice_step(this, page.preparation, QStringLiteral("2) Выберите файл с данными"), Choice::Workbook, data_);
     name_column_ = labelled_entry(page.preparation,
                                   QStringLiteral("3) Введите название колонки в таблице\n по которой будут создаваться имена файлов"),
                                   QString());
     type_ = labelled_entry(page.preparation, QStringLiteral("4) Введите название создаваемых документов"), QString());
-    auto* folder_button = step_button(QStringLiteral("5) Выберите конечную папку"));
-    connect(folder_button, &QPushButton::clicked, this, [this] { folder_ = QFileDialog::getExistingDirectory(this); });
-    page.preparation->addWidget(folder_button, 0, Qt::AlignHCenter);
+    add_choice_step(this, page.preparation, QStringLiteral("5) Выберите конечную папку"), Choice::Folder, folder_);
 
     auto* options = new QGroupBox(QStringLiteral("Дополнительные опции"));
     auto* options_layout = new QVBoxLayout(options);
@@ -60,19 +47,22 @@ DocumentsTab::DocumentsTab(OperationRunner& runner, QWidget* parent) : QWidget(p
                                            "документ,\nнапример конкретное ФИО"),
                             QString());
     page.layout->addWidget(options, 0, Qt::AlignHCenter);
-
-    action_ = action_button(QStringLiteral("6) Создать документ(ы)"));
-    connect(action_, &QPushButton::clicked, this, &DocumentsTab::act);
-    page.layout->addWidget(action_, 0, Qt::AlignHCenter);
+    action_ = add_action(this, page, QStringLiteral("6) Создать документ(ы)"), [this] { act(); });
 }
 
 void DocumentsTab::act() {
-    runner_.run([templ = slot_path(template_), data = slot_path(data_), name_column = name_column_->text().toStdString(),
-                 type = type_->text().toStdString(), folder = slot_path(folder_), value = value_->text().toStdString(),
-                 pdf = flag_of(pdf_), combine = flag_of(combine_), group = flag_of(group_), tree = flag_of(tree_),
-                 numbers = numbers_->text().toStdString(), full = flag_of(full_)](Reporter& reporter) {
-        generate_docs_other(reporter, templ, data, name_column, type, folder, value, pdf, combine, group, tree, numbers, full);
-    });
+    TemplateDocumentsRequest request;
+    request.name_column = name_column_->text().toStdString();
+    request.document_type = type_->text().toStdString();
+    request.group_value = value_->text().toStdString();
+    request.pdf_copies = pdf_->isChecked();
+    request.combine = combine_->isChecked();
+    request.one_value = group_->isChecked();
+    request.folder_tree = tree_->isChecked();
+    request.tree_columns_entry = numbers_->text().toStdString();
+    request.pdf_only = full_->isChecked();
+    runner_.run([templ = slot_path(template_), data = slot_path(data_), folder = slot_path(folder_),
+                 request](Reporter& reporter) { generate_docs_other(reporter, templ, data, folder, request); });
 }
 
 }  // namespace sornela::app

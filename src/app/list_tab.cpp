@@ -1,10 +1,8 @@
 #include "app/list_tab.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "app/operation_runner.h"
 #include "app/tab_layout.h"
@@ -25,19 +23,9 @@ const char* const kDescription =
 }  // namespace
 
 ListTab::ListTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
-    const OperationPage page = make_operation_page(QString::fromUtf8(kDescription));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page.page);
-
-    auto* file_button = step_button(QStringLiteral("1) Выберите файл"));
-    connect(file_button, &QPushButton::clicked, this,
-            [this] { file_ = QFileDialog::getOpenFileName(this, QString(), QString(), workbook_filter()); });
-    page.preparation->addWidget(file_button, 0, Qt::AlignHCenter);
-    auto* folder_button = step_button(QStringLiteral("2) Выберите конечную папку"));
-    connect(folder_button, &QPushButton::clicked, this, [this] { folder_ = QFileDialog::getExistingDirectory(this); });
-    page.preparation->addWidget(folder_button, 0, Qt::AlignHCenter);
-
+    const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
+    add_choice_step(this, page.preparation, QStringLiteral("1) Выберите файл"), Choice::Workbook, file_);
+    add_choice_step(this, page.preparation, QStringLiteral("2) Выберите конечную папку"), Choice::Folder, folder_);
     duplicates_ = check_option(page.preparation, QStringLiteral("Проверить каждую колонку таблицы на дубликаты"));
     mixing_ = check_option(page.preparation,
                            QStringLiteral("Проверить каждую ячейку таблицы на смешение русских и английских букв"));
@@ -50,17 +38,17 @@ ListTab::ListTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), ru
                        "колонок в таблице.\nСортировка дубликатов производится по колонке чей порядковый номер "
                        "указан первым."),
         QString());
-
-    action_ = action_button(QStringLiteral("3) Выполнить обработку"));
-    connect(action_, &QPushButton::clicked, this, &ListTab::act);
-    page.layout->addWidget(action_, 0, Qt::AlignHCenter);
+    action_ = add_action(this, page, QStringLiteral("3) Выполнить обработку"), [this] { act(); });
 }
 
 void ListTab::act() {
-    runner_.run([file = slot_path(file_), folder = slot_path(folder_), duplicates = flag_of(duplicates_),
-                 mixing = flag_of(mixing_), many = flag_of(many_duplicates_),
-                 entry = columns_entry_->text().toStdString()](Reporter& reporter) {
-        processing_preparation_file(reporter, file, folder, duplicates, mixing, many, entry);
+    PrepareListRequest request;
+    request.duplicates_per_column = duplicates_->isChecked();
+    request.mixed_alphabets = mixing_->isChecked();
+    request.duplicates_over_columns = many_duplicates_->isChecked();
+    request.key_columns_entry = columns_entry_->text().toStdString();
+    runner_.run([file = slot_path(file_), folder = slot_path(folder_), request](Reporter& reporter) {
+        processing_preparation_file(reporter, file, folder, request);
     });
 }
 

@@ -141,8 +141,6 @@ QCheckBox* check_option(QBoxLayout* layout, const QString& text) {
     return box;
 }
 
-std::string flag_of(const QCheckBox* box) { return box->isChecked() ? "Yes" : "No"; }
-
 QString workbook_filter() {
     return QStringLiteral("Excel files (*.xlsx);;Excel files (*.xlsm);;all files (*.*)");
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVBoxLayout>
 #include <functional>
 #include <optional>
 #include <string>
@@ -40,8 +41,6 @@ QLineEdit* labelled_entry(QBoxLayout* layout, const QString& label, const QStrin
 
 //! A check button of an option, "No" until ticked.
 QCheckBox* check_option(QBoxLayout* layout, const QString& text);
-//! The option as the operations take it: "Yes" or "No".
-std::string flag_of(const QCheckBox* box);
 
 //! A selection slot: nothing until first chosen; a cancelled dialog stores the empty text.
 using PathSlot = std::optional<QString>;

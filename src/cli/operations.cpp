@@ -1,5 +1,6 @@
 #include "cli/operations.h"
 
+#include <initializer_list>
 #include <optional>
 
 #include "documents/create_batch_documents.h"
@@ -25,24 +26,55 @@ bool run_split_table(Reporter& reporter, const std::vector<std::string>& args) {
     return true;
 }
 
-bool is_flag(const std::string& text) { return text == "Yes" || text == "No"; }
+// A "Yes"/"No" flag as the tabs pass it; nothing for any other text.
+std::optional<bool> flag_value(const std::string& text) {
+    if (text == "Yes") return true;
+    if (text == "No") return false;
+    return std::nullopt;
+}
+
+// The flags at the given argument positions, in order; nothing when one is not a flag.
+std::optional<std::vector<bool>> flags_at(const std::vector<std::string>& args, std::initializer_list<std::size_t> at) {
+    std::vector<bool> flags;
+    for (std::size_t i : at) {
+        const auto flag = flag_value(args[i]);
+        if (!flag) return std::nullopt;
+        flags.push_back(*flag);
+    }
+    return flags;
+}
 
 bool run_generate_docs(Reporter& reporter, const std::vector<std::string>& a) {
-    for (std::size_t i : {6u, 7u, 8u, 9u, 11u})
-        if (!is_flag(a[i])) return false;
-    generate_docs_other(reporter, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11]);
+    const auto flags = flags_at(a, {6, 7, 8, 9, 11});
+    if (!flags) return false;
+    TemplateDocumentsRequest request;
+    request.name_column = a[2];
+    request.document_type = a[3];
+    request.group_value = a[5];
+    request.pdf_copies = (*flags)[0];
+    request.combine = (*flags)[1];
+    request.one_value = (*flags)[2];
+    request.folder_tree = (*flags)[3];
+    request.tree_columns_entry = a[10];
+    request.pdf_only = (*flags)[4];
+    generate_docs_other(reporter, a[0], a[1], a[4], request);
     return true;
 }
 
 bool run_prepare_list(Reporter& reporter, const std::vector<std::string>& a) {
-    for (std::size_t i : {2u, 3u, 4u})
-        if (!is_flag(a[i])) return false;
-    processing_preparation_file(reporter, a[0], a[1], a[2], a[3], a[4], a[5]);
+    const auto flags = flags_at(a, {2, 3, 4});
+    if (!flags) return false;
+    PrepareListRequest request;
+    request.duplicates_per_column = (*flags)[0];
+    request.mixed_alphabets = (*flags)[1];
+    request.duplicates_over_columns = (*flags)[2];
+    request.key_columns_entry = a[5];
+    processing_preparation_file(reporter, a[0], a[1], request);
     return true;
 }
 
 bool run_batch_documents(Reporter& reporter, const std::vector<std::string>& a) {
-    generate_docs_batch(reporter, a[1], a[0], a[3], a[2]);
+    processing_create_batch_documents(reporter, a[0], a[1], a[2], a[3]);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "documents/create_batch_documents.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QDirIterator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -12,6 +13,8 @@
 #include "documents/docx_composer.h"
 #include "documents/docx_template.h"
 #include "tables/error_log.h"
+#include "tables/operation_kit.h"
+#include "tables/text_convert.h"
 #include "tables/read_sheet.h"
 #include "tables/workbook.h"
 
@@ -43,15 +46,10 @@ const char* const kInUse = "Закройте все файлы Word создан
 const char* const kGeneral = "Возникла ошибка!!! Подробности ошибки в файле error.log";
 const char* const kDone = "Создание документов успешно завершено !";
 
-constexpr qsizetype kNameLength = 80;
-constexpr qsizetype kShortNameLength = 75;
+constexpr qsizetype kNameLength = DocumentNames::kNameLength;
 
-struct Stop {
-    std::string message;
-};
-
-QString q(const std::string& s) { return QString::fromUtf8(s); }
-std::string s(const QString& q) { return q.toStdString(); }
+QString q(const std::string& text) { return to_qstring(text); }
+std::string s(const QString& text) { return to_utf8(text); }
 
 std::string document_date(int year, int month, int day) {
     if (!is_valid_date(year, month, day)) return {};
@@ -86,9 +84,9 @@ std::string record_text(const Value& v, bool date, bool name_column) {
 
 Prepared prepare(const std::string& file_data, const std::string& name_column) {
     auto workbook = Workbook::open(file_data);
-    if (!workbook) throw Stop{kUnreadable};
+    if (!workbook) throw OperationStop{kUnreadable};
     const std::vector<std::string> sheets = workbook->sheet_names();
-    if (sheets.size() < 2) throw Stop{kNotReqSheet};
+    if (sheets.size() < 2) throw OperationStop{kNotReqSheet};
     ReadOptions constants_options;
     constants_options.sheet = sheets[0];
     constants_options.columns = parse_column_span("A:B");
@@ -96,11 +94,11 @@ Prepared prepare(const std::string& file_data, const std::string& name_column) {
     ReadOptions data_options;
     data_options.sheet = sheets[1];
     auto data = read_sheet(*workbook, data_options);
-    if (!constants || !data) throw Stop{kUnreadable};
+    if (!constants || !data) throw OperationStop{kUnreadable};
     constants->drop_blank_rows();
     data->drop_blank_rows();
     data->names_to_text();
-    if (!data->find_column_by_text(name_column)) throw Stop{kNotColumn};
+    if (!data->find_column_by_text(name_column)) throw OperationStop{kNotColumn};
 
     Prepared p;
     std::set<std::string> headers;
@@ -121,7 +119,7 @@ Prepared prepare(const std::string& file_data, const std::string& name_column) {
             text = value.is_missing() ? std::string() : batch::convert_string_date(value.to_text());
         all_constants.emplace_back(key, text);
     }
-    if (!same.empty()) throw Stop{kSameName + same};
+    if (!same.empty()) throw OperationStop{kSameName + same};
 
     std::vector<std::string> constant_names;
     for (const auto& [name, value] : all_constants) constant_names.push_back(name);
@@ -133,7 +131,7 @@ Prepared prepare(const std::string& file_data, const std::string& name_column) {
     std::vector<std::string> data_names;
     for (const Column& c : data->columns()) data_names.push_back(c.name().to_text());
     const auto usable = batch::selection_name_column(data_names).first;
-    if (std::find(usable.begin(), usable.end(), name_column) == usable.end()) throw Stop{kUnusableName};
+    if (std::find(usable.begin(), usable.end(), name_column) == usable.end()) throw OperationStop{kUnusableName};
     p.columns = usable;
     p.rows.resize(data->row_count());
     for (const std::string& column_name : usable) {
@@ -167,15 +165,12 @@ QString template_name(const QString& file_name) {
     return clean_file_name(name);
 }
 
-QString time_stamp() { return QTime::currentTime().toString(QStringLiteral("HH_mm_ss")); }
+QString time_stamp() { return q(run_time_stamp()); }
 
 void separate(const DocxTemplate& t, const QString& name, const Prepared& p, const QDir& result) {
-    std::set<QString> taken;
+    DocumentNames names(s(result.path()), s(name) + "_");
     for (std::size_t idx = 0; idx < p.rows.size(); ++idx) {
-        QString value = clean_file_name(q(p.names[idx]));
-        if (taken.count(value.left(kNameLength))) value = value.left(kShortNameLength) + QStringLiteral("_") + QString::number(idx);
-        const QString name80 = value.left(kNameLength);
-        taken.insert(name80);
+        const QString name80 = names.take(p.names[idx], idx);
         save(t.render(record_of(p, idx)), result.filePath(name + QStringLiteral("_") + name80 + QStringLiteral(".docx")));
     }
 }
@@ -215,13 +210,13 @@ void generate(Reporter& reporter, const Prepared& p, const std::vector<std::pair
     for (const auto& [source, target] : folders) {
         const QDir templates(q(source));
         const QDir result(q(target));
-        for (const QString& file : templates.entryList(QDir::Files, QDir::Name)) {
+        for (const QString& file : templates.entryList(QDir::Files | QDir::NoSymLinks, QDir::Name)) {
             if (!file.endsWith(QStringLiteral(".docx")) || file.startsWith(QStringLiteral("~$"))) continue;
             std::optional<DocxTemplate> t;
             try {
                 t.emplace(DocxTemplate::open(s(templates.filePath(file))));
             } catch (const DocumentError&) {
-                throw Stop{QString::fromUtf8(kCannotCreate).replace(QStringLiteral("{error}"), templates.filePath(file)).toStdString()};
+                throw OperationStop{QString::fromUtf8(kCannotCreate).replace(QStringLiteral("{error}"), templates.filePath(file)).toStdString()};
             }
             const QString kind = file.toLower();
             if (kind.contains(QStringLiteral("раздельный"))) separate(*t, template_name(file), p, result);
@@ -232,15 +227,36 @@ void generate(Reporter& reporter, const Prepared& p, const std::vector<std::pair
     }
 }
 
+// The folder as the file system knows it: links resolved, "." and ".." gone.
+QString canonical(const std::string& folder) {
+    const QFileInfo info(q(folder));
+    const QString path = info.canonicalFilePath();
+    return path.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : path;
+}
+
+// The result folder may be neither the template folder nor inside it: the results would be
+// taken for templates by a later run, and the walk would mirror its own results.
+bool result_inside_templates(const std::string& folder_template, const std::string& end_folder) {
+    if (folder_template.empty() || end_folder.empty()) return folder_template == end_folder;
+    const QString templates = canonical(folder_template);
+    const QString result = canonical(end_folder);
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    const Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity sensitivity = Qt::CaseSensitive;
+#endif
+    return result.compare(templates, sensitivity) == 0 ||
+           result.startsWith(templates.endsWith(QLatin1Char('/')) ? templates : templates + QLatin1Char('/'), sensitivity);
+}
+
 void run_batch(Reporter& reporter, const std::string& file_data, const std::string& folder_template,
                const std::string& end_folder, const std::string& name_column) {
-    if (folder_template == end_folder) throw Stop{kSamePath};
+    if (result_inside_templates(folder_template, end_folder)) throw OperationStop{kSamePath};
     const Prepared p = prepare(file_data, name_column);
     // No result folder chosen (a cancelled dialog): nothing may be written outside a chosen folder.
-    if (end_folder.empty() || folder_template.empty())
-        throw DocumentSaveError(SaveErrorKind::PathNotFound, "no folder chosen");
+    if (end_folder.empty() || folder_template.empty()) throw OperationStop{kMoveFilesMessage};
     const auto folders = batch::copy_folder_structure(folder_template, end_folder);
-    if (folders.empty()) throw Stop{kNotFileSource};
+    if (folders.empty()) throw OperationStop{kNotFileSource};
     generate(reporter, p, folders);
     reporter.info(kMessageTitle, kDone);
 }
@@ -283,13 +299,14 @@ std::vector<std::pair<std::string, std::string>> copy_folder_structure(const std
     const QDir root(q(folder_template));
     std::vector<std::pair<std::string, std::string>> folders;
     std::size_t files = root.entryList(QDir::Files | QDir::Hidden).size();
-    // Top-down, as the folders are found: each folder before the folders inside it.
+    // Top-down, as the folders are found: each folder before the folders inside it. Links are
+    // not followed: they could lead out of the tree or back into it.
     std::vector<QString> pending{root.absolutePath()};
     while (!pending.empty()) {
         const QDir folder(pending.front());
         pending.erase(pending.begin());
         std::vector<QString> inside;
-        for (const QString& sub : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
+        for (const QString& sub : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDir::Name)) {
             const QString path = folder.filePath(sub);
             const QString target = QDir(q(end_folder)).filePath(root.relativeFilePath(path));
             if (!QDir().mkpath(target)) throw DocumentSaveError(SaveErrorKind::PathNotFound, s(target));
@@ -309,36 +326,25 @@ std::vector<std::pair<std::string, std::string>> copy_folder_structure(const std
 void processing_create_batch_documents(Reporter& reporter, const std::string& file_data,
                                        const std::string& folder_template, const std::string& end_folder,
                                        const std::string& name_column) {
-    try {
-        run_batch(reporter, file_data, folder_template, end_folder, name_column);
-    } catch (const Stop& stop) {
-        reporter.error(kMessageTitle, stop.message);
-    } catch (const TemplateSyntaxError&) {
-        reporter.error(kMessageTitle, kTemplateSyntaxMessage);
-    } catch (const DocumentSaveError& e) {
-        if (e.kind() == SaveErrorKind::AccessDenied) {
-            SORNELA_LOG_FAILURE(std::string("PermissionError: ") + e.what());
-            reporter.error(kMessageTitle, kInUse);
-        } else if (e.kind() == SaveErrorKind::PathNotFound) {
-            reporter.error(kMessageTitle, QString::fromUtf8(kCannotCreate).replace(QStringLiteral("{error}"), q(e.what())).toStdString());
-        } else {
-            SORNELA_LOG_FAILURE(e.what());
-            reporter.error(kMessageTitle, kGeneral);
+    run_or_stop(reporter, [&] {
+        try {
+            run_batch(reporter, file_data, folder_template, end_folder, name_column);
+        } catch (const TemplateSyntaxError&) {
+            throw OperationStop{kTemplateSyntaxMessage};
+        } catch (const DocumentSaveError& e) {
+            const std::string cannot_create = to_utf8(q(kCannotCreate).replace(QStringLiteral("{error}"), q(e.what())));
+            stop_on_save_failure(SaveError{e.kind(), e.what()}, {}, {kInUse, kGeneral, cannot_create});
+        } catch (const std::exception& e) {
+            throw OperationStop{kGeneral, e.what()};
         }
-    } catch (const std::exception& e) {
-        SORNELA_LOG_FAILURE(e.what());
-        reporter.error(kMessageTitle, kGeneral);
-    }
+    });
 }
 
 void generate_docs_batch(Reporter& reporter, const std::optional<std::string>& folder_template,
                          const std::optional<std::string>& file_data, const std::string& name_column,
                          const std::optional<std::string>& end_folder) {
-    if (!folder_template || !file_data || !end_folder) {
-        SORNELA_LOG_FAILURE("NameError: a selection was never made");
-        reporter.error(kMessageTitle, kChoose);
+    if (!selections_made(reporter, {folder_template.has_value(), file_data.has_value(), end_folder.has_value()}, kChoose))
         return;
-    }
     processing_create_batch_documents(reporter, *file_data, *folder_template, *end_folder, name_column);
 }
 

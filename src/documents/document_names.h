@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <string>
+
+#include "tables/operation_kit.h"
+#include "tables/text_convert.h"
 
 namespace sornela::docs {
 
@@ -12,11 +16,11 @@ inline constexpr const char* kTemplateSyntaxMessage =
     "пробелы,цифры,знаки пунктуации и т.п.\nв названии колонки должны быть только буквы и нижнее "
     "подчеркивание.\n{{Дата_рождения}}";
 
-//! A name with the characters a file name cannot hold (line breaks, tabs, backspace,
-//! < > : " ? * | \ /) replaced by "_".
+//! A name with the characters a file name cannot hold (control characters such as line breaks,
+//! tabs, backspace and NUL, and < > : " ? * | \ /) replaced by "_".
 inline QString clean_file_name(QString name) {
     for (QChar& c : name)
-        if (QStringLiteral("\r\n\t\b<>:\"?*|\\/").contains(c)) c = QLatin1Char('_');
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || QStringLiteral("<>:\"?*|\\/").contains(c)) c = QLatin1Char('_');
     return name;
 }
 
@@ -26,5 +30,29 @@ inline QString part_file_name(const QString& name) {
     part.replace(QLatin1Char(' '), QLatin1Char('_'));
     return part.left(80);
 }
+
+//! Document names of a run in one folder: a value cleaned and cut to 80 characters, or
+//! "{75 characters}_{row}" when that name was given before in the run or "{prefix}{name}.docx"
+//! is in the folder; never a name given before.
+class DocumentNames {
+public:
+    static constexpr qsizetype kNameLength = 80;
+    static constexpr qsizetype kShortNameLength = 75;
+
+    DocumentNames(const std::string& folder, const std::string& prefix) : files_(folder), prefix_(prefix) {}
+
+    //! The name part of a document made from `value` in row `row` (the prefix not included).
+    QString take(const std::string& value, std::size_t row) {
+        const QString base = clean_file_name(to_qstring(value));
+        const std::string full = to_utf8(base.left(kNameLength));
+        const std::string suffixed = to_utf8(base.left(kShortNameLength) + QStringLiteral("_") + QString::number(row));
+        const std::string file = files_.take(prefix_ + full, ".docx", prefix_ + suffixed);
+        return to_qstring(std::string_view(file).substr(prefix_.size(), file.size() - prefix_.size() - 5));
+    }
+
+private:
+    RunFileNames files_;
+    std::string prefix_;
+};
 
 }  // namespace sornela::docs

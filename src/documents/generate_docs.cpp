@@ -10,6 +10,8 @@
 #include "documents/docx_template.h"
 #include "tables/conversions.h"
 #include "tables/error_log.h"
+#include "tables/operation_kit.h"
+#include "tables/text_convert.h"
 #include "tables/read_sheet.h"
 
 namespace sornela {
@@ -49,20 +51,14 @@ const char* const kGeneral = "Возникла ошибка!!! Подробно�
 const char* const kDone = "Создание документов завершено!";
 
 const char* const kNameFiller = "Не заполнено";
-constexpr qsizetype kNameLength = 80;
-constexpr qsizetype kShortNameLength = 75;
+constexpr qsizetype kNameLength = DocumentNames::kNameLength;
 constexpr qsizetype kTreePathBudget = 200;
 constexpr std::size_t kMaxTreeLevels = 3;
 
-//! A run that ends with a message; `logged` ones also go to the error log.
-struct Stop {
-    std::string message;
-    bool logged = false;
-};
+const SaveFailureTexts kSaveTexts{kInUse, kGeneral, kPathNotFound};
 
-QString q(const std::string& s) { return QString::fromUtf8(s); }
-std::string s(const QString& q) { return q.toStdString(); }
-bool yes(const std::string& flag) { return flag == "Yes"; }
+QString q(const std::string& text) { return to_qstring(text); }
+std::string s(const QString& text) { return to_utf8(text); }
 
 // The table the templates see: blank rows dropped, the name column filled, empty cells " ",
 // date columns as document dates.
@@ -73,12 +69,12 @@ struct Records {
 
 Records prepare(const std::string& data_path, const std::string& name_column) {
     auto read = read_sheet(data_path);
-    if (!read) throw Stop{kUnreadable};
+    if (!read) throw OperationStop{kUnreadable};
     Table table = std::move(*read);
     table.drop_blank_rows();
     table.names_to_text();
     const auto column = table.find_column_by_text(name_column);
-    if (!column) throw Stop{kNoColumn + std::string("('") + name_column + "',)"};
+    if (!column) throw OperationStop{kNoColumn + std::string("('") + name_column + "',)"};
     for (Value& v : table.column(*column).mutable_values())
         if (v.is_missing() || (v.is_text() && (v.text().empty() || v.text() == " "))) v = Value(kNameFiller);
     table.fill_missing(Value(" "));
@@ -101,21 +97,6 @@ std::string name_of(const Table& table, std::size_t name_column, std::size_t row
 
 std::string in_folder(const std::string& folder, const QString& file) { return s(QDir(q(folder)).filePath(file)); }
 
-// Flat names: cleaned, 80 characters, "{75 characters}_{row}" when taken before in the run.
-class FlatNames {
-public:
-    QString take(const std::string& value, std::size_t row) {
-        QString base = clean_file_name(q(value));
-        if (taken_.count(base.left(kNameLength))) base = base.left(kShortNameLength) + QStringLiteral("_") + QString::number(row);
-        const QString name = base.left(kNameLength);
-        taken_.insert(name);
-        return name;
-    }
-
-private:
-    std::set<QString> taken_;
-};
-
 class Run {
 public:
     Run(Reporter& reporter, const std::string& template_path, const std::string& folder, const std::string& type,
@@ -127,12 +108,12 @@ public:
         try {
             template_.emplace(DocxTemplate::open(template_path_));
         } catch (const DocumentError& e) {
-            throw Stop{kGeneral, true};
+            throw OperationStop{kGeneral, "template could not be used: " + template_path_};
         }
     }
 
     void per_row(const Records& r, bool pdf) {
-        FlatNames names;
+        DocumentNames names(folder_, s(type_) + " ");
         const std::size_t total = r.table.row_count();
         for (std::size_t row = 0; row < total; ++row) {
             const QString name = names.take(name_of(r.table, r.name_column, row), row);
@@ -148,7 +129,7 @@ public:
         std::vector<std::size_t> rows;
         for (std::size_t row = 0; row < r.table.row_count(); ++row)
             if (name_of(r.table, r.name_column, row) == value) rows.push_back(row);
-        if (rows.empty()) throw Stop{kNotFoundValue};
+        if (rows.empty()) throw OperationStop{kNotFoundValue};
         const QString name = clean_file_name(q(value)).left(kNameLength);
         for (std::size_t k = 0; k < rows.size(); ++k) {
             const QString stem = type_ + QStringLiteral(" ") + name +
@@ -172,7 +153,7 @@ public:
     }
 
     void pdf_per_row(const Records& r) {
-        FlatNames names;
+        DocumentNames names(folder_, s(type_) + " ");
         for (std::size_t row = 0; row < r.table.row_count(); ++row) {
             const QString name = names.take(name_of(r.table, r.name_column, row), row);
             second_short_version_save_result_file(folder_, s(name), render(r.table, row), static_cast<int>(row),
@@ -193,7 +174,7 @@ public:
     // A document per record of a leaf group, named "{type} {value}" within the leaf's budget.
     void tree_leaf(const Table& group, std::size_t name_column, const std::string& leaf, bool pdf_only, bool pdf) {
         const qsizetype limit = kTreePathBudget - (q(leaf).size() + 10);
-        if (limit <= 0) throw Stop{kLongPath};
+        if (limit <= 0) throw OperationStop{kLongPath};
         for (std::size_t k = 0; k < group.row_count(); ++k) {
             QString name = q(type_as_typed_) + QStringLiteral(" ") + q(name_of(group, name_column, k));
             for (QChar& c : name)
@@ -264,10 +245,10 @@ void remove_name_filler(Table& table) {
 void folder_tree(Run& run, Records& r, const std::string& folder, const std::string& numbers, bool combine,
                  bool group, bool pdf_only, bool pdf, Reporter& reporter) {
     const std::vector<long long> positions = prepare_entry_str(numbers);
-    if (positions.empty() || positions.size() > kMaxTreeLevels) throw Stop{kNoMoreNumberColumn};
+    if (positions.empty() || positions.size() > kMaxTreeLevels) throw OperationStop{kNoMoreNumberColumn};
     std::vector<std::size_t> levels;
     for (long long p : positions) {
-        if (p < 0 || static_cast<unsigned long long>(p) >= r.table.column_count()) throw Stop{kNotNumberColumn};
+        if (p < 0 || static_cast<unsigned long long>(p) >= r.table.column_count()) throw OperationStop{kNotNumberColumn};
         levels.push_back(static_cast<std::size_t>(p));
     }
     for (std::size_t level : levels)
@@ -278,8 +259,8 @@ void folder_tree(Run& run, Records& r, const std::string& folder, const std::str
     std::vector<Leaf> leaves;
     collect_leaves(r.table, levels, 0, all, q(folder), leaves);
     for (std::size_t i = 0; i < leaves.size(); ++i) {
-        if (!QDir().mkpath(q(leaves[i].folder))) throw Stop{kLongPath};
-        if (group && !pdf_only) throw Stop{kCheckBoxes};
+        if (!QDir().mkpath(q(leaves[i].folder))) throw OperationStop{kLongPath};
+        if (group && !pdf_only) throw OperationStop{kCheckBoxes};
         Table leaf_table = r.table.select_rows(leaves[i].rows);
         remove_name_filler(leaf_table);
         if (combine && pdf_only) run.pdf_combined(leaf_table, leaves[i].folder);
@@ -290,30 +271,30 @@ void folder_tree(Run& run, Records& r, const std::string& folder, const std::str
     run.pdfs().flush();
 }
 
-void run_generation(Reporter& reporter, const std::string& template_path, const std::string& data_path,
-                    const std::string& name_column, const std::string& type, const std::string& folder,
-                    const std::string& group_value, bool pdf, bool combine, bool group, bool tree,
-                    const std::string& tree_numbers, bool pdf_only) {
+void run_generation(Reporter& reporter, const TemplateDocumentsRequest& request) {
+    const std::string& folder = request.output_folder;
+    const bool pdf = request.pdf_copies, combine = request.combine, group = request.one_value;
+    const bool tree = request.folder_tree, pdf_only = request.pdf_only;
     std::unique_ptr<PdfConverter> converter;
     if (pdf || pdf_only) {
         converter = find_pdf_converter();
-        if (!converter) throw Stop{kPdfUnavailable};
+        if (!converter) throw OperationStop{kPdfUnavailable};
     }
-    Records records = prepare(data_path, name_column);
+    Records records = prepare(request.data_file, request.name_column);
     // No folder chosen (a cancelled dialog): nothing may be written outside a chosen folder.
     if (folder.empty() || !QFileInfo(q(folder)).isDir()) throw DocumentSaveError(SaveErrorKind::PathNotFound, "no folder");
-    if (!pdf_only && !tree && combine && group) throw Stop{kCheckBoxes};
-    Run run(reporter, template_path, folder, type, converter.get());
+    if (!pdf_only && !tree && combine && group) throw OperationStop{kCheckBoxes};
+    Run run(reporter, request.template_file, folder, request.document_type, converter.get());
     run.open_template();
     if (tree) {
-        folder_tree(run, records, folder, tree_numbers, combine, group, pdf_only, pdf, reporter);
+        folder_tree(run, records, folder, request.tree_columns_entry, combine, group, pdf_only, pdf, reporter);
     } else if (pdf_only) {
         if (combine) run.pdf_combined(records.table, folder);
         else run.pdf_per_row(records);
     } else if (combine) {
         run.combined(records.table, records.name_column, folder, pdf);
     } else if (group) {
-        run.group(records, group_value, pdf);
+        run.group(records, request.group_value, pdf);
     } else {
         run.per_row(records, pdf);
     }
@@ -322,55 +303,32 @@ void run_generation(Reporter& reporter, const std::string& template_path, const 
 
 }  // namespace
 
-void generate_docs_from_template(Reporter& reporter, const std::string& name_file_template_doc,
-                                 const std::string& name_file_data_doc, const std::string& name_column,
-                                 const std::string& name_type_file, const std::string& path_to_end_folder_doc,
-                                 const std::string& name_value_column, const std::string& mode_pdf,
-                                 const std::string& mode_combine, const std::string& mode_group,
-                                 const std::string& mode_structure_folder, const std::string& number_structure_folder,
-                                 const std::string& mode_full) {
-    try {
-        run_generation(reporter, name_file_template_doc, name_file_data_doc, name_column, name_type_file,
-                       path_to_end_folder_doc, name_value_column, yes(mode_pdf), yes(mode_combine), yes(mode_group),
-                       yes(mode_structure_folder), number_structure_folder, yes(mode_full));
-    } catch (const Stop& stop) {
-        if (stop.logged) SORNELA_LOG_FAILURE("template could not be used: " + name_file_template_doc);
-        reporter.error(kMessageTitle, stop.message);
-    } catch (const TemplateSyntaxError& e) {
-        reporter.error(kMessageTitle, kTemplateSyntaxMessage);
-    } catch (const DocumentSaveError& e) {
-        switch (e.kind()) {
-            case SaveErrorKind::AccessDenied:
-                SORNELA_LOG_FAILURE(std::string("PermissionError: ") + e.what());
-                reporter.error(kMessageTitle, kInUse);
-                break;
-            case SaveErrorKind::PathNotFound: reporter.error(kMessageTitle, kPathNotFound); break;
-            case SaveErrorKind::General:
-                SORNELA_LOG_FAILURE(e.what());
-                reporter.error(kMessageTitle, kGeneral);
-                break;
+void generate_docs_from_template(Reporter& reporter, const TemplateDocumentsRequest& request) {
+    run_or_stop(reporter, [&] {
+        try {
+            run_generation(reporter, request);
+        } catch (const TemplateSyntaxError&) {
+            throw OperationStop{kTemplateSyntaxMessage};
+        } catch (const DocumentSaveError& e) {
+            stop_on_save_failure(SaveError{e.kind(), e.what()}, {}, kSaveTexts);
+        } catch (const std::exception& e) {
+            throw OperationStop{kGeneral, e.what()};
         }
-    } catch (const std::exception& e) {
-        SORNELA_LOG_FAILURE(e.what());
-        reporter.error(kMessageTitle, kGeneral);
-    }
+    });
 }
 
 void generate_docs_other(Reporter& reporter, const std::optional<std::string>& name_file_template_doc,
-                         const std::optional<std::string>& name_file_data_doc, const std::string& name_column,
-                         const std::string& name_type_file, const std::optional<std::string>& path_to_end_folder_doc,
-                         const std::string& name_value_column, const std::string& mode_pdf,
-                         const std::string& mode_combine, const std::string& mode_group,
-                         const std::string& mode_structure_folder, const std::string& number_structure_folder,
-                         const std::string& mode_full) {
-    if (!name_file_template_doc || !name_file_data_doc || !path_to_end_folder_doc) {
-        SORNELA_LOG_FAILURE("NameError: a selection was never made");
-        reporter.error(kMessageTitle, kChoose);
+                         const std::optional<std::string>& name_file_data_doc,
+                         const std::optional<std::string>& path_to_end_folder_doc, TemplateDocumentsRequest request) {
+    if (!selections_made(reporter,
+                         {name_file_template_doc.has_value(), name_file_data_doc.has_value(),
+                          path_to_end_folder_doc.has_value()},
+                         kChoose))
         return;
-    }
-    generate_docs_from_template(reporter, *name_file_template_doc, *name_file_data_doc, name_column, name_type_file,
-                                *path_to_end_folder_doc, name_value_column, mode_pdf, mode_combine, mode_group,
-                                mode_structure_folder, number_structure_folder, mode_full);
+    request.template_file = *name_file_template_doc;
+    request.data_file = *name_file_data_doc;
+    request.output_folder = *path_to_end_folder_doc;
+    generate_docs_from_template(reporter, request);
 }
 
 }  // namespace sornela

@@ -14,6 +14,7 @@
 #include "tables/atomic_file.h"
 #include "tables/conversions.h"
 #include "tables/error_log.h"
+#include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
 #include "tables/result_workbook.h"
 #include "tables/streaming_workbook.h"
@@ -48,63 +49,7 @@ constexpr std::size_t kMaxPerColumnColumns = 252;
 constexpr std::size_t kErrorSheetNameLength = 27;
 constexpr double kCountValueWidth = 50;
 
-//! A run that cannot go on, with the message to show.
-struct Stop {
-    std::string message;
-};
-
-std::string with_name(const char* pattern, const std::string& name) {
-    std::string text = pattern;
-    text.replace(text.find("{name}"), 6, name);
-    return text;
-}
-
-bool yes(const std::string& flag) { return flag == "Yes"; }
-
-// ---- Where the results go -------------------------------------------------------------------
-
-// The output folder. Workbooks built whole are written at once under temporary names and appear
-// when published, so that they can follow the per-column workbooks written meanwhile.
-class ResultFolder {
-public:
-    ResultFolder(std::string folder, std::string time) : folder_(std::move(folder)), time_(std::move(time)) {}
-
-    const std::string& time() const { return time_; }
-
-    // No folder chosen (a cancelled dialog): nothing may be written outside a chosen folder.
-    std::string path(const std::string& file) const {
-        if (folder_.empty()) throw Stop{kMoveFilesMessage};
-        return QDir(QString::fromUtf8(folder_)).filePath(QString::fromUtf8(file)).toStdString();
-    }
-
-    void save(const ResultWorkbook& workbook, const std::string& file) {
-        WrittenFile written = workbook.save_pending(path(file));
-        if (const auto* failure = std::get_if<SaveError>(&written)) stop_on_failure(*failure, file);
-        held_.emplace_back(std::move(std::get<std::unique_ptr<PendingFile>>(written)), file);
-    }
-
-    //! Puts the held workbooks in place, in the order they were saved.
-    void publish() {
-        auto held = std::move(held_);
-        for (auto& [pending, file] : held) stop_on_failure(pending->commit(), file);
-    }
-
-    static void stop_on_failure(const std::optional<SaveError>& failure, const std::string& file) {
-        if (!failure) return;
-        switch (failure->kind) {
-            case SaveErrorKind::AccessDenied:
-                SORNELA_LOG_FAILURE("PermissionError: " + failure->detail);
-                throw Stop{with_name(kFileInUse, file)};
-            case SaveErrorKind::PathNotFound: throw Stop{kMoveFilesMessage};
-            case SaveErrorKind::General: SORNELA_LOG_FAILURE(failure->detail); throw Stop{kUnexpected};
-        }
-    }
-
-private:
-    std::string folder_;
-    std::string time_;
-    std::vector<std::pair<std::unique_ptr<PendingFile>, std::string>> held_;
-};
+const SaveFailureTexts kSaveTexts{kFileInUse, kUnexpected};
 
 // ---- Equal values and repeated rows ---------------------------------------------------------
 
@@ -179,7 +124,7 @@ void sort_by_value(std::vector<std::size_t>& rows, const Column& column) {
 
 Table read_list(const std::string& file) {
     auto read = read_sheet(file);
-    if (!read) throw Stop{kUnreadable};
+    if (!read) throw OperationStop{kUnreadable};
     Table table = std::move(*read);
     table.names_to_text();
     return table;
@@ -189,13 +134,13 @@ std::vector<std::size_t> key_columns(const std::string& entry, const Table& tabl
     const std::vector<long long> positions = prepare_entry_str(entry);
     if (positions.empty()) {
         SORNELA_LOG_FAILURE("NoMoreNumberColumn: " + entry);
-        throw Stop{kNoNumbers};
+        throw OperationStop{kNoNumbers};
     }
     std::vector<std::size_t> keys;
     for (long long p : positions) {
         if (p < 0 || static_cast<unsigned long long>(p) >= table.column_count()) {
             SORNELA_LOG_FAILURE("NotNumberColumn: " + entry);
-            throw Stop{kNumberBeyond};
+            throw OperationStop{kNumberBeyond};
         }
         keys.push_back(static_cast<std::size_t>(p));
     }
@@ -221,7 +166,7 @@ void write_column_sheet(StreamingWorkbook& book, const Table& table, const std::
 }
 
 // A sheet per column that has rows to show, written row by row in one pass.
-void write_per_column_workbook(const Table& table, const ResultFolder& folder, const std::string& file,
+void write_per_column_workbook(const Table& table, const OutputFolder& folder, const std::string& file,
                                const std::string& number_header, const RowsOfColumn& rows_of) {
     StreamingWorkbook book(folder.path(file));
     UniqueNames names;
@@ -232,7 +177,7 @@ void write_per_column_workbook(const Table& table, const ResultFolder& folder, c
         book.add_sheet(names.take(shortened_sheet_name(table.column(c).name().to_text()), c));
         write_column_sheet(book, table, number_header, rows);
     }
-    ResultFolder::stop_on_failure(book.close(), file);
+    stop_on_save_failure(book.close(), file, kSaveTexts);
 }
 
 std::vector<std::size_t> rows_with_mixing(const Column& column) {
@@ -342,21 +287,22 @@ SheetSet duplicates_over_keys(const Table& table, const std::vector<std::size_t>
     return sheets;
 }
 
-void write_prep_sheets(SheetSet sheets, ResultFolder& folder, const std::string& file) {
+void write_prep_sheets(SheetSet sheets, OutputFolder& folder, const std::string& file) {
     auto workbook = write_df_to_excel_error_prep_list(sheets, false);
     sheets.clear();  // the workbook holds its own copy of every cell
-    if (!workbook) throw Stop{with_name(kTooManySheets, file)};
+    if (!workbook) throw OperationStop{fill_in(kTooManySheets, "name", file)};
     del_sheet(*workbook, kSpareSheets);
-    folder.save(*workbook, file);
+    folder.hold(*workbook, file);
 }
 
-void write_duplicates_over_keys(const Table& table, const std::vector<std::size_t>& keys, ResultFolder& folder) {
+void write_duplicates_over_keys(const Table& table, const std::vector<std::size_t>& keys, OutputFolder& folder,
+                                const std::string& file) {
     SheetSet sheets = duplicates_over_keys(table, keys);
     if (sheets.empty()) {
-        folder.save(ResultWorkbook(), "Дублей не обнаружено.xlsx");
+        folder.hold(ResultWorkbook(), "Дублей не обнаружено.xlsx");
         return;
     }
-    write_prep_sheets(std::move(sheets), folder, "Дубли по нескольким колонкам " + folder.time() + ".xlsx");
+    write_prep_sheets(std::move(sheets), folder, file);
 }
 
 // ---- The cleaned list and its errors --------------------------------------------------------
@@ -372,12 +318,12 @@ void highlight_first_column_errors(ResultWorkbook& workbook, ResultSheet& sheet,
     }
 }
 
-void write_cleaned_list(const Table& table, ResultFolder& folder, const std::string& name) {
+void write_cleaned_list(const Table& table, OutputFolder& folder, const std::string& file) {
     const std::string sheet_name = "Лист1";
     auto workbook = write_df_highlighting_error_to_excel({{sheet_name, table}}, false);
     highlight_first_column_errors(*workbook, *workbook->sheet(sheet_name), table);
     del_sheet(*workbook, kSpareSheets);
-    folder.save(*workbook, "Обработанный " + name + " " + folder.time() + ".xlsx");
+    folder.hold(*workbook, file);
 }
 
 Table error_rows(const Table& table, std::size_t column) {
@@ -393,7 +339,7 @@ Table error_rows(const Table& table, std::size_t column) {
     return Table(std::move(columns));
 }
 
-void write_errors(const Table& table, ResultFolder& folder, const std::string& name) {
+void write_errors(const Table& table, OutputFolder& folder, const std::string& name) {
     SheetSet sheets;
     // The writer's own and spare sheet names stay apart from the made ones.
     UniqueNames names(kSpareSheets);
@@ -406,73 +352,83 @@ void write_errors(const Table& table, ResultFolder& folder, const std::string& n
             sheets.emplace_back(names.take(shortened_sheet_name(header, kErrorSheetNameLength), idx), std::move(errors));
         ++idx;
     }
-    if (sheets.empty()) folder.save(ResultWorkbook(), "Ошибок " + name + ".xlsx");
+    if (sheets.empty()) folder.hold(ResultWorkbook(), "Ошибок " + name + ".xlsx");
     else write_prep_sheets(std::move(sheets), folder, "Ошибки " + name + ".xlsx");
 }
 
 // ---- The run --------------------------------------------------------------------------------
 
-struct ListRun {
-    std::string file, folder;
-    bool per_column, mixing, over_keys;
-    std::string entry;
+// The time-stamped names of a run, taken before anything is written: the per-column workbooks
+// are written on a thread of their own.
+struct ListFileNames {
+    std::string per_column, mixing, counts, over_keys, cleaned;
 };
+
+ListFileNames list_file_names(OutputFolder& folder, const std::string& list_name) {
+    const std::string time = run_time_stamp();
+    return {folder.fresh_name("Дубликаты в каждой колонке " + time, "xlsx"),
+            folder.fresh_name("Смешения русских и английских букв в словах " + time, "xlsx"),
+            folder.fresh_name("Количество " + time, "xlsx"),
+            folder.fresh_name("Дубли по нескольким колонкам " + time, "xlsx"),
+            folder.fresh_name("Обработанный " + list_name + " " + time, "xlsx")};
+}
 
 constexpr std::size_t kStages = 6;
 
-// Runs a part of the run: the Stop that ended it, if any. Unexpected failures are logged.
-std::optional<Stop> stop_of(const std::function<void()>& part) {
+// Runs a part of the run: the stop that ended it, if any. Unexpected failures are logged.
+std::optional<OperationStop> stop_of(const std::function<void()>& part) {
     try {
         part();
-    } catch (const Stop& stop) {
+    } catch (const OperationStop& stop) {
         return stop;
     } catch (const std::exception& failure) {
-        SORNELA_LOG_FAILURE(failure.what());
-        return Stop{kUnexpected};
+        return OperationStop{kUnexpected, failure.what()};
     }
     return std::nullopt;
 }
 
-void write_per_column_workbooks(const Table& table, const ResultFolder& folder, const ListRun& run) {
-    if (run.per_column)
-        write_per_column_workbook(table, folder, "Дубликаты в каждой колонке " + folder.time() + ".xlsx",
-                                  "№ строки дубликата ",
+void write_per_column_workbooks(const Table& table, const OutputFolder& folder, const PrepareListRequest& request,
+                                const ListFileNames& files) {
+    if (request.duplicates_per_column)
+        write_per_column_workbook(table, folder, files.per_column, "№ строки дубликата ",
                                   [&](std::size_t c) { return repeated_rows(value_ids(table.column(c))); });
-    if (run.mixing)
-        write_per_column_workbook(table, folder,
-                                  "Смешения русских и английских букв в словах " + folder.time() + ".xlsx",
-                                  "№ строки смешения ", [&](std::size_t c) { return rows_with_mixing(table.column(c)); });
+    if (request.mixed_alphabets)
+        write_per_column_workbook(table, folder, files.mixing, "№ строки смешения ",
+                                  [&](std::size_t c) { return rows_with_mixing(table.column(c)); });
 }
 
 void write_whole_workbooks(Reporter& reporter, const Table& table, const std::vector<std::size_t>& keys,
-                           ResultFolder& folder, const ListRun& run) {
-    folder.save(value_counts(table), "Количество " + folder.time() + ".xlsx");
+                           OutputFolder& folder, const PrepareListRequest& request, const ListFileNames& files) {
+    folder.hold(value_counts(table), files.counts);
     reporter.progress(2, kStages);
-    if (run.over_keys) write_duplicates_over_keys(table, keys, folder);
+    if (request.duplicates_over_columns) write_duplicates_over_keys(table, keys, folder, files.over_keys);
     reporter.progress(3, kStages);
-    const std::string name = list_base_name(run.file);
-    write_cleaned_list(table, folder, name);
+    write_cleaned_list(table, folder, files.cleaned);
     reporter.progress(4, kStages);
-    write_errors(table, folder, name);
+    write_errors(table, folder, list_base_name(request.data_file));
     reporter.progress(5, kStages);
 }
 
-void run_preparation(Reporter& reporter, const ListRun& run) {
-    Table table = read_list(run.file);
-    const std::vector<std::size_t> keys = run.over_keys ? key_columns(run.entry, table) : std::vector<std::size_t>{};
+void run_preparation(Reporter& reporter, const PrepareListRequest& request) {
+    Table table = read_list(request.data_file);
+    const std::vector<std::size_t> keys =
+        request.duplicates_over_columns ? key_columns(request.key_columns_entry, table) : std::vector<std::size_t>{};
     table = normalise_list(clean_list_texts(std::move(table)));
     reporter.progress(1, kStages);
-    ResultFolder folder(run.folder, QTime::currentTime().toString(QStringLiteral("HH_mm_ss")).toStdString());
+    OutputFolder folder(request.output_folder, kSaveTexts);
     // A sheet per column: the per-column workbooks are refused for wide tables before anything
     // is written.
-    if ((run.per_column || run.mixing) && table.column_count() > kMaxPerColumnColumns) throw Stop{kTooManyColumns};
+    if ((request.duplicates_per_column || request.mixed_alphabets) && table.column_count() > kMaxPerColumnColumns)
+        throw OperationStop{kTooManyColumns};
+    const ListFileNames files = list_file_names(folder, list_base_name(request.data_file));
     // The per-column workbooks take longest; they are written on a thread of their own while
     // the others are built, and the others appear after them, as if written one by one.
     auto per_column = std::async(std::launch::async, [&] {
-        return stop_of([&] { write_per_column_workbooks(table, folder, run); });
+        return stop_of([&] { write_per_column_workbooks(table, folder, request, files); });
     });
-    const std::optional<Stop> later = stop_of([&] { write_whole_workbooks(reporter, table, keys, folder, run); });
-    if (const std::optional<Stop> earlier = per_column.get()) throw *earlier;
+    const std::optional<OperationStop> later =
+        stop_of([&] { write_whole_workbooks(reporter, table, keys, folder, request, files); });
+    if (const std::optional<OperationStop> earlier = per_column.get()) throw *earlier;
     folder.publish();
     if (later) throw *later;
     reporter.progress(kStages, kStages);
@@ -512,26 +468,18 @@ std::string list_base_name(const std::string& path) {
     return cut == std::string::npos ? name : name.substr(0, cut);
 }
 
-void prepare_list(Reporter& reporter, const std::string& name_file_data, const std::string& path_to_end_folder,
-                  const std::string& mode_dupl_value, const std::string& mode_mix_alphabets,
-                  const std::string& mode_many_dupl_value, const std::string& entry_many_dupl_value) {
-    const ListRun run{name_file_data, path_to_end_folder, yes(mode_dupl_value), yes(mode_mix_alphabets),
-                      yes(mode_many_dupl_value), entry_many_dupl_value};
-    if (const std::optional<Stop> stop = stop_of([&] { run_preparation(reporter, run); }))
-        reporter.error(kMessageTitle, stop->message);
+void prepare_list(Reporter& reporter, const PrepareListRequest& request) {
+    run_or_stop(reporter, [&] {
+        if (std::optional<OperationStop> stop = stop_of([&] { run_preparation(reporter, request); })) throw *stop;
+    });
 }
 
 void processing_preparation_file(Reporter& reporter, const std::optional<std::string>& name_file_data,
-                                 const std::optional<std::string>& path_to_end_folder,
-                                 const std::string& mode_dupl_value, const std::string& mode_mix_alphabets,
-                                 const std::string& mode_many_dupl_value, const std::string& entry_many_dupl_value) {
-    if (!name_file_data || !path_to_end_folder) {
-        SORNELA_LOG_FAILURE("NameError: a selection was never made");
-        reporter.error(kMessageTitle, kChooseFiles);
-        return;
-    }
-    prepare_list(reporter, *name_file_data, *path_to_end_folder, mode_dupl_value, mode_mix_alphabets,
-                 mode_many_dupl_value, entry_many_dupl_value);
+                                 const std::optional<std::string>& path_to_end_folder, PrepareListRequest request) {
+    if (!selections_made(reporter, {name_file_data.has_value(), path_to_end_folder.has_value()}, kChooseFiles)) return;
+    request.data_file = *name_file_data;
+    request.output_folder = *path_to_end_folder;
+    prepare_list(reporter, request);
 }
 
 }  // namespace sornela

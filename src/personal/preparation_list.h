@@ -10,19 +10,26 @@
 
 namespace sornela {
 
+//! What a list preparation is asked to do.
+struct PrepareListRequest {
+    std::string data_file;
+    std::string output_folder;
+    bool duplicates_per_column = false;
+    bool mixed_alphabets = false;
+    bool duplicates_over_columns = false;
+    //! The column numbers of the duplicates over several columns, as typed.
+    std::string key_columns_entry;
+};
+
 //! The list tab's action: checks that a file and a folder were chosen (unset ones are nothing)
-//! and runs prepare_list.
+//! and runs prepare_list with them.
 void processing_preparation_file(Reporter& reporter, const std::optional<std::string>& name_file_data,
-                                 const std::optional<std::string>& path_to_end_folder,
-                                 const std::string& mode_dupl_value, const std::string& mode_mix_alphabets,
-                                 const std::string& mode_many_dupl_value, const std::string& entry_many_dupl_value);
+                                 const std::optional<std::string>& path_to_end_folder, PrepareListRequest request);
 
 //! Cleans and checks the list on the first sheet of a workbook and writes the cleaned list, its
-//! errors, value counts and, as the "Yes"/"No" flags ask, duplicates per column, cells that mix
-//! alphabets and duplicates over the typed columns into the folder.
-void prepare_list(Reporter& reporter, const std::string& name_file_data, const std::string& path_to_end_folder,
-                  const std::string& mode_dupl_value, const std::string& mode_mix_alphabets,
-                  const std::string& mode_many_dupl_value, const std::string& entry_many_dupl_value);
+//! errors, value counts and, as asked, duplicates per column, cells that mix alphabets and
+//! duplicates over the typed columns into the folder.
+void prepare_list(Reporter& reporter, const PrepareListRequest& request);
 
 //! Every text trimmed and each run of white space inside it made one space.
 Table clean_list_texts(Table table);

@@ -85,6 +85,17 @@ void OutputFolder::save(const ResultWorkbook& workbook, const std::string& file_
     stop_on_save_failure(workbook.save(path(file_name)), file_name, texts_);
 }
 
+void OutputFolder::hold(const ResultWorkbook& workbook, const std::string& file_name) {
+    WrittenFile written = workbook.save_pending(path(file_name));
+    if (const auto* failure = std::get_if<SaveError>(&written)) stop_on_save_failure(*failure, file_name, texts_);
+    held_.emplace_back(std::move(std::get<std::unique_ptr<PendingFile>>(written)), file_name);
+}
+
+void OutputFolder::publish() {
+    auto held = std::move(held_);
+    for (auto& [pending, file_name] : held) stop_on_save_failure(pending->commit(), file_name, texts_);
+}
+
 std::string safe_file_name(const std::string& name) {
     QString safe = q(name);
     for (QChar& c : safe)

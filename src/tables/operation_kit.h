@@ -2,11 +2,15 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "tables/atomic_file.h"
 #include "tables/report.h"
 #include "tables/result_workbook.h"
 
@@ -62,11 +66,17 @@ public:
     std::string fresh_name(const std::string& stem, const std::string& extension);
     //! Saves a workbook; a failure ends the run with the operation's text.
     void save(const ResultWorkbook& workbook, const std::string& file_name) const;
+    //! Writes a workbook under a temporary name beside its place; it appears at publish(), and
+    //! never when the run ends before.
+    void hold(const ResultWorkbook& workbook, const std::string& file_name);
+    //! Puts the held workbooks in place, in the order they were held.
+    void publish();
 
 private:
     std::string folder_;
     SaveFailureTexts texts_;
     std::set<std::string> given_;  //!< fresh names given by this run, in lower case
+    std::vector<std::pair<std::unique_ptr<PendingFile>, std::string>> held_;
 };
 
 //! A file or folder name that every system accepts: control characters and the characters no

@@ -57,8 +57,11 @@ std::string text_of(const std::string& docx) {
 }
 
 struct Options {
-    std::string type = "Справка", group_value = "", pdf = "No", combine = "No", group = "No", tree = "No",
-                numbers = "", full = "No", name_column = "ФИО";
+    std::string type = "Справка", group_value = "";
+    bool pdf = false, combine = false, group = false, tree = false;
+    std::string numbers = "";
+    bool full = false;
+    std::string name_column = "ФИО";
 };
 
 struct Result {
@@ -69,8 +72,17 @@ struct Result {
 Result generate(const std::string& data, const Options& o = {}, const std::string& templ = template_file()) {
     testing::RecordingReporter reporter;
     Result result{{}, testing::fresh_folder("документы")};
-    generate_docs_other(reporter, templ, data, o.name_column, o.type, result.folder, o.group_value, o.pdf,
-                        o.combine, o.group, o.tree, o.numbers, o.full);
+    TemplateDocumentsRequest request;
+    request.name_column = o.name_column;
+    request.document_type = o.type;
+    request.group_value = o.group_value;
+    request.pdf_copies = o.pdf;
+    request.combine = o.combine;
+    request.one_value = o.group;
+    request.folder_tree = o.tree;
+    request.tree_columns_entry = o.numbers;
+    request.pdf_only = o.full;
+    generate_docs_other(reporter, templ, data, result.folder, request);
     result.boxes = reporter.boxes;
     for (const std::string& title : reporter.titles) EXPECT_EQ(title, kMessageTitle);
     return result;
@@ -103,18 +115,18 @@ TEST(GenerateDocs, LongNamesAreCutAndMadeUnique) {
 
 TEST(GenerateDocs, GroupMode) {
     const std::string data = data_book(kPeople);
-    Result r = generate(data, {.group_value = "Иванов", .group = "Yes"});
+    Result r = generate(data, {.group_value = "Иванов", .group = true});
     EXPECT_EQ(r.boxes, Boxes{kDone});
     EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Справка Иванов_0.docx", "Справка Иванов_1.docx"}));
-    r = generate(data, {.group_value = "Петров", .group = "Yes"});
+    r = generate(data, {.group_value = "Петров", .group = true});
     EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Справка Петров.docx"}));
-    r = generate(data, {.group_value = "Петров ", .group = "Yes"});
+    r = generate(data, {.group_value = "Петров ", .group = true});
     EXPECT_EQ(r.boxes, Boxes{"error: Указанное значение не найдено в выбранной колонке\nПроверьте наличие такого значения в таблице"});
     EXPECT_TRUE(tree(r.folder).empty());
 }
 
 TEST(GenerateDocs, CombinedModeWritesOneDocumentInRowOrder) {
-    const Result r = generate(data_book(kPeople), {.combine = "Yes"});
+    const Result r = generate(data_book(kPeople), {.combine = true});
     EXPECT_EQ(r.boxes, Boxes{kDone});
     const auto files = tree(r.folder);
     ASSERT_EQ(files.size(), 1u);
@@ -126,16 +138,16 @@ TEST(GenerateDocs, CombinedModeWritesOneDocumentInRowOrder) {
 TEST(GenerateDocs, OptionsThatCannotGoTogether) {
     const std::string message = "error: Уберите галочку из чекбокса Поставьте галочку, если вам нужно создать один документ\n"
                                 "для конкретного значения (например для определенного ФИО)";
-    Result r = generate(data_book(kPeople), {.group_value = "Иванов", .combine = "Yes", .group = "Yes"});
+    Result r = generate(data_book(kPeople), {.group_value = "Иванов", .combine = true, .group = true});
     EXPECT_EQ(r.boxes, Boxes{message});
     EXPECT_TRUE(tree(r.folder).empty());
-    r = generate(data_book(kPeople), {.group_value = "Иванов", .group = "Yes", .tree = "Yes", .numbers = "2"});
+    r = generate(data_book(kPeople), {.group_value = "Иванов", .group = true, .tree = true, .numbers = "2"});
     EXPECT_EQ(r.boxes, Boxes{message});
     EXPECT_TRUE(QDir(QString::fromStdString(r.folder + "/Отдел_1")).exists());  // the first leaf folder is made
 }
 
 TEST(GenerateDocs, FolderTree) {
-    const Result r = generate(data_book(kPeople), {.tree = "Yes", .numbers = " 2 . "});
+    const Result r = generate(data_book(kPeople), {.tree = true, .numbers = " 2 . "});
     EXPECT_EQ(r.boxes, Boxes{kDone});
     EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Не заполнено/Справка Иванов.docx", "Отдел_1/Справка .docx",
                                                         "Отдел_1/Справка Иванов.docx", "Склад/Справка Петров.docx"}));
@@ -151,7 +163,7 @@ struct NumbersCase {
 class FolderTreeNumbers : public ::testing::TestWithParam<NumbersCase> {};
 
 TEST_P(FolderTreeNumbers, AreChecked) {
-    const Result r = generate(data_book(kPeople), {.tree = "Yes", .numbers = GetParam().numbers});
+    const Result r = generate(data_book(kPeople), {.tree = true, .numbers = GetParam().numbers});
     EXPECT_EQ(r.boxes, Boxes{GetParam().box});
 }
 
@@ -176,9 +188,9 @@ TEST(GenerateDocs, Failures) {
     r = generate(data, {}, testing::write_file("не шаблон.docx", "текст"));
     EXPECT_EQ(r.boxes, Boxes{"error: Возникла ошибка!!! Подробности ошибки в файле error.log"});
     testing::RecordingReporter never;
-    generate_docs_other(never, std::nullopt, data, "ФИО", "Справка", std::string("/tmp"), "", "No", "No", "No", "No", "", "No");
+    generate_docs_other(never, std::nullopt, data, std::string("/tmp"), {});
     EXPECT_EQ(never.boxes, Boxes{"error: Выберите шаблон,файл с данными и папку куда будут генерироваться файлы"});
-    EXPECT_EQ(generate(data_book({{"ФИО"}}), {.combine = "Yes"}).boxes,
+    EXPECT_EQ(generate(data_book({{"ФИО"}}), {.combine = true}).boxes,
               Boxes{"error: Возникла ошибка!!! Подробности ошибки в файле error.log"});
 }
 
@@ -192,18 +204,18 @@ std::string pdf_text(const std::string& pdf) {
 TEST(GenerateDocs, PdfCopiesAndPdfOnly) {
     if (!docs::find_pdf_converter()) GTEST_SKIP() << "no PDF converter installed";
     const std::string data = data_book({{"ФИО", "Отдел"}, {"Иванов", "Склад"}, {"Петров", "Склад"}});
-    Result r = generate(data, {.pdf = "Yes"});
+    Result r = generate(data, {.pdf = true});
     EXPECT_EQ(r.boxes, Boxes{kDone});
     EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Справка Иванов.docx", "Справка Иванов.pdf",
                                                         "Справка Петров.docx", "Справка Петров.pdf"}));
     EXPECT_NE(pdf_text(r.folder + "/Справка Петров.pdf").find("Петров|Склад"), std::string::npos);
-    r = generate(data, {.group = "Yes", .full = "Yes"});
+    r = generate(data, {.group = true, .full = true});
     EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Справка Иванов.pdf", "Справка Петров.pdf"}));
-    r = generate(data, {.combine = "Yes", .full = "Yes"});
+    r = generate(data, {.combine = true, .full = true});
     EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Объединенный файл.pdf"}));
-    r = generate(data, {.tree = "Yes", .numbers = "2", .full = "Yes"});
+    r = generate(data, {.tree = true, .numbers = "2", .full = true});
     EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Склад/Справка Иванов.pdf", "Склад/Справка Петров.pdf"}));
-    r = generate(data, {.pdf = "Yes", .tree = "Yes", .numbers = "2"});
+    r = generate(data, {.pdf = true, .tree = true, .numbers = "2"});
     EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Склад/PDF/Справка Иванов.pdf", "Склад/PDF/Справка Петров.pdf",
                                                         "Склад/Справка Иванов.docx", "Склад/Справка Петров.docx"}));
 }

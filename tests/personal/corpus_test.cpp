@@ -29,7 +29,7 @@ TEST(Corpus, EveryWorkbookIsPreparedOrRefusedCleanly) {
     for (const std::string& file : files) {
         QTemporaryDir folder;
         testing::RecordingReporter reporter;
-        prepare_list(reporter, file, folder.path().toStdString(), "Yes", "Yes", "Yes", "1");
+        prepare_list(reporter, {file, folder.path().toStdString(), true, true, true, "1"});
         ASSERT_EQ(reporter.boxes.size(), 1u) << file;
         EXPECT_TRUE(one_of(reporter.boxes[0], expected)) << file << ": " << reporter.boxes[0];
         if (reporter.boxes[0] == expected[0]) ++prepared;

@@ -71,11 +71,18 @@ struct ListRun {
     }
 };
 
-ListRun prepare(const std::string& book, const std::string& dupl, const std::string& mix, const std::string& many,
-                const std::string& entry) {
+// A run with no option ticked.
+PrepareListRequest plain_run(const std::string& book, const std::string& folder) {
+    PrepareListRequest request;
+    request.data_file = book;
+    request.output_folder = folder;
+    return request;
+}
+
+ListRun prepare(const std::string& book, bool dupl, bool mix, bool many, const std::string& entry) {
     RecordingReporter reporter;
     ListRun run{{}, testing::fresh_folder("списки")};
-    prepare_list(reporter, book, run.folder, dupl, mix, many, entry);
+    prepare_list(reporter, {book, run.folder, dupl, mix, many, entry});
     run.boxes = reporter.boxes;
     for (const std::string& title : reporter.titles) EXPECT_EQ(title, kMessageTitle);
     return run;
@@ -101,7 +108,7 @@ Grid sheet_cells(const std::string& path, const std::string& sheet) {
 }
 
 TEST(PrepareList, WritesEveryResultWorkbook) {
-    const ListRun run = prepare(list_book(kPeople), "Yes", "Yes", "Yes", "1,2");
+    const ListRun run = prepare(list_book(kPeople), true, true, true, "1,2");
     ASSERT_EQ(run.boxes, Boxes{kDone});
     const auto files = files_in(run.folder);
     ASSERT_EQ(files.size(), 6u);
@@ -171,7 +178,7 @@ TEST(PrepareList, WritesEveryResultWorkbook) {
 }
 
 TEST(PrepareList, GroupsOfDuplicatesOverKeysFollowTheTableWithSeparators) {
-    const ListRun run = prepare(list_book(kPeople), "No", "No", "Yes", "5");
+    const ListRun run = prepare(list_book(kPeople), false, false, true, "5");
     ASSERT_EQ(run.boxes, Boxes{kDone});
     const std::string over_keys = run.file("Дубли по нескольким колонкам ");
     EXPECT_EQ(sheets_of(over_keys), std::vector<std::string>{"1"});
@@ -190,7 +197,7 @@ TEST(PrepareList, GroupsOfDuplicatesOverKeysFollowTheTableWithSeparators) {
 TEST(PrepareList, JoinedKeysThatCoincideFallIntoOneGroup) {
     const std::string book = list_book(
         {{"Код", "Вид"}, {"a_b", "c"}, {"a", "b_c"}, {"a_b", "c"}, {"a", "b_c"}}, "ключи.xlsx");
-    const ListRun run = prepare(book, "No", "No", "Yes", "1,2");
+    const ListRun run = prepare(book, false, false, true, "1,2");
     ASSERT_EQ(run.boxes, Boxes{kDone});
     const Grid two = sheet_cells(run.file("Дубли по нескольким колонкам "), "2");
     EXPECT_EQ(two, (Grid{{"№ строки дубликата", "ID_дубликата", "Код", "Вид"},
@@ -202,7 +209,7 @@ TEST(PrepareList, JoinedKeysThatCoincideFallIntoOneGroup) {
 
 TEST(PrepareList, CleanListsGiveTheEmptyWorkbooks) {
     const std::string book = list_book({{"Город", "Улица"}, {"Омск", "Ленина"}, {"Тула", "Мира"}}, "чисто.xlsm");
-    const ListRun run = prepare(book, "Yes", "Yes", "Yes", "1");
+    const ListRun run = prepare(book, true, true, true, "1");
     ASSERT_EQ(run.boxes, Boxes{kDone});
     EXPECT_EQ(sheets_of(run.folder + "/Ошибок чисто.xlsx"), std::vector<std::string>{"Sheet"});
     EXPECT_EQ(sheets_of(run.folder + "/Дублей не обнаружено.xlsx"), std::vector<std::string>{"Sheet"});
@@ -216,7 +223,7 @@ TEST(PrepareList, SheetNamesStayApart) {
     const std::string book = list_book({{long_name + " 1", long_name + " 2", "sheet1"}, {"x", "x", "Ошибка: 1"},
                                         {"x", "x", "Ошибка: 1"}},
                                        "имена.xlsx");
-    const ListRun run = prepare(book, "Yes", "No", "No", "");
+    const ListRun run = prepare(book, true, false, false, "");
     ASSERT_EQ(run.boxes, Boxes{kDone});
     EXPECT_EQ(sheets_of(run.file("Дубликаты в каждой колонке ")),
               (std::vector<std::string>{"Очень_большое_назван", "Очень_большое_назван_1", "sheet1"}));
@@ -232,7 +239,7 @@ struct EntryCase {
 class KeyEntry : public ::testing::TestWithParam<EntryCase> {};
 
 TEST_P(KeyEntry, IsReadBeforeAnythingIsWritten) {
-    const ListRun run = prepare(list_book(kPeople), "No", "No", "Yes", GetParam().entry);
+    const ListRun run = prepare(list_book(kPeople), false, false, true, GetParam().entry);
     EXPECT_EQ(run.boxes, Boxes{GetParam().box});
     if (GetParam().box != kDone) {
         EXPECT_TRUE(files_in(run.folder).empty());
@@ -249,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"5", kDone}, EntryCase{"0", kDone}, EntryCase{"4.5", kDone}, EntryCase{"1,1", kDone}));
 
 TEST(PrepareList, TheEntryIsNotReadWithoutTheFlag) {
-    const ListRun run = prepare(list_book(kPeople), "No", "No", "No", "abc");
+    const ListRun run = prepare(list_book(kPeople), false, false, false, "abc");
     EXPECT_EQ(run.boxes, Boxes{kDone});
     EXPECT_EQ(files_in(run.folder).size(), 3u);
 }
@@ -264,13 +271,13 @@ TEST(PrepareList, TablesOf253ColumnsAreRefusedOnlyForThePerColumnWorkbooks) {
     const std::string refused =
         "error: В таблице больше 252 колонок.\nПоиск дубликатов и смешений по каждой колонке возможен только в "
         "таблицах не более чем из 252 колонок.";
-    ListRun run = prepare(book, "Yes", "No", "No", "");
+    ListRun run = prepare(book, true, false, false, "");
     EXPECT_EQ(run.boxes, Boxes{refused});
     EXPECT_TRUE(files_in(run.folder).empty());
-    run = prepare(book, "No", "Yes", "No", "");
+    run = prepare(book, false, true, false, "");
     EXPECT_EQ(run.boxes, Boxes{refused});
     EXPECT_TRUE(files_in(run.folder).empty());
-    run = prepare(book, "No", "No", "No", "");
+    run = prepare(book, false, false, false, "");
     EXPECT_EQ(run.boxes, Boxes{kDone});
     EXPECT_EQ(sheets_of(run.file("Количество ")).size(), 253u);
 }
@@ -278,7 +285,7 @@ TEST(PrepareList, TablesOf253ColumnsAreRefusedOnlyForThePerColumnWorkbooks) {
 TEST(PrepareList, MoreThan252SheetsOfDuplicatesOverKeysAreRefused) {
     std::string entry;
     for (int i = 0; i < 253; ++i) entry += "1,";
-    const ListRun run = prepare(list_book({{"Город"}, {"Омск"}, {"Омск"}}, "ключ.xlsx"), "No", "No", "Yes", entry);
+    const ListRun run = prepare(list_book({{"Город"}, {"Омск"}, {"Омск"}}, "ключ.xlsx"), false, false, true, entry);
     ASSERT_EQ(run.boxes.size(), 1u);
     EXPECT_EQ(run.boxes[0].rfind("error: Не удалось создать файл Дубли по нескольким колонкам ", 0), 0u) << run.boxes[0];
     EXPECT_NE(run.boxes[0].find(".xlsx: в нем получилось бы больше 252 листов."), std::string::npos);
@@ -293,11 +300,11 @@ TEST(PrepareList, FailuresBeforeWriting) {
         "error: Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема может быть\n в "
         "слишком длинном пути к обрабатываемым файлам или конечной папке.";
     RecordingReporter reporter;
-    prepare_list(reporter, testing::write_file("битый.xlsx", "not a zip"), testing::fresh_folder("списки"), "No", "No", "No", "");
-    prepare_list(reporter, list_book(kPeople), testing::test_folder() + "/нет такой папки", "No", "No", "No", "");
-    prepare_list(reporter, list_book(kPeople), "", "No", "No", "No", "");
-    processing_preparation_file(reporter, std::nullopt, testing::fresh_folder("списки"), "No", "No", "No", "");
-    processing_preparation_file(reporter, list_book(kPeople), std::nullopt, "No", "No", "No", "");
+    prepare_list(reporter, plain_run(testing::write_file("битый.xlsx", "not a zip"), testing::fresh_folder("списки")));
+    prepare_list(reporter, plain_run(list_book(kPeople), testing::test_folder() + "/нет такой папки"));
+    prepare_list(reporter, plain_run(list_book(kPeople), ""));
+    processing_preparation_file(reporter, std::nullopt, testing::fresh_folder("списки"), {});
+    processing_preparation_file(reporter, list_book(kPeople), std::nullopt, {});
     EXPECT_EQ(reporter.boxes,
               (Boxes{"error: Не удалось обработать файл. Возможно файл поврежден", missing_folder, missing_folder,
                      "error: Выберите файл с данными и папку куда будет генерироваться файл",
@@ -310,7 +317,7 @@ TEST(PrepareList, ABusyFileStopsTheRunAndKeepsWhatWasWritten) {
     // A folder in the place of the errors workbook: it cannot be replaced.
     QDir().mkpath(QString::fromStdString(folder + "/Ошибки люди.xlsx"));
     RecordingReporter reporter;
-    prepare_list(reporter, list_book(kPeople), folder, "No", "No", "No", "");
+    prepare_list(reporter, plain_run(list_book(kPeople), folder));
     ASSERT_EQ(reporter.boxes.size(), 1u);
     EXPECT_EQ(reporter.boxes[0].rfind("error: ", 0), 0u);
     const auto files = files_in(folder);
