@@ -2,6 +2,7 @@
 #include <QScreen>
 #include <clocale>
 
+#include "tables/atomic_file.h"
 #include "app/main_window.h"
 #include "app/window_size.h"
 #include "tables/error_log.h"
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
     sornela::start_error_log();
     QApplication application(argc, argv);
     std::setlocale(LC_NUMERIC, "C");  // numbers in files are written with a decimal point
+    sornela::remove_temporary_files_on_interrupt();
 
     sornela::app::MainWindow window;
     const QRect screen = QGuiApplication::primaryScreen()->geometry();

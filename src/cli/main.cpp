@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tables/atomic_file.h"
 #include "cli/json_reporter.h"
 #include "cli/operations.h"
 #include "cli/read_sheet_command.h"
@@ -51,6 +52,7 @@ int run_operation(const sornela::cli::Operation& operation, const std::vector<st
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");  // numbers in files are written with a decimal point
+    sornela::remove_temporary_files_on_interrupt();
     // Arguments through Qt, so that paths arrive as Unicode on every system.
     std::vector<std::string> args;
     const QStringList all = QCoreApplication::arguments();

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTime>
+#include <initializer_list>
 
 #include "documents/document_names.h"
 #include "documents/docx_composer.h"
@@ -30,6 +31,22 @@ void save(const DocxPackage& document, const std::string& path) {
 bool blank(const std::string& name) { return q(name).trimmed().isEmpty(); }
 
 std::string with_suffix(const std::string& name, int idx) { return name + "_" + std::to_string(idx); }
+
+// The name itself when no file of the given extensions has it in the folder, else
+// "{name}_{idx}", else "{name}_{idx}_2", "_3"…: a saver never replaces a document of the run.
+std::string free_stem(const std::string& folder, const std::string& name, int idx,
+                      std::initializer_list<const char*> extensions) {
+    auto taken = [&](const std::string& stem) {
+        for (const char* extension : extensions)
+            if (exists(path_in(folder, stem + extension))) return true;
+        return false;
+    };
+    if (!taken(name)) return name;
+    const std::string suffixed = with_suffix(name, idx);
+    std::string stem = suffixed;
+    for (int n = 2; taken(stem); ++n) stem = suffixed + "_" + std::to_string(n);
+    return stem;
+}
 
 std::string time_stamp() { return QTime::currentTime().toString(QStringLiteral("HH_mm_ss")).toStdString(); }
 
@@ -63,7 +80,7 @@ void PdfQueue::flush() {
 
 void save_result_file(const std::string& leaf, const std::string& name, const DocxPackage& document, int idx,
                       const std::string& mode_pdf, PdfQueue& pdfs) {
-    const std::string stem = exists(path_in(leaf, name + ".docx")) ? with_suffix(name, idx) : name;
+    const std::string stem = free_stem(leaf, name, idx, {".docx"});
     const std::string docx = path_in(leaf, stem + ".docx");
     save(document, docx);
     if (mode_pdf != "Yes") return;
@@ -75,8 +92,7 @@ void save_result_file(const std::string& leaf, const std::string& name, const Do
 void short_version_save_result_file(const std::string& leaf, const std::string& given, const DocxPackage& document,
                                     int idx, PdfQueue& pdfs) {
     const std::string name = blank(given) ? with_suffix(kEmptyName, idx) : given;
-    const bool taken = exists(path_in(leaf, name + ".docx")) || exists(path_in(leaf, name + ".pdf"));
-    const std::string stem = taken ? with_suffix(name, idx) : name;
+    const std::string stem = free_stem(leaf, name, idx, {".docx", ".pdf"});
     const std::string docx = path_in(leaf, stem + ".docx");
     save(document, docx);
     const std::string pdf = path_in(leaf, stem + ".pdf");
@@ -88,7 +104,7 @@ void second_short_version_save_result_file(const std::string& folder, const std:
                                            const DocxPackage& document, int idx, const std::string& type_text,
                                            PdfQueue& pdfs) {
     const std::string name = blank(given) ? with_suffix(kEmptyName, idx) : given;
-    const std::string stem = exists(path_in(folder, name + ".docx")) ? with_suffix(name, idx) : name;
+    const std::string stem = free_stem(folder, name, idx, {".docx"});
     const std::string docx = path_in(folder, stem + ".docx");
     save(document, docx);
     const std::string pdf = path_in(folder, type_text + " " + stem + ".pdf");

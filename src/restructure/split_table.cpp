@@ -1,5 +1,6 @@
 #include "restructure/split_table.h"
 
+#include <QFileInfo>
 #include <QString>
 #include <unordered_map>
 
@@ -7,6 +8,7 @@
 #include "tables/error_log.h"
 #include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
+#include "tables/text_convert.h"
 #include "tables/result_workbook.h"
 #include "tables/support_functions.h"
 
@@ -39,7 +41,14 @@ std::string file_name_of(const std::string& value) {
     if (chars.size() > kFileNameLength) chars.resize(kFileNameLength);
     for (char32_t& c : chars)
         if (c < 0x20 || c == 0x7F || kFileNameForbidden.find(c) != std::u32string_view::npos) c = U'_';
-    return QString::fromStdU32String(chars).toStdString();
+    return safe_file_name(QString::fromStdU32String(chars).toStdString());
+}
+
+// The same file for the file system: the part that would replace the table being split.
+bool same_file(const std::string& path, const std::string& other) {
+    const QFileInfo a(to_qstring(path)), b(to_qstring(other));
+    if (!a.exists() || !b.exists()) return false;
+    return a.canonicalFilePath() == b.canonicalFilePath();
 }
 
 // Missing values, the empty text and a single space become "Не заполнено".
@@ -85,10 +94,11 @@ void split_into_sheets(Reporter& reporter, const Table& table,
 
 void split_into_files(Reporter& reporter, const Table& table,
                       const std::vector<std::pair<std::string, std::vector<std::size_t>>>& parts,
-                      const OutputFolder& folder) {
+                      const OutputFolder& folder, const std::string& input) {
     UniqueNames names;
     for (std::size_t p = 0; p < parts.size(); ++p) {
-        const std::string file = names.take(file_name_of(parts[p].first), p) + ".xlsx";
+        std::string file = names.take(file_name_of(parts[p].first), p) + ".xlsx";
+        if (same_file(folder.path(file), input)) file = names.take(file.substr(0, file.size() - 5), p) + ".xlsx";
         ResultWorkbook workbook;
         fill_sheet(*workbook.sheet(ResultWorkbook::kDefaultSheet), table.select_rows(parts[p].second));
         folder.save(workbook, file);
@@ -110,7 +120,7 @@ void run_split(Reporter& reporter, const std::string& file, std::int64_t number_
     const std::string time = run_time_stamp();
     OutputFolder output(folder, kSaveTexts);
     if (variant == 0) split_into_sheets(reporter, table, parts, output, time);
-    else split_into_files(reporter, table, parts, output);
+    else split_into_files(reporter, table, parts, output, file);
     reporter.info(kMessageTitle, kDone);
 }
 

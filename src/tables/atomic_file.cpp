@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+#include <array>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -26,7 +30,55 @@ SaveErrorKind kind_of(const std::error_code& error) {
     return SaveErrorKind::General;
 }
 
+// Temporary files that exist now, so that a run stopped by a signal can remove them: plain slots
+// that a signal handler may read.
+constexpr std::size_t kTrackedTemporaries = 256;
+std::array<std::atomic<const std::filesystem::path*>, kTrackedTemporaries> live_temporaries{};
+
+void track(const std::filesystem::path* path) {
+    for (auto& slot : live_temporaries) {
+        const std::filesystem::path* empty = nullptr;
+        if (slot.compare_exchange_strong(empty, path)) return;
+    }
+}
+
+void untrack(const std::filesystem::path* path) {
+    for (auto& slot : live_temporaries) {
+        const std::filesystem::path* mine = path;
+        if (slot.compare_exchange_strong(mine, nullptr)) return;
+    }
+}
+
+// A file nobody may write (no write permission at all, as a read-only file on Windows), or that
+// this user may not write.
+bool is_read_only(const QFileInfo& file) {
+    if (!file.exists()) return false;
+    // The user's own write permission is what the system grants (always, to an administrator);
+    // the owner, group and other bits say what the file itself allows.
+    const QFile::Permissions write = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    return (file.permissions() & write) == 0 || !file.isWritable();
+}
+
+extern "C" void remove_temporaries_and_exit(int signal_number) {
+    remove_temporary_files();
+    std::_Exit(128 + signal_number);
+}
+
 }  // namespace
+
+void remove_temporary_files() {
+    for (auto& slot : live_temporaries) {
+        if (const std::filesystem::path* path = slot.exchange(nullptr)) {
+            std::error_code ignored;
+            std::filesystem::remove(*path, ignored);
+        }
+    }
+}
+
+void remove_temporary_files_on_interrupt() {
+    std::signal(SIGINT, remove_temporaries_and_exit);
+    std::signal(SIGTERM, remove_temporaries_and_exit);
+}
 
 PendingFile::PendingFile(const std::string& target) : target_(target) {
     const QFileInfo target_info(QString::fromUtf8(target));
@@ -42,15 +94,24 @@ PendingFile::PendingFile(const std::string& target) : target_(target) {
     temporary_ = folder.filePath(QStringLiteral(".~") + QUuid::createUuid().toString(QUuid::Id128) +
                                  QStringLiteral(".tmp"))
                      .toStdString();
+    native_temporary_ = native_path(temporary_);
+    track(&native_temporary_);
 }
 
 PendingFile::~PendingFile() {
+    untrack(&native_temporary_);
     if (!done_ && !temporary_.empty()) QFile::remove(QString::fromStdString(temporary_));
 }
 
 std::optional<SaveError> PendingFile::commit() {
     if (problem_) return problem_;
     done_ = true;
+    untrack(&native_temporary_);
+    // A file that may not be written (read-only, another user's) is not replaced behind its back.
+    if (is_read_only(QFileInfo(QString::fromUtf8(target_)))) {
+        QFile::remove(QString::fromStdString(temporary_));
+        return SaveError{SaveErrorKind::AccessDenied, "read-only: " + target_};
+    }
     std::error_code error;
     std::filesystem::rename(native_path(temporary_), native_path(target_), error);
     if (!error) return std::nullopt;
@@ -60,6 +121,7 @@ std::optional<SaveError> PendingFile::commit() {
 
 SaveError PendingFile::discard(const std::string& failure) {
     done_ = true;
+    untrack(&native_temporary_);
     QFile::remove(QString::fromStdString(temporary_));
     const QFileInfo folder(QFileInfo(QString::fromUtf8(target_)).absolutePath());
     return SaveError{folder.isWritable() ? SaveErrorKind::General : SaveErrorKind::AccessDenied, failure};

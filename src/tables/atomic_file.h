@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,9 +31,16 @@ public:
 private:
     std::string target_;
     std::string temporary_;
+    std::filesystem::path native_temporary_;
     std::optional<SaveError> problem_;
     bool done_ = false;
 };
+
+//! Removes the temporary files of every pending file that exists now.
+void remove_temporary_files();
+//! On Ctrl+C and on a request to terminate, the temporary files are removed before the process
+//! ends, so an interrupted run leaves no hidden half-written files.
+void remove_temporary_files_on_interrupt();
 
 //! A file written under its temporary name and waiting to be committed, or why it could not be.
 using WrittenFile = std::variant<std::unique_ptr<PendingFile>, SaveError>;

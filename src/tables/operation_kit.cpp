@@ -35,7 +35,8 @@ void run_or_stop(Reporter& reporter, const std::function<void()>& body) {
 }
 
 std::string fill_in(std::string pattern, std::string_view field, std::string_view value) {
-    const std::string marker = "{" + std::string(field) + "}";
+    std::string marker(1, '{');
+    marker.append(field).push_back('}');
     for (std::size_t at = pattern.find(marker); at != std::string::npos; at = pattern.find(marker, at + value.size()))
         pattern.replace(at, marker.size(), value);
     return pattern;

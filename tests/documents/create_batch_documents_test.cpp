@@ -159,6 +159,29 @@ TEST(BatchDocuments, Failures) {
     EXPECT_EQ(never.boxes, Boxes{"error: Выберите папку с шаблонами,файл с данными и папку куда будут генерироваться файлы"});
 }
 
+TEST(BatchDocuments, NoDocumentReplacesAnother) {
+    const std::string templates = fresh_folder("ш_имена");
+    const std::string result = fresh_folder("р_имена");
+    put(templates, "Акт раздельный.docx", paragraph("{{ФИО}}"));
+    EXPECT_EQ(run(data_file(kConstants, {{"ФИО"}, {"A"}, {"A_2"}, {"A"}}), templates, result), Boxes{kDone});
+    EXPECT_EQ(files_under(result), (std::vector<std::string>{"Акт _A.docx", "Акт _A_2.docx", "Акт _A_2_2.docx"}));
+    EXPECT_EQ(text_of(result, "Акт _A_2_2.docx"), "A");
+}
+
+// Results inside the template folder would be taken for templates by the next run.
+TEST(BatchDocuments, ResultFolderInsideTheTemplateFolderIsRefused) {
+    const std::string templates = fresh_folder("ш_внутри");
+    put(templates, "Акт раздельный.docx", paragraph("{{ФИО}}"));
+    put(templates, "b3/Справка раздельный.docx", paragraph("{{ФИО}}"));
+    const Boxes same{"error: Папка с шаблонами и конечная папка совпадают.\nВыберите другую конечную папку, чтобы не "
+                     "смешивать шаблоны и созданные документы"};
+    for (const std::string& result : {templates, templates + "/", templates + "/b3/", templates + "/b3/../b3",
+                                      templates + "/новая"})
+        EXPECT_EQ(run(data_file(), templates, result), same) << result;
+    EXPECT_EQ(files_under(templates), (std::vector<std::string>{"b3/Справка раздельный.docx", "Акт раздельный.docx"}));
+    EXPECT_EQ(run(data_file(), templates, ""), Boxes{std::string("error: ") + kMoveFilesMessage});
+}
+
 TEST(BatchDocuments, DateConversions) {
     EXPECT_EQ(batch::convert_to_date(Value("2024-02-05 00:00:00")), "05.02.2024");
     EXPECT_EQ(batch::convert_to_date(Value("05.02.2024")), "05.02.2024");

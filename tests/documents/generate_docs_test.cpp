@@ -113,6 +113,33 @@ TEST(GenerateDocs, LongNamesAreCutAndMadeUnique) {
                                                         "Акт " + QString(80, QChar(0x416)).toStdString() + ".docx"}));
 }
 
+// A made name is checked against every name of the run, not only against the suffix counter.
+TEST(GenerateDocs, NoDocumentReplacesAnother) {
+    const Result r = generate(data_book({{"ФИО"}, {"A"}, {"A_2"}, {"A"}}));
+    EXPECT_EQ(r.boxes, Boxes{kDone});
+    EXPECT_EQ(tree(r.folder),
+              (std::vector<std::string>{"Справка A.docx", "Справка A_2.docx", "Справка A_2_2.docx"}));
+    EXPECT_EQ(text_of(r.folder + "/Справка A_2.docx"), "A_2||");
+    EXPECT_EQ(text_of(r.folder + "/Справка A_2_2.docx"), "A||");
+}
+
+// Control characters (NUL is written "_x0000_" in a workbook) never cut a name short.
+TEST(GenerateDocs, ControlCharactersInNames) {
+    const Result r = generate(data_book({{"ФИО"}, {"Иванов_x0000_один"}, {"Иванов_x0000_два"}, {"Петров\tтаб"}}));
+    EXPECT_EQ(r.boxes, Boxes{kDone});
+    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Справка Иванов_два.docx", "Справка Иванов_один.docx",
+                                                        "Справка Петров_таб.docx"}));
+}
+
+TEST(GenerateDocs, FolderNamesThatCleanAlikeKeepEveryDocument) {
+    const Result r = generate(data_book({{"ФИО", "Отдел"}, {"Иванов", "a/b"}, {"Иванов", "a:b"}, {"Иванов", "a|b"},
+                                         {"Иванов", "a?b"}}),
+                              {.tree = true, .numbers = "2"});
+    EXPECT_EQ(r.boxes, Boxes{kDone});
+    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"a_b/Справка Иванов.docx", "a_b/Справка Иванов_0.docx",
+                                                        "a_b/Справка Иванов_0_2.docx", "a_b/Справка Иванов_0_3.docx"}));
+}
+
 TEST(GenerateDocs, GroupMode) {
     const std::string data = data_book(kPeople);
     Result r = generate(data, {.group_value = "Иванов", .group = true});

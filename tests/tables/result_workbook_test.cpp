@@ -7,6 +7,7 @@
 
 #include "support/saved_look.h"
 #include "support/workbook_fixture.h"
+#include "tables/atomic_file.h"
 #include "tables/read_sheet.h"
 #include "tables/result_workbook.h"
 #include "tables/streaming_workbook.h"
@@ -96,6 +97,38 @@ TEST(ResultWorkbook, FailedSaveKeepsTheEarlierFileAndLeavesNothingBehind) {
     EXPECT_EQ(failure->kind, SaveErrorKind::General);
     EXPECT_EQ(*Workbook::open(path)->cell("Sheet", "A1"), Value("первый"));
     EXPECT_EQ(files_in(folder), (std::vector<std::string>{"итог.xlsx"}));
+}
+
+// A read-only file is not ours to replace: the save is refused as access denied, the file kept.
+TEST(ResultWorkbook, ReadOnlyFileIsNotReplaced) {
+    const std::string folder = testing::fresh_folder("только чтение");
+    const std::string path = folder + "/итог.xlsx";
+    ResultWorkbook first;
+    first.sheet("Sheet")->set(0, 0, Value("первый"));
+    ASSERT_FALSE(first.save(path));
+    QFile::setPermissions(QString::fromStdString(path), QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup);
+    ResultWorkbook second;
+    second.sheet("Sheet")->set(0, 0, Value("второй"));
+    const auto failure = second.save(path);
+    QFile::setPermissions(QString::fromStdString(path), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, SaveErrorKind::AccessDenied);
+    EXPECT_EQ(*Workbook::open(path)->cell("Sheet", "A1"), Value("первый"));
+    EXPECT_EQ(files_in(folder), (std::vector<std::string>{"итог.xlsx"}));
+}
+
+// What a signal handler calls before the process ends: no hidden half-written file stays.
+TEST(PendingFile, TemporaryFilesAreRemovedOnInterrupt) {
+    const std::string folder = testing::fresh_folder("прерванный");
+    PendingFile pending(folder + "/итог.xlsx");
+    ASSERT_FALSE(pending.problem());
+    QFile temporary(QString::fromStdString(pending.temporary_path()));
+    ASSERT_TRUE(temporary.open(QIODevice::WriteOnly));
+    temporary.write("half");
+    temporary.close();
+    ASSERT_EQ(files_in(folder).size(), 1u);
+    remove_temporary_files();
+    EXPECT_TRUE(files_in(folder).empty());
 }
 
 TEST(ResultWorkbook, MissingFolderAndFolderInTheWayAreReported) {
