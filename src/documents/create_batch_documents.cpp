@@ -84,7 +84,7 @@ std::string record_text(const Value& v, bool date, bool name_column) {
 
 Prepared prepare(const std::string& file_data, const std::string& name_column) {
     auto workbook = Workbook::open(file_data);
-    if (!workbook) throw OperationStop{kUnreadable};
+    if (!workbook) throw OperationStop{unreadable_message(workbook.error(), file_data, kUnreadable)};
     const std::vector<std::string> sheets = workbook->sheet_names();
     if (sheets.size() < 2) throw OperationStop{kNotReqSheet};
     ReadOptions constants_options;

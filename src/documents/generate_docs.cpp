@@ -8,6 +8,7 @@
 #include "documents/document_names.h"
 #include "documents/document_saving.h"
 #include "documents/docx_template.h"
+#include "tables/atomic_file.h"
 #include "tables/conversions.h"
 #include "tables/error_log.h"
 #include "tables/operation_kit.h"
@@ -48,6 +49,7 @@ const char* const kLongPath =
     "Слишком длинный путь к файлу. Выберите конечную папку в корне диска или выберите другие колонки для "
     "создания структуры папок";
 const char* const kGeneral = "Возникла ошибка!!! Подробности ошибки в файле error.log";
+const char* const kFolderReadOnly = "Нет прав на запись в конечную папку {folder}\nВыберите другую конечную папку";
 const char* const kDone = "Создание документов завершено!";
 
 const char* const kNameFiller = "Не заполнено";
@@ -69,7 +71,7 @@ struct Records {
 
 Records prepare(const std::string& data_path, const std::string& name_column) {
     auto read = read_sheet(data_path);
-    if (!read) throw OperationStop{kUnreadable};
+    if (!read) throw OperationStop{unreadable_message(read.error(), data_path, kUnreadable)};
     Table table = std::move(*read);
     table.drop_blank_rows();
     table.names_to_text();
@@ -256,6 +258,8 @@ void folder_tree(Run& run, Records& r, const std::string& folder, const std::str
             if (v == Value(" ")) v = Value(kNameFiller);
     std::vector<std::size_t> all(r.table.row_count());
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    // A folder that may not be written is not "a path too long".
+    if (is_read_only(folder)) throw OperationStop{fill_in(kFolderReadOnly, "folder", folder)};
     std::vector<Leaf> leaves;
     collect_leaves(r.table, levels, 0, all, q(folder), leaves);
     for (std::size_t i = 0; i < leaves.size(); ++i) {

@@ -124,7 +124,7 @@ void sort_by_value(std::vector<std::size_t>& rows, const Column& column) {
 
 Table read_list(const std::string& file) {
     auto read = read_sheet(file);
-    if (!read) throw OperationStop{kUnreadable};
+    if (!read) throw OperationStop{unreadable_message(read.error(), file, kUnreadable)};
     Table table = std::move(*read);
     table.names_to_text();
     return table;

@@ -110,7 +110,7 @@ void run_split(Reporter& reporter, const std::string& file, std::int64_t number_
                const std::string& folder) {
     if (number_column < 1) throw OperationStop{kNumberBelowOne};
     auto read = read_sheet(file);
-    if (!read) throw OperationStop{kUnreadable};
+    if (!read) throw OperationStop{unreadable_message(read.error(), file, kUnreadable)};
     Table table = std::move(*read);
     if (static_cast<std::uint64_t>(number_column) > table.column_count()) throw OperationStop{kNoSuchColumn};
     const auto column = static_cast<std::size_t>(number_column - 1);

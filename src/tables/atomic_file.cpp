@@ -49,9 +49,7 @@ void untrack(const std::filesystem::path* path) {
     }
 }
 
-// A file nobody may write (no write permission at all, as a read-only file on Windows), or that
-// this user may not write.
-bool is_read_only(const QFileInfo& file) {
+bool is_read_only_file(const QFileInfo& file) {
     if (!file.exists()) return false;
     // The user's own write permission is what the system grants (always, to an administrator);
     // the owner, group and other bits say what the file itself allows.
@@ -65,6 +63,8 @@ extern "C" void remove_temporaries_and_exit(int signal_number) {
 }
 
 }  // namespace
+
+bool is_read_only(const std::string& path) { return is_read_only_file(QFileInfo(QString::fromUtf8(path))); }
 
 void remove_temporary_files() {
     for (auto& slot : live_temporaries) {
@@ -108,7 +108,7 @@ std::optional<SaveError> PendingFile::commit() {
     done_ = true;
     untrack(&native_temporary_);
     // A file that may not be written (read-only, another user's) is not replaced behind its back.
-    if (is_read_only(QFileInfo(QString::fromUtf8(target_)))) {
+    if (is_read_only(target_)) {
         QFile::remove(QString::fromStdString(temporary_));
         return SaveError{SaveErrorKind::AccessDenied, "read-only: " + target_};
     }

@@ -36,6 +36,10 @@ private:
     bool done_ = false;
 };
 
+//! A file or folder nobody may write (no write permission at all, as read-only ones on Windows),
+//! or that this user may not write.
+bool is_read_only(const std::string& path);
+
 //! Removes the temporary files of every pending file that exists now.
 void remove_temporary_files();
 //! On Ctrl+C and on a request to terminate, the temporary files are removed before the process

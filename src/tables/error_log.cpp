@@ -15,13 +15,14 @@ namespace {
 
 std::mutex log_mutex;
 QString log_path = QStringLiteral("error.log");
+bool last_write_failed = false;
 
 std::string module_of(const char* file) { return QFileInfo(QString::fromUtf8(file)).completeBaseName().toStdString(); }
 
 void append(const std::string& text) {
     QFile file(log_path);
-    if (!file.open(QIODevice::Append | QIODevice::WriteOnly)) return;
-    file.write(text.data(), static_cast<qint64>(text.size()));
+    last_write_failed = !file.open(QIODevice::Append | QIODevice::WriteOnly) ||
+                        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size());
 }
 
 std::string stack_trace() {
@@ -44,7 +45,12 @@ void start_error_log(const std::string& path) {
     std::lock_guard lock(log_mutex);
     log_path = QString::fromUtf8(path);
     QFile file(log_path);
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    last_write_failed = !file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+bool error_log_writable() {
+    std::lock_guard lock(log_mutex);
+    return !last_write_failed;
 }
 
 void log_record(const char* level, const char* file, const char* function, int line,

@@ -8,6 +8,9 @@ namespace sornela {
 //! WARNING and above, one a line: "{time} - {module} - {level} - {function}: {line} - {message}".
 void start_error_log(const std::string& path = "error.log");
 
+//! False when the last record (or the emptying at start) could not be written.
+bool error_log_writable();
+
 void log_record(const char* level, const char* file, const char* function, int line,
                 const std::string& message);
 

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "tables/error_log.h"
+#include "tables/operation_kit.h"
 
 namespace sornela {
 
@@ -25,7 +26,7 @@ void guard_operation(Reporter& reporter, const std::function<void()>& operation)
     } catch (...) {
         SORNELA_LOG_FAILURE("unknown failure");
     }
-    reporter.error(kMessageTitle, kUnexpectedFailure);
+    reporter.error(kMessageTitle, error_log_writable() ? kUnexpectedFailure : without_log_reference(kUnexpectedFailure));
 }
 
 }  // namespace sornela

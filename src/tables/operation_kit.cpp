@@ -25,12 +25,21 @@ bool is_device_name(const QString& name) {
 
 }  // namespace
 
+std::string without_log_reference(const std::string& message) {
+    const std::size_t details = message.find("Подробности");
+    if (details == std::string::npos || message.find("error.log", details) == std::string::npos) return message;
+    std::string shorter = message.substr(0, details);
+    while (!shorter.empty() && (shorter.back() == ' ' || shorter.back() == '\n')) shorter.pop_back();
+    return shorter;
+}
+
 void run_or_stop(Reporter& reporter, const std::function<void()>& body) {
     try {
         body();
     } catch (const OperationStop& stop) {
         if (stop.log_detail) SORNELA_LOG_FAILURE(*stop.log_detail);
-        reporter.error(kMessageTitle, stop.message);
+        reporter.error(kMessageTitle, stop.log_detail && !error_log_writable() ? without_log_reference(stop.message)
+                                                                                : stop.message);
     }
 }
 
@@ -43,6 +52,12 @@ std::string fill_in(std::string pattern, std::string_view field, std::string_vie
 }
 
 std::string run_time_stamp() { return QTime::currentTime().toString(QStringLiteral("HH_mm_ss")).toStdString(); }
+
+std::string unreadable_message(const ReadError& error, const std::string& path, const std::string& operation_text) {
+    if (error.detail != kPasswordProtectedDetail) return operation_text;
+    return fill_in("Файл {name} защищен паролем.\nСнимите пароль с файла и повторите обработку.", "name",
+                   QFileInfo(q(path)).fileName().toStdString());
+}
 
 bool selections_made(Reporter& reporter, std::initializer_list<bool> made, const std::string& message) {
     for (bool m : made) {

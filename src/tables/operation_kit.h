@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tables/atomic_file.h"
+#include "tables/read_result.h"
 #include "tables/report.h"
 #include "tables/result_workbook.h"
 
@@ -23,14 +24,23 @@ struct OperationStop {
     std::optional<std::string> log_detail = std::nullopt;
 };
 
-//! Runs an operation's body; an OperationStop ends the run with its error box.
+//! Runs an operation's body; an OperationStop ends the run with its error box (without its
+//! pointer to error.log when the log could not be written).
 void run_or_stop(Reporter& reporter, const std::function<void()>& body);
+
+//! A message without its pointer to error.log ("Подробности … error.log" to its end), for when
+//! the log could not be written.
+std::string without_log_reference(const std::string& message);
 
 //! The pattern with every "{field}" replaced by the value: fill_in("Файл {name}", "name", "a.xlsx").
 std::string fill_in(std::string pattern, std::string_view field, std::string_view value);
 
 //! The local time as result file names carry it: "HH_mm_ss".
 std::string run_time_stamp();
+
+//! The operation's own message for an input it cannot read, or, for a password-protected
+//! workbook, a message that says so and names the file.
+std::string unreadable_message(const ReadError& error, const std::string& path, const std::string& operation_text);
 
 //! False, after logging it and showing `message`, when a tab's selection was never made.
 bool selections_made(Reporter& reporter, std::initializer_list<bool> made, const std::string& message);

@@ -14,6 +14,9 @@ struct ReadError {
     std::string detail;
 };
 
+//! The detail of the read failure of a password-protected (encrypted) workbook.
+inline constexpr const char* kPasswordProtectedDetail = "password-protected workbook";
+
 //! A value read from a workbook, or why it could not be read.
 template <class T>
 class ReadResult {

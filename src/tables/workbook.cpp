@@ -1,5 +1,8 @@
 #include "tables/workbook.h"
 
+#include <QFile>
+#include <string_view>
+
 #include <algorithm>
 #include <exception>
 #include <new>
@@ -64,6 +67,23 @@ auto guarded(F&& step) -> ReadResult<decltype(step())> {
     }
 }
 
+// An encrypted workbook is not a zip package but a compound file holding an "EncryptionInfo"
+// stream (its directory names the stream in UTF-16).
+bool is_password_protected(const std::string& path) {
+    QFile file(QString::fromUtf8(path));
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    static const QByteArray kCompoundFile("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    if (file.read(8) != kCompoundFile) return false;
+    constexpr qint64 kLongestLook = qint64{64} << 20;
+    const QByteArray bytes = file.read(kLongestLook);
+    static const QByteArray kStreamName = [] {
+        QByteArray name;
+        for (char c : std::string_view("EncryptionInfo")) name.append(c).append('\0');
+        return name;
+    }();
+    return bytes.contains(kStreamName);
+}
+
 }  // namespace
 
 // The shared strings are inflated and parsed on a second thread while this one inflates the
@@ -117,9 +137,9 @@ Workbook& Workbook::operator=(Workbook&&) noexcept = default;
 Workbook::~Workbook() = default;
 
 ReadResult<Workbook> Workbook::open(const std::string& path, FormulaReading formulas) {
-    return guarded([&] {
-        return open_bytes_checked(package::Archive::open_file(path), formulas);
-    });
+    auto result = guarded([&] { return open_bytes_checked(package::Archive::open_file(path), formulas); });
+    if (!result && is_password_protected(path)) return read_failure(kPasswordProtectedDetail);
+    return result;
 }
 
 ReadResult<Workbook> Workbook::open_bytes(std::string bytes, FormulaReading formulas) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QDirIterator>
 #include <QProcess>
 
@@ -171,6 +172,23 @@ TEST(GenerateDocs, OptionsThatCannotGoTogether) {
     r = generate(data_book(kPeople), {.group_value = "Иванов", .group = true, .tree = true, .numbers = "2"});
     EXPECT_EQ(r.boxes, Boxes{message});
     EXPECT_TRUE(QDir(QString::fromStdString(r.folder + "/Отдел_1")).exists());  // the first leaf folder is made
+}
+
+TEST(GenerateDocs, ReadOnlyFolderIsNamedAsSuch) {
+    const std::string folder = testing::fresh_folder("только чтение");
+    const QString qfolder = QString::fromStdString(folder);
+    QFile::setPermissions(qfolder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    TemplateDocumentsRequest request;
+    request.name_column = "ФИО";
+    request.document_type = "Справка";
+    request.folder_tree = true;
+    request.tree_columns_entry = "2";
+    testing::RecordingReporter reporter;
+    generate_docs_other(reporter, template_file(), data_book(kPeople), folder, request);
+    QFile::setPermissions(qfolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(reporter.boxes, Boxes{"error: Нет прав на запись в конечную папку " + folder +
+                                    "\nВыберите другую конечную папку"});
+    EXPECT_TRUE(tree(folder).empty());
 }
 
 TEST(GenerateDocs, FolderTree) {

@@ -222,6 +222,12 @@ TEST(SplitTable, SelectionsAndUnreadableWorkbooks) {
     EXPECT_EQ(split(testing::write_file("не книга.xlsx", "текст"), "1", 1).boxes, unreadable);
     EXPECT_EQ(split(WorkbookFixture().sheet("Лист1", "").save(), "1", 0).boxes,
               Boxes{"error: В таблице нет колонки с таким порядковым номером"});
+    // An encrypted workbook: a compound file whose directory names an "EncryptionInfo" stream.
+    std::string encrypted("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    encrypted += std::string(504, '\0');
+    for (char c : std::string("EncryptionInfo")) encrypted += {c, '\0'};
+    EXPECT_EQ(split(testing::write_file("с паролем.xlsx", encrypted), "1", 0).boxes,
+              Boxes{"error: Файл с паролем.xlsx защищен паролем.\nСнимите пароль с файла и повторите обработку."});
 }
 
 TEST(SplitTable, MissingOrUnchosenFolder) {

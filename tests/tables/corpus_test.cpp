@@ -35,5 +35,14 @@ TEST(Corpus, EveryWorkbookReadsOrFailsCleanlyInEveryMode) {
     EXPECT_GT(tables, failures);
 }
 
+// Encrypted workbooks are told apart from damaged ones.
+TEST(Corpus, PasswordProtectedWorkbooksAreRecognised) {
+    const std::string file = std::string(SORNELA_CORPUS_DIR) + "/calamine/tests/pass_protected.xlsx";
+    if (!QFileInfo::exists(QString::fromStdString(file))) GTEST_SKIP() << "no corpus at " << SORNELA_CORPUS_DIR;
+    const auto result = read_sheet(file);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().detail, kPasswordProtectedDetail);
+}
+
 }  // namespace
 }  // namespace sornela

@@ -4,6 +4,7 @@
 
 #include "support/recording_reporter.h"
 #include "support/workbook_fixture.h"
+#include "tables/error_log.h"
 
 namespace sornela {
 namespace {
@@ -84,6 +85,22 @@ TEST(OperationKit, StopsCarryTheOperationsTexts) {
         }
     }
     EXPECT_NO_THROW(stop_on_save_failure(std::nullopt, "a.xlsx", texts));
+}
+
+// When error.log cannot be written, the user is not sent to it.
+TEST(OperationKit, MessagesDoNotPointToALogThatCouldNotBeWritten) {
+    EXPECT_EQ(without_log_reference("При разделении возникла ошибка.\nПодробности записаны в файл error.log"),
+              "При разделении возникла ошибка.");
+    EXPECT_EQ(without_log_reference("Возникла ошибка!!! Подробности ошибки в файле error.log"), "Возникла ошибка!!!");
+    EXPECT_EQ(without_log_reference("Подробности нет"), "Подробности нет");
+
+    const std::string folder_as_log = fresh_folder("журнал");  // a folder cannot be written as a file
+    start_error_log(folder_as_log);
+    testing::RecordingReporter reporter;
+    run_or_stop(reporter, [] { throw OperationStop{"Сбой.\nПодробности записаны в файл error.log", "detail"}; });
+    start_error_log(testing::test_folder() + "/error.log");
+    run_or_stop(reporter, [] { throw OperationStop{"Сбой.\nПодробности записаны в файл error.log", "detail"}; });
+    EXPECT_EQ(reporter.boxes, (std::vector<std::string>{"error: Сбой.", "error: Сбой.\nПодробности записаны в файл error.log"}));
 }
 
 TEST(OperationKit, SelectionsNeverMadeShowTheMessage) {
