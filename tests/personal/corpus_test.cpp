@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -31,7 +33,10 @@ TEST(Corpus, EveryWorkbookIsPreparedOrRefusedCleanly) {
         testing::RecordingReporter reporter;
         prepare_list(reporter, {file, folder.path().toStdString(), true, true, true, "1"});
         ASSERT_EQ(reporter.boxes.size(), 1u) << file;
-        EXPECT_TRUE(one_of(reporter.boxes[0], expected)) << file << ": " << reporter.boxes[0];
+        const std::string password = "error: Файл " + QFileInfo(QString::fromStdString(file)).fileName().toStdString() +
+                                     " защищен паролем.\nСнимите пароль с файла и повторите обработку.";
+        EXPECT_TRUE(one_of(reporter.boxes[0], expected) || reporter.boxes[0] == password)
+            << file << ": " << reporter.boxes[0];
         if (reporter.boxes[0] == expected[0]) ++prepared;
         for (const QString& name : QDir(folder.path()).entryList(QDir::Files | QDir::Hidden))
             EXPECT_TRUE(name.endsWith(QStringLiteral(".xlsx"))) << file << ": " << name.toStdString();
