@@ -44,8 +44,12 @@ public:
     //! The name part of a document made from `value` in row `row` (the prefix not included).
     QString take(const std::string& value, std::size_t row) {
         const QString base = clean_file_name(to_qstring(value));
-        const std::string full = to_utf8(base.left(kNameLength));
-        const std::string suffixed = to_utf8(base.left(kShortNameLength) + QStringLiteral("_") + QString::number(row));
+        std::string row_suffix = std::to_string(row);
+        row_suffix.insert(row_suffix.begin(), '_');
+        // Long names in letters of many bytes are cut further to fit the system's longest name.
+        const std::string full = fit_file_name(to_utf8(base.left(kNameLength)), prefix_ + ".docx");
+        const std::string suffixed =
+            fit_file_name(to_utf8(base.left(kShortNameLength)), prefix_ + row_suffix + ".docx") + row_suffix;
         const std::string file = files_.take(prefix_ + full, ".docx", prefix_ + suffixed);
         return to_qstring(std::string_view(file).substr(prefix_.size(), file.size() - prefix_.size() - 5));
     }

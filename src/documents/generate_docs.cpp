@@ -181,7 +181,10 @@ public:
             QString name = q(type_as_typed_) + QStringLiteral(" ") + q(name_of(group, name_column, k));
             for (QChar& c : name)
                 if (QStringLiteral("<>:\"?*|\\/").contains(c)) c = QLatin1Char(' ');
-            name = name.left(limit);
+            // Cut to the path budget in characters, then to the system's longest file name.
+            std::string index_suffix = std::to_string(group.row_count());
+            index_suffix.insert(index_suffix.begin(), '_');
+            name = q(fit_file_name(s(name.left(limit)), index_suffix + ".docx"));
             if (pdf_only) short_version_save_result_file(leaf, s(name), render(group, k), static_cast<int>(k), pdfs_);
             else save_result_file(leaf, s(name), render(group, k), static_cast<int>(k), pdf ? "Yes" : "No", pdfs_);
         }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTime>
+#include <algorithm>
 
 #include "tables/error_log.h"
 
@@ -122,6 +123,27 @@ std::string safe_file_name(const std::string& name) {
         safe[i] = QLatin1Char('_');
     if (is_device_name(safe)) safe += QLatin1Char('_');
     return safe.toStdString();
+}
+
+std::size_t file_name_units(const std::string& name) {
+#if defined(Q_OS_WIN)
+    return static_cast<std::size_t>(q(name).size());
+#else
+    return name.size();
+#endif
+}
+
+std::string fit_file_name(const std::string& stem, const std::string& extension) {
+    const std::size_t budget = kMaxFileNameUnits - std::min(kMaxFileNameUnits, file_name_units(extension));
+    if (file_name_units(stem) <= budget) return stem;
+    const std::u32string characters = q(stem).toStdU32String();
+    std::string fitted;
+    for (char32_t c : characters) {
+        const std::string next = fitted + QString::fromStdU32String(std::u32string(1, c)).toStdString();
+        if (file_name_units(next) > budget) break;
+        fitted = next;
+    }
+    return fitted;
 }
 
 RunFileNames::RunFileNames(std::string folder) : folder_(std::move(folder)) {}

@@ -94,6 +94,15 @@ private:
 //! dots and spaces (Windows drops them); a device name of Windows (CON, NUL, COM1…) gets "_".
 std::string safe_file_name(const std::string& name);
 
+//! Longest file name (one path component) the file systems take, in their own units: UTF-16
+//! code units on Windows, bytes of UTF-8 elsewhere.
+inline constexpr std::size_t kMaxFileNameUnits = 255;
+//! The length of a file name in the units of this system's file names.
+std::size_t file_name_units(const std::string& name);
+//! The stem cut at a character boundary (never inside a character or a surrogate pair) so that
+//! "{stem}{extension}" fits the system's longest file name.
+std::string fit_file_name(const std::string& stem, const std::string& extension);
+
 //! File names of one run in one folder, so that no file of the run replaces another: a name
 //! given before in the run, or present in the folder, is not given again. Names are compared
 //! without regard to letter case, as Windows does.

@@ -7,6 +7,7 @@
 
 #include "documents/docx_package.h"
 #include "documents/generate_docs.h"
+#include "tables/operation_kit.h"
 #include "documents/pdf_converter.h"
 #include "support/docx_fixture.h"
 #include "support/recording_reporter.h"
@@ -189,6 +190,19 @@ TEST(GenerateDocs, ReadOnlyFolderIsNamedAsSuch) {
     EXPECT_EQ(reporter.boxes, Boxes{"error: Нет прав на запись в конечную папку " + folder +
                                     "\nВыберите другую конечную папку"});
     EXPECT_TRUE(tree(folder).empty());
+}
+
+// File systems count a name's length in bytes (UTF-16 units on Windows), not in letters.
+TEST(GenerateDocs, LongCyrillicNamesFitTheFileSystem) {
+    const std::string long_name = QString(150, QChar(0x416)).toStdString();  // 150 × "Ж", 300 bytes
+    const Result r = generate(data_book({{"ФИО", "Отдел"}, {long_name, "Склад"}}), {.tree = true, .numbers = "2"});
+    EXPECT_EQ(r.boxes, Boxes{kDone});
+    const std::vector<std::string> files = tree(r.folder);
+    ASSERT_EQ(files.size(), 1u);
+    const std::string file_name = files[0].substr(files[0].find('/') + 1);
+    EXPECT_LE(file_name_units(file_name), kMaxFileNameUnits);
+    EXPECT_EQ(file_name.rfind("Справка ЖЖЖ", 0), 0u);
+    EXPECT_TRUE(file_name.ends_with(".docx"));
 }
 
 TEST(GenerateDocs, FolderTree) {

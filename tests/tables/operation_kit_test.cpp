@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include "support/recording_reporter.h"
 #include "support/workbook_fixture.h"
 #include "tables/error_log.h"
@@ -35,6 +37,21 @@ TEST(OperationKit, SafeFileNames) {
         {"CONTRACT", "CONTRACT"},
     };
     for (const auto& c : cases) EXPECT_EQ(safe_file_name(c.name), c.safe) << c.name;
+}
+
+TEST(OperationKit, NamesAreCutToTheSystemsLongestFileName) {
+    const std::string cyrillic = QString(200, QChar(0x416)).toStdString();  // 400 bytes of UTF-8
+    const std::string fitted = fit_file_name(cyrillic, ".docx");
+    EXPECT_LE(file_name_units(fitted + ".docx"), kMaxFileNameUnits);
+    EXPECT_GT(file_name_units(fitted + ".docx"), kMaxFileNameUnits - 2);
+    EXPECT_TRUE(QString::fromStdString(fitted).startsWith(QString(10, QChar(0x416))));
+    // Never inside a character: an emoji of four bytes (a surrogate pair in UTF-16) stays whole.
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    std::string many;
+    for (int i = 0; i < 100; ++i) many += emoji;
+    const std::string fitted_emoji = fit_file_name(many, ".pdf");
+    EXPECT_EQ(fitted_emoji.size() % 4, 0u);
+    EXPECT_EQ(fit_file_name("короткое", ".pdf"), "короткое");
 }
 
 TEST(OperationKit, RunFileNamesNeverGiveATakenName) {
