@@ -207,10 +207,12 @@ private:
     std::optional<DocxTemplate> template_;
 };
 
-// A tree level's folder name: cleaned and trimmed; "", "." and ".." add no level.
+// A tree level's folder name: cleaned and trimmed; "", "." and ".." add no level; a name no
+// system would keep as it is (a leading or trailing dot, a device name) is made safe.
 QString folder_name(const QString& value) {
     const QString name = clean_file_name(value).trimmed();
-    return name == QStringLiteral(".") || name == QStringLiteral("..") ? QString() : name;
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..")) return QString();
+    return q(safe_file_name(s(name)));
 }
 
 struct Leaf {

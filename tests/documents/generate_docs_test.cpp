@@ -175,6 +175,14 @@ TEST(GenerateDocs, OptionsThatCannotGoTogether) {
     EXPECT_TRUE(QDir(QString::fromStdString(r.folder + "/Отдел_1")).exists());  // the first leaf folder is made
 }
 
+TEST(GenerateDocs, FolderNamesEverySystemKeeps) {
+    const Result r = generate(data_book({{"ФИО", "Отдел"}, {"Иванов", "склад."}, {"Петров", ".скрытый"}, {"Сидоров", "CON"}}),
+                              {.tree = true, .numbers = "2"});
+    EXPECT_EQ(r.boxes, Boxes{kDone});
+    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"CON_/Справка Сидоров.docx", "_скрытый/Справка Петров.docx",
+                                                        "склад_/Справка Иванов.docx"}));
+}
+
 TEST(GenerateDocs, ReadOnlyFolderIsNamedAsSuch) {
     const std::string folder = testing::fresh_folder("только чтение");
     const QString qfolder = QString::fromStdString(folder);
