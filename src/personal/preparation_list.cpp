@@ -9,6 +9,7 @@
 #include <future>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "personal/unicode_text.h"
 #include "tables/atomic_file.h"
@@ -33,6 +34,8 @@ const char* const kTooManyColumns =
     "В таблице больше 252 колонок.\nПоиск дубликатов и смешений по каждой колонке возможен только в таблицах "
     "не более чем из 252 колонок.";
 const char* const kTooManySheets = "Не удалось создать файл {name}: в нем получилось бы больше 252 листов.";
+const char* const kTooManyRows =
+    "Не удалось создать файл {name}: на листе {sheet} получилось бы больше 1048576 строк.";
 const char* const kFileInUse =
     "Не удалось сохранить файл {name}.\nЗакройте файлы Excel в конечной папке, открытые в других "
     "программах, и повторите обработку.";
@@ -46,6 +49,7 @@ const char* const kErrorRowNumber = "№ строки с ошибкой в ис�
 const std::vector<std::string> kSpareSheets{"Sheet", "Sheet1", "Для подсчета"};
 
 constexpr std::size_t kMaxPerColumnColumns = 252;
+constexpr std::size_t kMaxSheetRows = 1048576;
 constexpr std::size_t kErrorSheetNameLength = 27;
 constexpr double kCountValueWidth = 50;
 
@@ -269,14 +273,25 @@ Table duplicates_by_keys(const Table& table, const std::vector<std::size_t>& row
     return grouped_duplicates(part, numbers, ids);
 }
 
-// Sheets "n" down to "1": duplicates over the first k key columns.
-SheetSet duplicates_over_keys(const Table& table, const std::vector<std::size_t>& keys) {
+// Rows a sheet of duplicates takes: the header, the repeated rows, a separator after each group.
+std::size_t duplicate_sheet_rows(const std::vector<std::uint32_t>& ids, const std::vector<std::size_t>& rows) {
+    std::unordered_set<std::uint32_t> groups;
+    for (std::size_t row : rows) groups.insert(ids[row]);
+    return 1 + rows.size() + groups.size();
+}
+
+// Sheets "n" down to "1": duplicates over the first k key columns. The limits of a workbook are
+// checked before the sheets are built.
+SheetSet duplicates_over_keys(const Table& table, const std::vector<std::size_t>& keys, const std::string& file) {
+    if (keys.size() > kMaxResultSheets) throw OperationStop{fill_in(kTooManySheets, "name", file)};
     std::vector<std::vector<std::size_t>> rows_by_k;
     std::vector<std::uint32_t> ids;
     for (std::size_t k = 0; k < keys.size(); ++k) {
         const auto column_ids = value_ids(table.column(keys[k]));
         ids = k == 0 ? column_ids : pair_ids(ids, column_ids);
         rows_by_k.push_back(repeated_rows(ids));
+        if (duplicate_sheet_rows(ids, rows_by_k.back()) > kMaxSheetRows)
+            throw OperationStop{fill_in(fill_in(kTooManyRows, "name", file), "sheet", std::to_string(k + 1))};
     }
     SheetSet sheets;
     for (std::size_t k = keys.size(); k >= 1; --k) {
@@ -297,7 +312,7 @@ void write_prep_sheets(SheetSet sheets, OutputFolder& folder, const std::string&
 
 void write_duplicates_over_keys(const Table& table, const std::vector<std::size_t>& keys, OutputFolder& folder,
                                 const std::string& file) {
-    SheetSet sheets = duplicates_over_keys(table, keys);
+    SheetSet sheets = duplicates_over_keys(table, keys, file);
     if (sheets.empty()) {
         folder.hold(ResultWorkbook(), "Дублей не обнаружено.xlsx");
         return;
@@ -401,12 +416,17 @@ void write_whole_workbooks(Reporter& reporter, const Table& table, const std::ve
                            OutputFolder& folder, const PrepareListRequest& request, const ListFileNames& files) {
     folder.hold(value_counts(table), files.counts);
     reporter.progress(2, kStages);
-    if (request.duplicates_over_columns) write_duplicates_over_keys(table, keys, folder, files.over_keys);
+    // Duplicates that do not fit a workbook are reported after the cleaned list and its errors
+    // are written.
+    std::optional<OperationStop> over_keys;
+    if (request.duplicates_over_columns)
+        over_keys = stop_of([&] { write_duplicates_over_keys(table, keys, folder, files.over_keys); });
     reporter.progress(3, kStages);
     write_cleaned_list(table, folder, files.cleaned);
     reporter.progress(4, kStages);
     write_errors(table, folder, list_base_name(request.data_file));
     reporter.progress(5, kStages);
+    if (over_keys) throw *over_keys;
 }
 
 void run_preparation(Reporter& reporter, const PrepareListRequest& request) {

@@ -289,10 +289,12 @@ TEST(PrepareList, MoreThan252SheetsOfDuplicatesOverKeysAreRefused) {
     ASSERT_EQ(run.boxes.size(), 1u);
     EXPECT_EQ(run.boxes[0].rfind("error: Не удалось создать файл Дубли по нескольким колонкам ", 0), 0u) << run.boxes[0];
     EXPECT_NE(run.boxes[0].find(".xlsx: в нем получилось бы больше 252 листов."), std::string::npos);
-    // The workbook of the step before stays; none of the later steps is written.
+    // Refused before the sheets are built; the other workbooks of the run are still written.
     const auto files = files_in(run.folder);
-    ASSERT_EQ(files.size(), 1u);
+    ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(files[0].rfind("Количество ", 0), 0u);
+    EXPECT_EQ(files[1].rfind("Обработанный ключ ", 0), 0u);
+    EXPECT_EQ(files[2], "Ошибок ключ.xlsx");
 }
 
 TEST(PrepareList, FailuresBeforeWriting) {
