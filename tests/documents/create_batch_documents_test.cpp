@@ -18,20 +18,7 @@ using testing::paragraph;
 using Boxes = std::vector<std::string>;
 const std::string kDone = "info: Создание документов успешно завершено !";
 
-std::string row_xml(int r, const std::vector<std::string>& cells) {
-    std::string xml = "<row r=\"" + std::to_string(r) + "\">";
-    for (std::size_t c = 0; c < cells.size(); ++c)
-        if (!cells[c].empty())
-            xml += "<c r=\"" + std::string(1, static_cast<char>('A' + c)) + std::to_string(r) +
-                   "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" + testing::escape_xml(cells[c]) + "</t></is></c>";
-    return xml + "</row>";
-}
-
-std::string sheet_xml(const std::vector<std::vector<std::string>>& rows) {
-    std::string xml;
-    for (std::size_t r = 0; r < rows.size(); ++r) xml += row_xml(static_cast<int>(r + 1), rows[r]);
-    return xml;
-}
+using testing::text_grid_xml;
 
 const std::vector<std::vector<std::string>> kConstants{
     {"Константа", "Значение"}, {"Организация", "  ООО   Ромашка "}, {"Дата_договора", "05.02.2024"},
@@ -44,7 +31,7 @@ const std::vector<std::vector<std::string>> kData{
 
 std::string data_file(const std::vector<std::vector<std::string>>& constants = kConstants,
                       const std::vector<std::vector<std::string>>& data = kData) {
-    return testing::WorkbookFixture().sheet("Константы", sheet_xml(constants)).sheet("Данные", sheet_xml(data)).save("пакет.xlsx");
+    return testing::WorkbookFixture().sheet("Константы", text_grid_xml(constants)).sheet("Данные", text_grid_xml(data)).save("пакет.xlsx");
 }
 
 std::string fresh_folder(const std::string& name) {
@@ -137,7 +124,7 @@ TEST(BatchDocuments, Failures) {
     const std::string templates = fresh_folder("ш");
     const std::string result = fresh_folder("р");
     put(templates, "Акт раздельный.docx", paragraph("{{ФИО}}"));
-    EXPECT_EQ(run(testing::WorkbookFixture().sheet("Один", sheet_xml(kData)).save("один.xlsx"), templates, result),
+    EXPECT_EQ(run(testing::WorkbookFixture().sheet("Один", text_grid_xml(kData)).save("один.xlsx"), templates, result),
               Boxes{"error: В файле с данными должно быть минимум 2 листа"});
     EXPECT_EQ(run(data_file(), templates, result, "Фамилия"),
               Boxes{"error: На листе с изменяемыми данными (т.е. второй лист по порядку) отсутствует колонка по значениям "

@@ -213,12 +213,7 @@ TEST(DocumentSaving, CombiningNothingFails) {
     EXPECT_THROW(combine_records("", {}, {}, "No", folder("пусто"), queue), DocumentSaveError);
 }
 
-std::string pdf_text(const std::string& pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QString::fromStdString(pdf), QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return p.readAllStandardOutput().toStdString();
-}
+using sornela::testing::pdf_text;
 
 TEST(PdfConversion, ConvertsManyDocumentsInOneStart) {
     auto converter = find_pdf_converter();

@@ -20,24 +20,9 @@ using testing::paragraph;
 using Boxes = std::vector<std::string>;
 const std::string kDone = "info: Создание документов завершено!";
 
-std::string cell_xml(const std::string& ref, const std::string& text) {
-    return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" + testing::escape_xml(text) + "</t></is></c>";
-}
-
 // A sheet of rows of texts ("" leaves the cell out), the first row the header.
-std::string data_book(const std::vector<std::vector<std::string>>& rows, const std::string& file = "данные.xlsx") {
-    std::string xml;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        xml += "<row r=\"" + std::to_string(r + 1) + "\">";
-        for (std::size_t c = 0; c < rows[r].size(); ++c) {
-            if (rows[r][c].empty()) continue;
-            std::string ref(1, static_cast<char>('A' + c));
-            ref += std::to_string(r + 1);
-            xml += cell_xml(ref, rows[r][c]);
-        }
-        xml += "</row>";
-    }
-    return testing::WorkbookFixture().sheet("Лист1", xml).save(file);
+std::string data_book(const testing::TextGrid& rows, const std::string& file = "данные.xlsx") {
+    return testing::text_grid_book(rows, "Лист1", file);
 }
 
 std::string template_file(const std::string& body = paragraph("{{ФИО}}|{{Отдел}}|{{Дата_рождения}}")) {
@@ -261,12 +246,7 @@ TEST(GenerateDocs, Failures) {
               Boxes{"error: Возникла ошибка!!! Подробности ошибки в файле error.log"});
 }
 
-std::string pdf_text(const std::string& pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QString::fromStdString(pdf), QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return p.readAllStandardOutput().toStdString();
-}
+using testing::pdf_text;
 
 TEST(GenerateDocs, PdfCopiesAndPdfOnly) {
     if (!docs::find_pdf_converter()) GTEST_SKIP() << "no PDF converter installed";

@@ -22,26 +22,9 @@ using Fills = std::map<std::string, std::string>;
 const std::string kDone = "info: Данные успешно обработаны";
 const std::string kOrange = "FFA500";
 
-std::string column_letter(std::size_t column) {
-    std::string letters;
-    for (std::size_t n = column + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), char('A' + (n - 1) % 26));
-    return letters;
-}
-
 // A first sheet of text cells; an empty text leaves the cell out.
 std::string list_book(const Grid& rows, const std::string& file = "люди.xlsx") {
-    std::string data;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        data += "<row r=\"" + std::to_string(r + 1) + "\">";
-        for (std::size_t c = 0; c < rows[r].size(); ++c) {
-            if (rows[r][c].empty()) continue;
-            data += "<c r=\"" + column_letter(c) + std::to_string(r + 1) +
-                    "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" + testing::escape_xml(rows[r][c]) +
-                    "</t></is></c>";
-        }
-        data += "</row>";
-    }
-    return WorkbookFixture().sheet("Список", data).save(file);
+    return testing::text_grid_book(rows, "Список", file);
 }
 
 const Grid kPeople = {

@@ -45,14 +45,7 @@ std::string book_of_groups(const std::vector<std::string>& groups) {
 }
 
 Grid sheet_cells(const std::string& path, const std::string& sheet) {
-    const auto table = testing::read_back(path, sheet, ReadMode::TypedKeepBlanks);
-    Grid grid;
-    for (std::size_t r = 0; table && r < table->row_count(); ++r) {
-        auto& row = grid.emplace_back();
-        for (const Column& c : table->columns())
-            row.push_back(std::string(value_kind_name(c[r].kind())) + ":" + c[r].to_text());
-    }
-    return grid;
+    return testing::sheet_kind_text_grid(path, sheet);
 }
 
 struct SplitRun {

@@ -1,5 +1,7 @@
 #include "support/docx_fixture.h"
 
+#include <QProcess>
+
 #include <pugixml.hpp>
 
 #include <stdexcept>
@@ -72,6 +74,13 @@ std::string docx_bytes(const std::string& body, const std::string& header, const
                                             "<w:sectPr>" + section + "</w:sectPr></w:body></w:document>"},
                   {"word/_rels/document.xml.rels", rels}});
     return zip_parts(parts);
+}
+
+std::string pdf_text(const std::string& pdf) {
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QString::fromStdString(pdf), QStringLiteral("-")});
+    process.waitForFinished(60000);
+    return process.readAllStandardOutput().toStdString();
 }
 
 }  // namespace sornela::testing

@@ -13,5 +13,7 @@ std::string word_text(const std::string& xml);
 
 //! A paragraph with one run of text.
 std::string paragraph(const std::string& text);
+//! The text of a PDF file as pdftotext gives it; empty when it cannot be read.
+std::string pdf_text(const std::string& pdf);
 
 }  // namespace sornela::testing

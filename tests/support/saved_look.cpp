@@ -71,4 +71,19 @@ ReadResult<Table> read_back(const std::string& path, const std::string& sheet, R
     return read_sheet(path, options);
 }
 
+std::vector<std::vector<std::string>> kind_text_grid(const Table& table) {
+    std::vector<std::vector<std::string>> grid;
+    for (std::size_t r = 0; r < table.row_count(); ++r) {
+        auto& row = grid.emplace_back();
+        for (const Column& c : table.columns())
+            row.push_back(std::string(value_kind_name(c[r].kind())) + ":" + c[r].to_text());
+    }
+    return grid;
+}
+
+std::vector<std::vector<std::string>> sheet_kind_text_grid(const std::string& path, const std::string& sheet) {
+    const auto table = read_back(path, sheet, ReadMode::TypedKeepBlanks);
+    return table ? kind_text_grid(*table) : std::vector<std::vector<std::string>>{};
+}
+
 }  // namespace sornela::testing

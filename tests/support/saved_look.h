@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tables/read_sheet.h"
 
@@ -23,5 +24,11 @@ SavedLook saved_look(const std::string& path, int sheet_number);
 
 //! A sheet of a saved workbook read back without a header row, every row as data.
 ReadResult<Table> read_back(const std::string& path, const std::string& sheet, ReadMode mode);
+
+//! Every cell of a table as "kind:text" ("int:7", "text:Омск", "missing:nan"), row by row.
+std::vector<std::vector<std::string>> kind_text_grid(const Table& table);
+//! A sheet read back (every row as data, typed, blanks kept) as a "kind:text" grid; empty when
+//! the sheet cannot be read.
+std::vector<std::vector<std::string>> sheet_kind_text_grid(const std::string& path, const std::string& sheet);
 
 }  // namespace sornela::testing

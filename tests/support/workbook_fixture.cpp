@@ -191,4 +191,30 @@ std::vector<std::string> workbooks_below(const std::string& folder) {
     return files;
 }
 
+std::string column_letters(std::size_t column) {
+    std::string letters;
+    for (std::size_t n = column + 1; n > 0; n = (n - 1) / 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+    return letters;
+}
+
+std::string text_grid_xml(const TextGrid& rows) {
+    std::string xml;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::string row = std::to_string(r + 1);
+        xml += "<row r=\"" + row + "\">";
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            if (rows[r][c].empty()) continue;
+            xml += "<c r=\"" + column_letters(c) + row + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" +
+                   escape_xml(rows[r][c]) + "</t></is></c>";
+        }
+        xml += "</row>";
+    }
+    return xml;
+}
+
+std::string text_grid_book(const TextGrid& rows, const std::string& sheet, const std::string& file_name) {
+    return WorkbookFixture().sheet(sheet, text_grid_xml(rows)).save(file_name);
+}
+
 }  // namespace sornela::testing

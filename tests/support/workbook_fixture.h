@@ -53,6 +53,16 @@ std::vector<std::string> files_in(const std::string& folder);
 //! The .xlsx and .xlsm workbooks below a folder, sorted; none where the folder is absent.
 std::vector<std::string> workbooks_below(const std::string& folder);
 
+//! Rows of texts, the first row usually the header.
+using TextGrid = std::vector<std::vector<std::string>>;
+//! The column letters of a 0-based column: 0 -> "A", 26 -> "AA".
+std::string column_letters(std::size_t column);
+//! The <sheetData> rows of a grid of inline text cells; an empty text leaves the cell out.
+std::string text_grid_xml(const TextGrid& rows);
+//! A workbook whose one sheet holds the grid as text cells; returns its path.
+std::string text_grid_book(const TextGrid& rows, const std::string& sheet = "Лист1",
+                           const std::string& file_name = "book.xlsx");
+
 //! A shared-strings part holding the given texts (escaped).
 std::string shared_strings_xml(const std::vector<std::string>& strings);
 std::string escape_xml(const std::string& text);
