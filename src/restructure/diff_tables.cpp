@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -72,11 +73,14 @@ bool in_no_workbook_format(const std::string& path) {
     return !head.startsWith(zip_signature) && !head.startsWith(compound_signature);
 }
 
-Table read_compared_table(const std::string& path, const std::string& sheet_name) {
+ReadResult<Table> read_compared_table(const std::string& path, const std::string& sheet_name) {
     ReadOptions options;
     options.sheet = sheet_name;
     options.mode = ReadMode::Text;
-    auto read = read_sheet(path, options);
+    return read_sheet(path, options);
+}
+
+Table table_or_stop(ReadResult<Table> read, const std::string& path) {
     if (read) return std::move(*read);
     if (read.error().kind == ReadErrorKind::SheetNotFound || in_no_workbook_format(path))
         throw OperationStop{kNoSuchSheet};
@@ -324,9 +328,13 @@ void find_diffrence(Reporter& reporter, const std::string& first_sheet_name,
                     const std::string& second_sheet_name, const std::string& first_file,
                     const std::string& second_file, const std::string& end_folder) {
     run_or_stop(reporter, [&] {
-        const Table first = read_compared_table(first_file, first_sheet_name);
+        // The two workbooks are read at the same time; the first one's failure is told first.
+        auto second_read =
+            std::async(std::launch::async, read_compared_table, second_file, second_sheet_name);
+        const Table first =
+            table_or_stop(read_compared_table(first_file, first_sheet_name), first_file);
         reporter.progress(1, kStages);
-        const Table second = read_compared_table(second_file, second_sheet_name);
+        const Table second = table_or_stop(second_read.get(), second_file);
         reporter.progress(2, kStages);
         check_shapes(first, second);
         check_column_names(first, second);
