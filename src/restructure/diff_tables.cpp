@@ -16,6 +16,7 @@
 #include "tables/support_functions.h"
 #include "tables/table.h"
 #include "tables/text_convert.h"
+#include "tables/xlsx/sheet_cells.h"
 
 namespace sornela {
 
@@ -33,6 +34,9 @@ const char* const kShapeDifference =
 const char* const kColumnsDifference =
     "Названия колонок в сравниваемых таблицах отличаются\nКолонок:{names}  нет во второй таблице "
     "!!!\nСделайте названия колонок одинаковыми.";
+const char* const kBeyondSheet =
+    "Отличий слишком много: результат не поместится на лист Excel.\nОтличающихся строк: {rows}, "
+    "колонок: {columns}. На листе помещается не более {max_rows} строк и {max_columns} колонок.";
 const char* const kFileInUse =
     "Не удалось сохранить файл {name}.\nЗакройте файлы Excel в конечной папке, открытые в других "
     "программах, и повторите сравнение таблиц.";
@@ -141,14 +145,14 @@ struct Differences {
 
 Differences find_differences(const Table& first, const Table& second) {
     Differences found;
-    std::vector<char> row_differs(first.row_count(), 0);
+    std::vector<bool> row_differs(first.row_count(), false);
     for (std::size_t c = 0; c < first.column_count(); ++c) {
         const std::vector<Value>& a = first.column(c).values();
         const std::vector<Value>& b = second.column(c).values();
         bool column_differs = false;
         for (std::size_t r = 0; r < a.size(); ++r) {
             if (a[r] == b[r]) continue;
-            row_differs[r] = 1;
+            row_differs[r] = true;
             column_differs = true;
         }
         if (column_differs) found.columns.push_back(c);
@@ -156,6 +160,19 @@ Differences find_differences(const Table& first, const Table& second) {
     for (std::size_t r = 0; r < row_differs.size(); ++r)
         if (row_differs[r]) found.rows.push_back(r);
     return found;
+}
+
+// "По строкам" takes two sheet rows per differing row below its two header rows, "Значение
+// разницы" five sheet columns per differing column beside the row numbers; beyond a sheet's
+// limits the workbook could not be saved.
+void check_result_fits_on_sheets(const Differences& found) {
+    const std::uint64_t rows = 2 + 2 * std::uint64_t{found.rows.size()};
+    const std::uint64_t columns = 1 + 5 * std::uint64_t{found.columns.size()};
+    if (rows <= xlsx::kMaxRows && columns <= xlsx::kMaxColumns) return;
+    std::string message = fill_in(kBeyondSheet, "rows", std::to_string(found.rows.size()));
+    message = fill_in(message, "columns", std::to_string(found.columns.size()));
+    message = fill_in(message, "max_rows", std::to_string(xlsx::kMaxRows));
+    throw OperationStop{fill_in(message, "max_columns", std::to_string(xlsx::kMaxColumns))};
 }
 
 // The row number of the source sheet: the header stands in row 1.
@@ -339,6 +356,7 @@ void find_diffrence(Reporter& reporter, const std::string& first_sheet_name,
         check_shapes(first, second);
         check_column_names(first, second);
         const Differences found = find_differences(first, second);
+        check_result_fits_on_sheets(found);
         reporter.progress(3, kStages);
         const SheetSet sheets{
             {kByColumnsSheet, pairs_by_columns(first, second, found, false)},

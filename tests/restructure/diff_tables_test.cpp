@@ -34,7 +34,10 @@ const std::string kMoveFiles =
 const std::vector<std::string> kSheetsInOrder = {"По колонкам", "По строкам", "Значение разницы"};
 
 std::string column_letter(std::size_t column) {
-    return std::string(1, static_cast<char>('A' + column));
+    std::string letters;
+    for (std::size_t n = column + 1; n > 0; n = (n - 1) / 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+    return letters;
 }
 
 // A cell of a fixture: "" none, "#12.5" a number, anything else an inline text.
@@ -337,6 +340,33 @@ TEST(FindDiffrence, ARunInTheSameSecondKeepsTheEarlierResult) {
         EXPECT_EQ(reporter.boxes, Boxes{kDone});
     }
     EXPECT_EQ(files_in(folder).size(), 2u);
+}
+
+// Five sheet columns per differing column beside the row numbers: 3276 differing columns fill
+// 16381 of a sheet's 16384 columns, 3277 would not fit.
+TEST(FindDiffrence, ResultsBeyondASheetAreRefused) {
+    for (const std::size_t columns : {3276u, 3277u}) {
+        Grid first(2), second(2);
+        for (std::size_t c = 0; c < columns; ++c) {
+            first[0].push_back("К" + std::to_string(c));
+            first[1].push_back("#1");
+            second[1].push_back("#2");
+        }
+        second[0] = first[0];
+        const DiffRun run =
+            diff(book("первая.xlsx", "Лист1", first), book("вторая.xlsx", "Лист1", second));
+        if (columns == 3276) {
+            EXPECT_EQ(run.boxes, Boxes{kDone});
+            EXPECT_EQ(sheet_cells(run.result, "Значение разницы").at(1).size(), 16381u);
+            continue;
+        }
+        EXPECT_EQ(
+            run.boxes,
+            Boxes{"error: Отличий слишком много: результат не поместится на лист Excel.\n"
+                  "Отличающихся строк: 1, колонок: 3277. На листе помещается не более 1048576 "
+                  "строк и 16384 колонок."});
+        EXPECT_TRUE(run.result.empty());
+    }
 }
 
 // ---- Numbers and measures ----
