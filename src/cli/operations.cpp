@@ -6,6 +6,7 @@
 #include "documents/create_batch_documents.h"
 #include "documents/generate_docs.h"
 #include "personal/preparation_list.h"
+#include "restructure/diff_tables.h"
 #include "restructure/split_table.h"
 #include "tables/conversions.h"
 
@@ -78,6 +79,11 @@ bool run_batch_documents(Reporter& reporter, const std::vector<std::string>& a) 
     return true;
 }
 
+bool run_find_diffrence(Reporter& reporter, const std::vector<std::string>& a) {
+    processing_diffrence(reporter, a[0], a[1], a[2], a[3], a[4]);
+    return true;
+}
+
 }  // namespace
 
 const std::vector<Operation>& operations() {
@@ -91,6 +97,7 @@ const std::vector<Operation>& operations() {
          run_generate_docs},
         {"processing_create_batch_documents", {"DATA_FILE", "TEMPLATE_FOLDER", "RESULT_FOLDER", "NAME_COLUMN"},
          run_batch_documents},
+        {"find_diffrence", {"SHEET1", "SHEET2", "FILE1", "FILE2", "FOLDER"}, run_find_diffrence},
     };
     return all;
 }

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <atomic>
 
+#include "app/diff_tab.h"
 #include "app/entry_menu.h"
 #include "app/list_tab.h"
 #include "app/main_window.h"
@@ -206,6 +207,41 @@ TEST(ListTab, PassesItsOptionsToTheRun) {
     EXPECT_EQ(out.entryList({QStringLiteral("Смешения русских и английских букв в словах *.xlsx")}).size(), 1);
     EXPECT_EQ(out.entryList({QStringLiteral("Дубли по нескольким колонкам *.xlsx")}).size(), 1);
     EXPECT_TRUE(out.exists(QStringLiteral("Ошибки список.xlsx")));
+}
+
+TEST(DiffTab, PassesItsSheetNamesAndFilesToTheRun) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    EXPECT_EQ(window.notebook()->tabText(11).toStdString(), "Разница\n2 таблиц");
+    auto* tab = qobject_cast<DiffTab*>(window.notebook()->widget(11));
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->action()->text().toStdString(), "6) Обработать таблицы");
+    EXPECT_TRUE(tab->first_sheet_entry()->text().isEmpty());
+    tab->action()->click();
+    wait_until_idle(window.runner());
+    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{
+                                   "error: Выберите файлы с данными и папку куда будет генерироваться файл"}));
+
+    presenter.boxes.clear();
+    const std::string first = testing::WorkbookFixture()
+        .sheet("Было", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Сумма</t></is></c></row>
+            <row r="2"><c r="A2"><v>200</v></c></row>)")
+        .save("было.xlsx");
+    const std::string second = testing::WorkbookFixture()
+        .sheet("Стало", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Сумма</t></is></c></row>
+            <row r="2"><c r="A2"><v>50</v></c></row>)")
+        .save("стало.xlsx");
+    const QString folder = QString::fromStdString(testing::test_folder() + "/вкладка разницы");
+    QDir().mkpath(folder);
+    tab->set_first_file(QString::fromStdString(first));
+    tab->set_second_file(QString::fromStdString(second));
+    tab->set_folder(folder);
+    tab->first_sheet_entry()->setText(QStringLiteral("Было"));
+    tab->second_sheet_entry()->setText(QStringLiteral("Стало"));
+    tab->action()->click();
+    wait_until_idle(window.runner());
+    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{"info: Таблицы успешно обработаны"}));
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("Разница между 2 таблицами *.xlsx")}).size(), 1);
 }
 
 TEST(OperationRunner, OneOperationAtATimeAndBoxesInOrder) {

@@ -140,5 +140,29 @@ TEST(CliOperations, UsageErrors) {
     EXPECT_NE(help.out.find("split_table FILE COLUMN_NUMBER VARIANT(0|1) FOLDER"), std::string::npos);
 }
 
+TEST(CliOperations, FindDiffrence) {
+    const QString out = folder();
+    const QString changed = QString::fromStdString(testing::WorkbookFixture()
+        .sheet("Итог", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Пол</t></is></c></row>
+            <row r="2"><c r="A2" t="inlineStr"><is><t>М</t></is></c></row>
+            <row r="3"><c r="A3" t="inlineStr"><is><t>М</t></is></c></row>)")
+        .save("пол итог.xlsx"));
+    const CliRun run = run_in(out, {QStringLiteral("find_diffrence"), QStringLiteral("Лист1"), QStringLiteral("Итог"),
+                                    book(), changed, out});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_EQ(run.out, "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
+                       "\"text\": \"Таблицы успешно обработаны\"}\n");
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("Разница между 2 таблицами *.xlsx")}).size(), 1);
+
+    const CliRun wrong_sheet = run_in(out, {QStringLiteral("find_diffrence"), QStringLiteral("Лист1"),
+                                            QStringLiteral("Лист1"), book(), changed, out});
+    EXPECT_EQ(wrong_sheet.exit_code, 1);
+    EXPECT_NE(wrong_sheet.out.find("В файлах нет листа с таким названием!"), std::string::npos) << wrong_sheet.out;
+    EXPECT_EQ(run_in(out, {QStringLiteral("find_diffrence"), QStringLiteral("Лист1"), book(), changed, out}).exit_code,
+              2);
+    EXPECT_NE(run_in(out, {QStringLiteral("--help")}).out.find("find_diffrence SHEET1 SHEET2 FILE1 FILE2 FOLDER"),
+              std::string::npos);
+}
+
 }  // namespace
 }  // namespace sornela

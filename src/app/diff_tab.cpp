@@ -1,0 +1,49 @@
+#include "app/diff_tab.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/operation_runner.h"
+#include "app/tab_layout.h"
+#include "restructure/diff_tables.h"
+
+namespace sornela::app {
+
+namespace {
+
+const char* const kDescription =
+    "Поиск отличий в двух таблицах\nВАЖНО Количество строк и колонок в таблицах должно "
+    "совпадать\nВАЖНО Названия колонок в таблицах должны совпадать\nПРИМЕЧАНИЯ\nЗаголовок таблицы "
+    "должен занимать только первую строку!\nДля корректной работы программы уберите из таблицы\n "
+    "объединенные ячейки";
+
+}  // namespace
+
+DiffTab::DiffTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
+    const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
+    add_choice_step(this, page.preparation, QStringLiteral("1) Выберите файл с первой таблицей"),
+                    Choice::Workbook, first_file_);
+    first_sheet_entry_ = labelled_entry(
+        page.preparation, QStringLiteral("2) Введите название листа, где находится первая таблица"),
+        QString());
+    add_choice_step(this, page.preparation, QStringLiteral("3) Выберите файл со второй таблицей"),
+                    Choice::Workbook, second_file_);
+    second_sheet_entry_ = labelled_entry(
+        page.preparation, QStringLiteral("4) Введите название листа, где находится вторая таблица"),
+        QString());
+    add_choice_step(this, page.preparation, QStringLiteral("5) Выберите конечную папку"),
+                    Choice::Folder, folder_);
+    action_ = add_action(this, page, QStringLiteral("6) Обработать таблицы"), [this] { act(); });
+}
+
+void DiffTab::act() {
+    runner_.run([first_sheet = first_sheet_entry_->text().toStdString(),
+                 second_sheet = second_sheet_entry_->text().toStdString(),
+                 first_file = slot_path(first_file_), second_file = slot_path(second_file_),
+                 folder = slot_path(folder_)](Reporter& reporter) {
+        processing_diffrence(reporter, first_sheet, second_sheet, first_file, second_file, folder);
+    });
+}
+
+}  // namespace sornela::app

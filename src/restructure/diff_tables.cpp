@@ -1,0 +1,389 @@
+#include "restructure/diff_tables.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <future>
+#include <limits>
+#include <string_view>
+#include <vector>
+
+#include "tables/operation_kit.h"
+#include "tables/read_sheet.h"
+#include "tables/support_functions.h"
+#include "tables/table.h"
+#include "tables/text_convert.h"
+#include "tables/xlsx/sheet_cells.h"
+
+namespace sornela {
+
+namespace {
+
+const char* const kChooseFiles = "Выберите файлы с данными и папку куда будет генерироваться файл";
+const char* const kNoSuchSheet =
+    "В файлах нет листа с таким названием!\nПроверьте написание названия листа";
+const char* const kUnreadable =
+    "Не удалось обработать файлы . Возможно какой то из файлов используемых для сравнения "
+    "поврежден";
+const char* const kShapeDifference =
+    "Не совпадают размеры таблиц, В первой таблице {r1}-стр. и {c1}-кол.\nВо второй таблице "
+    "{r2}-стр. и {c2}-кол.";
+const char* const kColumnsDifference =
+    "Названия колонок в сравниваемых таблицах отличаются\nКолонок:{names}  нет во второй таблице "
+    "!!!\nСделайте названия колонок одинаковыми.";
+const char* const kBeyondSheet =
+    "Отличий слишком много: результат не поместится на лист Excel.\nОтличающихся строк: {rows}, "
+    "колонок: {columns}. На листе помещается не более {max_rows} строк и {max_columns} колонок.";
+const char* const kFileInUse =
+    "Не удалось сохранить файл {name}.\nЗакройте файлы Excel в конечной папке, открытые в других "
+    "программах, и повторите сравнение таблиц.";
+const char* const kUnexpected =
+    "При сравнении таблиц возникла непредвиденная ошибка.\nПодробности записаны в файл error.log";
+const char* const kDone = "Таблицы успешно обработаны";
+
+const char* const kFirstTable = "Первая таблица";
+const char* const kSecondTable = "Вторая таблица";
+const char* const kAbsDiff = "Разница между первым и вторым значением";
+const char* const kPercentDiff = "% второго от первого значения";
+const char* const kChangePercDiff = "Изменение в процентах";
+const char* const kRowNumberLevel = "№ строки";
+const char* const kTableLevel = "Таблица";
+
+const char* const kByColumnsSheet = "По колонкам";
+const char* const kByRowsSheet = "По строкам";
+const char* const kMeasuresSheet = "Значение разницы";
+const char* const kResultStem = "Разница между 2 таблицами ";
+
+const SaveFailureTexts kSaveTexts{kFileInUse, kUnexpected};
+
+// Stages of a run for the progress bar: two readings, the comparison, building, saving.
+constexpr std::size_t kStages = 5;
+
+// ---- Reading ----
+
+// A file that opens but is no zip package at all (a text, a picture, an empty file): its workbook
+// format cannot be told. A damaged package, an old binary workbook and a file that cannot be
+// opened are read failures of another kind.
+bool in_no_workbook_format(const std::string& path) {
+    if (path.empty()) return false;
+    QFile file(to_qstring(path));
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = file.read(8);
+    const QByteArray zip_signature("PK");
+    const QByteArray compound_signature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    return !head.startsWith(zip_signature) && !head.startsWith(compound_signature);
+}
+
+ReadResult<Table> read_compared_table(const std::string& path, const std::string& sheet_name) {
+    ReadOptions options;
+    options.sheet = sheet_name;
+    options.mode = ReadMode::Text;
+    return read_sheet(path, options);
+}
+
+Table table_or_stop(ReadResult<Table> read, const std::string& path) {
+    if (read) return std::move(*read);
+    if (read.error().kind == ReadErrorKind::SheetNotFound || in_no_workbook_format(path))
+        throw OperationStop{kNoSuchSheet};
+    throw OperationStop{kUnreadable};
+}
+
+// ---- Compatibility ----
+
+void check_shapes(const Table& first, const Table& second) {
+    if (first.row_count() == second.row_count() && first.column_count() == second.column_count())
+        return;
+    std::string message = kShapeDifference;
+    message = fill_in(message, "r1", std::to_string(first.row_count()));
+    message = fill_in(message, "c1", std::to_string(first.column_count()));
+    message = fill_in(message, "r2", std::to_string(second.row_count()));
+    throw OperationStop{fill_in(message, "c2", std::to_string(second.column_count()))};
+}
+
+std::vector<Value> column_names(const Table& table) {
+    std::vector<Value> names;
+    for (const Column& column : table.columns()) names.push_back(column.name());
+    return names;
+}
+
+// Names written as a set: {'Сумма', 2024}; "set()" when there are none.
+std::string names_as_set(const std::vector<Value>& names) {
+    if (names.empty()) return "set()";
+    std::string text = "{";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += names[i].is_text() ? "'" + names[i].text() + "'" : names[i].to_text();
+    }
+    return text + "}";
+}
+
+void check_column_names(const Table& first, const Table& second) {
+    const std::vector<Value> first_names = column_names(first);
+    const std::vector<Value> second_names = column_names(second);
+    if (first_names == second_names) return;
+    std::vector<Value> lacking;
+    for (const Value& name : first_names)
+        if (std::find(second_names.begin(), second_names.end(), name) == second_names.end())
+            lacking.push_back(name);
+    throw OperationStop{fill_in(kColumnsDifference, "names", names_as_set(lacking))};
+}
+
+// ---- Differences ----
+
+bool cell_differs(const Table& first, const Table& second, std::size_t row, std::size_t column) {
+    return !(first.column(column)[row] == second.column(column)[row]);
+}
+
+//! The rows and columns that hold at least one differing cell, in table order.
+struct Differences {
+    std::vector<std::size_t> rows;
+    std::vector<std::size_t> columns;
+};
+
+Differences find_differences(const Table& first, const Table& second) {
+    Differences found;
+    std::vector<bool> row_differs(first.row_count(), false);
+    for (std::size_t c = 0; c < first.column_count(); ++c) {
+        const std::vector<Value>& a = first.column(c).values();
+        const std::vector<Value>& b = second.column(c).values();
+        bool column_differs = false;
+        for (std::size_t r = 0; r < a.size(); ++r) {
+            if (a[r] == b[r]) continue;
+            row_differs[r] = true;
+            column_differs = true;
+        }
+        if (column_differs) found.columns.push_back(c);
+    }
+    for (std::size_t r = 0; r < row_differs.size(); ++r)
+        if (row_differs[r]) found.rows.push_back(r);
+    return found;
+}
+
+// "По строкам" takes two sheet rows per differing row below its two header rows, "Значение
+// разницы" five sheet columns per differing column beside the row numbers; beyond a sheet's
+// limits the workbook could not be saved.
+void check_result_fits_on_sheets(const Differences& found) {
+    const std::uint64_t rows = 2 + 2 * std::uint64_t{found.rows.size()};
+    const std::uint64_t columns = 1 + 5 * std::uint64_t{found.columns.size()};
+    if (rows <= xlsx::kMaxRows && columns <= xlsx::kMaxColumns) return;
+    std::string message = fill_in(kBeyondSheet, "rows", std::to_string(found.rows.size()));
+    message = fill_in(message, "columns", std::to_string(found.columns.size()));
+    message = fill_in(message, "max_rows", std::to_string(xlsx::kMaxRows));
+    throw OperationStop{fill_in(message, "max_columns", std::to_string(xlsx::kMaxColumns))};
+}
+
+// The row number of the source sheet: the header stands in row 1.
+Value sheet_row_number(std::size_t row) { return Value(static_cast<std::int64_t>(row + 2)); }
+
+Value measure_value(const std::optional<double>& measure) {
+    return measure ? Value(*measure) : Value();
+}
+
+// One row per differing row: under each differing column's name the first and the second value
+// and, with measures, the three measures of the pair; empty where the column agrees in that row.
+Table pairs_by_columns(const Table& first, const Table& second, const Differences& found,
+                       bool with_measures) {
+    const std::size_t count = found.rows.size();
+    std::vector<Column> columns;
+    for (std::size_t c : found.columns) {
+        std::vector<Value> a(count), b(count), abs_diff, percent_diff, change_perc_diff;
+        if (with_measures) {
+            abs_diff.resize(count);
+            percent_diff.resize(count);
+            change_perc_diff.resize(count);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t r = found.rows[i];
+            if (!cell_differs(first, second, r, c)) continue;
+            a[i] = first.column(c)[r];
+            b[i] = second.column(c)[r];
+            if (!with_measures) continue;
+            const PairMeasures measures = pair_measures(a[i], b[i]);
+            abs_diff[i] = measure_value(measures.abs_diff);
+            percent_diff[i] = measure_value(measures.percent_diff);
+            change_perc_diff[i] = measure_value(measures.change_perc_diff);
+        }
+        const Value& name = first.column(c).name();
+        columns.emplace_back(std::vector<Value>{name, Value(kFirstTable)}, std::move(a));
+        columns.emplace_back(std::vector<Value>{name, Value(kSecondTable)}, std::move(b));
+        if (!with_measures) continue;
+        columns.emplace_back(std::vector<Value>{name, Value(kAbsDiff)}, std::move(abs_diff));
+        columns.emplace_back(std::vector<Value>{name, Value(kPercentDiff)},
+                             std::move(percent_diff));
+        columns.emplace_back(std::vector<Value>{name, Value(kChangePercDiff)},
+                             std::move(change_perc_diff));
+    }
+    LabelLevel numbers{Value(kRowNumberLevel), {}};
+    for (std::size_t r : found.rows) numbers.values.push_back(sheet_row_number(r));
+    return Table(std::move(columns), {std::move(numbers)});
+}
+
+// Two rows per differing row, the first table's values above the second's, one column per
+// differing column; empty where the column agrees in that row.
+Table pairs_by_rows(const Table& first, const Table& second, const Differences& found) {
+    const std::size_t count = found.rows.size();
+    std::vector<Column> columns;
+    for (std::size_t c : found.columns) {
+        std::vector<Value> values(2 * count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t r = found.rows[i];
+            if (!cell_differs(first, second, r, c)) continue;
+            values[2 * i] = first.column(c)[r];
+            values[2 * i + 1] = second.column(c)[r];
+        }
+        columns.emplace_back(first.column(c).name(), std::move(values));
+    }
+    LabelLevel numbers{Value(kRowNumberLevel), {}};
+    LabelLevel sources{Value(kTableLevel), {}};
+    for (std::size_t r : found.rows) {
+        numbers.values.insert(numbers.values.end(), 2, sheet_row_number(r));
+        sources.values.emplace_back(kFirstTable);
+        sources.values.emplace_back(kSecondTable);
+    }
+    return Table(std::move(columns), {std::move(numbers), std::move(sources)});
+}
+
+// ---- Numbers ----
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits with an optional point, at least one digit, an optional exponent; a sign may lead.
+bool is_decimal_number(std::string_view text) {
+    std::size_t i = 0;
+    const auto digits_from = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && is_digit(text[i])) ++i;
+        return i - start;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t digits = digits_from();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        digits += digits_from();
+    }
+    if (digits == 0) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (digits_from() == 0) return false;
+    }
+    return i == text.size();
+}
+
+// Whether a decimal number beyond the range of double is too large rather than too small: the
+// order of its first significant digit plus its exponent is positive.
+bool beyond_largest_double(std::string_view number) {
+    const std::size_t e = number.find_first_of("eE");
+    const std::string_view mantissa = number.substr(0, e);
+    long long exponent = 0;
+    if (e != std::string_view::npos) {
+        std::size_t i = e + 1;
+        const bool negative = number[i] == '-';
+        if (number[i] == '+' || number[i] == '-') ++i;
+        // Capped: far beyond either end of the range already.
+        for (; i < number.size() && exponent < 100000; ++i)
+            exponent = exponent * 10 + (number[i] - '0');
+        if (negative) exponent = -exponent;
+    }
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first_significant = mantissa.find_first_of("123456789");
+    if (first_significant == std::string_view::npos) return false;
+    const long long order = first_significant < point
+                                ? static_cast<long long>(point - first_significant) - 1
+                                : -static_cast<long long>(first_significant - point);
+    return order + exponent > 0;
+}
+
+double parse_decimal(std::string_view number) {
+    const bool negative = number.front() == '-';
+    if (number.front() == '+' || number.front() == '-') number.remove_prefix(1);
+    double value = 0;
+    const auto [stop, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    (void)stop;
+    if (error == std::errc::result_out_of_range)
+        value = beyond_largest_double(number) ? std::numeric_limits<double>::infinity() : 0.0;
+    return negative ? -value : value;
+}
+
+}  // namespace
+
+std::optional<double> numeric_reading(const Value& value) {
+    if (value.is_number()) return value.number();
+    if (!value.is_text()) return std::nullopt;
+    const std::string text = to_utf8(to_qstring(value.text()).trimmed());
+    if (!is_decimal_number(text)) return std::nullopt;
+    return parse_decimal(text);
+}
+
+double round_to_4_places(double value) {
+    if (!std::isfinite(value)) return value;
+    // Fixed notation of the largest double: 309 digits, a sign, the point and 4 places.
+    char buffer[400];
+    const auto written =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
+    double rounded = value;
+    std::from_chars(buffer, written.ptr, rounded);
+    return rounded;
+}
+
+PairMeasures pair_measures(const Value& first, const Value& second) {
+    const std::optional<double> a = numeric_reading(first);
+    const std::optional<double> b = numeric_reading(second);
+    if (!a || !b) return {};
+    PairMeasures measures;
+    measures.abs_diff = std::fabs(*a - *b);
+    if (*a == 0) return measures;
+    measures.percent_diff = round_to_4_places(*b / *a) * 100;
+    measures.change_perc_diff = round_to_4_places((*b - *a) / *a) * 100;
+    return measures;
+}
+
+void find_diffrence(Reporter& reporter, const std::string& first_sheet_name,
+                    const std::string& second_sheet_name, const std::string& first_file,
+                    const std::string& second_file, const std::string& end_folder) {
+    run_or_stop(reporter, [&] {
+        // The two workbooks are read at the same time; the first one's failure is told first.
+        auto second_read =
+            std::async(std::launch::async, read_compared_table, second_file, second_sheet_name);
+        const Table first =
+            table_or_stop(read_compared_table(first_file, first_sheet_name), first_file);
+        reporter.progress(1, kStages);
+        const Table second = table_or_stop(second_read.get(), second_file);
+        reporter.progress(2, kStages);
+        check_shapes(first, second);
+        check_column_names(first, second);
+        const Differences found = find_differences(first, second);
+        check_result_fits_on_sheets(found);
+        reporter.progress(3, kStages);
+        const SheetSet sheets{
+            {kByColumnsSheet, pairs_by_columns(first, second, found, false)},
+            {kByRowsSheet, pairs_by_rows(first, second, found)},
+            {kMeasuresSheet, pairs_by_columns(first, second, found, true)},
+        };
+        const std::string time = run_time_stamp();
+        const ResultWorkbook workbook = write_df_to_excel(sheets, true);
+        reporter.progress(4, kStages);
+        OutputFolder output(end_folder, kSaveTexts);
+        output.save(workbook, output.fresh_name(kResultStem + time, "xlsx"));
+        reporter.progress(kStages, kStages);
+        reporter.info(kMessageTitle, kDone);
+    });
+}
+
+void processing_diffrence(Reporter& reporter, const std::string& first_sheet_name,
+                          const std::string& second_sheet_name,
+                          const std::optional<std::string>& first_file,
+                          const std::optional<std::string>& second_file,
+                          const std::optional<std::string>& end_folder) {
+    if (!selections_made(reporter,
+                         {first_file.has_value(), second_file.has_value(), end_folder.has_value()},
+                         kChooseFiles))
+        return;
+    find_diffrence(reporter, first_sheet_name, second_sheet_name, *first_file, *second_file,
+                   *end_folder);
+}
+
+}  // namespace sornela
