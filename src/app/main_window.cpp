@@ -13,6 +13,7 @@
 
 #include "app/about_tab.h"
 #include "app/batch_tab.h"
+#include "app/dates_tab.h"
 #include "app/documents_tab.h"
 #include "app/entry_menu.h"
 #include "app/list_tab.h"
@@ -36,11 +37,7 @@ const TabEntry kTabs[] = {
     {"Разделение\n таблицы", nullptr},
     {"Создание\nдокументов", nullptr},
     {"Пакетное создание\nдокументов", nullptr},
-    {"Обработка\nдат рождения",
-     "Подсчет по категориям,выделение месяца,года\nподсчет текущего возраста,\nподсчет "
-     "совершеннолетний/несовершеннолетний\nПРИМЕЧАНИЯ\nДанные обрабатываются С ПЕРВОГО ЛИСТА В ФАЙЛЕ "
-     "!!!\nЗаголовок таблицы должен занимать только первую строку!\nДля корректной работы программы уберите "
-     "из таблицы\nобъединенные ячейки"},
+    {"Обработка\nдат рождения", nullptr},
     {"Подсчет\nданных",
      "Подсчет по всем колонкам таблицы базовых статистик и категорий\nПРИМЕЧАНИЯ\nДанные обрабатываются "
      "только с первого листа файла Excel!!!\nЗаголовок таблицы должен занимать только первую строку!\nДля "
@@ -136,6 +133,7 @@ QWidget* MainWindow::operation_page(std::size_t position) {
         case 1: return new SplitTab(*runner_);
         case 2: return new DocumentsTab(*runner_);
         case 3: return new BatchTab(*runner_);
+        case 4: return new DatesTab(*runner_);
         default: return nullptr;
     }
 }

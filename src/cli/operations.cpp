@@ -5,6 +5,7 @@
 #include "documents/create_batch_documents.h"
 #include "documents/generate_docs.h"
 #include "personal/preparation_list.h"
+#include "personal/processing_date.h"
 #include "restructure/split_table.h"
 #include "tables/conversions.h"
 
@@ -46,6 +47,11 @@ bool run_batch_documents(Reporter& reporter, const std::vector<std::string>& a) 
     return true;
 }
 
+bool run_proccessing_date(Reporter& reporter, const std::vector<std::string>& a) {
+    calculate_date(reporter, a[0], a[1], a[2], a[3]);
+    return true;
+}
+
 }  // namespace
 
 const std::vector<Operation>& operations() {
@@ -59,6 +65,7 @@ const std::vector<Operation>& operations() {
          run_generate_docs},
         {"processing_create_batch_documents", {"DATA_FILE", "TEMPLATE_FOLDER", "RESULT_FOLDER", "NAME_COLUMN"},
          run_batch_documents},
+        {"proccessing_date", {"DATE", "COLUMN", "INPUT", "FOLDER"}, run_proccessing_date},
     };
     return all;
 }
