@@ -483,8 +483,10 @@ const SaveFailureTexts kSaveTexts{kFailure, kFailure, kMoveFiles};
 void run_processing(Reporter& reporter, const std::string& raw_date, const std::string& name_column,
                     const std::string& name_file_data, const std::string& path_to_end_folder) {
     constexpr std::size_t kSteps = 3;
+    // Every value as stored: a column of codes typed as text ("007") keeps its leading zeros in
+    // the result, as a column-wide typing would turn it into numbers.
     ReadOptions options;
-    options.mode = ReadMode::Typed;
+    options.mode = ReadMode::TypedKeepBlanks;
     auto read = read_sheet(name_file_data, options);
     if (!read) throw OperationStop{kUnreadable};
     Table table = std::move(*read);

@@ -455,6 +455,30 @@ TEST(ProccessingDate, OverwritesDerivedColumnsInTheirPlace) {
                "int:2", "text:Февраль", w, w, w, w}}));
 }
 
+TEST(ProccessingDate, OtherColumnsKeepTheirValuesAsStored) {
+    ResultWorkbook book;
+    ResultSheet& sheet = *book.sheet(ResultWorkbook::kDefaultSheet);
+    sheet.set(0, 0, Value("Табельный номер"));
+    sheet.set(0, 1, Value(kBirth));
+    sheet.set(0, 2, Value("Стаж"));
+    sheet.set(1, 0, Value("007"));
+    sheet.set(1, 1, date(1990, 3, 5));
+    sheet.set(1, 2, Value(std::int64_t{12}));
+    sheet.set(2, 0, Value("12"));
+    sheet.set(2, 1, Value("05.03.1990"));
+    const std::string path = testing::test_folder() + "/коды.xlsx";
+    ASSERT_FALSE(book.save(path).has_value());
+
+    const DateRun run = process(path, "05.03.2024");
+    EXPECT_EQ(run.boxes, Boxes{kDone});
+    const Grid cells = sheet_cells(only_file(run), "Итоговая таблица");
+    ASSERT_EQ(cells.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(cells[1].begin(), cells[1].begin() + 4),
+              (std::vector<std::string>{"text:007", "text:05.03.1990", "int:12", "int:34"}));
+    EXPECT_EQ(std::vector<std::string>(cells[2].begin(), cells[2].begin() + 4),
+              (std::vector<std::string>{"text:12", "text:05.03.1990", "text:", "int:34"}));
+}
+
 TEST(ProccessingDate, TableWithoutRowsCompletesWithoutAReferenceDate) {
     const DateRun run = process(birth_book({}), "");
     EXPECT_EQ(run.boxes, Boxes{kDone});
