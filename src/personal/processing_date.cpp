@@ -298,7 +298,7 @@ constexpr SchemeColumn kSchemeColumns[] = {{AgeScheme::Form1PK, k1PKColumn},
                                            {AgeScheme::Rosstat, kRosstatColumn}};
 
 // The nine columns in the order they are added; a row without a birth date gets the wrong-value
-// mark in each of them.
+// mark in each of them. The reference date is there whenever there are rows.
 std::vector<DerivedColumn> derived_columns(const std::vector<std::optional<CivilDate>>& births,
                                            const std::optional<CivilDate>& reference) {
     std::vector<DerivedColumn> columns{{kAgeColumn, {}},
