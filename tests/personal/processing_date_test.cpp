@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "support/recording_reporter.h"
 #include "support/saved_look.h"
@@ -617,6 +619,48 @@ TEST(CalculateDate, SelectionsNeverMadeAreNotLogged) {
         EXPECT_EQ(reporter.boxes, Boxes{message});
     }
     EXPECT_EQ(read_file(log), "");
+}
+
+// Every workbook of the shared corpus, its first column taken as the birth dates, is processed or
+// refused with one of the run's own messages; nothing but the result workbook is left behind.
+// Sheets of more than 100,000 rows are passed over to keep the test short.
+TEST(Corpus, EveryWorkbookIsProcessedOrRefusedCleanly) {
+    const std::vector<std::string> files = testing::workbooks_below(SORNELA_CORPUS_DIR);
+    if (files.empty()) GTEST_SKIP() << "no corpus at " << SORNELA_CORPUS_DIR;
+    constexpr std::size_t kMostRows = 100000;
+    constexpr std::size_t kMostColumns = 16384;  // of a sheet; the nine new ones must fit
+    const std::string unreadable = "error: Не удалось обработать файл. Возможно файл поврежден";
+    const std::string failure = "error: Возникла ошибка!!! Подробности ошибки в файле error.log";
+    std::size_t processed = 0;
+    for (const std::string& file : files) {
+        ReadOptions head_rows;
+        head_rows.row_limit = kMostRows + 1;
+        const auto head = read_sheet(file, head_rows);
+        if (head && head->row_count() > kMostRows) continue;
+        // An empty first sheet has no column to name.
+        const bool has_column = head && head->column_count() > 0;
+        const std::string column = has_column ? head->column(0).name().to_text() : "нет колонки";
+        QTemporaryDir folder;
+        RecordingReporter reporter;
+        proccessing_date(reporter, "01.09.2022", column, file, folder.path().toStdString());
+        ASSERT_EQ(reporter.boxes.size(), 1u) << file;
+        const std::string& box = reporter.boxes[0];
+        const auto left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+        if (box == kDone) {
+            ++processed;
+            EXPECT_EQ(left.size(), 1) << file;
+            continue;
+        }
+        EXPECT_TRUE(left.empty()) << file;
+        if (box == failure) {
+            EXPECT_GT(head->column_count() + 9, kMostColumns) << file;
+        } else {
+            EXPECT_TRUE(box == unreadable || (!has_column && box == "error: " + kNoColumn))
+                << file << ": " << box;
+        }
+    }
+    std::cout << files.size() << " workbooks: " << processed << " processed\n";
+    EXPECT_GT(processed, files.size() / 2);
 }
 
 }  // namespace
