@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
+
+#include "tables/value.h"
 
 namespace sornela::bench {
 
@@ -200,6 +203,39 @@ void fill_people(SheetWriter& sheet, int rows) {
     }
 }
 
+// A list of birth dates: full name, birth date, sex and city. Birth dates are date cells, but
+// 8% are typed as text, 1% are empty and 1% are impossible dates.
+void fill_birth_dates(SheetWriter& sheet, int rows) {
+    const char* const headers[] = {"ФИО", "Дата рождения", "Пол", "Город"};
+    sheet.start_row(1);
+    for (int c = 0; c < 4; ++c) sheet.text(1, c, headers[c]);
+    sheet.end_row();
+    std::mt19937 random(20261215);
+    std::uniform_int_distribution<int> percent(0, 99), surname(0, 29), name(0, 19), patronymic(0, 14), city(0, 9);
+    // Serial days of 1 January 1935 and 31 December 2024 in the 1900 date system.
+    std::uniform_int_distribution<int> serial_day(12785, 45657);
+    for (int r = 2; r <= rows + 1; ++r) {
+        sheet.start_row(r);
+        sheet.text(r, 0, std::string(kPeopleSurnames[surname(random)]) + " " + kPeopleNames[name(random)] + " " +
+                             kPeoplePatronymics[patronymic(random)]);
+        const int kind = percent(random);
+        const int day = serial_day(random);
+        if (kind < 8) {
+            const CivilDate date = civil_from_days(day - 25569);  // 25569: serial day of 1970-01-01
+            char text[16];
+            std::snprintf(text, sizeof text, "%02d.%02d.%04d", date.day, date.month, date.year);
+            sheet.text(r, 1, text);
+        } else if (kind == 8) {
+            sheet.text(r, 1, "31.02.1990");
+        } else if (kind != 9) {
+            sheet.number(r, 1, std::to_string(day), " s=\"1\"");
+        }
+        sheet.text(r, 2, percent(random) < 50 ? "М" : "Ж");
+        sheet.text(r, 3, kCities[city(random)]);
+        sheet.end_row();
+    }
+}
+
 void add_part(zip_t* archive, const std::string& name, const std::string& content) {
     zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
     if (source == nullptr || zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE) < 0)
@@ -259,6 +295,12 @@ void write_bench_workbook(const std::string& path, TextStorage storage, int rows
 void write_people_workbook(const std::string& path, int rows) {
     SheetWriter sheet(TextStorage::SharedStringsAfterSheet);
     fill_people(sheet, rows);
+    write_package(path, sheet, true);
+}
+
+void write_birth_dates_workbook(const std::string& path, int rows) {
+    SheetWriter sheet(TextStorage::SharedStringsAfterSheet);
+    fill_birth_dates(sheet, rows);
     write_package(path, sheet, true);
 }
 

@@ -24,6 +24,10 @@ void write_bench_workbook(const std::string& path, TextStorage storage, int rows
 //! 2% surnames that mix alphabets, 1% bad dates and 3% short INNs.
 void write_people_workbook(const std::string& path, int rows);
 
+//! Writes a list of `rows` birth dates x 4 columns (full name, birth date, sex, city): the birth
+//! dates are date cells, 8% of them typed as text, 1% empty and 1% impossible ("31.02.1990").
+void write_birth_dates_workbook(const std::string& path, int rows);
+
 //! Keeps the last error box of an operation and shows nothing.
 class SilentReporter : public Reporter {
 public:

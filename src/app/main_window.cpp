@@ -14,6 +14,7 @@
 #include "app/about_tab.h"
 #include "app/batch_tab.h"
 #include "app/diff_tab.h"
+#include "app/dates_tab.h"
 #include "app/documents_tab.h"
 #include "app/entry_menu.h"
 #include "app/list_tab.h"
@@ -37,11 +38,7 @@ const TabEntry kTabs[] = {
     {"Разделение\n таблицы", nullptr},
     {"Создание\nдокументов", nullptr},
     {"Пакетное создание\nдокументов", nullptr},
-    {"Обработка\nдат рождения",
-     "Подсчет по категориям,выделение месяца,года\nподсчет текущего возраста,\nподсчет "
-     "совершеннолетний/несовершеннолетний\nПРИМЕЧАНИЯ\nДанные обрабатываются С ПЕРВОГО ЛИСТА В ФАЙЛЕ "
-     "!!!\nЗаголовок таблицы должен занимать только первую строку!\nДля корректной работы программы уберите "
-     "из таблицы\nобъединенные ячейки"},
+    {"Обработка\nдат рождения", nullptr},
     {"Подсчет\nданных",
      "Подсчет по всем колонкам таблицы базовых статистик и категорий\nПРИМЕЧАНИЯ\nДанные обрабатываются "
      "только с первого листа файла Excel!!!\nЗаголовок таблицы должен занимать только первую строку!\nДля "
@@ -135,6 +132,7 @@ QWidget* MainWindow::operation_page(std::size_t position) {
         case 2: return new DocumentsTab(*runner_);
         case 3: return new BatchTab(*runner_);
         case 11: return new DiffTab(*runner_);
+        case 4: return new DatesTab(*runner_);
         default: return nullptr;
     }
 }

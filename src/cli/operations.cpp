@@ -7,6 +7,7 @@
 #include "documents/generate_docs.h"
 #include "personal/preparation_list.h"
 #include "restructure/diff_tables.h"
+#include "personal/processing_date.h"
 #include "restructure/split_table.h"
 #include "tables/conversions.h"
 
@@ -84,6 +85,11 @@ bool run_find_diffrence(Reporter& reporter, const std::vector<std::string>& a) {
     return true;
 }
 
+bool run_proccessing_date(Reporter& reporter, const std::vector<std::string>& a) {
+    calculate_date(reporter, a[0], a[1], a[2], a[3]);
+    return true;
+}
+
 }  // namespace
 
 const std::vector<Operation>& operations() {
@@ -98,6 +104,7 @@ const std::vector<Operation>& operations() {
         {"processing_create_batch_documents", {"DATA_FILE", "TEMPLATE_FOLDER", "RESULT_FOLDER", "NAME_COLUMN"},
          run_batch_documents},
         {"find_diffrence", {"SHEET1", "SHEET2", "FILE1", "FILE2", "FOLDER"}, run_find_diffrence},
+        {"proccessing_date", {"DATE", "COLUMN", "INPUT", "FOLDER"}, run_proccessing_date},
     };
     return all;
 }

@@ -15,6 +15,7 @@
 #include <atomic>
 
 #include "app/diff_tab.h"
+#include "app/dates_tab.h"
 #include "app/entry_menu.h"
 #include "app/list_tab.h"
 #include "app/main_window.h"
@@ -281,6 +282,36 @@ TEST(AboutTab, EveryPressOpensAnotherViewer) {
     EXPECT_EQ(viewers(), before + 2);
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->windowTitle() == QStringLiteral("Лицензия")) w->close();
+}
+
+TEST(DatesTab, PassesItsEntriesToTheRun) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    auto* dates = qobject_cast<DatesTab*>(window.notebook()->widget(4));
+    ASSERT_NE(dates, nullptr);
+    EXPECT_EQ(dates->action()->text().toStdString(), "4) Обработать");
+    EXPECT_TRUE(dates->date_entry()->text().isEmpty());
+    EXPECT_TRUE(dates->column_entry()->text().isEmpty());
+    dates->action()->click();
+    wait_until_idle(window.runner());
+    EXPECT_EQ(presenter.boxes,
+              (std::vector<std::string>{"error: Выберите файл с данными и папку куда будет генерироваться файл"}));
+
+    const std::string book = testing::WorkbookFixture()
+        .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Дата рождения</t></is></c></row>
+            <row r="2"><c r="A2" t="inlineStr"><is><t>26.12.2006</t></is></c></row>)")
+        .save("рождения.xlsx");
+    const QString folder = QString::fromStdString(testing::test_folder() + "/вкладка дат");
+    QDir().mkpath(folder);
+    dates->set_file(QString::fromStdString(book));
+    dates->set_folder(folder);
+    dates->date_entry()->setText(QStringLiteral("25.12.2024"));
+    dates->column_entry()->setText(QStringLiteral("Дата рождения"));
+    presenter.boxes.clear();
+    dates->action()->click();
+    wait_until_idle(window.runner());
+    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{"info: Данные успешно обработаны"}));
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("Результат обработки колонки Дата_рождения от *.xlsx")}).size(), 1);
 }
 
 }  // namespace

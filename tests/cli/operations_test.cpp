@@ -166,3 +166,35 @@ TEST(CliOperations, FindDiffrence) {
 
 }  // namespace
 }  // namespace sornela
+
+namespace sornela {
+namespace {
+
+TEST(CliOperations, ProccessingDate) {
+    const QString out = folder();
+    const QString births = QString::fromStdString(testing::WorkbookFixture()
+        .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Дата рождения</t></is></c></row>
+            <row r="2"><c r="A2" t="inlineStr"><is><t>25.12.2006</t></is></c></row>)")
+        .save("рождения.xlsx"));
+    const CliRun run = run_in(out, {QStringLiteral("proccessing_date"), QStringLiteral("25.12.2024"),
+                                    QStringLiteral("Дата рождения"), births, out});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_EQ(run.out, "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
+                       "\"text\": \"Данные успешно обработаны\"}\n");
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("Результат обработки колонки Дата_рождения от *.xlsx")}).size(), 1);
+    EXPECT_EQ(run.log, "");
+
+    const CliRun missing = run_in(out, {QStringLiteral("proccessing_date"), QStringLiteral("25.12.2024"),
+                                        QStringLiteral("Дата"), births, out});
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_NE(missing.out.find("В таблице нет такой колонки!\\nПроверьте написание названия колонки"),
+              std::string::npos) << missing.out;
+    EXPECT_NE(missing.log.find(" - AN ERROR HAS OCCURRED\n"), std::string::npos) << missing.log;
+
+    EXPECT_EQ(run_in(out, {QStringLiteral("proccessing_date"), QStringLiteral("25.12.2024"), births, out}).exit_code, 2);
+    EXPECT_NE(run_in(out, {QStringLiteral("--help")}).out.find("proccessing_date DATE COLUMN INPUT FOLDER"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace sornela

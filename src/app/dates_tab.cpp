@@ -1,0 +1,51 @@
+#include "app/dates_tab.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/operation_runner.h"
+#include "app/tab_layout.h"
+#include "personal/processing_date.h"
+
+namespace sornela::app {
+
+namespace {
+
+const char* const kDescription =
+    "Подсчет по категориям,выделение месяца,года\nподсчет текущего возраста,\nподсчет "
+    "совершеннолетний/несовершеннолетний\nПРИМЕЧАНИЯ\nДанные обрабатываются С ПЕРВОГО ЛИСТА В "
+    "ФАЙЛЕ "
+    "!!!\nЗаголовок таблицы должен занимать только первую строку!\nДля корректной работы программы "
+    "уберите "
+    "из таблицы\nобъединенные ячейки";
+
+}  // namespace
+
+DatesTab::DatesTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
+    const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
+    entry_date_ = labelled_entry(
+        page.preparation,
+        QStringLiteral("Введите  дату в формате XX.XX.XXXX\n относительно, которой нужно "
+                       "подсчитать текущий возраст\nНапример 25.12.2024"),
+        QString());
+    add_choice_step(this, page.preparation, QStringLiteral("1) Выберите файл с данными"),
+                    Choice::Workbook, file_);
+    add_choice_step(this, page.preparation, QStringLiteral("2) Выберите конечную папку"),
+                    Choice::Folder, folder_);
+    entry_name_column_ = labelled_entry(
+        page.preparation,
+        QStringLiteral("3) Введите название колонки с датами рождения,\nкоторые нужно обработать "),
+        QString());
+    action_ = add_action(this, page, QStringLiteral("4) Обработать"), [this] { act(); });
+}
+
+void DatesTab::act() {
+    runner_.run([date = entry_date_->text().toStdString(),
+                 column = entry_name_column_->text().toStdString(), file = slot_path(file_),
+                 folder = slot_path(folder_)](Reporter& reporter) {
+        calculate_date(reporter, date, column, file, folder);
+    });
+}
+
+}  // namespace sornela::app

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+class QLineEdit;
+class QPushButton;
+
+namespace sornela::app {
+
+class OperationRunner;
+
+//! The fifth tab: ages, months, years and age groups from a column of birth dates.
+class DatesTab : public QWidget {
+    Q_OBJECT
+  public:
+    explicit DatesTab(OperationRunner& runner, QWidget* parent = nullptr);
+
+    QPushButton* action() const { return action_; }
+    QLineEdit* date_entry() const { return entry_date_; }
+    QLineEdit* column_entry() const { return entry_name_column_; }
+    //! Selection slots: unset until first chosen; a cancelled dialog stores the empty text.
+    void set_file(const QString& path) { file_ = path; }
+    void set_folder(const QString& path) { folder_ = path; }
+
+  private:
+    void act();
+
+    OperationRunner& runner_;
+    QLineEdit* entry_date_;
+    QLineEdit* entry_name_column_;
+    QPushButton* action_;
+    std::optional<QString> file_;
+    std::optional<QString> folder_;
+};
+
+}  // namespace sornela::app

@@ -1,0 +1,587 @@
+#include "personal/processing_date.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "tables/operation_kit.h"
+#include "tables/read_sheet.h"
+#include "tables/result_workbook.h"
+#include "tables/support_functions.h"
+
+namespace sornela {
+
+namespace {
+
+const char* const kChooseFiles = "Выберите файл с данными и папку куда будет генерироваться файл";
+const char* const kUnreadable = "Не удалось обработать файл. Возможно файл поврежден";
+const char* const kNoSuchColumn =
+    "В таблице нет такой колонки!\nПроверьте написание названия колонки";
+const char* const kNoReferenceDate =
+    "Введите дату на которую нужно подсчитать текущий возраст.\nПример корректной даты 01.09.2022";
+const char* const kBadReferenceDate =
+    "Введена некорректная дата относительно которой нужно провести обработку\nПример корректной "
+    "даты "
+    "01.09.2022";
+const char* const kMoveFiles =
+    "Перенесите файлы, конечную папку с которой вы работаете в корень диска. Проблема может быть\n "
+    "в "
+    "слишком длинном пути к обрабатываемым файлам или конечной папке.";
+const char* const kFailure = "Возникла ошибка!!! Подробности ошибки в файле error.log";
+const char* const kDone = "Данные успешно обработаны";
+
+const char* const kWrongValue = "Ошибочное значение!!!";
+const char* const kNotADate = "Некорректное значение - ";
+const char* const kEmptyCell = "Пустая ячейка";
+const char* const kCount = "Количество";
+const char* const kResultSheet = "Итоговая таблица";
+const char* const kFileName = "Результат обработки колонки {column} от {time}";
+
+const char* const kAgeColumn = "Текущий возраст";
+const char* const kMaturityColumn = "Совершеннолетие";
+const char* const kMonthNumberColumn = "Порядковый номер месяца рождения";
+const char* const kMonthNameColumn = "Название месяца рождения";
+const char* const kYearColumn = "Год рождения";
+const char* const k1PKColumn = "1-ПК Категория";
+const char* const k1POColumn = "1-ПО Категория";
+const char* const kSPO1Column = "СПО-1 Категория";
+const char* const kRosstatColumn = "Росстат Категория";
+
+const char* const kAdult = "совершеннолетний";
+const char* const kMinor = "несовершеннолетний";
+const char* const kNegativeAge = "отрицательный возраст";
+
+constexpr int kAdultAge = 18;
+const std::array<const char*, 4> kMaturityLabels{kAdult, kMinor, kNegativeAge, kWrongValue};
+
+constexpr std::array<const char*, 12> kMonthNames = {"Январь",   "Февраль", "Март",   "Апрель",
+                                                     "Май",      "Июнь",    "Июль",   "Август",
+                                                     "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
+
+// ---- Age groups ------------------------------------------------------------------------------
+
+//! Ages from `youngest` to `oldest`, both included.
+struct AgeBand {
+    std::int64_t youngest, oldest;
+    const char* label;
+};
+
+constexpr AgeBand kBands1PK[] = {{1, 24, "моложе 25 лет"},
+                                 {25, 29, "25-29"},
+                                 {30, 34, "30-34"},
+                                 {35, 39, "35-39"},
+                                 {40, 44, "40-44"},
+                                 {45, 49, "45-49"},
+                                 {50, 54, "50-54"},
+                                 {55, 59, "55-59"},
+                                 {60, 64, "60-64"},
+                                 {65, 101, "65 и более"},
+                                 {102, 10000, "Возраст  больше 101"}};
+
+constexpr AgeBand kBands1PO[] = {
+    {1, 13, "моложе 14 лет"},    {14, 14, "14 лет"},    {15, 15, "15 лет"},
+    {16, 16, "16 лет"},          {17, 17, "17 лет"},    {18, 18, "18 лет"},
+    {19, 19, "19 лет"},          {20, 20, "20 лет"},    {21, 21, "21 год"},
+    {22, 22, "22 года"},         {23, 23, "23 года"},   {24, 24, "24 года"},
+    {25, 25, "25 лет"},          {26, 26, "26 лет"},    {27, 27, "27 лет"},
+    {28, 28, "28 лет"},          {29, 29, "29 лет"},    {30, 34, "30-34 лет"},
+    {35, 39, "35-39 лет"},       {40, 44, "40-44 лет"}, {45, 49, "45-49 лет"},
+    {50, 54, "50-54 лет"},       {55, 59, "55-59 лет"}, {60, 64, "60-64 лет"},
+    {65, 101, "65 лет и старше"}};
+
+constexpr AgeBand kBandsSPO1[] = {
+    {1, 12, "моложе 13 лет"},    {13, 13, "13 лет"}, {14, 14, "14 лет"},    {15, 15, "15 лет"},
+    {16, 16, "16 лет"},          {17, 17, "17 лет"}, {18, 18, "18 лет"},    {19, 19, "19 лет"},
+    {20, 20, "20 лет"},          {21, 21, "21 год"}, {22, 22, "22 года"},   {23, 23, "23 года"},
+    {24, 24, "24 года"},         {25, 25, "25 лет"}, {26, 26, "26 лет"},    {27, 27, "27 лет"},
+    {28, 28, "28 лет"},          {29, 29, "29 лет"}, {30, 34, "30-34 лет"}, {35, 39, "35-39 лет"},
+    {40, 101, "40 лет и старше"}};
+
+constexpr AgeBand kBandsRosstat[] = {
+    {1, 4, "0-4"},     {5, 9, "5-9"},     {10, 14, "10-14"},           {15, 19, "15-19"},
+    {20, 24, "20-24"}, {25, 29, "25-29"}, {30, 34, "30-34"},           {35, 39, "35-39"},
+    {40, 44, "40-44"}, {45, 49, "45-49"}, {50, 54, "50-54"},           {55, 59, "55-59"},
+    {60, 64, "60-64"}, {65, 69, "65-69"}, {70, 200, "70 лет и старше"}};
+
+std::span<const AgeBand> bands_of(AgeScheme scheme) {
+    switch (scheme) {
+        case AgeScheme::Form1PK:
+            return kBands1PK;
+        case AgeScheme::Form1PO:
+            return kBands1PO;
+        case AgeScheme::FormSPO1:
+            return kBandsSPO1;
+        case AgeScheme::Rosstat:
+            return kBandsRosstat;
+    }
+    return {};
+}
+
+// ---- Reading dates ---------------------------------------------------------------------------
+
+constexpr std::int64_t kMicrosPerDay = 86'400'000'000;
+
+std::optional<CivilDate> date_if_valid(int year, int month, int day) {
+    if (!is_valid_date(year, month, day)) return std::nullopt;
+    return CivilDate{year, month, day};
+}
+
+std::optional<CivilDate> date_of(DateTime moment) {
+    std::int64_t days = moment.micros / kMicrosPerDay;
+    if (moment.micros % kMicrosPerDay < 0) --days;  // a moment before 1970 lies in the day before
+    const CivilDate date = civil_from_days(days);
+    return date_if_valid(date.year, date.month, date.day);
+}
+
+bool is_space_at(std::string_view text, std::size_t at) {
+    static constexpr std::string_view kSpaces = " \t\r\n\v\f";
+    return kSpaces.find(text[at]) != std::string_view::npos;
+}
+
+// Spaces, tabs, line breaks and no-break spaces (U+00A0) around a cell's text.
+std::string_view trimmed(std::string_view text) {
+    static constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
+    for (;;) {
+        if (!text.empty() && is_space_at(text, 0))
+            text.remove_prefix(1);
+        else if (text.starts_with(kNoBreakSpace))
+            text.remove_prefix(kNoBreakSpace.size());
+        else
+            break;
+    }
+    for (;;) {
+        if (!text.empty() && is_space_at(text, text.size() - 1))
+            text.remove_suffix(1);
+        else if (text.ends_with(kNoBreakSpace))
+            text.remove_suffix(kNoBreakSpace.size());
+        else
+            break;
+    }
+    return text;
+}
+
+//! Reads a date text from left to right.
+class DateScanner {
+  public:
+    explicit DateScanner(std::string_view text) : text_(text) {}
+
+    //! The number of `fewest` to `most` ASCII digits at the current place, or nothing.
+    std::optional<int> number(std::size_t fewest, std::size_t most) {
+        std::size_t count = 0;
+        int value = 0;
+        while (count < most && count < text_.size() && text_[count] >= '0' && text_[count] <= '9')
+            value = value * 10 + (text_[count++] - '0');
+        if (count < fewest) return std::nullopt;
+        text_.remove_prefix(count);
+        return value;
+    }
+    //! The next character when it is one of `choices`.
+    std::optional<char> one_of(std::string_view choices) {
+        if (text_.empty() || choices.find(text_.front()) == std::string_view::npos)
+            return std::nullopt;
+        const char c = text_.front();
+        text_.remove_prefix(1);
+        return c;
+    }
+    bool skip(char c) { return one_of(std::string_view(&c, 1)).has_value(); }
+    std::string_view rest() const { return text_; }
+
+  private:
+    std::string_view text_;
+};
+
+// "10:30", "10:30:15" or "10:30:15.500000".
+bool is_time_of_day(std::string_view text) {
+    DateScanner scan(text);
+    const auto hour = scan.number(1, 2);
+    if (!hour || *hour > 23 || !scan.skip(':')) return false;
+    const auto minute = scan.number(2, 2);
+    if (!minute || *minute > 59) return false;
+    if (scan.skip(':')) {
+        const auto second = scan.number(2, 2);
+        if (!second || *second > 59) return false;
+        if (scan.skip('.') && !scan.number(1, 6)) return false;
+    }
+    return scan.rest().empty();
+}
+
+// What may follow a day-first date: nothing, the year mark «г.» or, after a space, a time.
+bool is_day_first_tail(std::string_view rest) {
+    if (rest.empty()) return true;
+    const std::string_view after_spaces = trimmed(rest);
+    if (after_spaces == "г" || after_spaces == "г.") return true;
+    return after_spaces.size() < rest.size() && is_time_of_day(after_spaces);
+}
+
+// «25.12.2024», «5/3/2001», «25-12-2024»: one separator twice, a four-digit year.
+std::optional<CivilDate> read_day_month_year(std::string_view text) {
+    DateScanner scan(text);
+    const auto day = scan.number(1, 2);
+    if (!day) return std::nullopt;
+    const auto separator = scan.one_of("./-");
+    if (!separator) return std::nullopt;
+    const auto month = scan.number(1, 2);
+    if (!month || !scan.skip(*separator)) return std::nullopt;
+    const auto year = scan.number(4, 4);
+    if (!year || !is_day_first_tail(scan.rest())) return std::nullopt;
+    return date_if_valid(*year, *month, *day);
+}
+
+// «2001-03-05», «2001-03-05 00:00:00» (the text form of a date cell), «2001-03-05T10:30».
+std::optional<CivilDate> read_year_month_day(std::string_view text) {
+    DateScanner scan(text);
+    const auto year = scan.number(4, 4);
+    if (!year || !scan.skip('-')) return std::nullopt;
+    const auto month = scan.number(1, 2);
+    if (!month || !scan.skip('-')) return std::nullopt;
+    const auto day = scan.number(1, 2);
+    if (!day) return std::nullopt;
+    if (!scan.rest().empty() && !(scan.one_of(" T") && is_time_of_day(scan.rest())))
+        return std::nullopt;
+    return date_if_valid(*year, *month, *day);
+}
+
+std::string date_text(CivilDate date) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d", date.day, date.month, date.year);
+    return buffer;
+}
+
+// ---- One row's facts -------------------------------------------------------------------------
+
+bool is_empty_cell(const Value& value) {
+    return value.is_missing() || (value.is_text() && value.text().empty());
+}
+
+// The birth-date cell as the result shows it.
+Value display_text(const Value& cell, const std::optional<CivilDate>& born) {
+    if (born) return Value(date_text(*born));
+    return Value(kNotADate + (is_empty_cell(cell) ? std::string(kEmptyCell) : cell.to_text()));
+}
+
+// The reference date the ages are counted at; a missing or wrong one ends the run.
+CivilDate read_reference_date(const std::string& raw_date) {
+    if (trimmed(raw_date).empty()) throw OperationStop{kNoReferenceDate};
+    const auto reference = read_day_first_date(Value(raw_date));
+    if (!reference)
+        throw OperationStop{kBadReferenceDate,
+                            "ValueError: the reference date is not a date: '" + raw_date + "'"};
+    return *reference;
+}
+
+Value label_or_wrong(const std::optional<std::string>& label) {
+    return label ? Value(*label) : Value(kWrongValue);
+}
+
+// ---- The derived columns ---------------------------------------------------------------------
+
+struct DerivedColumn {
+    const char* name;
+    std::vector<Value> values;
+};
+
+struct SchemeColumn {
+    AgeScheme scheme;
+    const char* name;
+};
+
+constexpr SchemeColumn kSchemeColumns[] = {{AgeScheme::Form1PK, k1PKColumn},
+                                           {AgeScheme::Form1PO, k1POColumn},
+                                           {AgeScheme::FormSPO1, kSPO1Column},
+                                           {AgeScheme::Rosstat, kRosstatColumn}};
+
+// The nine columns in the order they are added; a row without a birth date gets the wrong-value
+// mark in each of them. The reference date is there whenever there are rows.
+std::vector<DerivedColumn> derived_columns(const std::vector<std::optional<CivilDate>>& births,
+                                           const std::optional<CivilDate>& reference) {
+    std::vector<DerivedColumn> columns{{kAgeColumn, {}},
+                                       {kMaturityColumn, {}},
+                                       {kMonthNumberColumn, {}},
+                                       {kMonthNameColumn, {}},
+                                       {kYearColumn, {}}};
+    for (const SchemeColumn& scheme : kSchemeColumns) columns.push_back({scheme.name, {}});
+    for (DerivedColumn& column : columns) column.values.reserve(births.size());
+    for (const auto& born : births) {
+        if (!born) {
+            for (DerivedColumn& column : columns) column.values.emplace_back(kWrongValue);
+            continue;
+        }
+        const std::int64_t age = calculate_age(*born, *reference);
+        columns[0].values.emplace_back(age);
+        columns[1].values.emplace_back(calculation_maturity(age));
+        columns[2].values.emplace_back(extract_number_month(*born));
+        columns[3].values.emplace_back(extract_name_month(*born));
+        columns[4].values.emplace_back(extract_year(*born));
+        for (std::size_t s = 0; s < std::size(kSchemeColumns); ++s)
+            columns[5 + s].values.push_back(
+                label_or_wrong(age_band(kSchemeColumns[s].scheme, age)));
+    }
+    return columns;
+}
+
+// Overwrites the column of that name in its place, or appends it.
+void put_column(Table& table, const std::string& name, std::vector<Value> values) {
+    if (const auto at = table.find_column_by_text(name)) {
+        Column& column = table.column(*at);
+        column.mutable_values() = std::move(values);
+        column.set_kind(ColumnKind::Mixed);
+        return;
+    }
+    table.add_column(Column(Value(name), std::move(values), ColumnKind::Mixed));
+}
+
+// ---- Summaries -------------------------------------------------------------------------------
+
+//! Distinct values of a column with the number of rows holding each.
+using SummaryRows = std::vector<std::pair<Value, std::size_t>>;
+
+SummaryRows tally(const std::vector<Value>& values) {
+    SummaryRows rows;
+    std::unordered_map<std::string, std::size_t> index;
+    for (const Value& value : values) {
+        // The kind goes into the key, so that the number 5 and the text "5" stay apart.
+        std::string key = value.to_text();
+        key += static_cast<char>('0' + static_cast<int>(value.kind()));
+        const auto [it, added] = index.emplace(std::move(key), rows.size());
+        if (added) rows.emplace_back(value, 0);
+        ++rows[it->second].second;
+    }
+    return rows;
+}
+
+// Position of a text in a list of labels; texts not in it, the wrong-value mark among them, last.
+template <typename Labels>
+std::size_t rank_in(const Labels& labels, const Value& value) {
+    if (!value.is_text()) return std::size(labels);
+    const auto at = std::find_if(std::begin(labels), std::end(labels),
+                                 [&](const auto& label) { return value.text() == label; });
+    return static_cast<std::size_t>(at - std::begin(labels));
+}
+
+using SummaryOrder = std::function<void(SummaryRows&)>;
+
+// Largest count first; equal counts in the order adult, minor, negative age, wrong value.
+void by_count(SummaryRows& rows) {
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        if (a.second != b.second) return a.second > b.second;
+        return rank_in(kMaturityLabels, a.first) < rank_in(kMaturityLabels, b.first);
+    });
+}
+
+// Ascending numbers, then the wrong-value mark.
+void numbers_then_wrong(SummaryRows& rows) {
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        if (a.first.is_number() != b.first.is_number()) return a.first.is_number();
+        return a.first.is_number() && a.first.number() < b.first.number();
+    });
+}
+
+// In the order of a list of labels, then the wrong-value mark.
+template <typename Labels>
+SummaryOrder in_label_order(const Labels& labels) {
+    return [&labels](SummaryRows& rows) {
+        std::sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+            return rank_in(labels, a.first) < rank_in(labels, b.first);
+        });
+    };
+}
+
+// Ascending character codes: digits, then capital Cyrillic letters, then small ones.
+void by_character_code(SummaryRows& rows) {
+    // Comparing UTF-8 bytes as unsigned numbers orders by character code.
+    std::sort(rows.begin(), rows.end(),
+              [](const auto& a, const auto& b) { return a.first.to_text() < b.first.to_text(); });
+}
+
+std::vector<const char*> rosstat_labels() {
+    std::vector<const char*> labels;
+    for (const AgeBand& band : kBandsRosstat) labels.push_back(band.label);
+    return labels;
+}
+
+struct Summary {
+    const char* sheet;
+    const char* column;
+    SummaryOrder order;
+};
+
+const std::vector<Summary>& summaries() {
+    static const std::vector<const char*> kRosstatLabels = rosstat_labels();
+    static const std::vector<Summary> all{
+        {"Свод сов_несов", kMaturityColumn, by_count},
+        {"Свод по возрастам", kAgeColumn, numbers_then_wrong},
+        {"Свод по месяцам", kMonthNameColumn, in_label_order(kMonthNames)},
+        {"Свод по годам", kYearColumn, numbers_then_wrong},
+        {"Свод по 1-ПК", k1PKColumn, by_character_code},
+        {"Свод по 1-ПО", k1POColumn, by_character_code},
+        {"Свод по СПО-1", kSPO1Column, by_character_code},
+        {"Свод по категориям Росстата", kRosstatColumn, in_label_order(kRosstatLabels)},
+    };
+    return all;
+}
+
+// A1 empty, "Количество" in B1, the counted column's name in A2, then a value and its count per
+// row.
+void write_summary(ResultSheet& sheet, const char* column, const SummaryRows& rows) {
+    sheet.set(0, 1, Value(kCount));
+    sheet.set(1, 0, Value(column));
+    std::uint32_t row = 2;
+    for (const auto& [value, count] : rows) {
+        sheet.set(row, 0, value);
+        sheet.set(row++, 1, Value(static_cast<std::int64_t>(count)));
+    }
+}
+
+const std::vector<Value>& values_named(const std::vector<DerivedColumn>& columns,
+                                       const char* name) {
+    return std::find_if(columns.begin(), columns.end(),
+                        [&](const DerivedColumn& c) { return std::string_view(c.name) == name; })
+        ->values;
+}
+
+//! The rows of each summary sheet, in the order of the sheets.
+std::vector<SummaryRows> summary_rows(const std::vector<DerivedColumn>& derived) {
+    std::vector<SummaryRows> all;
+    for (const Summary& summary : summaries()) {
+        SummaryRows rows = tally(values_named(derived, summary.column));
+        summary.order(rows);
+        all.push_back(std::move(rows));
+    }
+    return all;
+}
+
+ResultWorkbook result_workbook(const Table& table, const std::vector<SummaryRows>& counted) {
+    ResultWorkbook workbook;
+    ResultSheet& whole = *workbook.sheet(ResultWorkbook::kDefaultSheet);
+    whole.set_name(kResultSheet);
+    table_to_rows(whole, table, false);
+    set_automatic_widths(whole);
+    for (std::size_t s = 0; s < summaries().size(); ++s)
+        write_summary(workbook.create_sheet(summaries()[s].sheet), summaries()[s].column,
+                      counted[s]);
+    return workbook;
+}
+
+// The column name as it may stand in a file name.
+std::string column_for_file_name(const std::string& name_column) {
+    static constexpr std::string_view kReplaced = "\r\b\n\t<> :\"?*|\\/";
+    std::string cleaned = name_column;
+    for (char& c : cleaned)
+        if (kReplaced.find(c) != std::string_view::npos) c = '_';
+    return cleaned;
+}
+
+const SaveFailureTexts kSaveTexts{kFailure, kFailure, kMoveFiles};
+
+void run_processing(Reporter& reporter, const std::string& raw_date, const std::string& name_column,
+                    const std::string& name_file_data, const std::string& path_to_end_folder) {
+    constexpr std::size_t kSteps = 3;
+    // Every value as stored: a column of codes typed as text ("007") keeps its leading zeros in
+    // the result, as a column-wide typing would turn it into numbers.
+    ReadOptions options;
+    options.mode = ReadMode::TypedKeepBlanks;
+    auto read = read_sheet(name_file_data, options);
+    if (!read) throw OperationStop{kUnreadable};
+    Table table = std::move(*read);
+    const auto birth_column = table.find_column_by_text(name_column);
+    if (!birth_column)
+        throw OperationStop{kNoSuchColumn, "KeyError: no column '" + name_column + "'"};
+    reporter.progress(1, kSteps);
+
+    const std::vector<Value>& cells = table.column(*birth_column).values();
+    std::vector<std::optional<CivilDate>> births;
+    std::vector<Value> shown;
+    births.reserve(cells.size());
+    shown.reserve(cells.size());
+    for (const Value& cell : cells) {
+        births.push_back(read_day_first_date(cell));
+        shown.push_back(display_text(cell, births.back()));
+    }
+    // The reference date is read with the first row's age: a table without rows never needs it.
+    std::optional<CivilDate> reference;
+    if (!births.empty()) reference = read_reference_date(raw_date);
+    std::vector<DerivedColumn> derived = derived_columns(births, reference);
+    const std::vector<SummaryRows> counted = summary_rows(derived);
+    for (DerivedColumn& column : derived) put_column(table, column.name, std::move(column.values));
+    table.column(*birth_column).mutable_values() = std::move(shown);
+    table.column(*birth_column).set_kind(ColumnKind::Mixed);
+    reporter.progress(2, kSteps);
+
+    const ResultWorkbook workbook = result_workbook(table, counted);
+    OutputFolder folder(path_to_end_folder, kSaveTexts);
+    std::string stem = fill_in(kFileName, "column", column_for_file_name(name_column));
+    stem = safe_file_name(fill_in(stem, "time", run_time_stamp()));
+    folder.save(workbook, folder.fresh_name(stem, "xlsx"));
+    reporter.progress(kSteps, kSteps);
+    reporter.info(kMessageTitle, kDone);
+}
+
+}  // namespace
+
+std::optional<CivilDate> read_day_first_date(const Value& value) {
+    if (value.kind() == ValueKind::DateTime) return date_of(value.date_time());
+    if (!value.is_text()) return std::nullopt;
+    const std::string_view text = trimmed(value.text());
+    if (auto date = read_day_month_year(text)) return date;
+    return read_year_month_day(text);
+}
+
+std::int64_t calculate_age(CivilDate born, CivilDate reference) {
+    const bool before_birthday =
+        std::pair(reference.month, reference.day) < std::pair(born.month, born.day);
+    return std::int64_t{reference.year} - born.year - (before_birthday ? 1 : 0);
+}
+
+std::string calculation_maturity(std::int64_t age) {
+    if (age < 0) return kNegativeAge;
+    return age >= kAdultAge ? kAdult : kMinor;
+}
+
+int extract_number_month(CivilDate date) { return date.month; }
+
+std::string extract_name_month(CivilDate date) {
+    return kMonthNames[static_cast<std::size_t>(date.month - 1)];
+}
+
+int extract_year(CivilDate date) { return date.year; }
+
+std::optional<std::string> age_band(AgeScheme scheme, std::int64_t age) {
+    for (const AgeBand& band : bands_of(scheme))
+        if (age >= band.youngest && age <= band.oldest) return band.label;
+    return std::nullopt;
+}
+
+void proccessing_date(Reporter& reporter, const std::string& raw_date,
+                      const std::string& name_column, const std::string& name_file_data,
+                      const std::string& path_to_end_folder) {
+    run_or_stop(reporter, [&] {
+        try {
+            run_processing(reporter, raw_date, name_column, name_file_data, path_to_end_folder);
+        } catch (const OperationStop&) {
+            throw;
+        } catch (const std::exception& failure) {
+            throw OperationStop{kFailure, std::string("unexpected failure: ") + failure.what()};
+        }
+    });
+}
+
+void calculate_date(Reporter& reporter, const std::string& entry_date,
+                    const std::string& entry_name_column,
+                    const std::optional<std::string>& name_file_data,
+                    const std::optional<std::string>& path_to_end_folder) {
+    // A selection never made is the user's slip, not a failure: it is not logged.
+    if (!name_file_data || !path_to_end_folder) {
+        reporter.error(kMessageTitle, kChooseFiles);
+        return;
+    }
+    proccessing_date(reporter, entry_date, entry_name_column, *name_file_data, *path_to_end_folder);
+}
+
+}  // namespace sornela
