@@ -335,10 +335,19 @@ class TableReader {
     }
 
     static unsigned read_genders(std::string_view token) {
-        if (token == "m") return kMaleBit;
-        if (token == "f") return kFemaleBit;
         if (token == "*") return kMaleBit | kFemaleBit | kUndeterminedBit;
-        throw TableFault{"genders are \"m\", \"f\" or \"*\""};
+        unsigned genders = 0;
+        for (char letter : token) {
+            if (letter == 'm')
+                genders |= kMaleBit;
+            else if (letter == 'f')
+                genders |= kFemaleBit;
+            else if (letter == 'a')
+                genders |= kUndeterminedBit;
+            else
+                throw TableFault{"genders are \"m\", \"f\", \"a\", several of them or \"*\""};
+        }
+        return genders;
     }
 
     void read_declension(const std::vector<std::string_view>& tokens) {
@@ -401,15 +410,17 @@ std::optional<std::string> table_beside_program() {
         program.filePath(QStringLiteral("resources/") + QString::fromUtf8(kTableFileName)));
 }
 
-// Where declining pieces of a word: the runs between hyphens and spaces.
-template <class Visit>
-void for_each_piece(std::u32string_view word, Visit visit) {
+// The pieces of a word that decline on their own: the runs between hyphens and spaces, as
+// (start, length).
+std::vector<std::pair<std::size_t, std::size_t>> pieces_of(std::u32string_view word) {
+    std::vector<std::pair<std::size_t, std::size_t>> pieces;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= word.size(); ++i) {
         if (i < word.size() && !is_word_separator(word[i])) continue;
-        visit(start, i - start);
+        if (i > start) pieces.emplace_back(start, i - start);
         start = i + 1;
     }
+    return pieces;
 }
 
 }  // namespace
@@ -447,22 +458,26 @@ const NameDeclension& NameDeclension::standard() {
 std::string NameDeclension::decline(std::string_view word, NamePart part, Gender gender,
                                     GrammaticalCase grammatical_case) const {
     const std::u32string letters = decode_utf8(word);
+    auto pieces = pieces_of(letters);
+    // A man's double first name declines in its last piece only: Абдул-Азим, Абдул-Азимом.
+    if (part == NamePart::FirstName && gender == Gender::Male && pieces.size() > 1)
+        pieces.erase(pieces.begin(), pieces.end() - 1);
     const auto& index = rules_->declension[part_index(part)];
     const unsigned bit = gender_bit(gender);
     std::u32string result;
     result.reserve(letters.size() + 4);
     std::size_t written = 0;
-    for_each_piece(letters, [&](std::size_t start, std::size_t length) {
+    for (const auto& [start, length] : pieces) {
         const std::u32string_view piece = std::u32string_view(letters).substr(start, length);
         const DeclensionRule* rule =
             index.find(piece, [&](const DeclensionRule& r) { return r.applies(piece, bit); });
-        if (!rule) return;
+        if (!rule) continue;
         const Form& form = rule->forms[static_cast<std::size_t>(grammatical_case)];
         result.append(letters, written, start + length - form.drop - written);
         const bool capitals = written_in_capitals(piece);
         for (char32_t c : form.add) result += capitals ? upper_letter(c) : c;
         written = start + length;
-    });
+    }
     if (written == 0) return std::string(word);
     result.append(letters, written);
     return encode_utf8(result);
@@ -472,10 +487,7 @@ int NameDeclension::gender_score(std::string_view word, NamePart part) const {
     const std::u32string letters = decode_utf8(word);
     const auto& index = rules_->gender[part_index(part)];
     // The last piece tells most (Тер-Петросян, Анна-Мария, Мухаммад-оглы), then the ones before it.
-    std::vector<std::pair<std::size_t, std::size_t>> pieces;
-    for_each_piece(letters, [&](std::size_t start, std::size_t length) {
-        pieces.emplace_back(start, length);
-    });
+    const auto pieces = pieces_of(letters);
     for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
         const std::u32string_view piece =
             std::u32string_view(letters).substr(it->first, it->second);
