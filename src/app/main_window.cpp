@@ -13,6 +13,7 @@
 
 #include "app/about_tab.h"
 #include "app/batch_tab.h"
+#include "app/declension_tab.h"
 #include "app/documents_tab.h"
 #include "app/entry_menu.h"
 #include "app/list_tab.h"
@@ -55,11 +56,7 @@ const TabEntry kTabs[] = {
     {"Слияние\nфайлов",
      "Слияние файлов Excel с одинаковой структурой\nПРИМЕЧАНИЕ\nДля корректной работы программы уберите из "
      "таблицы\n объединенные ячейки"},
-    {"Склонение ФИО\nпо падежам",
-     "Склонение выбранной колонки с ФИО по падежам\nСоздание инициалов и инициалов склоненных по "
-     "падежам\nПРИМЕЧАНИЯ\nДанные обрабатываются только с первого листа файла Excel!!!\nЗаголовок таблицы "
-     "должен занимать только первую строку!\nДля корректной работы программы уберите из таблицы\n "
-     "объединенные ячейки"},
+    {"Склонение ФИО\nпо падежам", nullptr},
     {"Разница\n2 таблиц",
      "Поиск отличий в двух таблицах\nВАЖНО Количество строк и колонок в таблицах должно совпадать\nВАЖНО "
      "Названия колонок в таблицах должны совпадать\nПРИМЕЧАНИЯ\nЗаголовок таблицы должен занимать только "
@@ -136,6 +133,7 @@ QWidget* MainWindow::operation_page(std::size_t position) {
         case 1: return new SplitTab(*runner_);
         case 2: return new DocumentsTab(*runner_);
         case 3: return new BatchTab(*runner_);
+        case 10: return new DeclensionTab(*runner_);
         default: return nullptr;
     }
 }

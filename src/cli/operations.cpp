@@ -4,6 +4,7 @@
 
 #include "documents/create_batch_documents.h"
 #include "documents/generate_docs.h"
+#include "personal/decl_case.h"
 #include "personal/preparation_list.h"
 #include "restructure/split_table.h"
 #include "tables/conversions.h"
@@ -46,6 +47,11 @@ bool run_batch_documents(Reporter& reporter, const std::vector<std::string>& a) 
     return true;
 }
 
+bool run_declension(Reporter& reporter, const std::vector<std::string>& a) {
+    process_decl_case(reporter, a[1], a[0], a[2]);
+    return true;
+}
+
 }  // namespace
 
 const std::vector<Operation>& operations() {
@@ -59,6 +65,7 @@ const std::vector<Operation>& operations() {
          run_generate_docs},
         {"processing_create_batch_documents", {"DATA_FILE", "TEMPLATE_FOLDER", "RESULT_FOLDER", "NAME_COLUMN"},
          run_batch_documents},
+        {"declension_fio_by_case", {"COLUMN", "INPUT", "FOLDER"}, run_declension},
     };
     return all;
 }
