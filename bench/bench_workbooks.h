@@ -24,6 +24,11 @@ void write_bench_workbook(const std::string& path, TextStorage storage, int rows
 //! 2% surnames that mix alphabets, 1% bad dates and 3% short INNs.
 void write_people_workbook(const std::string& path, int rows);
 
+//! Writes `rows` full names in one column "ФИО" between "№" and "Отдел": men and women in equal
+//! numbers, Russian and indeclinable surnames, some double surnames, some written in capitals,
+//! about 3% two-word names and 1% empty cells.
+void write_full_names_workbook(const std::string& path, int rows);
+
 //! Keeps the last error box of an operation and shows nothing.
 class SilentReporter : public Reporter {
 public:

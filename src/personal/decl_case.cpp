@@ -1,6 +1,10 @@
 #include "personal/decl_case.h"
 
+#include <algorithm>
 #include <exception>
+#include <functional>
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "personal/unicode_text.h"
@@ -32,6 +36,8 @@ const char* const kResultSheet = "Лист1";
 const char* const kResultFile = "ФИО по падежам от {time}";
 
 constexpr std::size_t kProgressStep = 2000;
+constexpr std::size_t kMaxThreads = 4;
+constexpr std::size_t kRowsPerThread = 5000;
 
 const SaveFailureTexts kSaveTexts{kUnexpected, kUnexpected};
 
@@ -103,10 +109,75 @@ std::string declined_name(const NameDeclension& facility, const NameParts& parts
 
 // ---- Initials -------------------------------------------------------------------------------
 
-std::string initial_of(const std::string& word) {
-    const std::u32string chars = to_code_points(word);
-    return to_utf8(upper_case(chars.front()));
+bool is_ascii_white_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Whether a character at the edge of a piece may be white space; the lead bytes of all
+// non-ASCII white space (U+0085, U+00A0, U+1680, U+2000…U+205F, U+3000) are among these.
+bool may_be_white_space(unsigned char lead) {
+    return is_ascii_white_space(lead) || lead == 0xC2 || lead == 0xE1 || lead == 0xE2 ||
+           lead == 0xE3;
 }
+
+// Pieces are mostly words without white space; only the others go through the full trim.
+std::string trimmed_piece(std::string_view piece) {
+    std::size_t last = piece.size() - 1;
+    while (last > 0 && (static_cast<unsigned char>(piece[last]) & 0xC0) == 0x80) --last;
+    if (!may_be_white_space(static_cast<unsigned char>(piece.front())) &&
+        !may_be_white_space(static_cast<unsigned char>(piece[last])))
+        return std::string(piece);
+    return trim_white_space(std::string(piece));
+}
+
+// The first character of a word in upper case; Cyrillic and ASCII letters without Qt.
+std::string initial_of(const std::string& word) {
+    const auto lead = static_cast<unsigned char>(word[0]);
+    if (lead < 0x80)
+        return std::string(1,
+                           lead >= 'a' && lead <= 'z' ? static_cast<char>(lead - 0x20) : word[0]);
+    if ((lead == 0xD0 || lead == 0xD1) && word.size() >= 2) {
+        char32_t c = ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(word[1]) & 0x3Fu);
+        if (c >= U'а' && c <= U'я')
+            c -= 0x20;
+        else if (c == U'ё')
+            c = U'Ё';
+        return to_utf8(std::u32string(1, c));
+    }
+    return to_utf8(upper_case(to_code_points(word).front()));
+}
+
+// A text read once for its initials forms.
+class InitialsSource {
+  public:
+    explicit InitialsSource(const std::string& text) : text_(text) {
+        std::string_view rest = text;
+        for (std::size_t space = rest.find(' '); !rest.empty(); space = rest.find(' ')) {
+            const std::string_view piece = rest.substr(0, space);
+            if (!piece.empty())
+                if (std::string trimmed = trimmed_piece(piece); !trimmed.empty())
+                    pieces_.push_back(std::move(trimmed));
+            rest.remove_prefix(space == std::string_view::npos ? rest.size() : space + 1);
+        }
+        if (pieces_.size() != 2 && pieces_.size() != 3) return;
+        first_initial_ = initial_of(pieces_[1]);
+        if (pieces_.size() == 3) second_initial_ = initial_of(pieces_[2]);
+    }
+
+    std::string form(InitialsOrder order, InitialsSpacing spacing) const {
+        if (pieces_.size() != 2 && pieces_.size() != 3) return text_;
+        const char* const point = spacing == InitialsSpacing::Space ? ". " : ".";
+        const std::string& last_name = pieces_[0];
+        std::string initials = first_initial_ + point;
+        if (pieces_.size() == 3) initials += second_initial_ + ".";
+        if (order == InitialsOrder::LastNameFirst) return last_name + " " + initials;
+        if (pieces_.size() == 3) initials += " ";
+        return initials + last_name;
+    }
+
+  private:
+    const std::string& text_;
+    std::vector<std::string> pieces_;
+    std::string first_initial_, second_initial_;
+};
 
 struct InitialsForm {
     InitialsOrder order;
@@ -142,36 +213,58 @@ void refuse_present_columns(const Table& table) {
                         "ValueError: the declension columns are present: " + listed};
 }
 
-// The 29 columns, row by row: the five cases, then the initials forms.
-std::vector<std::vector<Value>> declension_columns(Reporter& reporter,
-                                                   const std::vector<std::string>& full_names) {
+using DeclensionColumns = std::vector<std::vector<Value>>;
+
+// The 29 cells of the rows [first, last): the five cases, then the initials forms.
+void decline_rows(const std::vector<std::string>& full_names, std::size_t first, std::size_t last,
+                  DeclensionColumns& columns, const std::function<void(std::size_t)>& done) {
     const NameDeclension& facility = NameDeclension::standard();
-    const std::size_t rows = full_names.size();
-    std::vector<std::vector<Value>> columns(declension_column_names().size());
-    for (auto& column : columns) column.reserve(rows);
-    for (std::size_t row = 0; row < rows; ++row) {
+    for (std::size_t row = first; row < last; ++row) {
         const std::string& full_name = full_names[row];
         const auto parts = name_parts(facility, full_name);
         std::array<std::string, kDeclinedCaseCount> declined;
         for (std::size_t c = 0; c < kDeclinedCaseCount; ++c) {
             declined[c] = parts ? declined_name(facility, *parts, kDeclinedCases[c]) : kWordCount;
-            columns[c].emplace_back(declined[c]);
+            columns[c][row] = Value(declined[c]);
         }
         std::size_t next = kDeclinedCaseCount;
+        const InitialsSource name_initials(full_name);
         for (const InitialsForm& form : kNameForms)
-            columns[next++].emplace_back(create_initials(full_name, form.order, form.spacing));
-        for (const std::string& text : declined)
+            columns[next++][row] = Value(name_initials.form(form.order, form.spacing));
+        for (const std::string& text : declined) {
+            const InitialsSource case_initials(text);
             for (const InitialsForm& form : kCaseForms)
-                columns[next++].emplace_back(create_initials(text, form.order, form.spacing));
-        if ((row + 1) % kProgressStep == 0) reporter.progress(row + 1, rows);
+                columns[next++][row] = Value(case_initials.form(form.order, form.spacing));
+        }
+        if (done) done(row + 1);
     }
+}
+
+// The 29 columns, the rows shared among the processor's threads; this thread takes the first
+// share and reports the progress.
+DeclensionColumns declension_columns(Reporter& reporter,
+                                     const std::vector<std::string>& full_names) {
+    const std::size_t rows = full_names.size();
+    DeclensionColumns columns(declension_column_names().size(), std::vector<Value>(rows));
+    const std::size_t threads = std::clamp<std::size_t>(
+        std::min<std::size_t>(std::thread::hardware_concurrency(), kMaxThreads), 1,
+        std::max<std::size_t>(rows / kRowsPerThread, 1));
+    const std::size_t share = (rows + threads - 1) / threads;
+    std::vector<std::future<void>> others;
+    for (std::size_t t = 1; t < threads; ++t)
+        others.push_back(std::async(std::launch::async, [&, t] {
+            decline_rows(full_names, t * share, std::min(rows, (t + 1) * share), columns, nullptr);
+        }));
+    decline_rows(full_names, 0, std::min(rows, share), columns, [&](std::size_t done) {
+        if (done % kProgressStep == 0) reporter.progress(std::min(done * threads, rows), rows);
+    });
+    for (auto& other : others) other.get();
     return columns;
 }
 
 // The table with the cleaned names and the 29 columns right after the name column.
 Table with_declension(const Table& table, std::size_t name_column,
-                      const std::vector<std::string>& full_names,
-                      std::vector<std::vector<Value>> added) {
+                      const std::vector<std::string>& full_names, DeclensionColumns added) {
     std::vector<Column> columns;
     columns.reserve(table.column_count() + added.size());
     for (std::size_t c = 0; c < table.column_count(); ++c) {
@@ -315,19 +408,7 @@ Gender detect_gender_two_part(const NameDeclension& facility, const std::string&
 }
 
 std::string create_initials(const std::string& text, InitialsOrder order, InitialsSpacing spacing) {
-    std::vector<std::string> pieces;
-    for (const std::string& piece : split_at(text, ' ')) {
-        std::string trimmed = trim_white_space(piece);
-        if (!trimmed.empty()) pieces.push_back(std::move(trimmed));
-    }
-    if (pieces.size() != 2 && pieces.size() != 3) return text;
-    const std::string point = spacing == InitialsSpacing::Space ? ". " : ".";
-    const std::string& last_name = pieces[0];
-    std::string initials = initial_of(pieces[1]) + point;
-    if (pieces.size() == 3) initials += initial_of(pieces[2]) + ".";
-    if (order == InitialsOrder::LastNameFirst) return last_name + " " + initials;
-    if (pieces.size() == 3) initials += " ";
-    return initials + last_name;
+    return InitialsSource(text).form(order, spacing);
 }
 
 }  // namespace sornela
