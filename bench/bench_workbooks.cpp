@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <QString>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -290,6 +291,53 @@ void write_bench_workbook(const std::string& path, TextStorage storage, int rows
     SheetWriter sheet(storage);
     fill_sheet(sheet, rows, groups);
     write_package(path, sheet, storage == TextStorage::SharedStringsAfterSheet);
+}
+
+// ---- A column of full names ----
+
+const char* const kWomenNames[] = {"Анна", "Мария", "Елена", "Ольга", "Наталья", "Татьяна", "Ирина", "Светлана",
+                                   "Дарья", "Любовь", "Ксения", "Юлия", "Екатерина", "Алла", "Нелли", "Майя"};
+const char* const kWomenPatronymics[] = {"Александровна", "Дмитриевна", "Сергеевна", "Андреевна", "Ильинична",
+                                         "Ивановна", "Михайловна", "Николаевна", "Петровна", "Юрьевна"};
+const char* const kOtherSurnames[] = {"Шевченко", "Черных", "Ткач", "Кравец", "Гоголь", "Вишневск", "Толст",
+                                      "Сирота", "Берия", "Тер-Петросян", "Салтыков-Щедрин", "Кочубей"};
+
+// A surname for a man or a woman; Russian possessive ones get their female ending.
+std::string surname_for(std::mt19937& random, bool woman) {
+    std::uniform_int_distribution<int> percent(0, 99), russian(0, 29), other(0, 11);
+    if (percent(random) >= 15) return std::string(kPeopleSurnames[russian(random)]) + (woman ? "а" : "");
+    std::string surname = kOtherSurnames[other(random)];
+    if (surname == "Вишневск") return surname + (woman ? "ая" : "ий");
+    if (surname == "Толст") return surname + (woman ? "ая" : "ой");
+    if (surname == "Салтыков-Щедрин" && woman) return "Салтыкова-Щедрина";
+    return surname;
+}
+
+std::string full_name(std::mt19937& random) {
+    std::uniform_int_distribution<int> percent(0, 99), man(0, 19), woman(0, 15), men_middle(0, 14), women_middle(0, 9);
+    const bool is_woman = percent(random) < 50;
+    std::string name = surname_for(random, is_woman) + " " + (is_woman ? kWomenNames[woman(random)] : kPeopleNames[man(random)]);
+    if (percent(random) >= 3) name += std::string(" ") + (is_woman ? kWomenPatronymics[women_middle(random)] : kPeoplePatronymics[men_middle(random)]);
+    if (percent(random) < 5) name = QString::fromStdString(name).toUpper().toStdString();
+    return name;
+}
+
+void write_full_names_workbook(const std::string& path, int rows) {
+    SheetWriter sheet(TextStorage::SharedStringsAfterSheet);
+    const char* const headers[] = {"№", "ФИО", "Отдел"};
+    sheet.start_row(1);
+    for (int c = 0; c < 3; ++c) sheet.text(1, c, headers[c]);
+    sheet.end_row();
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<int> percent(0, 99), department(1, 40);
+    for (int r = 0; r < rows; ++r) {
+        sheet.start_row(r + 2);
+        sheet.number(r + 2, 0, std::to_string(r + 1));
+        if (percent(random) >= 1) sheet.text(r + 2, 1, full_name(random));
+        sheet.text(r + 2, 2, "Отдел " + std::to_string(department(random)));
+        sheet.end_row();
+    }
+    write_package(path, sheet, true);
 }
 
 void write_people_workbook(const std::string& path, int rows) {

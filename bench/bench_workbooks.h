@@ -27,6 +27,10 @@ void write_people_workbook(const std::string& path, int rows);
 //! Writes a list of `rows` birth dates x 4 columns (full name, birth date, sex, city): the birth
 //! dates are date cells, 8% of them typed as text, 1% empty and 1% impossible ("31.02.1990").
 void write_birth_dates_workbook(const std::string& path, int rows);
+//! Writes `rows` full names in one column "ФИО" between "№" and "Отдел": men and women in equal
+//! numbers, Russian and indeclinable surnames, some double surnames, some written in capitals,
+//! about 3% two-word names and 1% empty cells.
+void write_full_names_workbook(const std::string& path, int rows);
 
 //! Keeps the last error box of an operation and shows nothing.
 class SilentReporter : public Reporter {

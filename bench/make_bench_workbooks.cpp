@@ -22,8 +22,9 @@ int main(int argc, char** argv) {
                                          TextStorage::SharedStringsAfterSheet, rows, 200);
     sornela::bench::write_people_workbook(folder + "/people.xlsx", rows);
     sornela::bench::write_birth_dates_workbook(folder + "/birth_dates.xlsx", rows);
+    sornela::bench::write_full_names_workbook(folder + "/full_names.xlsx", rows);
     std::cout << folder << "/inline_refs.xlsx\n" << folder << "/shared_after_sheet.xlsx\n"
               << folder << "/split_200_groups.xlsx\n" << folder << "/people.xlsx\n";
-    std::cout << folder << "/birth_dates.xlsx\n";
+    std::cout << folder << "/birth_dates.xlsx\n" << folder << "/full_names.xlsx\n";
     return 0;
 }

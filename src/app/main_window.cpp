@@ -15,6 +15,7 @@
 #include "app/batch_tab.h"
 #include "app/diff_tab.h"
 #include "app/dates_tab.h"
+#include "app/declension_tab.h"
 #include "app/documents_tab.h"
 #include "app/entry_menu.h"
 #include "app/list_tab.h"
@@ -53,11 +54,7 @@ const TabEntry kTabs[] = {
     {"Слияние\nфайлов",
      "Слияние файлов Excel с одинаковой структурой\nПРИМЕЧАНИЕ\nДля корректной работы программы уберите из "
      "таблицы\n объединенные ячейки"},
-    {"Склонение ФИО\nпо падежам",
-     "Склонение выбранной колонки с ФИО по падежам\nСоздание инициалов и инициалов склоненных по "
-     "падежам\nПРИМЕЧАНИЯ\nДанные обрабатываются только с первого листа файла Excel!!!\nЗаголовок таблицы "
-     "должен занимать только первую строку!\nДля корректной работы программы уберите из таблицы\n "
-     "объединенные ячейки"},
+    {"Склонение ФИО\nпо падежам", nullptr},
     {"Разница\n2 таблиц", nullptr},
     {"Сводные\nтаблицы",
      "Создание сводных таблиц: Сумма,Среднее,Медиана,Минимум\nМаксимум,Количество,Количество "
@@ -133,6 +130,7 @@ QWidget* MainWindow::operation_page(std::size_t position) {
         case 3: return new BatchTab(*runner_);
         case 11: return new DiffTab(*runner_);
         case 4: return new DatesTab(*runner_);
+        case 10: return new DeclensionTab(*runner_);
         default: return nullptr;
     }
 }

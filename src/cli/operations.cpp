@@ -5,6 +5,7 @@
 
 #include "documents/create_batch_documents.h"
 #include "documents/generate_docs.h"
+#include "personal/decl_case.h"
 #include "personal/preparation_list.h"
 #include "restructure/diff_tables.h"
 #include "personal/processing_date.h"
@@ -90,6 +91,11 @@ bool run_proccessing_date(Reporter& reporter, const std::vector<std::string>& a)
     return true;
 }
 
+bool run_declension(Reporter& reporter, const std::vector<std::string>& a) {
+    process_decl_case(reporter, a[1], a[0], a[2]);
+    return true;
+}
+
 }  // namespace
 
 const std::vector<Operation>& operations() {
@@ -105,6 +111,7 @@ const std::vector<Operation>& operations() {
          run_batch_documents},
         {"find_diffrence", {"SHEET1", "SHEET2", "FILE1", "FILE2", "FOLDER"}, run_find_diffrence},
         {"proccessing_date", {"DATE", "COLUMN", "INPUT", "FOLDER"}, run_proccessing_date},
+        {"declension_fio_by_case", {"COLUMN", "INPUT", "FOLDER"}, run_declension},
     };
     return all;
 }

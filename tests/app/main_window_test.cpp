@@ -16,6 +16,7 @@
 
 #include "app/diff_tab.h"
 #include "app/dates_tab.h"
+#include "app/declension_tab.h"
 #include "app/entry_menu.h"
 #include "app/list_tab.h"
 #include "app/main_window.h"
@@ -145,7 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ChooseCase{2, "6) Создать документ(ы)",
                                  "error: Выберите шаблон,файл с данными и папку куда будут генерироваться файлы"},
                       ChooseCase{3, "5) Создать документ(ы)",
-                                 "error: Выберите папку с шаблонами,файл с данными и папку куда будут генерироваться файлы"}));
+                                 "error: Выберите папку с шаблонами,файл с данными и папку куда будут генерироваться файлы"},
+                      ChooseCase{10, "4) Произвести склонение \nпо падежам",
+                                 "error: Выберите файлы с данными и папку куда будет генерироваться файл"}));
 
 TEST(MainWindow, CancelledDialogCountsAsChosen) {
     RecordingPresenter presenter;
@@ -243,6 +246,28 @@ TEST(DiffTab, PassesItsSheetNamesAndFilesToTheRun) {
     wait_until_idle(window.runner());
     EXPECT_EQ(presenter.boxes, (std::vector<std::string>{"info: Таблицы успешно обработаны"}));
     EXPECT_EQ(QDir(folder).entryList({QStringLiteral("Разница между 2 таблицами *.xlsx")}).size(), 1);
+}
+
+TEST(DeclensionTab, RunsTheDeclensionOfItsColumn) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    const std::string book = testing::WorkbookFixture()
+        .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>ФИО</t></is></c></row>
+            <row r="2"><c r="A2" t="inlineStr"><is><t>Иванов Иван Иванович</t></is></c></row>)")
+        .save("склонение.xlsx");
+    const QString folder = QString::fromStdString(testing::test_folder() + "/вкладка склонения");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    auto* tab = qobject_cast<DeclensionTab*>(window.notebook()->widget(10));
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->action()->text().toStdString(), "4) Произвести склонение \nпо падежам");
+    tab->set_file(QString::fromStdString(book));
+    tab->set_folder(folder);
+    tab->column_entry()->setText(QStringLiteral("ФИО"));
+    tab->action()->click();
+    wait_until_idle(window.runner());
+    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{"info: Данные успешно обработаны"}));
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("ФИО по падежам от *.xlsx")}).size(), 1);
 }
 
 TEST(OperationRunner, OneOperationAtATimeAndBoxesInOrder) {

@@ -127,6 +127,25 @@ TEST(CliOperations, PrepareList) {
               2);
 }
 
+TEST(CliOperations, DeclensionFioByCase) {
+    const QString out = folder();
+    const QString names = QString::fromStdString(testing::WorkbookFixture()
+        .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>ФИО</t></is></c></row>
+            <row r="2"><c r="A2" t="inlineStr"><is><t>Петрова Анна Сергеевна</t></is></c></row>)")
+        .save("фио.xlsx"));
+    const CliRun run = run_in(out, {QStringLiteral("declension_fio_by_case"), QStringLiteral("ФИО"), names, out});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
+                       "\"text\": \"Данные успешно обработаны\"}\n");
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("ФИО по падежам от *.xlsx")}).size(), 1);
+    const CliRun missing = run_in(out, {QStringLiteral("declension_fio_by_case"), QStringLiteral("Имя"), names, out});
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_NE(missing.out.find("В таблице не найдена указанная колонка c ФИО: Имя"), std::string::npos);
+    EXPECT_EQ(run_in(out, {QStringLiteral("declension_fio_by_case"), QStringLiteral("ФИО"), names}).exit_code, 2);
+    const CliRun help = run_in(out, {QStringLiteral("--help")});
+    EXPECT_NE(help.out.find("declension_fio_by_case COLUMN INPUT FOLDER"), std::string::npos);
+}
+
 TEST(CliOperations, UsageErrors) {
     const QString out = folder();
     EXPECT_EQ(run_in(out, {QStringLiteral("split_table"), book(), QStringLiteral("1")}).exit_code, 2);

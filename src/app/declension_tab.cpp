@@ -1,0 +1,47 @@
+#include "app/declension_tab.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/operation_runner.h"
+#include "app/tab_layout.h"
+#include "personal/decl_case.h"
+
+namespace sornela::app {
+
+namespace {
+
+const char* const kDescription =
+    "Склонение выбранной колонки с ФИО по падежам\nСоздание инициалов и инициалов склоненных по "
+    "падежам\nПРИМЕЧАНИЯ\nДанные обрабатываются только с первого листа файла Excel!!!\nЗаголовок "
+    "таблицы "
+    "должен занимать только первую строку!\nДля корректной работы программы уберите из таблицы\n "
+    "объединенные ячейки";
+
+constexpr int kColumnEntryWidth = 25;
+
+}  // namespace
+
+DeclensionTab::DeclensionTab(OperationRunner& runner, QWidget* parent)
+    : QWidget(parent), runner_(runner) {
+    const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
+    add_choice_step(this, page.preparation, QStringLiteral("1) Выберите файл с данными"),
+                    Choice::Workbook, file_);
+    column_entry_ = labelled_entry(
+        page.preparation, QStringLiteral("2) Введите название колонки\n с ФИО в им.падеже"),
+        QString(), kColumnEntryWidth);
+    add_choice_step(this, page.preparation, QStringLiteral("3) Выберите конечную папку"),
+                    Choice::Folder, folder_);
+    action_ = add_action(this, page, QStringLiteral("4) Произвести склонение \nпо падежам"),
+                         [this] { act(); });
+}
+
+void DeclensionTab::act() {
+    runner_.run([file = slot_path(file_), column = column_entry_->text().toStdString(),
+                 folder = slot_path(folder_)](Reporter& reporter) {
+        process_decl_case(reporter, file, column, folder);
+    });
+}
+
+}  // namespace sornela::app

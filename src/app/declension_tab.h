@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+class QLineEdit;
+class QPushButton;
+
+namespace sornela::app {
+
+class OperationRunner;
+
+//! The tab "Склонение ФИО по падежам": a column of full names declined by case.
+class DeclensionTab : public QWidget {
+    Q_OBJECT
+  public:
+    explicit DeclensionTab(OperationRunner& runner, QWidget* parent = nullptr);
+
+    QPushButton* action() const { return action_; }
+    QLineEdit* column_entry() const { return column_entry_; }
+    //! Selection slots: unset until first chosen; a cancelled dialog stores the empty text.
+    void set_file(const QString& path) { file_ = path; }
+    void set_folder(const QString& path) { folder_ = path; }
+
+  private:
+    void act();
+
+    OperationRunner& runner_;
+    QLineEdit* column_entry_;
+    QPushButton* action_;
+    std::optional<QString> file_;
+    std::optional<QString> folder_;
+};
+
+}  // namespace sornela::app

@@ -1,0 +1,414 @@
+#include "personal/decl_case.h"
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "personal/unicode_text.h"
+#include "tables/operation_kit.h"
+#include "tables/read_sheet.h"
+#include "tables/support_functions.h"
+
+namespace sornela {
+
+namespace {
+
+const char* const kChooseFiles = "Выберите файлы с данными и папку куда будет генерироваться файл";
+const char* const kUnreadable = "Не удалось обработать файл. Возможно файл поврежден";
+// The "c" before "ФИО" is a Latin letter, as users have always seen it.
+const char* const kNoNameColumn = "В таблице не найдена указанная колонка c ФИО: {column}";
+const char* const kColumnsPresent =
+    "В таблице присутствуют колонки созданные с помощью функции Склонение ФИО по падежам.\nУдалите "
+    "в файле с "
+    "данными колонки: {columns}";
+const char* const kUnexpected =
+    "Возникла ошибка!!! Подробности ошибки в файле error.log Возможно обрабатываемый файл "
+    "поврежден.";
+const char* const kDone = "Данные успешно обработаны";
+const char* const kWordCount =
+    "Проверьте количество слов, должно быть 3 или 2 разделенных пробелами слова";
+const char* const kCannotDecline = "Не удалось просклонять";
+const char* const kNotFilled = "Не заполнено";
+const char* const kResultSheet = "Лист1";
+const char* const kResultFile = "ФИО по падежам от {time}";
+
+constexpr std::size_t kProgressStep = 2000;
+constexpr std::size_t kMaxThreads = 4;
+constexpr std::size_t kRowsPerThread = 5000;
+
+const SaveFailureTexts kSaveTexts{kUnexpected, kUnexpected};
+
+// ---- Words ----------------------------------------------------------------------------------
+
+// First character in upper case, all others in lower case.
+std::string capitalize(const std::string& word) {
+    const std::u32string chars = to_code_points(lower_case(word));
+    if (chars.empty()) return word;
+    return to_utf8(upper_case(chars.front()) + chars.substr(1));
+}
+
+// Words between runs of white space.
+std::vector<std::string> words_of(const std::string& text) {
+    std::vector<std::string> words;
+    const std::u32string chars = to_code_points(text);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= chars.size(); ++i) {
+        if (i < chars.size() && !is_white_space(chars[i])) continue;
+        if (i > start) words.push_back(to_utf8(chars.substr(start, i - start)));
+        start = i + 1;
+    }
+    return words;
+}
+
+std::vector<std::string> split_at(const std::string& text, char separator) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    for (std::size_t at = text.find(separator); at != std::string::npos;
+         at = text.find(separator, start)) {
+        pieces.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+    pieces.push_back(text.substr(start));
+    return pieces;
+}
+
+// ---- Full names -----------------------------------------------------------------------------
+
+// A full name split into capitalised parts, with the gender they tell.
+struct NameParts {
+    std::vector<std::string> words;  //!< last, first and, for three, middle name
+    Gender gender = Gender::Androgynous;
+};
+
+std::optional<NameParts> name_parts(const NameDeclension& facility, const std::string& full_name) {
+    NameParts parts{words_of(full_name)};
+    if (parts.words.size() != 2 && parts.words.size() != 3) return std::nullopt;
+    for (std::string& word : parts.words) word = capitalize(word);
+    parts.gender = parts.words.size() == 3
+                       ? detect_gender(facility, parts.words[0], parts.words[1], parts.words[2])
+                       : detect_gender_two_part(facility, parts.words[0], parts.words[1]);
+    return parts;
+}
+
+std::string declined_name(const NameDeclension& facility, const NameParts& parts,
+                          GrammaticalCase grammatical_case) {
+    std::string result = case_lastname(facility, parts.words[0], parts.gender, grammatical_case);
+    result += ' ';
+    result += capitalize_double_name(
+        facility.decline(parts.words[1], NamePart::FirstName, parts.gender, grammatical_case));
+    if (parts.words.size() == 3) {
+        result += ' ';
+        result +=
+            facility.decline(parts.words[2], NamePart::MiddleName, parts.gender, grammatical_case);
+    }
+    return result;
+}
+
+// ---- Initials -------------------------------------------------------------------------------
+
+bool is_ascii_white_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Whether a character at the edge of a piece may be white space; the lead bytes of all
+// non-ASCII white space (U+0085, U+00A0, U+1680, U+2000…U+205F, U+3000) are among these.
+bool may_be_white_space(unsigned char lead) {
+    return is_ascii_white_space(lead) || lead == 0xC2 || lead == 0xE1 || lead == 0xE2 ||
+           lead == 0xE3;
+}
+
+// Pieces are mostly words without white space; only the others go through the full trim.
+std::string trimmed_piece(std::string_view piece) {
+    std::size_t last = piece.size() - 1;
+    while (last > 0 && (static_cast<unsigned char>(piece[last]) & 0xC0) == 0x80) --last;
+    if (!may_be_white_space(static_cast<unsigned char>(piece.front())) &&
+        !may_be_white_space(static_cast<unsigned char>(piece[last])))
+        return std::string(piece);
+    return trim_white_space(std::string(piece));
+}
+
+// The first character of a word in upper case; Cyrillic and ASCII letters without Qt.
+std::string initial_of(const std::string& word) {
+    const auto lead = static_cast<unsigned char>(word[0]);
+    if (lead < 0x80)
+        return std::string(1,
+                           lead >= 'a' && lead <= 'z' ? static_cast<char>(lead - 0x20) : word[0]);
+    if ((lead == 0xD0 || lead == 0xD1) && word.size() >= 2) {
+        char32_t c = ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(word[1]) & 0x3Fu);
+        if (c >= U'а' && c <= U'я')
+            c -= 0x20;
+        else if (c == U'ё')
+            c = U'Ё';
+        return to_utf8(std::u32string(1, c));
+    }
+    return to_utf8(upper_case(to_code_points(word).front()));
+}
+
+// A text read once for its initials forms.
+class InitialsSource {
+  public:
+    explicit InitialsSource(const std::string& text) : text_(text) {
+        std::string_view rest = text;
+        for (std::size_t space = rest.find(' '); !rest.empty(); space = rest.find(' ')) {
+            const std::string_view piece = rest.substr(0, space);
+            if (!piece.empty())
+                if (std::string trimmed = trimmed_piece(piece); !trimmed.empty())
+                    pieces_.push_back(std::move(trimmed));
+            rest.remove_prefix(space == std::string_view::npos ? rest.size() : space + 1);
+        }
+        if (pieces_.size() != 2 && pieces_.size() != 3) return;
+        first_initial_ = initial_of(pieces_[1]);
+        if (pieces_.size() == 3) second_initial_ = initial_of(pieces_[2]);
+    }
+
+    std::string form(InitialsOrder order, InitialsSpacing spacing) const {
+        if (pieces_.size() != 2 && pieces_.size() != 3) return text_;
+        const char* const point = spacing == InitialsSpacing::Space ? ". " : ".";
+        const std::string& last_name = pieces_[0];
+        std::string initials = first_initial_ + point;
+        if (pieces_.size() == 3) initials += second_initial_ + ".";
+        if (order == InitialsOrder::LastNameFirst) return last_name + " " + initials;
+        if (pieces_.size() == 3) initials += " ";
+        return initials + last_name;
+    }
+
+  private:
+    const std::string& text_;
+    std::vector<std::string> pieces_;
+    std::string first_initial_, second_initial_;
+};
+
+struct InitialsForm {
+    InitialsOrder order;
+    InitialsSpacing spacing;
+};
+
+constexpr InitialsForm kNameForms[] = {{InitialsOrder::LastNameFirst, InitialsSpacing::NoSpace},
+                                       {InitialsOrder::InitialsFirst, InitialsSpacing::NoSpace},
+                                       {InitialsOrder::LastNameFirst, InitialsSpacing::Space},
+                                       {InitialsOrder::InitialsFirst, InitialsSpacing::Space}};
+constexpr InitialsForm kCaseForms[] = {{InitialsOrder::LastNameFirst, InitialsSpacing::NoSpace},
+                                       {InitialsOrder::LastNameFirst, InitialsSpacing::Space},
+                                       {InitialsOrder::InitialsFirst, InitialsSpacing::NoSpace},
+                                       {InitialsOrder::InitialsFirst, InitialsSpacing::Space}};
+
+// ---- The run --------------------------------------------------------------------------------
+
+std::string cleaned_full_name(const Value& cell) {
+    if (cell.is_missing()) return kNotFilled;
+    std::string text = trim_white_space(cell.is_text() ? cell.text() : cell.to_text());
+    return text.empty() ? kNotFilled : text;
+}
+
+// Columns of the table whose names the operation would write again.
+void refuse_present_columns(const Table& table) {
+    std::string listed;
+    for (const std::string& name : declension_column_names()) {
+        if (!table.find_column_by_text(name)) continue;
+        listed += (listed.empty() ? "'" : ", '") + name + "'";
+    }
+    if (listed.empty()) return;
+    throw OperationStop{fill_in(kColumnsPresent, "columns", "{" + listed + "}"),
+                        "ValueError: the declension columns are present: " + listed};
+}
+
+using DeclensionColumns = std::vector<std::vector<Value>>;
+
+// The 29 cells of the rows [first, last): the five cases, then the initials forms.
+void decline_rows(const std::vector<std::string>& full_names, std::size_t first, std::size_t last,
+                  DeclensionColumns& columns, const std::function<void(std::size_t)>& done) {
+    const NameDeclension& facility = NameDeclension::standard();
+    for (std::size_t row = first; row < last; ++row) {
+        const std::string& full_name = full_names[row];
+        const auto parts = name_parts(facility, full_name);
+        std::array<std::string, kDeclinedCaseCount> declined;
+        for (std::size_t c = 0; c < kDeclinedCaseCount; ++c) {
+            declined[c] = parts ? declined_name(facility, *parts, kDeclinedCases[c]) : kWordCount;
+            columns[c][row] = Value(declined[c]);
+        }
+        std::size_t next = kDeclinedCaseCount;
+        const InitialsSource name_initials(full_name);
+        for (const InitialsForm& form : kNameForms)
+            columns[next++][row] = Value(name_initials.form(form.order, form.spacing));
+        for (const std::string& text : declined) {
+            const InitialsSource case_initials(text);
+            for (const InitialsForm& form : kCaseForms)
+                columns[next++][row] = Value(case_initials.form(form.order, form.spacing));
+        }
+        if (done) done(row + 1);
+    }
+}
+
+// The 29 columns, the rows shared among the processor's threads; this thread takes the first
+// share and reports the progress.
+DeclensionColumns declension_columns(Reporter& reporter,
+                                     const std::vector<std::string>& full_names) {
+    const std::size_t rows = full_names.size();
+    DeclensionColumns columns(declension_column_names().size(), std::vector<Value>(rows));
+    const std::size_t threads = std::clamp<std::size_t>(
+        std::min<std::size_t>(std::thread::hardware_concurrency(), kMaxThreads), 1,
+        std::max<std::size_t>(rows / kRowsPerThread, 1));
+    const std::size_t share = (rows + threads - 1) / threads;
+    std::vector<std::future<void>> others;
+    for (std::size_t t = 1; t < threads; ++t)
+        others.push_back(std::async(std::launch::async, [&, t] {
+            decline_rows(full_names, t * share, std::min(rows, (t + 1) * share), columns, nullptr);
+        }));
+    decline_rows(full_names, 0, std::min(rows, share), columns, [&](std::size_t done) {
+        if (done % kProgressStep == 0) reporter.progress(std::min(done * threads, rows), rows);
+    });
+    for (auto& other : others) other.get();
+    return columns;
+}
+
+// The table with the cleaned names and the 29 columns right after the name column.
+Table with_declension(const Table& table, std::size_t name_column,
+                      const std::vector<std::string>& full_names, DeclensionColumns added) {
+    std::vector<Column> columns;
+    columns.reserve(table.column_count() + added.size());
+    for (std::size_t c = 0; c < table.column_count(); ++c) {
+        if (c != name_column) {
+            columns.push_back(table.column(c));
+            continue;
+        }
+        columns.emplace_back(table.column(c).name(),
+                             std::vector<Value>(full_names.begin(), full_names.end()));
+        for (std::size_t a = 0; a < added.size(); ++a)
+            columns.emplace_back(Value(declension_column_names()[a]), std::move(added[a]));
+    }
+    return Table(std::move(columns), table.labels());
+}
+
+// A table without rows still keeps its header row with the new column names.
+ResultWorkbook result_workbook(const Table& table) {
+    if (table.row_count() > 0) return write_df_to_excel({{kResultSheet, table}}, false);
+    ResultWorkbook workbook;
+    ResultSheet& sheet = workbook.create_sheet(kResultSheet, 0);
+    table_to_rows(sheet, table, false);
+    set_automatic_widths(sheet);
+    workbook.remove_sheet(ResultWorkbook::kDefaultSheet);
+    return workbook;
+}
+
+void run_declension(Reporter& reporter, const std::string& name_column,
+                    const std::string& data_file, const std::string& end_folder) {
+    const std::string time = run_time_stamp();
+    ReadOptions options;
+    options.mode = ReadMode::TypedWithTextColumns;
+    options.text_columns = {name_column};
+    auto read = read_sheet(data_file, options);
+    if (!read) throw OperationStop{kUnreadable};
+    const Table& table = *read;
+    const auto position = table.find_column_by_text(name_column);
+    if (!position) throw OperationStop{fill_in(kNoNameColumn, "column", name_column)};
+    refuse_present_columns(table);
+    OutputFolder output(end_folder, kSaveTexts);
+
+    std::vector<std::string> full_names;
+    full_names.reserve(table.row_count());
+    for (const Value& cell : table.column(*position).values())
+        full_names.push_back(cleaned_full_name(cell));
+    const Table result =
+        with_declension(table, *position, full_names, declension_columns(reporter, full_names));
+    output.save(result_workbook(result),
+                output.fresh_name(fill_in(kResultFile, "time", time), "xlsx"));
+    reporter.progress(table.row_count(), table.row_count());
+    reporter.info(kMessageTitle, kDone);
+}
+
+}  // namespace
+
+const std::array<std::string, 29>& declension_column_names() {
+    static const std::array<std::string, 29> names{
+        "Родительный_падеж",
+        "Дательный_падеж",
+        "Винительный_падеж",
+        "Творительный_падеж",
+        "Предложный_падеж",
+        "Фамилия_инициалы",
+        "Инициалы_фамилия",
+        "Фамилия_инициалы_пробел",
+        "Инициалы_фамилия_пробел",
+        "Фамилия_инициалы_род_падеж",
+        "Фамилия_инициалы_род_падеж_пробел",
+        "Инициалы_фамилия_род_падеж",
+        "Инициалы_фамилия_род_падеж_пробел",
+        "Фамилия_инициалы_дат_падеж",
+        "Фамилия_инициалы_дат_падеж_пробел",
+        "Инициалы_фамилия_дат_падеж",
+        "Инициалы_фамилия_дат_падеж_пробел",
+        "Фамилия_инициалы_вин_падеж",
+        "Фамилия_инициалы_вин_падеж_пробел",
+        "Инициалы_фамилия_вин_падеж",
+        "Инициалы_фамилия_вин_падеж_пробел",
+        "Фамилия_инициалы_твор_падеж",
+        "Фамилия_инициалы_твор_падеж_пробел",
+        "Инициалы_фамилия_твор_падеж",
+        "Инициалы_фамилия_твор_падеж_пробел",
+        "Фамилия_инициалы_пред_падеж",
+        "Фамилия_инициалы_пред_падеж_пробел",
+        "Инициалы_фамилия_пред_падеж",
+        "Инициалы_фамилия_пред_падеж_пробел",
+    };
+    return names;
+}
+
+void process_decl_case(Reporter& reporter, const std::optional<std::string>& data_file,
+                       const std::string& name_column,
+                       const std::optional<std::string>& end_folder) {
+    if (!selections_made(reporter, {data_file.has_value(), end_folder.has_value()}, kChooseFiles))
+        return;
+    declension_fio_by_case(reporter, name_column, *data_file, *end_folder);
+}
+
+void declension_fio_by_case(Reporter& reporter, const std::string& name_column,
+                            const std::string& data_file, const std::string& end_folder) {
+    run_or_stop(reporter, [&] {
+        try {
+            run_declension(reporter, name_column, data_file, end_folder);
+        } catch (const std::exception& failure) {
+            throw OperationStop{kUnexpected, failure.what()};
+        }
+    });
+}
+
+std::string decl_on_case(const std::string& full_name, GrammaticalCase grammatical_case) {
+    const NameDeclension& facility = NameDeclension::standard();
+    const auto parts = name_parts(facility, trim_white_space(full_name));
+    return parts ? declined_name(facility, *parts, grammatical_case) : kWordCount;
+}
+
+std::string case_lastname(const NameDeclension& facility, const std::string& last_name,
+                          Gender gender, GrammaticalCase grammatical_case) {
+    const std::vector<std::string> pieces = split_at(last_name, '-');
+    if (pieces.size() == 1)
+        return facility.decline(last_name, NamePart::LastName, gender, grammatical_case);
+    if (pieces.size() > 2) return kCannotDecline;
+    return facility.decline(capitalize(pieces[0]), NamePart::LastName, gender, grammatical_case) +
+           "-" +
+           facility.decline(capitalize(pieces[1]), NamePart::LastName, gender, grammatical_case);
+}
+
+std::string capitalize_double_name(const std::string& declined_first_name) {
+    const std::vector<std::string> pieces = split_at(declined_first_name, '-');
+    if (pieces.size() == 1) return declined_first_name;
+    if (pieces.size() > 2) return kCannotDecline;
+    return capitalize(pieces[0]) + "-" + capitalize(pieces[1]);
+}
+
+Gender detect_gender(const NameDeclension& facility, const std::string& last_name,
+                     const std::string& first_name, const std::string& middle_name) {
+    return facility.detect_gender(last_name, first_name, middle_name);
+}
+
+Gender detect_gender_two_part(const NameDeclension& facility, const std::string& last_name,
+                              const std::string& first_name) {
+    return facility.detect_gender(last_name, first_name);
+}
+
+std::string create_initials(const std::string& text, InitialsOrder order, InitialsSpacing spacing) {
+    return InitialsSource(text).form(order, spacing);
+}
+
+}  // namespace sornela

@@ -1,0 +1,377 @@
+#include "personal/decl_case.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include "support/recording_reporter.h"
+#include "support/workbook_fixture.h"
+#include "tables/read_sheet.h"
+#include "tables/workbook.h"
+
+namespace sornela {
+namespace {
+
+using testing::files_in;
+using testing::RecordingReporter;
+using testing::WorkbookFixture;
+using Boxes = std::vector<std::string>;
+
+const std::string kDone = "info: Данные успешно обработаны";
+const std::string kWordCount =
+    "Проверьте количество слов, должно быть 3 или 2 разделенных пробелами слова";
+
+// ---- Initials -------------------------------------------------------------------------------
+
+struct InitialsCase {
+    std::string text;
+    InitialsOrder order;
+    InitialsSpacing spacing;
+    std::string expected;
+};
+
+constexpr auto LF = InitialsOrder::LastNameFirst, IF = InitialsOrder::InitialsFirst;
+constexpr auto Tight = InitialsSpacing::NoSpace, Spaced = InitialsSpacing::Space;
+
+TEST(DeclCase, InitialsInEveryOrderAndSpacing) {
+    const InitialsCase cases[] = {
+        {"Иванов Иван Иванович", LF, Tight, "Иванов И.И."},
+        {"Иванов Иван Иванович", LF, Spaced, "Иванов И. И."},
+        {"Иванов Иван Иванович", IF, Tight, "И.И. Иванов"},
+        {"Иванов Иван Иванович", IF, Spaced, "И. И. Иванов"},
+        {"Петрова Анна", LF, Tight, "Петрова А."},
+        {"Петрова Анна", LF, Spaced, "Петрова А. "},
+        {"Петрова Анна", IF, Tight, "А.Петрова"},
+        {"Петрова Анна", IF, Spaced, "А. Петрова"},
+        // The last name as written; initials in capitals; extra single spaces dropped.
+        {"иВАНОВ иВАН иВАНОВИЧ", LF, Tight, "иВАНОВ И.И."},
+        {"Не  заполнено", IF, Spaced, "З. Не"},
+        {"Соколова-Белова Анна-Мария Сергеевна", IF, Tight, "А.С. Соколова-Белова"},
+        {"ёжиков ёрш", LF, Tight, "ёжиков Ё."},
+        // Any other number of pieces: the text unchanged.
+        {"Иванов", LF, Tight, "Иванов"},
+        {"Иванов Иван Иванович Младший", IF, Spaced, "Иванов Иван Иванович Младший"},
+        {kWordCount, LF, Tight, kWordCount},
+        {"", LF, Tight, ""},
+    };
+    for (const InitialsCase& c : cases)
+        EXPECT_EQ(create_initials(c.text, c.order, c.spacing), c.expected) << c.text;
+}
+
+// ---- Full names -----------------------------------------------------------------------------
+
+using Forms = std::array<std::string, kDeclinedCaseCount>;
+
+struct FullNameCase {
+    std::string full_name;
+    Forms forms;  //!< genitive, dative, accusative, instrumental, prepositional
+};
+
+TEST(DeclCase, FullNamesInEveryCase) {
+    const FullNameCase cases[] = {
+        {"Иванов Иван Иванович",
+         {"Иванова Ивана Ивановича", "Иванову Ивану Ивановичу", "Иванова Ивана Ивановича",
+          "Ивановым Иваном Ивановичем", "Иванове Иване Ивановиче"}},
+        {"Петрова Анна Сергеевна",
+         {"Петровой Анны Сергеевны", "Петровой Анне Сергеевне", "Петрову Анну Сергеевну",
+          "Петровой Анной Сергеевной", "Петровой Анне Сергеевне"}},
+        {"Вишневская Мария Ильинична",
+         {"Вишневской Марии Ильиничны", "Вишневской Марии Ильиничне", "Вишневскую Марию Ильиничну",
+          "Вишневской Марией Ильиничной", "Вишневской Марии Ильиничне"}},
+        {"Королёв Пётр Семёнович",
+         {"Королёва Петра Семёновича", "Королёву Петру Семёновичу", "Королёва Петра Семёновича",
+          "Королёвым Петром Семёновичем", "Королёве Петре Семёновиче"}},
+        {"Толстой Лев Николаевич",
+         {"Толстого Льва Николаевича", "Толстому Льву Николаевичу", "Толстого Льва Николаевича",
+          "Толстым Львом Николаевичем", "Толстом Льве Николаевиче"}},
+        {"Шевченко Павел Юрьевич",
+         {"Шевченко Павла Юрьевича", "Шевченко Павлу Юрьевичу", "Шевченко Павла Юрьевича",
+          "Шевченко Павлом Юрьевичем", "Шевченко Павле Юрьевиче"}},
+        {"Черных Дарья Андреевна",
+         {"Черных Дарьи Андреевны", "Черных Дарье Андреевне", "Черных Дарью Андреевну",
+          "Черных Дарьей Андреевной", "Черных Дарье Андреевне"}},
+        {"Шевчук Любовь Петровна",
+         {"Шевчук Любови Петровны", "Шевчук Любови Петровне", "Шевчук Любовь Петровну",
+          "Шевчук Любовью Петровной", "Шевчук Любови Петровне"}},
+        {"Гюго Виктор",
+         {"Гюго Виктора", "Гюго Виктору", "Гюго Виктора", "Гюго Виктором", "Гюго Викторе"}},
+        {"Никитин Илья Кузьмич",
+         {"Никитина Ильи Кузьмича", "Никитину Илье Кузьмичу", "Никитина Илью Кузьмича",
+          "Никитиным Ильёй Кузьмичом", "Никитине Илье Кузьмиче"}},
+        {"Алиев Рашид Гусейн-оглы",
+         {"Алиева Рашида Гусейн-оглы", "Алиеву Рашиду Гусейн-оглы", "Алиева Рашида Гусейн-оглы",
+          "Алиевым Рашидом Гусейн-оглы", "Алиеве Рашиде Гусейн-оглы"}},
+        // Capitalised before declining; double names: each piece capitalised.
+        {"иВАНОВ иВАН иВАНОВИЧ",
+         {"Иванова Ивана Ивановича", "Иванову Ивану Ивановичу", "Иванова Ивана Ивановича",
+          "Ивановым Иваном Ивановичем", "Иванове Иване Ивановиче"}},
+        {"  Соколова-белова   Анна-мария Сергеевна ",
+         {"Соколовой-Беловой Анны-Марии Сергеевны", "Соколовой-Беловой Анне-Марии Сергеевне",
+          "Соколову-Белову Анну-Марию Сергеевну", "Соколовой-Беловой Анной-Марией Сергеевной",
+          "Соколовой-Беловой Анне-Марии Сергеевне"}},
+        {"Тер-Петросян Ашот",
+         {"Тер-Петросяна Ашота", "Тер-Петросяну Ашоту", "Тер-Петросяна Ашота",
+          "Тер-Петросяном Ашотом", "Тер-Петросяне Ашоте"}},
+        // Three hyphen-joined pieces cannot be declined.
+        {"Иванова-Петрова-Сидорова Анна",
+         {"Не удалось просклонять Анны", "Не удалось просклонять Анне",
+          "Не удалось просклонять Анну", "Не удалось просклонять Анной",
+          "Не удалось просклонять Анне"}},
+        {"Иванов Анна-Мария-Луиза",
+         {"Иванова Не удалось просклонять", "Иванову Не удалось просклонять",
+          "Иванова Не удалось просклонять", "Ивановым Не удалось просклонять",
+          "Иванове Не удалось просклонять"}},
+        {"Не заполнено",
+         {"Не Заполнено", "Не Заполнено", "Не Заполнено", "Не Заполнено", "Не Заполнено"}},
+        {"Иванов", {kWordCount, kWordCount, kWordCount, kWordCount, kWordCount}},
+        {"Иванов Иван Иванович Младший",
+         {kWordCount, kWordCount, kWordCount, kWordCount, kWordCount}},
+    };
+    for (const FullNameCase& c : cases)
+        for (std::size_t k = 0; k < kDeclinedCaseCount; ++k)
+            EXPECT_EQ(decl_on_case(c.full_name, kDeclinedCases[k]), c.forms[k])
+                << c.full_name << " case " << k;
+}
+
+TEST(DeclCase, DoubleNamePieces) {
+    const NameDeclension& facility = NameDeclension::standard();
+    EXPECT_EQ(
+        case_lastname(facility, "Салтыков-щедрин", Gender::Male, GrammaticalCase::Instrumental),
+        "Салтыковым-Щедриным");
+    EXPECT_EQ(case_lastname(facility, "иванов", Gender::Male, GrammaticalCase::Dative), "иванову");
+    EXPECT_EQ(case_lastname(facility, "А-Б-В", Gender::Male, GrammaticalCase::Dative),
+              "Не удалось просклонять");
+    EXPECT_EQ(capitalize_double_name("анне-марии"), "Анне-Марии");
+    EXPECT_EQ(capitalize_double_name("аННе"), "аННе");
+    EXPECT_EQ(capitalize_double_name("а-б-в"), "Не удалось просклонять");
+    EXPECT_EQ(detect_gender(facility, "Петрова", "Анна", "Ивановна"), Gender::Female);
+    EXPECT_EQ(detect_gender_two_part(facility, "Осипчук", "Саша"), Gender::Androgynous);
+}
+
+// ---- The run --------------------------------------------------------------------------------
+
+std::string inline_cell(const std::string& reference, const std::string& text) {
+    return "<c r=\"" + reference + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" +
+           testing::escape_xml(text) + "</t></is></c>";
+}
+
+// A sheet "№", NAME_HEADER, "Отдел": numbers, the given name cells ("" for an empty cell), texts.
+std::string people_book(const std::vector<std::string>& names,
+                        const std::string& name_header = "ФИО",
+                        const std::string& extra_header = "Отдел") {
+    std::string rows = "<row r=\"1\">" + inline_cell("A1", "№") + inline_cell("B1", name_header) +
+                       inline_cell("C1", extra_header) + "</row>";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string r = std::to_string(i + 2);
+        rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\"><v>" + std::to_string(i + 1) +
+                "</v></c>" + (names[i].empty() ? "" : inline_cell("B" + r, names[i])) +
+                inline_cell("C" + r, "Отдел " + r) + "</row>";
+    }
+    return WorkbookFixture().sheet("Лист1", rows).save("люди.xlsx");
+}
+
+struct DeclensionRun {
+    Boxes boxes;
+    std::string folder;
+};
+
+DeclensionRun decline_book(const std::string& book, const std::string& column = "ФИО") {
+    RecordingReporter reporter;
+    DeclensionRun run{{}, testing::fresh_folder("результат")};
+    declension_fio_by_case(reporter, column, book, run.folder);
+    run.boxes = reporter.boxes;
+    for (const std::string& title : reporter.titles) EXPECT_EQ(title, kMessageTitle);
+    return run;
+}
+
+Table result_of(const DeclensionRun& run) {
+    const auto files = files_in(run.folder);
+    EXPECT_EQ(files.size(), 1u);
+    if (files.empty()) return {};
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^ФИО по падежам от \\d\\d_\\d\\d_\\d\\d\\.xlsx$"))
+            .match(QString::fromStdString(files.front()))
+            .hasMatch())
+        << files.front();
+    const std::string path = run.folder + "/" + files.front();
+    const auto sheets = list_sheet_names(path);
+    EXPECT_TRUE(sheets && *sheets == std::vector<std::string>{"Лист1"});
+    ReadOptions options;
+    options.mode = ReadMode::TypedKeepBlanks;
+    auto table = read_sheet(path, options);
+    EXPECT_TRUE(table.ok());
+    return table ? std::move(*table) : Table();
+}
+
+std::vector<std::string> headers_of(const Table& table) {
+    std::vector<std::string> headers;
+    for (const Column& column : table.columns()) headers.push_back(column.name().to_text());
+    return headers;
+}
+
+std::vector<std::string> expected_headers() {
+    std::vector<std::string> headers{"№", "ФИО"};
+    for (const std::string& name : declension_column_names()) headers.push_back(name);
+    headers.push_back("Отдел");
+    return headers;
+}
+
+TEST(DeclCase, WritesTheTwentyNineColumnsAfterTheNameColumn) {
+    const auto run =
+        decline_book(people_book({" Иванов Иван Иванович ", "Петрова Анна", "", "Иванов"}));
+    EXPECT_EQ(run.boxes, Boxes{kDone});
+    const Table table = result_of(run);
+    ASSERT_EQ(headers_of(table), expected_headers());
+    ASSERT_EQ(table.row_count(), 4u);
+    const std::vector<std::vector<std::string>> expected{
+        {"Иванов Иван Иванович",
+         "Иванова Ивана Ивановича",
+         "Иванову Ивану Ивановичу",
+         "Иванова Ивана Ивановича",
+         "Ивановым Иваном Ивановичем",
+         "Иванове Иване Ивановиче",
+         "Иванов И.И.",
+         "И.И. Иванов",
+         "Иванов И. И.",
+         "И. И. Иванов",
+         "Иванова И.И.",
+         "Иванова И. И.",
+         "И.И. Иванова",
+         "И. И. Иванова",
+         "Иванову И.И.",
+         "Иванову И. И.",
+         "И.И. Иванову",
+         "И. И. Иванову",
+         "Иванова И.И.",
+         "Иванова И. И.",
+         "И.И. Иванова",
+         "И. И. Иванова",
+         "Ивановым И.И.",
+         "Ивановым И. И.",
+         "И.И. Ивановым",
+         "И. И. Ивановым",
+         "Иванове И.И.",
+         "Иванове И. И.",
+         "И.И. Иванове",
+         "И. И. Иванове"},
+        {"Петрова Анна",  "Петровой Анны", "Петровой Анне", "Петрову Анну", "Петровой Анной",
+         "Петровой Анне", "Петрова А.",    "А.Петрова",     "Петрова А. ",  "А. Петрова",
+         "Петровой А.",   "Петровой А. ",  "А.Петровой",    "А. Петровой",  "Петровой А.",
+         "Петровой А. ",  "А.Петровой",    "А. Петровой",   "Петрову А.",   "Петрову А. ",
+         "А.Петрову",     "А. Петрову",    "Петровой А.",   "Петровой А. ", "А.Петровой",
+         "А. Петровой",   "Петровой А.",   "Петровой А. ",  "А.Петровой",   "А. Петровой"},
+        {"Не заполнено", "Не Заполнено", "Не Заполнено", "Не Заполнено", "Не Заполнено",
+         "Не Заполнено", "Не З.",        "З.Не",         "Не З. ",       "З. Не",
+         "Не З.",        "Не З. ",       "З.Не",         "З. Не",        "Не З.",
+         "Не З. ",       "З.Не",         "З. Не",        "Не З.",        "Не З. ",
+         "З.Не",         "З. Не",        "Не З.",        "Не З. ",       "З.Не",
+         "З. Не",        "Не З.",        "Не З. ",       "З.Не",         "З. Не"},
+        {"Иванов",   kWordCount, kWordCount, kWordCount, kWordCount, kWordCount,
+         "Иванов",   "Иванов",   "Иванов",   "Иванов",   kWordCount, kWordCount,
+         kWordCount, kWordCount, kWordCount, kWordCount, kWordCount, kWordCount,
+         kWordCount, kWordCount, kWordCount, kWordCount, kWordCount, kWordCount,
+         kWordCount, kWordCount, kWordCount, kWordCount, kWordCount, kWordCount},
+    };
+    for (std::size_t row = 0; row < expected.size(); ++row) {
+        EXPECT_EQ(table.column(0)[row], Value(std::int64_t(row + 1)));
+        for (std::size_t c = 0; c < expected[row].size(); ++c)
+            EXPECT_EQ(table.column(c + 1)[row], Value(expected[row][c]))
+                << "row " << row << " column " << c + 1;
+        EXPECT_EQ(table.column(31)[row], Value("Отдел " + std::to_string(row + 2)));
+    }
+}
+
+TEST(DeclCase, AHeaderWithoutRowsKeepsItsHeaderAndTheNewColumns) {
+    const auto run = decline_book(people_book({}));
+    EXPECT_EQ(run.boxes, Boxes{kDone});
+    const Table table = result_of(run);
+    EXPECT_EQ(headers_of(table), expected_headers());
+    EXPECT_EQ(table.row_count(), 0u);
+}
+
+struct FailureCase {
+    std::string name;
+    std::function<std::string()> book;
+    std::string column;
+    std::string box;
+};
+
+TEST(DeclCase, FailuresStopWithTheirMessageAndWriteNothing) {
+    const FailureCase cases[] = {
+        {"unreadable", [] { return testing::write_file("битый.xlsx", "not a workbook"); }, "ФИО",
+         "error: Не удалось обработать файл. Возможно файл поврежден"},
+        {"missing file", [] { return std::string(); }, "ФИО",
+         "error: Не удалось обработать файл. Возможно файл поврежден"},
+        {"no such column", [] { return people_book({"Иванов Иван"}); }, "Фамилия",
+         "error: В таблице не найдена указанная колонка c ФИО: Фамилия"},
+        {"column typed with spaces", [] { return people_book({"Иванов Иван"}); }, " ФИО",
+         "error: В таблице не найдена указанная колонка c ФИО:  ФИО"},
+        {"a declension column present",
+         [] { return people_book({"Иванов Иван"}, "ФИО", "Дательный_падеж"); }, "ФИО",
+         "error: В таблице присутствуют колонки созданные с помощью функции Склонение ФИО по "
+         "падежам.\nУдалите в "
+         "файле с данными колонки: {'Дательный_падеж'}"},
+        {"the name column is one", [] { return people_book({"Иванов Иван"}, "Фамилия_инициалы"); },
+         "Фамилия_инициалы",
+         "error: В таблице присутствуют колонки созданные с помощью функции Склонение ФИО по "
+         "падежам.\nУдалите в "
+         "файле с данными колонки: {'Фамилия_инициалы'}"},
+    };
+    for (const FailureCase& c : cases) {
+        const auto run = decline_book(c.book(), c.column);
+        EXPECT_EQ(run.boxes, Boxes{c.box}) << c.name;
+        EXPECT_TRUE(files_in(run.folder).empty()) << c.name;
+    }
+}
+
+TEST(DeclCase, SeveralPresentColumnsAreAllNamed) {
+    const std::string rows = "<row r=\"1\">" + inline_cell("A1", "ФИО") +
+                             inline_cell("B1", "Инициалы_фамилия") +
+                             inline_cell("C1", "Предложный_падеж") + "</row>";
+    const auto run = decline_book(WorkbookFixture().sheet("Лист1", rows).save("два.xlsx"));
+    EXPECT_EQ(
+        run.boxes,
+        Boxes{"error: В таблице присутствуют колонки созданные с помощью функции Склонение ФИО по "
+              "падежам.\nУдалите в файле с данными колонки: {'Предложный_падеж', "
+              "'Инициалы_фамилия'}"});
+}
+
+TEST(DeclCase, NoFolderChosenWritesNothing) {
+    RecordingReporter reporter;
+    declension_fio_by_case(reporter, "ФИО", people_book({"Иванов Иван"}), "");
+    EXPECT_EQ(reporter.boxes, Boxes{std::string("error: ") + kMoveFilesMessage});
+}
+
+TEST(DeclCase, TheTabAsksForBothSelections) {
+    const std::string book = people_book({"Иванов Иван"});
+    const std::string folder = testing::fresh_folder("выбор");
+    const std::string message =
+        "error: Выберите файлы с данными и папку куда будет генерироваться файл";
+    for (const auto& [file, end] :
+         std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>>{
+             {std::nullopt, folder}, {book, std::nullopt}, {std::nullopt, std::nullopt}}) {
+        RecordingReporter reporter;
+        process_decl_case(reporter, file, "ФИО", end);
+        EXPECT_EQ(reporter.boxes, Boxes{message});
+    }
+    EXPECT_TRUE(files_in(folder).empty());
+    RecordingReporter reporter;
+    process_decl_case(reporter, book, "ФИО", folder);
+    EXPECT_EQ(reporter.boxes, Boxes{kDone});
+    EXPECT_EQ(files_in(folder).size(), 1u);
+}
+
+TEST(DeclCase, TwoRunsInOneSecondKeepBothFiles) {
+    const std::string book = people_book({"Иванов Иван"});
+    const std::string folder = testing::fresh_folder("дважды");
+    for (int run = 0; run < 2; ++run) {
+        RecordingReporter reporter;
+        declension_fio_by_case(reporter, "ФИО", book, folder);
+        EXPECT_EQ(reporter.boxes, Boxes{kDone});
+    }
+    EXPECT_GE(files_in(folder).size(), 2u);
+}
+
+}  // namespace
+}  // namespace sornela
