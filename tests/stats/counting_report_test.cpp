@@ -285,8 +285,11 @@ std::string one_report_and(const std::string& parameters) {
 
 std::string many_ranges(int count) {
     std::vector<ParamRow> rows;
-    for (int i = 1; i <= count; ++i)
-        rows.push_back({"", "A" + std::to_string(i) + ":A" + std::to_string(i), "1"});
+    for (int i = 1; i <= count; ++i) {
+        std::string cell = "A";
+        cell += std::to_string(i);
+        rows.push_back({"", cell + ":" + cell, "1"});
+    }
     return one_report_and(params(rows));
 }
 
