@@ -6,6 +6,8 @@
 #include "documents/generate_docs.h"
 #include "personal/preparation_list.h"
 #include "restructure/split_table.h"
+#include "stats/counting_report.h"
+#include "stats/extract_data_from_xlsx.h"
 #include "tables/conversions.h"
 
 namespace sornela::cli {
@@ -46,19 +48,37 @@ bool run_batch_documents(Reporter& reporter, const std::vector<std::string>& a) 
     return true;
 }
 
+bool run_extract_data(Reporter& reporter, const std::vector<std::string>& a) {
+    if (!is_flag(a[0])) return false;
+    calculate_data(reporter, a[0] == "Yes", a[1], a[2], a[3]);
+    return true;
+}
+
+bool run_counting_report(Reporter& reporter, const std::vector<std::string>& a) {
+    processing_counting_report(reporter, a[0], a[1], a[2]);
+    return true;
+}
+
 }  // namespace
 
 const std::vector<Operation>& operations() {
     static const std::vector<Operation> all{
-        {"prepare_list", {"INPUT", "FOLDER", "DUPL_FLAG(Yes|No)", "MIX_FLAG(Yes|No)", "MANY_FLAG(Yes|No)", "ENTRY"},
+        {"prepare_list",
+         {"INPUT", "FOLDER", "DUPL_FLAG(Yes|No)", "MIX_FLAG(Yes|No)", "MANY_FLAG(Yes|No)", "ENTRY"},
          run_prepare_list},
         {"split_table", {"FILE", "COLUMN_NUMBER", "VARIANT(0|1)", "FOLDER"}, run_split_table},
         {"generate_docs_from_template",
-         {"TEMPLATE", "DATA_FILE", "NAME_COLUMN", "TYPE", "FOLDER", "GROUP_VALUE", "PDF(Yes|No)", "COMBINE(Yes|No)",
-          "GROUP(Yes|No)", "FOLDER_TREE(Yes|No)", "TREE_COLUMNS", "PDF_ONLY(Yes|No)"},
+         {"TEMPLATE", "DATA_FILE", "NAME_COLUMN", "TYPE", "FOLDER", "GROUP_VALUE", "PDF(Yes|No)",
+          "COMBINE(Yes|No)", "GROUP(Yes|No)", "FOLDER_TREE(Yes|No)", "TREE_COLUMNS",
+          "PDF_ONLY(Yes|No)"},
          run_generate_docs},
-        {"processing_create_batch_documents", {"DATA_FILE", "TEMPLATE_FOLDER", "RESULT_FOLDER", "NAME_COLUMN"},
+        {"processing_create_batch_documents",
+         {"DATA_FILE", "TEMPLATE_FOLDER", "RESULT_FOLDER", "NAME_COLUMN"},
          run_batch_documents},
+        {"extract_data_from_hard_xlsx",
+         {"FLAG(Yes|No)", "PARAMS", "DATA_FOLDER", "OUT_FOLDER"},
+         run_extract_data},
+        {"counting_table_report", {"PARAMS", "REPORT_FOLDER", "OUT_FOLDER"}, run_counting_report},
     };
     return all;
 }
