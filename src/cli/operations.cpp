@@ -63,21 +63,16 @@ bool run_counting_report(Reporter& reporter, const std::vector<std::string>& a) 
 
 const std::vector<Operation>& operations() {
     static const std::vector<Operation> all{
-        {"prepare_list",
-         {"INPUT", "FOLDER", "DUPL_FLAG(Yes|No)", "MIX_FLAG(Yes|No)", "MANY_FLAG(Yes|No)", "ENTRY"},
+        {"prepare_list", {"INPUT", "FOLDER", "DUPL_FLAG(Yes|No)", "MIX_FLAG(Yes|No)", "MANY_FLAG(Yes|No)", "ENTRY"},
          run_prepare_list},
         {"split_table", {"FILE", "COLUMN_NUMBER", "VARIANT(0|1)", "FOLDER"}, run_split_table},
         {"generate_docs_from_template",
-         {"TEMPLATE", "DATA_FILE", "NAME_COLUMN", "TYPE", "FOLDER", "GROUP_VALUE", "PDF(Yes|No)",
-          "COMBINE(Yes|No)", "GROUP(Yes|No)", "FOLDER_TREE(Yes|No)", "TREE_COLUMNS",
-          "PDF_ONLY(Yes|No)"},
+         {"TEMPLATE", "DATA_FILE", "NAME_COLUMN", "TYPE", "FOLDER", "GROUP_VALUE", "PDF(Yes|No)", "COMBINE(Yes|No)",
+          "GROUP(Yes|No)", "FOLDER_TREE(Yes|No)", "TREE_COLUMNS", "PDF_ONLY(Yes|No)"},
          run_generate_docs},
-        {"processing_create_batch_documents",
-         {"DATA_FILE", "TEMPLATE_FOLDER", "RESULT_FOLDER", "NAME_COLUMN"},
+        {"processing_create_batch_documents", {"DATA_FILE", "TEMPLATE_FOLDER", "RESULT_FOLDER", "NAME_COLUMN"},
          run_batch_documents},
-        {"extract_data_from_hard_xlsx",
-         {"FLAG(Yes|No)", "PARAMS", "DATA_FOLDER", "OUT_FOLDER"},
-         run_extract_data},
+        {"extract_data_from_hard_xlsx", {"FLAG(Yes|No)", "PARAMS", "DATA_FOLDER", "OUT_FOLDER"}, run_extract_data},
         {"counting_table_report", {"PARAMS", "REPORT_FOLDER", "OUT_FOLDER"}, run_counting_report},
     };
     return all;

@@ -1,10 +1,8 @@
-#include "app/main_window.h"
-
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,6 +18,7 @@
 #include "app/entry_menu.h"
 #include "app/extract_tab.h"
 #include "app/list_tab.h"
+#include "app/main_window.h"
 #include "app/operation_runner.h"
 #include "app/report_tab.h"
 #include "app/split_tab.h"
@@ -142,21 +141,17 @@ TEST_P(OperationTabs, AskForTheirSelections) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tabs, OperationTabs,
-    ::testing::Values(
-        ChooseCase{0, "3) Выполнить обработку",
-                   "error: Выберите файл с данными и папку куда будет генерироваться файл"},
-        ChooseCase{2, "6) Создать документ(ы)",
-                   "error: Выберите шаблон,файл с данными и папку куда будут генерироваться файлы"},
-        ChooseCase{3, "5) Создать документ(ы)",
-                   "error: Выберите папку с шаблонами,файл с данными и папку куда будут "
-                   "генерироваться файлы"},
-        ChooseCase{7, "4) Подсчитать",
-                   "error: Выберите параметры ,папку или файл с данными и папку куда будут "
-                   "генерироваться файлы"},
-        ChooseCase{8, "4) Обработать отчеты",
-                   "error: Выберите файл с параметрами , папку с отчетами и папку куда будет "
-                   "генерироваться "
-                   "результат"}));
+    ::testing::Values(ChooseCase{0, "3) Выполнить обработку",
+                                 "error: Выберите файл с данными и папку куда будет генерироваться файл"},
+                      ChooseCase{2, "6) Создать документ(ы)",
+                                 "error: Выберите шаблон,файл с данными и папку куда будут генерироваться файлы"},
+                      ChooseCase{3, "5) Создать документ(ы)",
+                                 "error: Выберите папку с шаблонами,файл с данными и папку куда будут генерироваться файлы"},
+                      ChooseCase{7, "4) Подсчитать",
+                                 "error: Выберите параметры ,папку или файл с данными и папку куда будут генерироваться файлы"},
+                      ChooseCase{8, "4) Обработать отчеты",
+                                 "error: Выберите файл с параметрами , папку с отчетами и папку куда будет генерироваться "
+                                 "результат"}));
 
 TEST(MainWindow, CancelledDialogCountsAsChosen) {
     RecordingPresenter presenter;
@@ -224,14 +219,11 @@ TEST(ListTab, PassesItsOptionsToTheRun) {
 // A form with 3 in A1 on the sheet "Анкета", and parameters that name it by `address`.
 std::string one_form_and_its_params(const std::string& folder, const std::string& address) {
     QDir().mkpath(QString::fromStdString(testing::test_folder() + "/" + folder));
-    testing::WorkbookFixture()
-        .sheet("Анкета", R"(<row r="1"><c r="A1"><v>3</v></c></row>)")
-        .save(folder + "/форма.xlsx");
+    testing::WorkbookFixture().sheet("Анкета", R"(<row r="1"><c r="A1"><v>3</v></c></row>)").save(folder + "/форма.xlsx");
     return testing::WorkbookFixture()
-        .sheet("Параметры",
-               R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Показатель</t></is></c></row>
-            <row r="2"><c r="A2" t="inlineStr"><is><t>Итог</t></is></c><c r="B2" t="inlineStr"><is><t>)" +
-                   address + R"(</t></is></c><c r="C2"><v>1</v></c></row>)")
+        .sheet("Параметры", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Показатель</t></is></c></row>
+            <row r="2"><c r="A2" t="inlineStr"><is><t>Итог</t></is></c><c r="B2" t="inlineStr"><is><t>)" + address +
+                                R"(</t></is></c><c r="C2"><v>1</v></c></row>)")
         .save("параметры.xlsx");
 }
 
@@ -249,8 +241,7 @@ TEST(ExtractTab, RunsTheExtractionWithItsOption) {
     tab->action()->click();
     wait_until_idle(window.runner());
     EXPECT_EQ(presenter.boxes,
-              (std::vector<std::string>{
-                  "info: Обработка файлов успешно завершена!\nОбработано файлов:  1 из 1"}));
+              (std::vector<std::string>{"info: Обработка файлов успешно завершена!\nОбработано файлов:  1 из 1"}));
     EXPECT_EQ(QDir(out).entryList({QStringLiteral("Подсчет текстовых значений *.xlsx")}).size(), 1);
 }
 
@@ -274,9 +265,8 @@ TEST(ReportTab, RunsTheSummationFromInsideItsFrame) {
     tab->set_end_folder(out);
     tab->action()->click();
     wait_until_idle(window.runner());
-    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{
-                                   "error: Выберите разные папки в качестве исходной и конечной",
-                                   "info: Подсчет данных завершен!!!"}));
+    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{"error: Выберите разные папки в качестве исходной и конечной",
+                                                         "info: Подсчет данных завершен!!!"}));
     EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.xlsx")}).size(), 3);
 }
 
