@@ -5,11 +5,13 @@
 #include <exception>
 #include <new>
 #include <set>
+#include <variant>
 
 #include "tables/conversions.h"
 #include "tables/error_log.h"
 #include "tables/folder_walk.h"
 #include "tables/operation_kit.h"
+#include "tables/ordered_work.h"
 #include "tables/read_sheet.h"
 #include "tables/support_functions.h"
 #include "tables/text_convert.h"
@@ -258,37 +260,32 @@ std::string filled_range_text(const char* pattern, const RangeEntry& entry,
                    std::to_string(entry.cells.width()));
 }
 
-//! Adds one sheet's range to the entry's totals and check list, or says why it cannot.
-void sum_range(Layout layout, RangeEntry& entry, const std::string& label,
-               const std::string& sheet_name, const SheetCells& sheet,
-               std::vector<ErrorRow>& errors) {
+//! One range as one sheet holds it.
+struct RangeTaken {
+    std::size_t entry;
+    std::string sheet;
+    std::vector<std::vector<Value>> values;
+};
+
+//! What one file gives, in the order it is met: rows of the errors table and ranges to add.
+using FileSteps = std::vector<std::variant<ErrorRow, RangeTaken>>;
+
+//! One sheet's range, or the reason why the sheet cannot give it.
+std::variant<ErrorRow, RangeTaken> take_range(Layout layout, const std::vector<RangeEntry>& entries,
+                                              std::size_t e, const std::string& label,
+                                              const std::string& sheet_name,
+                                              const SheetCells& sheet) {
+    const RangeEntry& entry = entries[e];
     const bool one = layout == Layout::OneReport;
-    if (!entry.cells.within_rows()) {
-        errors.push_back(
-            {label, sheet_name,
-             filled_range_text(one ? kOutOfBounds : kOutOfBoundsOnSheet, entry, sheet_name)});
-        return;
-    }
-    if (entry.cells.width() != static_cast<std::uint64_t>(entry.columns)) {
-        errors.push_back(
-            {label, sheet_name,
-             filled_range_text(one ? kWidthMismatch : kWidthMismatchOnSheet, entry, sheet_name)});
-        return;
-    }
-    const auto values = range_values(sheet, entry.cells);
-    const bool first = entry.totals.empty();
-    if (first) entry.totals.assign(values.size(), std::vector<double>(entry.cells.width(), 0.0));
-    for (std::size_t r = 0; r < values.size(); ++r) {
-        std::vector<Value>& check = entry.check_rows.emplace_back();
-        check.reserve(values[r].size() + 2);
-        check.push_back(Value("Строка " + std::to_string(r + 1)));
-        check.push_back(Value(one ? sheet_name : label));
-        for (std::size_t c = 0; c < values[r].size(); ++c) {
-            const Value number = convert_to_float(values[r][c]);
-            entry.totals[r][c] += number.number();
-            check.push_back(one ? number : values[r][c]);
-        }
-    }
+    if (!entry.cells.within_rows())
+        return ErrorRow{
+            label, sheet_name,
+            filled_range_text(one ? kOutOfBounds : kOutOfBoundsOnSheet, entry, sheet_name)};
+    if (entry.cells.width() != static_cast<std::uint64_t>(entry.columns))
+        return ErrorRow{
+            label, sheet_name,
+            filled_range_text(one ? kWidthMismatch : kWidthMismatchOnSheet, entry, sheet_name)};
+    return RangeTaken{e, sheet_name, range_values(sheet, entry.cells)};
 }
 
 std::optional<std::vector<const SheetCells*>> load_sheets(Workbook& book,
@@ -315,19 +312,14 @@ bool ends_with(const std::string& text, const char* end) {
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-void sum_file(const WalkedFile& file, Layout layout, std::vector<RangeEntry>& entries,
-              std::vector<ErrorRow>& errors) {
-    if (ends_with(file.name, ".xls") || ends_with(file.name, ".ods")) {
-        errors.push_back({file.name, "", kOldFormat});
-        return;
-    }
-    if (!is_workbook_file(file.name)) return;
-    const std::string label = file_label(file.name);
+//! Reads the ranges of one file of the walk. Only reads the entries, so that several files can
+//! be read at once.
+FileSteps read_file(const WalkedFile& file, Layout layout, const std::vector<RangeEntry>& entries) {
+    if (ends_with(file.name, ".xls") || ends_with(file.name, ".ods"))
+        return {ErrorRow{file.name, "", kOldFormat}};
+    if (!is_workbook_file(file.name)) return {};
     auto book = Workbook::open(file.path);
-    if (!book) {
-        errors.push_back({file.name, "", kUnreadable});
-        return;
-    }
+    if (!book) return {ErrorRow{file.name, "", kUnreadable}};
     const std::vector<std::string>& present = book->sheet_names();
     std::vector<std::string> wanted = present;
     if (layout == Layout::ManyReports) {
@@ -335,22 +327,40 @@ void sum_file(const WalkedFile& file, Layout layout, std::vector<RangeEntry>& en
         for (const std::string& name : named_sheets(entries))
             if (std::find(present.begin(), present.end(), name) == present.end())
                 missing += (missing.empty() ? "" : ";") + name;
-        if (!missing.empty()) {
-            errors.push_back({file.name, "", fill_in(kMissingSheets, "missing", missing)});
-            return;
-        }
+        if (!missing.empty())
+            return {ErrorRow{file.name, "", fill_in(kMissingSheets, "missing", missing)}};
         wanted = named_sheets(entries);
     }
     // Every sheet is parsed before any is summed: a damaged one leaves the file out as a whole.
     const auto sheets = load_sheets(*book, wanted);
-    if (!sheets) {
-        errors.push_back({file.name, "", kUnreadable});
-        return;
-    }
-    for (RangeEntry& entry : entries) {
+    if (!sheets) return {ErrorRow{file.name, "", kUnreadable}};
+    const std::string label = file_label(file.name);
+    FileSteps steps;
+    for (std::size_t e = 0; e < entries.size(); ++e) {
         for (std::size_t s = 0; s < wanted.size(); ++s) {
-            if (layout == Layout::ManyReports && wanted[s] != entry.sheet) continue;
-            sum_range(layout, entry, label, wanted[s], *(*sheets)[s], errors);
+            if (layout == Layout::ManyReports && wanted[s] != entries[e].sheet) continue;
+            steps.push_back(take_range(layout, entries, e, label, wanted[s], *(*sheets)[s]));
+        }
+    }
+    return steps;
+}
+
+//! Adds one sheet's range to the entry's totals and check list.
+void add_range(Layout layout, RangeEntry& entry, const std::string& label,
+               const RangeTaken& taken) {
+    const bool one = layout == Layout::OneReport;
+    if (entry.totals.empty())
+        entry.totals.assign(taken.values.size(), std::vector<double>(entry.cells.width(), 0.0));
+    for (std::size_t r = 0; r < taken.values.size(); ++r) {
+        const std::vector<Value>& row = taken.values[r];
+        std::vector<Value>& check = entry.check_rows.emplace_back();
+        check.reserve(row.size() + 2);
+        check.push_back(Value("Строка " + std::to_string(r + 1)));
+        check.push_back(Value(one ? taken.sheet : label));
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            const Value number = convert_to_float(row[c]);
+            entry.totals[r][c] += number.number();
+            check.push_back(one ? number : row[c]);
         }
     }
 }
@@ -436,11 +446,21 @@ void run_counting(Reporter& reporter, const std::string& file_params,
     if (entries.size() > kMaxResultSheets) throw OperationStop{kTooManyRanges};
     OutputFolder output(path_end_folder, kSaveTexts);
 
-    for (std::size_t f = 0; f < files.size(); ++f) {
-        reporter.progress(f, files.size());
-        sum_file(files[f], layout, entries, errors);
-    }
-    reporter.progress(files.size(), files.size());
+    // Files are read a few at a time; their ranges are added in the order of the walk.
+    const std::vector<RangeEntry>& specs = entries;
+    in_order_on_threads<FileSteps>(
+        files.size(), [&](std::size_t f) { return read_file(files[f], layout, specs); },
+        [&](std::size_t f, FileSteps& steps) {
+            const std::string label = file_label(files[f].name);
+            for (auto& step : steps) {
+                if (auto* error = std::get_if<ErrorRow>(&step))
+                    errors.push_back(std::move(*error));
+                else
+                    add_range(layout, entries[std::get<RangeTaken>(step).entry], label,
+                              std::get<RangeTaken>(step));
+            }
+            reporter.progress(f + 1, files.size());
+        });
 
     SheetSet totals, checks;
     for (const RangeEntry& entry : entries) {

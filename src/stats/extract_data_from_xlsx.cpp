@@ -9,6 +9,7 @@
 #include "tables/error_log.h"
 #include "tables/folder_walk.h"
 #include "tables/operation_kit.h"
+#include "tables/ordered_work.h"
 #include "tables/read_sheet.h"
 #include "tables/result_workbook.h"
 #include "tables/support_functions.h"
@@ -408,33 +409,40 @@ struct WalkTally {
     std::size_t problems = 0;
 };
 
+// What the walk makes of one file; only reads its arguments, so that several files can be read
+// at once. Lock files, and in a single workbook's folder every other file, are passed over.
+FileOutcome outcome_of(const WalkedFile& file, Layout layout, const Parameters& parameters,
+                       const std::vector<Indicator>& indicators) {
+    if (is_lock_file(file.name)) return {};
+    if (!has_workbook_extension(file.name)) {
+        FileOutcome outcome;
+        if (layout == Layout::ManyWorkbooks) outcome.problems.push_back(kWrongExtension);
+        return outcome;
+    }
+    return read_file(file, layout, parameters, indicators);
+}
+
 WalkTally walk_forms(Reporter& reporter, const std::vector<WalkedFile>& files, Layout layout,
                      const Parameters& parameters, const std::vector<Indicator>& indicators,
                      bool count_text, std::vector<Accumulator>& totals,
                      std::vector<FormValues>& forms, std::vector<ErrorRow>& errors) {
     WalkTally tally;
-    for (std::size_t f = 0; f < files.size(); ++f) {
-        reporter.progress(f, files.size());
-        const WalkedFile& file = files[f];
-        if (is_lock_file(file.name)) continue;
-        if (!has_workbook_extension(file.name)) {
-            if (layout == Layout::OneWorkbook) continue;
-            errors.push_back({file.name, kWrongExtension});
-            ++tally.problems;
-            continue;
-        }
-        FileOutcome outcome = read_file(file, layout, parameters, indicators);
-        for (std::string& problem : outcome.problems)
-            errors.push_back({file.name, std::move(problem)});
-        tally.problems += outcome.problems.size();
-        tally.processed += outcome.processed;
-        for (FormValues& form : outcome.forms) {
-            for (std::size_t i = 0; i < indicators.size(); ++i)
-                if (form.values[i]) totals[i].add(check_data(*form.values[i], count_text));
-            forms.push_back(std::move(form));
-        }
-    }
-    reporter.progress(files.size(), files.size());
+    // Files are read a few at a time; their values are added in the order of the walk.
+    in_order_on_threads<FileOutcome>(
+        files.size(),
+        [&](std::size_t f) { return outcome_of(files[f], layout, parameters, indicators); },
+        [&](std::size_t f, FileOutcome& outcome) {
+            for (std::string& problem : outcome.problems)
+                errors.push_back({files[f].name, std::move(problem)});
+            tally.problems += outcome.problems.size();
+            tally.processed += outcome.processed;
+            for (FormValues& form : outcome.forms) {
+                for (std::size_t i = 0; i < indicators.size(); ++i)
+                    if (form.values[i]) totals[i].add(check_data(*form.values[i], count_text));
+                forms.push_back(std::move(form));
+            }
+            reporter.progress(f + 1, files.size());
+        });
     return tally;
 }
 
