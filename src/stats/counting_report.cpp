@@ -58,6 +58,10 @@ const char* const kBadRangeOneFile =
 const char* const kOldFormat =
     "Программа обрабатывает файлы с разрешением xlsx, xlsm. XLS и ODS файлы не обрабатываются !";
 const char* const kUnreadable = "Не удалось обработать файл. Возможно файл поврежден";
+const char* const kRangeTooLarge =
+    "Диапазон {range} слишком большой: в нем больше 100000 ячеек. Укажите диапазон, который "
+    "занимает "
+    "таблица отчета";
 const char* const kMissingSheets = "В файле отсутствуют указанные листы :{missing}";
 const char* const kOutOfBounds =
     "Указанный диапазон {range} превышает допустимые для листа xlsx значения. Допустимые значения "
@@ -85,7 +89,9 @@ const char* const kRowNumberColumn = "Номер строки";
 const char* const kErrorsSheet = "Ошибки";
 const std::vector<std::string> kSpareSheets{"Sheet", "Sheet1", "Для подсчета"};
 
-constexpr std::uint64_t kLastColumnOfPattern = 18278;  // "ZZZ": three letters at most
+//! Cells a range may hold: far more than any report form, far fewer than a mistyped range
+//! such as "A5:Z1048576", whose values would be kept for every report.
+constexpr std::uint64_t kMaxRangeCells = 100'000;
 
 //! Where the reports are: every sheet of one workbook, or the named sheets of several.
 enum class Layout { OneReport, ManyReports };
@@ -98,6 +104,7 @@ struct CellRange {
     std::uint64_t width() const { return right - left + 1; }
     std::uint64_t height() const { return bottom - top + 1; }
     bool within_rows() const { return top >= 1 && bottom <= xlsx::kMaxRows; }
+    bool too_large() const { return within_rows() && height() * width() > kMaxRangeCells; }
 };
 
 //! One range to sum, under its key.
@@ -206,9 +213,9 @@ std::vector<RangeEntry> check_range(const std::vector<ParameterRow>& rows,
     std::vector<RangeEntry> entries;
     for (const ParameterRow& row : rows) {
         const auto cells = parse_range(row.range);
-        if (!cells) {
-            errors.push_back(
-                {kParamsFileRow, "Строка " + row.sheet, fill_in(kBadRange, "range", row.range)});
+        if (!cells || cells->too_large()) {
+            errors.push_back({kParamsFileRow, "Строка " + row.sheet,
+                              fill_in(cells ? kRangeTooLarge : kBadRange, "range", row.range)});
             continue;
         }
         add_entry(entries, {row.sheet + "_" + replaced(row.range, ':', '-'),
@@ -228,8 +235,10 @@ std::vector<RangeEntry> check_range_one_file(const std::vector<ParameterRow>& ro
     std::vector<RangeEntry> entries;
     for (const ParameterRow& row : rows) {
         const auto cells = parse_range(row.range);
-        if (!cells) {
-            errors.push_back({kParamsFileRow, "", fill_in(kBadRangeOneFile, "range", row.range)});
+        if (!cells || cells->too_large()) {
+            errors.push_back(
+                {kParamsFileRow, "",
+                 fill_in(cells ? kRangeTooLarge : kBadRangeOneFile, "range", row.range)});
             continue;
         }
         add_entry(entries, {row.range, row.sheet, row.range, row.columns, *cells, {}, {}});

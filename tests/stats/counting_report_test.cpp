@@ -213,6 +213,7 @@ TEST(CountingReport, OneReportMessagesNameNoSheetAndRowsBeyondTheSheetAreReporte
         params({{"", "A1:B1", "1"},
                 {"", "A1048570:A1048590", "1"},
                 {"", "a1:a2", "1"},
+                {"", "A1:Z5000", "26"},
                 {"", "C1:A1", "3"}}),
         reports);
 
@@ -224,6 +225,10 @@ TEST(CountingReport, OneReportMessagesNameNoSheetAndRowsBeyondTheSheetAreReporte
                      "алфавита потом число потом двоеточие потом одна или 1,2,3 буквы латинского "
                      "алфавита потом число. "
                      "Например F2:AZ10,XFD5:XFD7"},
+                    {"text:Ошибка в файле параметров", "missing:nan",
+                     "text:Диапазон A1:Z5000 слишком большой: в нем больше 100000 ячеек. Укажите "
+                     "диапазон, который "
+                     "занимает таблица отчета"},
                     {"text:Отчет", "text:Лист1",
                      "text:Указанный диапазон A1:B1 не совпадает с количество обрабатываемых "
                      "колонок. В параметрах "
