@@ -62,6 +62,8 @@ const char* const kRangeTooLarge =
     "Диапазон {range} слишком большой: в нем больше 100000 ячеек. Укажите диапазон, который "
     "занимает "
     "таблица отчета";
+const char* const kTooManyColumns =
+    "Для диапазона {range} указано количество колонок {n}, а на листе xlsx не больше 16384 колонок";
 const char* const kMissingSheets = "В файле отсутствуют указанные листы :{missing}";
 const char* const kOutOfBounds =
     "Указанный диапазон {range} превышает допустимые для листа xlsx значения. Допустимые значения "
@@ -104,7 +106,10 @@ struct CellRange {
     std::uint64_t width() const { return right - left + 1; }
     std::uint64_t height() const { return bottom - top + 1; }
     bool within_rows() const { return top >= 1 && bottom <= xlsx::kMaxRows; }
-    bool too_large() const { return within_rows() && height() * width() > kMaxRangeCells; }
+    bool too_large() const {
+        return within_rows() &&
+               (width() > xlsx::kMaxColumns || height() * width() > kMaxRangeCells);
+    }
 };
 
 //! One range to sum, under its key.
@@ -207,22 +212,33 @@ std::string replaced(std::string text, char from, char to) {
     return text;
 }
 
+// The rectangle a parameter row names, or the text of its row in the errors table.
+std::variant<CellRange, std::string> checked_range(const ParameterRow& row,
+                                                   const char* bad_format) {
+    const auto cells = parse_range(row.range);
+    if (!cells) return fill_in(bad_format, "range", row.range);
+    if (cells->too_large()) return fill_in(kRangeTooLarge, "range", row.range);
+    if (row.columns > static_cast<std::int64_t>(xlsx::kMaxColumns))
+        return fill_in(fill_in(kTooManyColumns, "range", row.range), "n",
+                       std::to_string(row.columns));
+    return *cells;
+}
+
 //! The entries of several reports, keyed "{sheet}_{range}" with "-" for the colon.
 std::vector<RangeEntry> check_range(const std::vector<ParameterRow>& rows,
                                     std::vector<ErrorRow>& errors) {
     std::vector<RangeEntry> entries;
     for (const ParameterRow& row : rows) {
-        const auto cells = parse_range(row.range);
-        if (!cells || cells->too_large()) {
-            errors.push_back({kParamsFileRow, "Строка " + row.sheet,
-                              fill_in(cells ? kRangeTooLarge : kBadRange, "range", row.range)});
+        auto cells = checked_range(row, kBadRange);
+        if (auto* problem = std::get_if<std::string>(&cells)) {
+            errors.push_back({kParamsFileRow, "Строка " + row.sheet, std::move(*problem)});
             continue;
         }
         add_entry(entries, {row.sheet + "_" + replaced(row.range, ':', '-'),
                             row.sheet,
                             row.range,
                             row.columns,
-                            *cells,
+                            std::get<CellRange>(cells),
                             {},
                             {}});
     }
@@ -234,14 +250,14 @@ std::vector<RangeEntry> check_range_one_file(const std::vector<ParameterRow>& ro
                                              std::vector<ErrorRow>& errors) {
     std::vector<RangeEntry> entries;
     for (const ParameterRow& row : rows) {
-        const auto cells = parse_range(row.range);
-        if (!cells || cells->too_large()) {
-            errors.push_back(
-                {kParamsFileRow, "",
-                 fill_in(cells ? kRangeTooLarge : kBadRangeOneFile, "range", row.range)});
+        auto cells = checked_range(row, kBadRangeOneFile);
+        if (auto* problem = std::get_if<std::string>(&cells)) {
+            errors.push_back({kParamsFileRow, "", std::move(*problem)});
             continue;
         }
-        add_entry(entries, {row.range, row.sheet, row.range, row.columns, *cells, {}, {}});
+        add_entry(
+            entries,
+            {row.range, row.sheet, row.range, row.columns, std::get<CellRange>(cells), {}, {}});
     }
     return entries;
 }
