@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bench_workbooks.h"
+#include "form_workbooks.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -23,6 +24,9 @@ int main(int argc, char** argv) {
     sornela::bench::write_people_workbook(folder + "/people.xlsx", rows);
     sornela::bench::write_birth_dates_workbook(folder + "/birth_dates.xlsx", rows);
     sornela::bench::write_full_names_workbook(folder + "/full_names.xlsx", rows);
+    sornela::bench::write_extraction_forms(folder + "/forms", folder + "/forms_params.xlsx", 1000);
+    sornela::bench::write_report_workbooks(folder + "/reports", folder + "/reports_params.xlsx", 1000);
+    std::cout << folder << "/forms\n" << folder << "/reports\n";
     std::cout << folder << "/inline_refs.xlsx\n" << folder << "/shared_after_sheet.xlsx\n"
               << folder << "/split_200_groups.xlsx\n" << folder << "/people.xlsx\n";
     std::cout << folder << "/birth_dates.xlsx\n" << folder << "/full_names.xlsx\n";

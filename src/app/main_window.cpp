@@ -18,8 +18,10 @@
 #include "app/declension_tab.h"
 #include "app/documents_tab.h"
 #include "app/entry_menu.h"
+#include "app/extract_tab.h"
 #include "app/list_tab.h"
 #include "app/operation_runner.h"
+#include "app/report_tab.h"
 #include "app/split_tab.h"
 #include "app/tab_layout.h"
 #include "tables/report.h"
@@ -48,9 +50,8 @@ const TabEntry kTabs[] = {
      "Соединение 2 таблиц по совпадающим значениям.\nПоиск значений которые есть в обоих таблицах или "
      "только в одной.\nПРИМЕЧАНИЕ\nЗаголовок таблиц должен занимать только первую строку!\nДля корректной "
      "работы программы уберите из таблицы\nобъединенные ячейки"},
-    {"Извлечение\nданных", "Извлечение данных из файлов Excel с сложной структурой"},
-    {"Обработка\nотчетов",
-     "Обработка табличных отчетов\nПодсчет данных в табличных отчетах путем сложения значений ячеек"},
+    {"Извлечение\nданных", nullptr},
+    {"Обработка\nотчетов", nullptr},
     {"Слияние\nфайлов",
      "Слияние файлов Excel с одинаковой структурой\nПРИМЕЧАНИЕ\nДля корректной работы программы уберите из "
      "таблицы\n объединенные ячейки"},
@@ -131,6 +132,8 @@ QWidget* MainWindow::operation_page(std::size_t position) {
         case 11: return new DiffTab(*runner_);
         case 4: return new DatesTab(*runner_);
         case 10: return new DeclensionTab(*runner_);
+        case 7: return new ExtractTab(*runner_);
+        case 8: return new ReportTab(*runner_);
         default: return nullptr;
     }
 }

@@ -10,6 +10,8 @@
 #include "restructure/diff_tables.h"
 #include "personal/processing_date.h"
 #include "restructure/split_table.h"
+#include "stats/counting_report.h"
+#include "stats/extract_data_from_xlsx.h"
 #include "tables/conversions.h"
 
 namespace sornela::cli {
@@ -96,6 +98,18 @@ bool run_declension(Reporter& reporter, const std::vector<std::string>& a) {
     return true;
 }
 
+bool run_extract_data(Reporter& reporter, const std::vector<std::string>& a) {
+    const auto count_text = flag_value(a[0]);
+    if (!count_text) return false;
+    calculate_data(reporter, *count_text, a[1], a[2], a[3]);
+    return true;
+}
+
+bool run_counting_report(Reporter& reporter, const std::vector<std::string>& a) {
+    processing_counting_report(reporter, a[0], a[1], a[2]);
+    return true;
+}
+
 }  // namespace
 
 const std::vector<Operation>& operations() {
@@ -112,6 +126,8 @@ const std::vector<Operation>& operations() {
         {"find_diffrence", {"SHEET1", "SHEET2", "FILE1", "FILE2", "FOLDER"}, run_find_diffrence},
         {"proccessing_date", {"DATE", "COLUMN", "INPUT", "FOLDER"}, run_proccessing_date},
         {"declension_fio_by_case", {"COLUMN", "INPUT", "FOLDER"}, run_declension},
+        {"extract_data_from_hard_xlsx", {"FLAG(Yes|No)", "PARAMS", "DATA_FOLDER", "OUT_FOLDER"}, run_extract_data},
+        {"counting_table_report", {"PARAMS", "REPORT_FOLDER", "OUT_FOLDER"}, run_counting_report},
     };
     return all;
 }

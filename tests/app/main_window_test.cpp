@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -18,9 +19,11 @@
 #include "app/dates_tab.h"
 #include "app/declension_tab.h"
 #include "app/entry_menu.h"
+#include "app/extract_tab.h"
 #include "app/list_tab.h"
 #include "app/main_window.h"
 #include "app/operation_runner.h"
+#include "app/report_tab.h"
 #include "app/split_tab.h"
 #include "app/window_size.h"
 #include "support/workbook_fixture.h"
@@ -148,7 +151,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ChooseCase{3, "5) Создать документ(ы)",
                                  "error: Выберите папку с шаблонами,файл с данными и папку куда будут генерироваться файлы"},
                       ChooseCase{10, "4) Произвести склонение \nпо падежам",
-                                 "error: Выберите файлы с данными и папку куда будет генерироваться файл"}));
+                                 "error: Выберите файлы с данными и папку куда будет генерироваться файл"},
+                      ChooseCase{7, "4) Подсчитать",
+                                 "error: Выберите параметры ,папку или файл с данными и папку куда будут генерироваться файлы"},
+                      ChooseCase{8, "4) Обработать отчеты",
+                                 "error: Выберите файл с параметрами , папку с отчетами и папку куда будет генерироваться "
+                                 "результат"}));
 
 TEST(MainWindow, CancelledDialogCountsAsChosen) {
     RecordingPresenter presenter;
@@ -268,6 +276,60 @@ TEST(DeclensionTab, RunsTheDeclensionOfItsColumn) {
     wait_until_idle(window.runner());
     EXPECT_EQ(presenter.boxes, (std::vector<std::string>{"info: Данные успешно обработаны"}));
     EXPECT_EQ(QDir(folder).entryList({QStringLiteral("ФИО по падежам от *.xlsx")}).size(), 1);
+}
+
+// A form with 3 in A1 on the sheet "Анкета", and parameters that name it by `address`.
+std::string one_form_and_its_params(const std::string& folder, const std::string& address) {
+    QDir().mkpath(QString::fromStdString(testing::test_folder() + "/" + folder));
+    testing::WorkbookFixture().sheet("Анкета", R"(<row r="1"><c r="A1"><v>3</v></c></row>)").save(folder + "/форма.xlsx");
+    return testing::WorkbookFixture()
+        .sheet("Параметры", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Показатель</t></is></c></row>
+            <row r="2"><c r="A2" t="inlineStr"><is><t>Итог</t></is></c><c r="B2" t="inlineStr"><is><t>)" + address +
+                                R"(</t></is></c><c r="C2"><v>1</v></c></row>)")
+        .save("параметры.xlsx");
+}
+
+TEST(ExtractTab, RunsTheExtractionWithItsOption) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    auto* tab = qobject_cast<ExtractTab*>(window.notebook()->widget(7));
+    ASSERT_NE(tab, nullptr);
+    const QString out = QString::fromStdString(testing::fresh_folder("извлечение"));
+    tab->set_params(QString::fromStdString(one_form_and_its_params("формы", "A1")));
+    tab->set_data_folder(QString::fromStdString(testing::test_folder() + "/формы"));
+    tab->set_end_folder(out);
+    EXPECT_FALSE(tab->text_option()->isChecked());
+    tab->text_option()->setChecked(true);
+    tab->action()->click();
+    wait_until_idle(window.runner());
+    EXPECT_EQ(presenter.boxes,
+              (std::vector<std::string>{"info: Обработка файлов успешно завершена!\nОбработано файлов:  1 из 1"}));
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("Подсчет текстовых значений *.xlsx")}).size(), 1);
+}
+
+TEST(ReportTab, RunsTheSummationFromInsideItsFrame) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    auto* tab = qobject_cast<ReportTab*>(window.notebook()->widget(8));
+    ASSERT_NE(tab, nullptr);
+    auto* frame = qobject_cast<QGroupBox*>(tab->action()->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->title().toStdString(), "Подготовка");
+    EXPECT_EQ(tab->action()->font().pointSize(), 14);
+
+    const QString reports = QString::fromStdString(testing::test_folder() + "/отчеты");
+    const QString out = QString::fromStdString(testing::fresh_folder("подсчет"));
+    tab->set_params(QString::fromStdString(one_form_and_its_params("отчеты", "A1:A1")));
+    tab->set_report_folder(reports);
+    tab->set_end_folder(reports);
+    tab->action()->click();
+    wait_until_idle(window.runner());
+    tab->set_end_folder(out);
+    tab->action()->click();
+    wait_until_idle(window.runner());
+    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{"error: Выберите разные папки в качестве исходной и конечной",
+                                                         "info: Подсчет данных завершен!!!"}));
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.xlsx")}).size(), 3);
 }
 
 TEST(OperationRunner, OneOperationAtATimeAndBoxesInOrder) {

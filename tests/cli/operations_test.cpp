@@ -146,6 +146,59 @@ TEST(CliOperations, DeclensionFioByCase) {
     EXPECT_NE(help.out.find("declension_fio_by_case COLUMN INPUT FOLDER"), std::string::npos);
 }
 
+// Two forms with 2 and 5 in B3 of the sheet "Анкета" in the folder "формы", and parameters that
+// name B3 as `address` on a row that starts with the sheet's name (after the sheet's own row,
+// which parameters for several workbooks begin with).
+QString forms_and_params(const QString& address) {
+    testing::fresh_folder("формы");
+    for (const char* value : {"2", "5"})
+        testing::WorkbookFixture()
+            .sheet("Анкета", std::string(R"(<row r="3"><c r="B3"><v>)") + value + "</v></c></row>")
+            .save(std::string("формы/") + value + ".xlsx");
+    return QString::fromStdString(testing::WorkbookFixture()
+        .sheet("Параметры", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Показатель</t></is></c></row>
+            <row r="2"><c r="A2" t="inlineStr"><is><t>Анкета</t></is></c><c r="B2" t="inlineStr"><is><t>Анкета</t></is></c>
+              <c r="C2"><v>1</v></c></row>
+            <row r="3"><c r="A3" t="inlineStr"><is><t>Анкета</t></is></c><c r="B3" t="inlineStr"><is><t>)" +
+                    address.toStdString() + R"(</t></is></c><c r="C3"><v>1</v></c></row>)")
+        .save("параметры.xlsx"));
+}
+
+TEST(CliOperations, ExtractDataFromHardXlsx) {
+    const QString out = folder();
+    const QString params = forms_and_params(QStringLiteral("B3"));
+    const QString forms = QString::fromStdString(testing::test_folder()) + QStringLiteral("/формы");
+    const CliRun run = run_in(out, {QStringLiteral("extract_data_from_hard_xlsx"), QStringLiteral("No"), params, forms, out});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_EQ(run.out, "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
+                       "\"text\": \"Обработка файлов успешно завершена!\\nОбработано файлов:  2 из 2\"}\n");
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("Итоговые значения *.xlsx")}).size(), 1);
+
+    const CliRun unset = run_in(out, {QStringLiteral("extract_data_from_hard_xlsx"), QStringLiteral("No"), params,
+                                      QString(), out});
+    EXPECT_EQ(unset.exit_code, 1);
+    EXPECT_NE(unset.out.find("В выбранной папке отсутствуют файлы Excel (xlsx))"), std::string::npos) << unset.out;
+    EXPECT_EQ(run_in(out, {QStringLiteral("extract_data_from_hard_xlsx"), QStringLiteral("Да"), params, forms, out})
+                  .exit_code,
+              2);
+}
+
+TEST(CliOperations, CountingTableReport) {
+    const QString out = folder();
+    const QString params = forms_and_params(QStringLiteral("B3:B3"));
+    const QString forms = QString::fromStdString(testing::test_folder()) + QStringLiteral("/формы");
+    const CliRun run = run_in(out, {QStringLiteral("counting_table_report"), params, forms, out});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_EQ(run.out, "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
+                       "\"text\": \"Подсчет данных завершен!!!\"}\n");
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.xlsx")}).size(), 3);
+
+    const CliRun same = run_in(out, {QStringLiteral("counting_table_report"), params, forms, forms});
+    EXPECT_EQ(same.exit_code, 1);
+    EXPECT_NE(same.out.find("Выберите разные папки в качестве исходной и конечной"), std::string::npos) << same.out;
+    EXPECT_EQ(run_in(out, {QStringLiteral("counting_table_report"), params, forms}).exit_code, 2);
+}
+
 TEST(CliOperations, UsageErrors) {
     const QString out = folder();
     EXPECT_EQ(run_in(out, {QStringLiteral("split_table"), book(), QStringLiteral("1")}).exit_code, 2);
@@ -157,6 +210,8 @@ TEST(CliOperations, UsageErrors) {
     const CliRun help = run_in(out, {QStringLiteral("--help")});
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.out.find("split_table FILE COLUMN_NUMBER VARIANT(0|1) FOLDER"), std::string::npos);
+    EXPECT_NE(help.out.find("extract_data_from_hard_xlsx FLAG(Yes|No) PARAMS DATA_FOLDER OUT_FOLDER"), std::string::npos);
+    EXPECT_NE(help.out.find("counting_table_report PARAMS REPORT_FOLDER OUT_FOLDER"), std::string::npos);
 }
 
 TEST(CliOperations, FindDiffrence) {

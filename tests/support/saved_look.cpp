@@ -24,6 +24,25 @@ double shown_width(double stored) {
     return std::round((pixels - 5) / 7 * 100) / 100;
 }
 
+bool thin_all_round(pugi::xml_node border) {
+    for (const char* side : {"left", "right", "top", "bottom"})
+        if (std::string(border.child(side).attribute("style").value()) != "thin") return false;
+    return true;
+}
+
+std::string emphasis_of(bool bold, bool centred, bool bordered) {
+    std::string marks;
+    const auto add = [&](bool on, const char* mark) {
+        if (!on) return;
+        if (!marks.empty()) marks += ' ';
+        marks += mark;
+    };
+    add(bold, "bold");
+    add(centred, "centred");
+    add(bordered, "bordered");
+    return marks;
+}
+
 }  // namespace
 
 SavedLook saved_look(const std::string& path, int sheet_number) {
@@ -40,12 +59,24 @@ SavedLook saved_look(const std::string& path, int sheet_number) {
     std::map<int, std::string> custom_formats;
     for (pugi::xml_node f : styles.child("styleSheet").child("numFmts").children("numFmt"))
         custom_formats[f.attribute("numFmtId").as_int()] = f.attribute("formatCode").value();
+    std::vector<bool> bold_fonts, thin_borders;
+    for (pugi::xml_node font : styles.child("styleSheet").child("fonts").children("font"))
+        bold_fonts.push_back(static_cast<bool>(font.child("b")));
+    for (pugi::xml_node border : styles.child("styleSheet").child("borders").children("border"))
+        thin_borders.push_back(thin_all_round(border));
     std::vector<std::pair<std::string, std::string>> xfs;  // fill colour, number format
+    std::vector<std::string> xf_emphasis;
     for (pugi::xml_node xf : styles.child("styleSheet").child("cellXfs").children("xf")) {
         const auto fill = xf.attribute("fillId").as_uint();
         const int format = xf.attribute("numFmtId").as_int();
         xfs.emplace_back(fill < fill_colors.size() ? fill_colors[fill] : "",
                          custom_formats.count(format) ? custom_formats[format] : std::to_string(format));
+        const auto font = xf.attribute("fontId").as_uint();
+        const auto border = xf.attribute("borderId").as_uint();
+        xf_emphasis.push_back(emphasis_of(
+            font < bold_fonts.size() && bold_fonts[font],
+            std::string(xf.child("alignment").attribute("horizontal").value()) == "center",
+            border < thin_borders.size() && thin_borders[border]));
     }
 
     SavedLook look;
@@ -58,8 +89,11 @@ SavedLook saved_look(const std::string& path, int sheet_number) {
             if (s == 0 || s >= xfs.size()) continue;
             if (!xfs[s].first.empty()) look.fills[c.attribute("r").value()] = xfs[s].first;
             look.number_formats[c.attribute("r").value()] = xfs[s].second;
+            if (!xf_emphasis[s].empty()) look.emphasis[c.attribute("r").value()] = xf_emphasis[s];
         }
     }
+    for (pugi::xml_node m : sheet.child("worksheet").child("mergeCells").children("mergeCell"))
+        look.merged.push_back(m.attribute("ref").value());
     return look;
 }
 

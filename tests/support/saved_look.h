@@ -18,6 +18,10 @@ struct SavedLook {
     std::map<std::uint32_t, double> widths;
     std::map<std::string, std::string> fills;          //!< "B3" -> "FFA500"
     std::map<std::string, std::string> number_formats; //!< "B3" -> format code
+    //! "A1" -> the marks of a cell drawn as a header: "bold", "centred", "bordered" (thin on all
+    //! four sides), joined by spaces in that order; cells without any mark are left out.
+    std::map<std::string, std::string> emphasis;
+    std::vector<std::string> merged;  //!< merged ranges as stored: "A2:A4"
 };
 
 SavedLook saved_look(const std::string& path, int sheet_number);

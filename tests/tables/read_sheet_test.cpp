@@ -112,6 +112,22 @@ TEST(ReadSheet, MergedRangeHoldsItsValueInTheTopLeftCellOnly) {
     EXPECT_EQ(rows_of(read(book)), (Grid{{"text:Итого", "missing:nan"}, {"missing:nan", "text:5"}}));
 }
 
+TEST(ReadSheet, ValuesStoredUnderAMergeReadAsEmpty) {
+    // Some programs keep the contents of the cells a merge covers; only the top-left one shows.
+    const auto book = WorkbookFixture().sheet(
+        "Лист1", R"(
+        <row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c><c r="C1"><v>3</v></c><c r="D1"><v>4</v></c></row>
+        <row r="2"><c r="A2"><v>5</v></c><c r="B2"><v>6</v></c><c r="C2"><v>7</v></c><c r="D2"><v>8</v></c></row>
+        <row r="3"><c r="A3"><v>9</v></c><c r="B3"><v>10</v></c><c r="C3"><v>11</v></c><c r="D3"><v>12</v></c></row>)",
+        R"(<mergeCells count="3"><mergeCell ref="B2:C3"/><mergeCell ref="D1:D2"/><mergeCell ref="A9"/></mergeCells>)");
+    ReadOptions all_rows;
+    all_rows.header = false;
+    EXPECT_EQ(rows_of(read(book, all_rows)),
+              (Grid{{"text:1", "text:2", "text:3", "text:4"},
+                    {"text:5", "text:6", "missing:nan", "missing:nan"},
+                    {"text:9", "missing:nan", "missing:nan", "text:12"}}));
+}
+
 TEST(ReadSheet, InlineAndRichTextJoinRunsAndSkipPhonetics) {
     const auto book = WorkbookFixture()
         .part("xl/sharedStrings.xml", R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">

@@ -58,6 +58,21 @@ TEST(Workbook, FailuresAreSheetNotFoundOrReadFailure) {
               ReadErrorKind::ReadFailure);
 }
 
+TEST(Workbook, MergedRangeHoldsItsValueInTheTopLeftCell) {
+    auto book =
+        Workbook::open(WorkbookFixture()
+                           .sheet("Анкета", R"(
+        <row r="2"><c r="B2"><v>3</v></c><c r="C2"><v>4</v></c></row>
+        <row r="3"><c r="B3"><v>5</v></c><c r="C3"><v>6</v></c><c r="D3"><v>7</v></c></row>)",
+                                  R"(<mergeCells count="1"><mergeCell ref="B2:C3"/></mergeCells>)")
+                           .save());
+    ASSERT_TRUE(book);
+    EXPECT_EQ(*book->cell("Анкета", "B2"), Value(3));
+    for (const char* covered : {"C2", "B3", "C3"})
+        EXPECT_TRUE(book->cell("Анкета", covered)->is_missing()) << covered;
+    EXPECT_EQ(*book->cell("Анкета", "D3"), Value(7));
+}
+
 TEST(Workbook, UnicodePathsOpen) {
     const std::string path = form().save("Отчёт за май — итог.xlsx");
     EXPECT_TRUE(Workbook::open(path));

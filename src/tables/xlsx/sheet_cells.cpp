@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <unordered_map>
 
 #include "package/read_failure.h"
@@ -82,6 +83,40 @@ struct MasterFormula {
     std::uint32_t row, column;
 };
 
+//! A merged range of a sheet, 0-based and inclusive.
+struct MergedArea {
+    std::uint32_t first_row, first_column, last_row, last_column;
+};
+
+// Only the top-left cell of a merged range holds its value; whatever else the range stores is
+// hidden by the merge. One sweep down the rows keeps the ranges that reach the current row by
+// their first column (ranges of a sheet do not overlap).
+void drop_cells_hidden_by_merges(std::vector<CellEntry>& cells, std::vector<MergedArea> merges) {
+    if (merges.empty() || cells.empty()) return;
+    std::sort(merges.begin(), merges.end(),
+              [](const MergedArea& a, const MergedArea& b) { return a.first_row < b.first_row; });
+    std::map<std::uint32_t, MergedArea> reaching;  // by first column
+    std::size_t next = 0;
+    const auto hidden = [&](const CellEntry& cell) {
+        while (next < merges.size() && merges[next].first_row <= cell.row) {
+            const MergedArea& m = merges[next++];
+            if (m.last_row >= cell.row) reaching[m.first_column] = m;
+        }
+        for (auto it = reaching.upper_bound(cell.column); it != reaching.begin();) {
+            --it;
+            if (it->second.last_row < cell.row) {  // ended above this row
+                it = reaching.erase(it);
+                continue;
+            }
+            const MergedArea& m = it->second;
+            return cell.column <= m.last_column &&
+                   !(cell.row == m.first_row && cell.column == m.first_column);
+        }
+        return false;
+    };
+    cells.erase(std::remove_if(cells.begin(), cells.end(), hidden), cells.end());
+}
+
 class SheetParser {
 public:
     SheetParser(std::string_view xml, const SheetContext& context)
@@ -93,8 +128,11 @@ public:
             // worksheet > sheetData > row > c; extensions may reuse these names deeper down.
             if (reader_.name() == "row" && reader_.depth() == 3) start_row();
             else if (reader_.name() == "c" && reader_.depth() == 4) read_cell();
+            else if (reader_.name() == "mergeCell" && reader_.depth() == 3)
+                read_merge();
         }
         normalise_order();
+        drop_cells_hidden_by_merges(cells_, std::move(merges_));
         return std::move(cells_);
     }
 
@@ -161,6 +199,20 @@ private:
             }
         }
         add_value(row, column, type, number_kind, stored, inline_text);
+    }
+
+    // A range that names no cells of the grid hides nothing.
+    void read_merge() {
+        const std::string_view ref = reader_.attribute("ref");
+        const std::size_t colon = ref.find(':');
+        if (colon == std::string_view::npos) return;
+        MergedArea m{};
+        if (!parse_cell_reference(ref.substr(0, colon), m.first_row, m.first_column) ||
+            !parse_cell_reference(ref.substr(colon + 1), m.last_row, m.last_column))
+            return;
+        if (m.last_row < m.first_row) std::swap(m.first_row, m.last_row);
+        if (m.last_column < m.first_column) std::swap(m.first_column, m.last_column);
+        merges_.push_back(m);
     }
 
     std::optional<std::string> formula_text(const FormulaCell& f, std::uint32_t row,
@@ -245,6 +297,7 @@ private:
     const SheetContext& context_;
     std::vector<CellEntry> cells_;
     std::unordered_map<std::string, MasterFormula> masters_;
+    std::vector<MergedArea> merges_;
     std::int64_t row_ = -1;
     std::uint32_t next_column_ = 0;
     bool in_order_ = true;

@@ -1,0 +1,36 @@
+#include "app/extract_tab.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QPushButton>
+
+#include "app/operation_runner.h"
+#include "app/tab_layout.h"
+#include "stats/extract_data_from_xlsx.h"
+
+namespace sornela::app {
+
+ExtractTab::ExtractTab(OperationRunner& runner, QWidget* parent)
+    : QWidget(parent), runner_(runner) {
+    const OperationPage page = make_tab_page(
+        this, QStringLiteral("Извлечение данных из файлов Excel с сложной структурой"));
+    add_choice_step(this, page.preparation, QStringLiteral("1) Выбрать файл с параметрами"),
+                    Choice::Workbook, params_);
+    add_choice_step(this, page.preparation, QStringLiteral("2) Выбрать папку с данными"),
+                    Choice::Folder, data_folder_);
+    add_choice_step(this, page.preparation, QStringLiteral("3) Выбрать конечную папку"),
+                    Choice::Folder, end_folder_);
+    text_option_ = check_option(
+        page.preparation,
+        QStringLiteral("Поставьте галочку, если вам нужно подсчитать текстовые данные "));
+    action_ = add_action(this, page, QStringLiteral("4) Подсчитать"), [this] { act(); });
+}
+
+void ExtractTab::act() {
+    runner_.run([count_text = text_option_->isChecked(), params = slot_path(params_),
+                 data = slot_path(data_folder_), end = slot_path(end_folder_)](Reporter& reporter) {
+        calculate_data(reporter, count_text, params, data, end);
+    });
+}
+
+}  // namespace sornela::app

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+class QCheckBox;
+class QPushButton;
+
+namespace sornela::app {
+
+class OperationRunner;
+
+//! The tab "Извлечение\nданных": values at fixed cells of many forms, summed or counted as texts.
+class ExtractTab : public QWidget {
+    Q_OBJECT
+  public:
+    explicit ExtractTab(OperationRunner& runner, QWidget* parent = nullptr);
+
+    QPushButton* action() const { return action_; }
+    QCheckBox* text_option() const { return text_option_; }
+    //! Selection slots: unset until first chosen; a cancelled dialog stores the empty text.
+    void set_params(const QString& path) { params_ = path; }
+    void set_data_folder(const QString& path) { data_folder_ = path; }
+    void set_end_folder(const QString& path) { end_folder_ = path; }
+
+  private:
+    void act();
+
+    OperationRunner& runner_;
+    QCheckBox* text_option_;
+    QPushButton* action_;
+    std::optional<QString> params_;
+    std::optional<QString> data_folder_;
+    std::optional<QString> end_folder_;
+};
+
+}  // namespace sornela::app

@@ -1,0 +1,42 @@
+#include "app/report_tab.h"
+
+#include <QBoxLayout>
+#include <QPushButton>
+
+#include "app/operation_runner.h"
+#include "app/tab_layout.h"
+#include "stats/counting_report.h"
+
+namespace sornela::app {
+
+namespace {
+
+const char* const kDescription =
+    "Обработка табличных отчетов\nПодсчет данных в табличных отчетах путем сложения значений ячеек";
+
+}  // namespace
+
+ReportTab::ReportTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
+    const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
+    // The "c" of the first caption is a Latin letter.
+    add_choice_step(this, page.preparation, QStringLiteral("1) Выберите файл c параметрами"),
+                    Choice::Workbook, params_);
+    add_choice_step(this, page.preparation, QStringLiteral("2) Выберите папку с отчетами"),
+                    Choice::Folder, report_folder_);
+    add_choice_step(this, page.preparation, QStringLiteral("3) Выберите конечную папку"),
+                    Choice::Folder, end_folder_);
+    // On this tab the action stands inside the frame, in the size of the other steps.
+    action_ = step_button(QStringLiteral("4) Обработать отчеты"));
+    action_->setObjectName(QStringLiteral("action"));
+    connect(action_, &QPushButton::clicked, this, &ReportTab::act);
+    page.preparation->addWidget(action_, 0, Qt::AlignHCenter);
+}
+
+void ReportTab::act() {
+    runner_.run([params = slot_path(params_), reports = slot_path(report_folder_),
+                 end = slot_path(end_folder_)](Reporter& reporter) {
+        processing_counting_report(reporter, params, reports, end);
+    });
+}
+
+}  // namespace sornela::app

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+class QPushButton;
+
+namespace sornela::app {
+
+class OperationRunner;
+
+//! The tab "Обработка\nотчетов": tabular reports added up cell by cell.
+class ReportTab : public QWidget {
+    Q_OBJECT
+  public:
+    explicit ReportTab(OperationRunner& runner, QWidget* parent = nullptr);
+
+    QPushButton* action() const { return action_; }
+    //! Selection slots: unset until first chosen; a cancelled dialog stores the empty text.
+    void set_params(const QString& path) { params_ = path; }
+    void set_report_folder(const QString& path) { report_folder_ = path; }
+    void set_end_folder(const QString& path) { end_folder_ = path; }
+
+  private:
+    void act();
+
+    OperationRunner& runner_;
+    QPushButton* action_;
+    std::optional<QString> params_;
+    std::optional<QString> report_folder_;
+    std::optional<QString> end_folder_;
+};
+
+}  // namespace sornela::app
