@@ -6,6 +6,8 @@
 #include "documents/generate_docs.h"
 #include "personal/preparation_list.h"
 #include "restructure/split_table.h"
+#include "stats/create_svod.h"
+#include "stats/table_stat.h"
 #include "tables/conversions.h"
 
 namespace sornela::cli {
@@ -46,6 +48,21 @@ bool run_batch_documents(Reporter& reporter, const std::vector<std::string>& a) 
     return true;
 }
 
+bool run_counting_by_category(Reporter& reporter, const std::vector<std::string>& a) {
+    groupby_category(reporter, a[0], a[1]);
+    return true;
+}
+
+bool run_counting_quantitative_stat(Reporter& reporter, const std::vector<std::string>& a) {
+    groupby_stat(reporter, a[0], a[1]);
+    return true;
+}
+
+bool run_generate_svod(Reporter& reporter, const std::vector<std::string>& a) {
+    processing_svod(reporter, a[0], a[1], a[2], a[3], a[4]);
+    return true;
+}
+
 }  // namespace
 
 const std::vector<Operation>& operations() {
@@ -59,6 +76,10 @@ const std::vector<Operation>& operations() {
          run_generate_docs},
         {"processing_create_batch_documents", {"DATA_FILE", "TEMPLATE_FOLDER", "RESULT_FOLDER", "NAME_COLUMN"},
          run_batch_documents},
+        {"counting_by_category", {"INPUT", "FOLDER"}, run_counting_by_category},
+        {"counting_quantitative_stat", {"INPUT", "FOLDER"}, run_counting_quantitative_stat},
+        {"generate_svod_for_columns", {"INPUT", "SHEET", "FOLDER", "GROUPS", "TARGETS"},
+         run_generate_svod},
     };
     return all;
 }

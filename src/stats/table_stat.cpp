@@ -13,7 +13,7 @@
 #include "stats/value_ids.h"
 #include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
-#include "tables/result_workbook.h"
+#include "tables/streaming_workbook.h"
 #include "tables/text_convert.h"
 
 namespace sornela {
@@ -114,23 +114,25 @@ std::vector<std::string> column_sheet_names(const std::vector<std::u32string>& n
     return sheets;
 }
 
+Value whole(std::size_t number) { return Value(static_cast<std::int64_t>(number)); }
+
 // ---- Counts by value ------------------------------------------------------------------------
 
-void fill_value_counts(ResultSheet& sheet, const Column& column, const std::string&) {
+void write_value_counts(StreamingWorkbook& book, const Column& column, const std::string&) {
     const DistinctValues distinct = number_distinct_values(column.values());
     const std::vector<std::size_t> counts = distinct.occurrences();
     std::vector<std::uint32_t> order(distinct.count());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return counts[a] > counts[b]; });
-    sheet.set(0, 1, Value(kCountHeader));
-    std::uint32_t row = 1;
+    book.set_column_width(0, kLabelColumnWidth);
+    book.write_cell(1, Value(kCountHeader));
+    book.end_row();
     for (std::uint32_t id : order) {
-        sheet.set(row, 0, column[distinct.first_positions[id]]);
-        sheet.set(row, 1, Value(static_cast<std::int64_t>(counts[id])));
-        ++row;
+        book.write_cell(0, column[distinct.first_positions[id]]);
+        book.write_cell(1, whole(counts[id]));
+        book.end_row();
     }
-    sheet.set_column_width(0, kLabelColumnWidth);
 }
 
 // ---- Basic statistics -----------------------------------------------------------------------
@@ -176,7 +178,7 @@ Statistics numeric_statistics(const Column& column) {
     CarefulSum careful;
     for (double x : numbers) careful.add(x);
     const double sum = careful.value();
-    Statistics stats{{kCountLabel, Value(static_cast<std::int64_t>(numbers.size()))},
+    Statistics stats{{kCountLabel, whole(numbers.size())},
                      {kMeanLabel, {}},
                      {kDeviationLabel, {}},
                      {kMinimumLabel, {}},
@@ -224,8 +226,6 @@ Tally tally_filled(const Column& column) {
     return tally;
 }
 
-Value whole(std::size_t number) { return Value(static_cast<std::int64_t>(number)); }
-
 // Only called for a column with at least one date.
 Statistics date_statistics(const Column& column) {
     const Tally tally = tally_filled(column);
@@ -252,7 +252,8 @@ Statistics other_statistics(const Column& column) {
             {kTopCountLabel, whole(tally.top_count)}};
 }
 
-void fill_statistics(ResultSheet& sheet, const Column& column, const std::string& name) {
+// A statistic that is missing leaves its cell empty.
+void write_statistics(StreamingWorkbook& book, const Column& column, const std::string& name) {
     Statistics stats;
     switch (layout_of(column)) {
         case StatLayout::Numeric:
@@ -265,14 +266,14 @@ void fill_statistics(ResultSheet& sheet, const Column& column, const std::string
             stats = other_statistics(column);
             break;
     }
-    sheet.set(0, 1, Value(name));
-    std::uint32_t row = 1;
-    for (auto& [label, value] : stats) {
-        sheet.set(row, 0, Value(label));
-        if (!value.is_missing()) sheet.set(row, 1, std::move(value));
-        ++row;
+    book.set_column_width(0, kLabelColumnWidth);
+    book.write_cell(1, Value(name));
+    book.end_row();
+    for (const auto& [label, value] : stats) {
+        book.write_cell(0, Value(label));
+        book.write_cell(1, value);
+        book.end_row();
     }
-    sheet.set_column_width(0, kLabelColumnWidth);
 }
 
 // ---- The run --------------------------------------------------------------------------------
@@ -281,12 +282,12 @@ void fill_statistics(ResultSheet& sheet, const Column& column, const std::string
 struct StatRun {
     const char* path_not_found;
     bool fills_missing;
-    void (*fill_sheet)(ResultSheet& sheet, const Column& column, const std::string& name);
+    void (*write_sheet)(StreamingWorkbook& book, const Column& column, const std::string& name);
     const char* file_stem;
 };
 
-const StatRun kCountsRun{kCountsPathNotFound, true, fill_value_counts, kCountsFileStem};
-const StatRun kStatsRun{kMoveFilesMessage, false, fill_statistics, kStatsFileStem};
+const StatRun kCountsRun{kCountsPathNotFound, true, write_value_counts, kCountsFileStem};
+const StatRun kStatsRun{kMoveFilesMessage, false, write_statistics, kStatsFileStem};
 
 Table read_table(const std::string& file) {
     ReadOptions options;
@@ -308,13 +309,15 @@ void run_table_stat(Reporter& reporter, const std::string& file, const std::stri
     const std::vector<std::u32string> names = prepared_column_names(table);
     const std::vector<std::string> sheet_names = column_sheet_names(names);
     if (run.fills_missing) table.fill_missing(Value(kNotFilled));
-    ResultWorkbook workbook;
-    if (table.column_count() > 0) workbook.remove_sheet(ResultWorkbook::kDefaultSheet);
+    // Sheets go out as they are made: the result holds about as many rows as the table.
+    const std::string file_name = folder.fresh_name(run.file_stem + run_time_stamp(), "xlsx");
+    StreamingWorkbook book(folder.path(file_name));
     for (std::size_t c = 0; c < table.column_count(); ++c) {
-        run.fill_sheet(workbook.create_sheet(sheet_names[c]), table.column(c), utf8(names[c]));
+        book.add_sheet(sheet_names[c]);
+        run.write_sheet(book, table.column(c), utf8(names[c]));
         reporter.progress(c + 1, table.column_count() + 1);
     }
-    folder.save(workbook, folder.fresh_name(run.file_stem + run_time_stamp(), "xlsx"));
+    stop_on_save_failure(book.close(), file_name, folder.texts());
     reporter.progress(table.column_count() + 1, table.column_count() + 1);
     reporter.info(kMessageTitle, kDone);
 }
