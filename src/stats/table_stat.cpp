@@ -14,6 +14,7 @@
 #include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
 #include "tables/streaming_workbook.h"
+#include "tables/support_functions.h"
 #include "tables/text_convert.h"
 
 namespace sornela {
@@ -25,6 +26,10 @@ const char* const kCountsPathNotFound =
     "Перенесите файлы которые вы хотите обработать в корень диска. Проблема может быть\n в слишком "
     "длинном пути к обрабатываемым файлам";
 const char* const kUnexpected = "Возникла ошибка!!! Подробности ошибки в файле error.log";
+const char* const kTooManyColumns =
+    "В таблице больше 252 колонок.\nПодсчет по всем колонкам возможен только в таблицах не более "
+    "чем из "
+    "252 колонок.";
 const char* const kDone = "Данные успешно обработаны";
 
 const char* const kNotFilled = "Не заполнено";
@@ -306,6 +311,8 @@ void run_table_stat(Reporter& reporter, const std::string& file, const std::stri
     OutputFolder folder(folder_path,
                         SaveFailureTexts{kUnexpected, kUnexpected, run.path_not_found});
     Table table = read_table(file);
+    // A sheet per column: a workbook holds only so many sheets being written at once.
+    if (table.column_count() > kMaxResultSheets) throw OperationStop{kTooManyColumns};
     const std::vector<std::u32string> names = prepared_column_names(table);
     const std::vector<std::string> sheet_names = column_sheet_names(names);
     if (run.fills_missing) table.fill_missing(Value(kNotFilled));

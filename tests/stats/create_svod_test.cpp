@@ -223,8 +223,8 @@ class SvodChecks : public ::testing::TestWithParam<CheckCase> {};
 std::string ten_column_book() {
     Rows rows{{}, {}};
     for (int c = 1; c <= 10; ++c) {
-        rows[0].push_back("К" + std::to_string(c));
-        rows[1].push_back(c);
+        rows[0].emplace_back("К" + std::to_string(c));
+        rows[1].emplace_back(c);
     }
     return testing::save_book("десять.xlsx", rows);
 }

@@ -368,6 +368,35 @@ TEST(TableStatFailures, HandlersAskForBothSelectionsWithoutLogging) {
     EXPECT_EQ(reporter.boxes, Boxes{kDone});
 }
 
+// A table of one row whose columns are numbered.
+std::string wide_book(int width) {
+    Rows rows{{}, {}};
+    for (int c = 1; c <= width; ++c) {
+        rows[0].emplace_back("К" + std::to_string(c));
+        rows[1].emplace_back(c);
+    }
+    return testing::save_book("широкая.xlsx", rows);
+}
+
+// A sheet per column: wider tables are refused before anything is written.
+TEST(TableStatFailures, AtMost252Columns) {
+    const std::string widest = wide_book(252);
+    for (StatKind run : {StatKind::Counts, StatKind::Stats}) {
+        const StatResult result = run_stat(run, widest);
+        EXPECT_EQ(result.boxes, Boxes{kDone});
+        EXPECT_EQ(sheet_names(result.file).size(), 252u);
+    }
+    const std::string too_wide = wide_book(253);
+    for (StatKind run : {StatKind::Counts, StatKind::Stats}) {
+        const StatResult result = run_stat(run, too_wide);
+        EXPECT_EQ(
+            result.boxes,
+            Boxes{"error: В таблице больше 252 колонок.\nПодсчет по всем колонкам возможен только "
+                  "в таблицах не более чем из 252 колонок."});
+        EXPECT_TRUE(result.file.empty());
+    }
+}
+
 // Two runs in one second keep both workbooks.
 TEST(TableStatFailures, ASecondRunNeverReplacesTheFirstWorkbook) {
     const std::string book = mixed_book();
