@@ -186,7 +186,7 @@ std::vector<std::uint32_t> ranks_in_pivot_order(const Column& column) {
 struct Grouping {
     std::vector<std::size_t> rows;    //!< table rows, group after group
     std::vector<std::size_t> starts;  //!< group g is rows[starts[g]] up to rows[starts[g + 1]]
-    //!< per group, the number of its block of groups that agree in all group columns but the last
+    //! Per group, the number of its block: the groups that agree in all group columns but the last.
     std::vector<std::size_t> blocks;
 
     std::size_t count() const { return starts.size() - 1; }

@@ -28,8 +28,7 @@ const char* const kCountsPathNotFound =
 const char* const kUnexpected = "Возникла ошибка!!! Подробности ошибки в файле error.log";
 const char* const kTooManyColumns =
     "В таблице больше 252 колонок.\nПодсчет по всем колонкам возможен только в таблицах не более "
-    "чем из "
-    "252 колонок.";
+    "чем из 252 колонок.";
 const char* const kDone = "Данные успешно обработаны";
 
 const char* const kNotFilled = "Не заполнено";
