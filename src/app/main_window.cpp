@@ -23,6 +23,8 @@
 #include "app/operation_runner.h"
 #include "app/report_tab.h"
 #include "app/split_tab.h"
+#include "app/stat_tab.h"
+#include "app/svod_tab.h"
 #include "app/tab_layout.h"
 #include "tables/report.h"
 
@@ -42,10 +44,7 @@ const TabEntry kTabs[] = {
     {"Создание\nдокументов", nullptr},
     {"Пакетное создание\nдокументов", nullptr},
     {"Обработка\nдат рождения", nullptr},
-    {"Подсчет\nданных",
-     "Подсчет по всем колонкам таблицы базовых статистик и категорий\nПРИМЕЧАНИЯ\nДанные обрабатываются "
-     "только с первого листа файла Excel!!!\nЗаголовок таблицы должен занимать только первую строку!\nДля "
-     "корректной работы программы уберите из таблицы\n объединенные ячейки"},
+    {"Подсчет\nданных", nullptr},
     {"Слияние\n2 таблиц",
      "Соединение 2 таблиц по совпадающим значениям.\nПоиск значений которые есть в обоих таблицах или "
      "только в одной.\nПРИМЕЧАНИЕ\nЗаголовок таблиц должен занимать только первую строку!\nДля корректной "
@@ -57,11 +56,7 @@ const TabEntry kTabs[] = {
      "таблицы\n объединенные ячейки"},
     {"Склонение ФИО\nпо падежам", nullptr},
     {"Разница\n2 таблиц", nullptr},
-    {"Сводные\nтаблицы",
-     "Создание сводных таблиц: Сумма,Среднее,Медиана,Минимум\nМаксимум,Количество,Количество "
-     "уникальных,Самое частое\nКоличество самых частых, Количество дубликатов\nПРИМЕЧАНИЯ\nЗаголовок "
-     "таблицы должен занимать только первую строку!\nДля корректной работы программы уберите из таблицы\n "
-     "объединенные ячейки"},
+    {"Сводные\nтаблицы", nullptr},
 };
 
 QWidget* description_only_page(const char* description) {
@@ -134,6 +129,8 @@ QWidget* MainWindow::operation_page(std::size_t position) {
         case 10: return new DeclensionTab(*runner_);
         case 7: return new ExtractTab(*runner_);
         case 8: return new ReportTab(*runner_);
+        case 5: return new StatTab(*runner_);
+        case 12: return new SvodTab(*runner_);
         default: return nullptr;
     }
 }

@@ -12,6 +12,8 @@
 #include "restructure/split_table.h"
 #include "stats/counting_report.h"
 #include "stats/extract_data_from_xlsx.h"
+#include "stats/create_svod.h"
+#include "stats/table_stat.h"
 #include "tables/conversions.h"
 
 namespace sornela::cli {
@@ -110,6 +112,21 @@ bool run_counting_report(Reporter& reporter, const std::vector<std::string>& a) 
     return true;
 }
 
+bool run_counting_by_category(Reporter& reporter, const std::vector<std::string>& a) {
+    groupby_category(reporter, a[0], a[1]);
+    return true;
+}
+
+bool run_counting_quantitative_stat(Reporter& reporter, const std::vector<std::string>& a) {
+    groupby_stat(reporter, a[0], a[1]);
+    return true;
+}
+
+bool run_generate_svod(Reporter& reporter, const std::vector<std::string>& a) {
+    processing_svod(reporter, a[0], a[1], a[2], a[3], a[4]);
+    return true;
+}
+
 }  // namespace
 
 const std::vector<Operation>& operations() {
@@ -128,6 +145,10 @@ const std::vector<Operation>& operations() {
         {"declension_fio_by_case", {"COLUMN", "INPUT", "FOLDER"}, run_declension},
         {"extract_data_from_hard_xlsx", {"FLAG(Yes|No)", "PARAMS", "DATA_FOLDER", "OUT_FOLDER"}, run_extract_data},
         {"counting_table_report", {"PARAMS", "REPORT_FOLDER", "OUT_FOLDER"}, run_counting_report},
+        {"counting_by_category", {"INPUT", "FOLDER"}, run_counting_by_category},
+        {"counting_quantitative_stat", {"INPUT", "FOLDER"}, run_counting_quantitative_stat},
+        {"generate_svod_for_columns", {"INPUT", "SHEET", "FOLDER", "GROUPS", "TARGETS"},
+         run_generate_svod},
     };
     return all;
 }

@@ -25,6 +25,8 @@
 #include "app/operation_runner.h"
 #include "app/report_tab.h"
 #include "app/split_tab.h"
+#include "app/stat_tab.h"
+#include "app/svod_tab.h"
 #include "app/window_size.h"
 #include "support/workbook_fixture.h"
 
@@ -330,6 +332,70 @@ TEST(ReportTab, RunsTheSummationFromInsideItsFrame) {
     EXPECT_EQ(presenter.boxes, (std::vector<std::string>{"error: Выберите разные папки в качестве исходной и конечной",
                                                          "info: Подсчет данных завершен!!!"}));
     EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.xlsx")}).size(), 3);
+}
+
+TEST(StatTab, BothButtonsAskForTheSelectionsThenRunTheirOperations) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    auto* tab = qobject_cast<StatTab*>(window.notebook()->widget(5));
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->counts_action()->text().toStdString(), "Подсчитать количество по категориям\nдля всех колонок");
+    EXPECT_EQ(tab->statistics_action()->text().toStdString(), "Подсчитать базовую статистику\nдля всех колонок");
+    for (QPushButton* action : {tab->counts_action(), tab->statistics_action()}) {
+        action->click();
+        wait_until_idle(window.runner());
+    }
+    const std::string choose = "error: Выберите файл с данными и папку куда будет генерироваться файл";
+    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{choose, choose}));
+
+    presenter.boxes.clear();
+    const std::string book = testing::WorkbookFixture()
+        .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Пол</t></is></c></row>
+            <row r="2"><c r="A2" t="inlineStr"><is><t>М</t></is></c></row>)")
+        .save("подсчет.xlsx");
+    const QString folder = QString::fromStdString(testing::test_folder() + "/вкладка подсчета");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    tab->set_file(QString::fromStdString(book));
+    tab->set_folder(folder);
+    for (QPushButton* action : {tab->counts_action(), tab->statistics_action()}) {
+        action->click();
+        wait_until_idle(window.runner());
+    }
+    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{"info: Данные успешно обработаны", "info: Данные успешно обработаны"}));
+    const QDir out(folder);
+    EXPECT_EQ(out.entryList({QStringLiteral("Подсчет частоты значений для всех колонок таблицы от *.xlsx")}).size(), 1);
+    EXPECT_EQ(out.entryList({QStringLiteral("Подсчет базовых статистик для всех колонок таблицы от *.xlsx")}).size(), 1);
+}
+
+TEST(SvodTab, PassesItsEntriesAsTyped) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    auto* tab = qobject_cast<SvodTab*>(window.notebook()->widget(12));
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->action()->text().toStdString(), "6) Обработать данные");
+    tab->action()->click();
+    wait_until_idle(window.runner());
+    EXPECT_EQ(presenter.boxes,
+              (std::vector<std::string>{"error: Выберите файлы с данными и папку куда будет генерироваться файл"}));
+
+    presenter.boxes.clear();
+    const std::string book = testing::WorkbookFixture()
+        .sheet("Данные", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Пол</t></is></c><c r="B1" t="inlineStr"><is><t>Балл</t></is></c></row>
+            <row r="2"><c r="A2" t="inlineStr"><is><t>М</t></is></c><c r="B2"><v>5</v></c></row>)")
+        .save("сводные.xlsx");
+    const QString folder = QString::fromStdString(testing::test_folder() + "/вкладка сводных");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    tab->set_file(QString::fromStdString(book));
+    tab->set_folder(folder);
+    tab->sheet_entry()->setText(QStringLiteral("Данные"));
+    tab->groups_entry()->setText(QStringLiteral("1"));
+    tab->targets_entry()->setText(QStringLiteral(" 2;"));
+    tab->action()->click();
+    wait_until_idle(window.runner());
+    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{"info: Данные успешно обработаны"}));
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("Сводные данные *.xlsx")}).size(), 1);
 }
 
 TEST(OperationRunner, OneOperationAtATimeAndBoxesInOrder) {

@@ -199,6 +199,39 @@ TEST(CliOperations, CountingTableReport) {
     EXPECT_EQ(run_in(out, {QStringLiteral("counting_table_report"), params, forms}).exit_code, 2);
 }
 
+TEST(CliOperations, ColumnStatisticsAndPivots) {
+    const QString out = folder();
+    const std::string done = "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
+                             "\"text\": \"Данные успешно обработаны\"}\n";
+    for (const char* command : {"counting_by_category", "counting_quantitative_stat"}) {
+        const CliRun run = run_in(out, {QString::fromUtf8(command), book(), out});
+        EXPECT_EQ(run.exit_code, 0) << command;
+        EXPECT_EQ(run.out, done) << command;
+    }
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("Подсчет частоты значений для всех колонок таблицы от *.xlsx")}).size(), 1);
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("Подсчет базовых статистик для всех колонок таблицы от *.xlsx")}).size(), 1);
+
+    const CliRun pivot = run_in(out, {QStringLiteral("generate_svod_for_columns"), book(), QStringLiteral("Лист1"), out,
+                                      QStringLiteral("1"), QStringLiteral("0")});
+    EXPECT_EQ(pivot.exit_code, 0) << pivot.out;
+    EXPECT_EQ(pivot.out, done);
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("Сводные данные *.xlsx")}).size(), 1);
+
+    const CliRun same = run_in(out, {QStringLiteral("generate_svod_for_columns"), book(), QStringLiteral("Лист1"), out,
+                                     QStringLiteral("1"), QStringLiteral("1")});
+    EXPECT_EQ(same.exit_code, 1);
+    EXPECT_NE(same.out.find("Порядковые номера колонок должны быть разными."), std::string::npos) << same.out;
+    EXPECT_NE(same.log.find(" - ERROR - "), std::string::npos) << same.log;
+    EXPECT_NE(same.log.find("SameColumns: {'1'}"), std::string::npos) << same.log;
+    EXPECT_EQ(run_in(out, {QStringLiteral("generate_svod_for_columns"), book(), QStringLiteral("Лист1"), out,
+                           QStringLiteral("1")})
+                  .exit_code,
+              2);
+    const CliRun help = run_in(out, {QStringLiteral("--help")});
+    EXPECT_NE(help.out.find("generate_svod_for_columns INPUT SHEET FOLDER GROUPS TARGETS"), std::string::npos);
+    EXPECT_NE(help.out.find("counting_by_category INPUT FOLDER"), std::string::npos);
+}
+
 TEST(CliOperations, UsageErrors) {
     const QString out = folder();
     EXPECT_EQ(run_in(out, {QStringLiteral("split_table"), book(), QStringLiteral("1")}).exit_code, 2);

@@ -50,7 +50,7 @@ struct Summation {
         return book ? book->sheet_names() : Names{"unreadable"};
     }
     Grid sheet(const std::string& prefix, const std::string& name) const {
-        return sheet_grid(file(prefix), name);
+        return stored_cell_grid(file(prefix), name);
     }
 };
 

@@ -51,7 +51,7 @@ inline std::string cells_xml(const std::vector<std::string>& cells) {
 
 //! A sheet of a saved workbook as "kind:text" cells, every row as stored, up to the last used
 //! column of the sheet; empty cells "missing:nan".
-inline std::vector<std::vector<std::string>> sheet_grid(const std::string& path,
+inline std::vector<std::vector<std::string>> stored_cell_grid(const std::string& path,
                                                         const std::string& sheet) {
     auto book = Workbook::open(path);
     if (!book) return {{"unreadable"}};

@@ -1,0 +1,49 @@
+#include "app/stat_tab.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/operation_runner.h"
+#include "app/tab_layout.h"
+#include "stats/table_stat.h"
+
+namespace sornela::app {
+
+namespace {
+
+const char* const kDescription =
+    "Подсчет по всем колонкам таблицы базовых статистик и категорий\nПРИМЕЧАНИЯ\nДанные "
+    "обрабатываются "
+    "только с первого листа файла Excel!!!\nЗаголовок таблицы должен занимать только первую "
+    "строку!\nДля "
+    "корректной работы программы уберите из таблицы\n объединенные ячейки";
+
+}  // namespace
+
+StatTab::StatTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
+    const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
+    add_choice_step(this, page.preparation, QStringLiteral("1) Выберите файл с данными"),
+                    Choice::Workbook, file_);
+    add_choice_step(this, page.preparation, QStringLiteral("2) Выберите конечную папку"),
+                    Choice::Folder, folder_);
+    counts_action_ = add_action(
+        this, page, QStringLiteral("Подсчитать количество по категориям\nдля всех колонок"),
+        [this] { count_categories(); });
+    statistics_action_ =
+        add_action(this, page, QStringLiteral("Подсчитать базовую статистику\nдля всех колонок"),
+                   [this] { count_statistics(); });
+}
+
+void StatTab::count_categories() {
+    runner_.run([file = slot_path(file_), folder = slot_path(folder_)](Reporter& reporter) {
+        groupby_category(reporter, file, folder);
+    });
+}
+
+void StatTab::count_statistics() {
+    runner_.run([file = slot_path(file_), folder = slot_path(folder_)](Reporter& reporter) {
+        groupby_stat(reporter, file, folder);
+    });
+}
+
+}  // namespace sornela::app

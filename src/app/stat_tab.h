@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+class QPushButton;
+
+namespace sornela::app {
+
+class OperationRunner;
+
+//! The tab "Подсчет\nданных": value counts and basic statistics of every column of a table.
+class StatTab : public QWidget {
+    Q_OBJECT
+  public:
+    explicit StatTab(OperationRunner& runner, QWidget* parent = nullptr);
+
+    QPushButton* counts_action() const { return counts_action_; }
+    QPushButton* statistics_action() const { return statistics_action_; }
+    //! Selection slots: unset until first chosen; a cancelled dialog stores the empty text.
+    void set_file(const QString& path) { file_ = path; }
+    void set_folder(const QString& path) { folder_ = path; }
+
+  private:
+    void count_categories();
+    void count_statistics();
+
+    OperationRunner& runner_;
+    QPushButton* counts_action_;
+    QPushButton* statistics_action_;
+    std::optional<QString> file_;
+    std::optional<QString> folder_;
+};
+
+}  // namespace sornela::app

@@ -1,0 +1,53 @@
+#include "app/svod_tab.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/operation_runner.h"
+#include "app/tab_layout.h"
+#include "stats/create_svod.h"
+
+namespace sornela::app {
+
+namespace {
+
+const char* const kDescription =
+    "Создание сводных таблиц: Сумма,Среднее,Медиана,Минимум\nМаксимум,Количество,Количество "
+    "уникальных,Самое частое\nКоличество самых частых, Количество "
+    "дубликатов\nПРИМЕЧАНИЯ\nЗаголовок "
+    "таблицы должен занимать только первую строку!\nДля корректной работы программы уберите из "
+    "таблицы\n "
+    "объединенные ячейки";
+
+}  // namespace
+
+SvodTab::SvodTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
+    const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
+    add_choice_step(this, page.preparation, QStringLiteral("1) Выберите файл с данными"),
+                    Choice::Workbook, file_);
+    sheet_entry_ = labelled_entry(
+        page.preparation, QStringLiteral("2) Введите название листа в файле где находятся данные"),
+        QString());
+    groups_entry_ = labelled_entry(page.preparation,
+                                   QStringLiteral("3) Введите порядковые номера колонок по которым "
+                                                  "\nбудут группироваться данные\nНапример: 2,4,8"),
+                                   QString());
+    targets_entry_ = labelled_entry(page.preparation,
+                                    QStringLiteral("4) Введите порядковые номера колонок по "
+                                                   "которым\nбудет вестить подсчет\nНапример: 7,8"),
+                                    QString());
+    add_choice_step(this, page.preparation, QStringLiteral("5) Выберите конечную папку"),
+                    Choice::Folder, folder_);
+    action_ = add_action(this, page, QStringLiteral("6) Обработать данные"), [this] { act(); });
+}
+
+void SvodTab::act() {
+    runner_.run([file = slot_path(file_), sheet = sheet_entry_->text().toStdString(),
+                 folder = slot_path(folder_), groups = groups_entry_->text().toStdString(),
+                 targets = targets_entry_->text().toStdString()](Reporter& reporter) {
+        processing_svod(reporter, file, sheet, folder, groups, targets);
+    });
+}
+
+}  // namespace sornela::app

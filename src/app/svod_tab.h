@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+class QLineEdit;
+class QPushButton;
+
+namespace sornela::app {
+
+class OperationRunner;
+
+//! The tab "Сводные\nтаблицы": pivot tables of one sheet by group and target column numbers.
+class SvodTab : public QWidget {
+    Q_OBJECT
+  public:
+    explicit SvodTab(OperationRunner& runner, QWidget* parent = nullptr);
+
+    QPushButton* action() const { return action_; }
+    QLineEdit* sheet_entry() const { return sheet_entry_; }
+    QLineEdit* groups_entry() const { return groups_entry_; }
+    QLineEdit* targets_entry() const { return targets_entry_; }
+    //! Selection slots: unset until first chosen; a cancelled dialog stores the empty text.
+    void set_file(const QString& path) { file_ = path; }
+    void set_folder(const QString& path) { folder_ = path; }
+
+  private:
+    void act();
+
+    OperationRunner& runner_;
+    QLineEdit* sheet_entry_;
+    QLineEdit* groups_entry_;
+    QLineEdit* targets_entry_;
+    QPushButton* action_;
+    std::optional<QString> file_;
+    std::optional<QString> folder_;
+};
+
+}  // namespace sornela::app

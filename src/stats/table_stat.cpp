@@ -1,0 +1,365 @@
+#include "stats/table_stat.h"
+
+#include <QFileInfo>
+#include <QString>
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "stats/careful_sum.h"
+#include "stats/value_ids.h"
+#include "tables/operation_kit.h"
+#include "tables/read_sheet.h"
+#include "tables/streaming_workbook.h"
+#include "tables/support_functions.h"
+#include "tables/text_convert.h"
+
+namespace sornela {
+
+namespace {
+
+const char* const kChooseFiles = "Выберите файл с данными и папку куда будет генерироваться файл";
+const char* const kCountsPathNotFound =
+    "Перенесите файлы которые вы хотите обработать в корень диска. Проблема может быть\n в слишком "
+    "длинном пути к обрабатываемым файлам";
+const char* const kUnexpected = "Возникла ошибка!!! Подробности ошибки в файле error.log";
+const char* const kTooManyColumns =
+    "В таблице больше 252 колонок.\nПодсчет по всем колонкам возможен только в таблицах не более "
+    "чем из 252 колонок.";
+const char* const kDone = "Данные успешно обработаны";
+
+const char* const kNotFilled = "Не заполнено";
+const char* const kCountHeader = "Количество";
+const char* const kPositionName = "Колонка №";
+const char* const kCountsFileStem = "Подсчет частоты значений для всех колонок таблицы от ";
+const char* const kStatsFileStem = "Подсчет базовых статистик для всех колонок таблицы от ";
+
+// Statistic labels of a numeric column, in sheet order.
+const char* const kCountLabel = "Количество значений";
+const char* const kMeanLabel = "Среднее";
+const char* const kDeviationLabel = "Стандартное отклонение";
+const char* const kMinimumLabel = "Минимальное значение";
+const char* const kFirstQuartileLabel = "25%(Первый квартиль)";
+const char* const kMedianLabel = "Медиана";
+const char* const kThirdQuartileLabel = "75%(Третий квартиль)";
+const char* const kMaximumLabel = "Максимальное значение";
+const char* const kSumLabel = "Сумма";
+// Labels of any other column.
+const char* const kUniqueLabel = "Количество уникальных значений";
+const char* const kTopLabel = "Самое частое значение";
+const char* const kTopCountLabel = "Количество повторений самого частого значения";
+
+//! Characters of a column name that are compared, and that make its sheet name.
+constexpr std::size_t kNameLength = 30;
+constexpr double kLabelColumnWidth = 50;
+//! Characters deleted from column names: a sheet name cannot hold them.
+constexpr std::u32string_view kDeletedCharacters = U"/*'[]\\";
+//! Characters a sheet name cannot hold that are not deleted from column names.
+constexpr std::u32string_view kRefusedCharacters = U":?";
+
+// ---- Column names and sheet names -----------------------------------------------------------
+
+std::u32string first_characters(const std::u32string& text) { return text.substr(0, kNameLength); }
+
+// Names of empty header cells, or names that agree in the characters a sheet name keeps, cannot
+// tell the columns apart.
+bool names_need_positions(const std::vector<std::u32string>& names) {
+    std::set<std::u32string> beginnings;
+    for (const std::u32string& name : names) {
+        if (name.find(U"Unnamed") != std::u32string::npos) return true;
+        if (!beginnings.insert(first_characters(name)).second) return true;
+    }
+    return false;
+}
+
+//! The names of the columns as their sheets show them.
+std::vector<std::u32string> prepared_column_names(const Table& table) {
+    std::vector<std::u32string> names;
+    for (const Column& column : table.columns())
+        names.push_back(to_qstring(column.name().to_text()).toStdU32String());
+    if (names_need_positions(names)) {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            names[i] = to_qstring(kPositionName + std::to_string(i + 1)).toStdU32String();
+    }
+    for (std::u32string& name : names)
+        std::erase_if(name, [](char32_t c) {
+            return kDeletedCharacters.find(c) != std::u32string_view::npos;
+        });
+    return names;
+}
+
+std::string utf8(const std::u32string& text) { return to_utf8(QString::fromStdU32String(text)); }
+
+// The first characters of a prepared name; control characters, which no sheet name holds,
+// become "_". A name the workbook cannot take, or one that another column's name gives too
+// (letter case aside), ends the run.
+std::vector<std::string> column_sheet_names(const std::vector<std::u32string>& names) {
+    std::vector<std::string> sheets;
+    std::set<QString> taken;
+    for (const std::u32string& name : names) {
+        std::u32string sheet = first_characters(name);
+        std::replace_if(
+            sheet.begin(), sheet.end(), [](char32_t c) { return c < 0x20 || c == 0x7F; }, U'_');
+        const bool refused =
+            sheet.empty() || std::any_of(sheet.begin(), sheet.end(), [](char32_t c) {
+                return kRefusedCharacters.find(c) != std::u32string_view::npos;
+            });
+        if (refused)
+            throw OperationStop{kUnexpected, "ValueError: not a sheet name: " + utf8(name)};
+        const QString text = QString::fromStdU32String(sheet);
+        if (!taken.insert(text.toLower()).second)
+            throw OperationStop{kUnexpected,
+                                "ValueError: two columns give the sheet name " + to_utf8(text)};
+        sheets.push_back(to_utf8(text));
+    }
+    return sheets;
+}
+
+Value whole(std::size_t number) { return Value(static_cast<std::int64_t>(number)); }
+
+// ---- Counts by value ------------------------------------------------------------------------
+
+void write_value_counts(StreamingWorkbook& book, const Column& column, const std::string&) {
+    const DistinctValues distinct = number_distinct_values(column.values());
+    const std::vector<std::size_t> counts = distinct.occurrences();
+    std::vector<std::uint32_t> order(distinct.count());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return counts[a] > counts[b]; });
+    book.set_column_width(0, kLabelColumnWidth);
+    book.write_cell(1, Value(kCountHeader));
+    book.end_row();
+    for (std::uint32_t id : order) {
+        book.write_cell(0, column[distinct.first_positions[id]]);
+        book.write_cell(1, whole(counts[id]));
+        book.end_row();
+    }
+}
+
+// ---- Basic statistics -----------------------------------------------------------------------
+
+enum class StatLayout { Numeric, Date, Other };
+
+// A column with no value at all counts as numeric.
+StatLayout layout_of(const Column& column) {
+    bool all_numbers = true, all_dates = true;
+    for (const Value& v : column.values()) {
+        if (v.is_missing()) continue;
+        all_numbers = all_numbers && v.is_number();
+        all_dates = all_dates && v.kind() == ValueKind::DateTime;
+    }
+    if (all_numbers) return StatLayout::Numeric;
+    return all_dates ? StatLayout::Date : StatLayout::Other;
+}
+
+// The value at fraction p of sorted numbers, interpolated between the two nearest positions.
+double quantile(const std::vector<double>& sorted, double p) {
+    const double position = p * static_cast<double>(sorted.size() - 1);
+    const auto below = static_cast<std::size_t>(std::floor(position));
+    const double t = position - static_cast<double>(below);
+    if (t == 0) return sorted[below];
+    const double a = sorted[below], b = sorted[below + 1];
+    // From the nearer end, so that the result stays between the two values.
+    return t < 0.5 ? a + (b - a) * t : b - (b - a) * (1 - t);
+}
+
+double sample_deviation(const std::vector<double>& numbers, double mean) {
+    double squares = 0;
+    for (double x : numbers) squares += (x - mean) * (x - mean);
+    return std::sqrt(squares / static_cast<double>(numbers.size() - 1));
+}
+
+using Statistics = std::vector<std::pair<const char*, Value>>;
+
+// A statistic that cannot be computed stays missing, an empty cell.
+Statistics numeric_statistics(const Column& column) {
+    std::vector<double> numbers;
+    for (const Value& v : column.values())
+        if (v.is_number()) numbers.push_back(v.number());
+    CarefulSum careful;
+    for (double x : numbers) careful.add(x);
+    const double sum = careful.value();
+    Statistics stats{{kCountLabel, whole(numbers.size())},
+                     {kMeanLabel, {}},
+                     {kDeviationLabel, {}},
+                     {kMinimumLabel, {}},
+                     {kFirstQuartileLabel, {}},
+                     {kMedianLabel, {}},
+                     {kThirdQuartileLabel, {}},
+                     {kMaximumLabel, {}},
+                     {kSumLabel, Value(sum)}};
+    if (numbers.empty()) return stats;
+    std::sort(numbers.begin(), numbers.end());
+    const double mean = sum / static_cast<double>(numbers.size());
+    stats[1].second = Value(mean);
+    if (numbers.size() > 1) stats[2].second = Value(sample_deviation(numbers, mean));
+    stats[3].second = Value(numbers.front());
+    stats[4].second = Value(quantile(numbers, 0.25));
+    stats[5].second = Value(quantile(numbers, 0.5));
+    stats[6].second = Value(quantile(numbers, 0.75));
+    stats[7].second = Value(numbers.back());
+    return stats;
+}
+
+//! The filled cells of a column: how many, how many distinct values, and the most frequent.
+struct Tally {
+    std::size_t count = 0;
+    std::size_t unique = 0;
+    std::size_t top_position = 0;
+    std::size_t top_count = 0;
+};
+
+// Of equally frequent values the one that comes first in the column is the most frequent.
+Tally tally_filled(const Column& column) {
+    const DistinctValues distinct = number_distinct_values(column.values());
+    const std::vector<std::size_t> counts = distinct.occurrences();
+    Tally tally;
+    for (std::uint32_t id = 0; id < distinct.count(); ++id) {
+        const std::size_t position = distinct.first_positions[id];
+        if (column[position].is_missing()) continue;
+        tally.count += counts[id];
+        ++tally.unique;
+        if (counts[id] > tally.top_count) {
+            tally.top_count = counts[id];
+            tally.top_position = position;
+        }
+    }
+    return tally;
+}
+
+// Only called for a column with at least one date.
+Statistics date_statistics(const Column& column) {
+    const Tally tally = tally_filled(column);
+    DateTime first{INT64_MAX}, last{INT64_MIN};
+    for (const Value& v : column.values()) {
+        if (v.is_missing()) continue;
+        first = std::min(first, v.date_time());
+        last = std::max(last, v.date_time());
+    }
+    return {{"count", whole(tally.count)},
+            {"unique", whole(tally.unique)},
+            {"top", column[tally.top_position]},
+            {"freq", whole(tally.top_count)},
+            {"first", Value(first)},
+            {"last", Value(last)}};
+}
+
+// Only called for a column with at least one value.
+Statistics other_statistics(const Column& column) {
+    const Tally tally = tally_filled(column);
+    return {{kCountLabel, whole(tally.count)},
+            {kUniqueLabel, whole(tally.unique)},
+            {kTopLabel, column[tally.top_position]},
+            {kTopCountLabel, whole(tally.top_count)}};
+}
+
+// A statistic that is missing leaves its cell empty.
+void write_statistics(StreamingWorkbook& book, const Column& column, const std::string& name) {
+    Statistics stats;
+    switch (layout_of(column)) {
+        case StatLayout::Numeric:
+            stats = numeric_statistics(column);
+            break;
+        case StatLayout::Date:
+            stats = date_statistics(column);
+            break;
+        case StatLayout::Other:
+            stats = other_statistics(column);
+            break;
+    }
+    book.set_column_width(0, kLabelColumnWidth);
+    book.write_cell(1, Value(name));
+    book.end_row();
+    for (const auto& [label, value] : stats) {
+        book.write_cell(0, Value(label));
+        book.write_cell(1, value);
+        book.end_row();
+    }
+}
+
+// ---- The run --------------------------------------------------------------------------------
+
+//! What tells the two runs apart.
+struct StatRun {
+    const char* path_not_found;
+    bool fills_missing;
+    void (*write_sheet)(StreamingWorkbook& book, const Column& column, const std::string& name);
+    const char* file_stem;
+};
+
+const StatRun kCountsRun{kCountsPathNotFound, true, write_value_counts, kCountsFileStem};
+const StatRun kStatsRun{kMoveFilesMessage, false, write_statistics, kStatsFileStem};
+
+Table read_table(const std::string& file) {
+    ReadOptions options;
+    options.mode = ReadMode::Typed;
+    auto read = read_sheet(file, options);
+    if (!read) throw OperationStop{kUnexpected, "ReadFailure: " + read.error().detail};
+    return std::move(*read);
+}
+
+void run_table_stat(Reporter& reporter, const std::string& file, const std::string& folder_path,
+                    const StatRun& run) {
+    // A file or folder that is not there, most often because its path is too long.
+    if (file.empty() || !QFileInfo::exists(to_qstring(file)) ||
+        !QFileInfo(to_qstring(folder_path)).isDir())
+        throw OperationStop{run.path_not_found};
+    OutputFolder folder(folder_path,
+                        SaveFailureTexts{kUnexpected, kUnexpected, run.path_not_found});
+    Table table = read_table(file);
+    // A sheet per column: a workbook holds only so many sheets being written at once.
+    if (table.column_count() > kMaxResultSheets) throw OperationStop{kTooManyColumns};
+    const std::vector<std::u32string> names = prepared_column_names(table);
+    const std::vector<std::string> sheet_names = column_sheet_names(names);
+    if (run.fills_missing) table.fill_missing(Value(kNotFilled));
+    // Sheets go out as they are made: the result holds about as many rows as the table.
+    const std::string file_name = folder.fresh_name(run.file_stem + run_time_stamp(), "xlsx");
+    StreamingWorkbook book(folder.path(file_name));
+    for (std::size_t c = 0; c < table.column_count(); ++c) {
+        book.add_sheet(sheet_names[c]);
+        run.write_sheet(book, table.column(c), utf8(names[c]));
+        reporter.progress(c + 1, table.column_count() + 1);
+    }
+    stop_on_save_failure(book.close(), file_name, folder.texts());
+    reporter.progress(table.column_count() + 1, table.column_count() + 1);
+    reporter.info(kMessageTitle, kDone);
+}
+
+// An unmade selection is not logged here.
+bool both_chosen(Reporter& reporter, const std::optional<std::string>& file,
+                 const std::optional<std::string>& folder) {
+    if (file && folder) return true;
+    reporter.error(kMessageTitle, kChooseFiles);
+    return false;
+}
+
+}  // namespace
+
+void counting_by_category(Reporter& reporter, const std::string& file_data,
+                          const std::string& path_to_end_folder) {
+    run_or_stop(reporter,
+                [&] { run_table_stat(reporter, file_data, path_to_end_folder, kCountsRun); });
+}
+
+void counting_quantitative_stat(Reporter& reporter, const std::string& file_data,
+                                const std::string& path_to_end_folder) {
+    run_or_stop(reporter,
+                [&] { run_table_stat(reporter, file_data, path_to_end_folder, kStatsRun); });
+}
+
+void groupby_category(Reporter& reporter, const std::optional<std::string>& file_data,
+                      const std::optional<std::string>& path_to_end_folder) {
+    if (both_chosen(reporter, file_data, path_to_end_folder))
+        counting_by_category(reporter, *file_data, *path_to_end_folder);
+}
+
+void groupby_stat(Reporter& reporter, const std::optional<std::string>& file_data,
+                  const std::optional<std::string>& path_to_end_folder) {
+    if (both_chosen(reporter, file_data, path_to_end_folder))
+        counting_quantitative_stat(reporter, *file_data, *path_to_end_folder);
+}
+
+}  // namespace sornela

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <string>
+#include <vector>
+
+#include "support/saved_look.h"
+#include "support/workbook_fixture.h"
+#include "tables/error_log.h"
+#include "tables/result_workbook.h"
+#include "tables/workbook.h"
+
+namespace sornela::testing {
+
+using Boxes = std::vector<std::string>;
+//! Cells of a sheet as "kind:text", row by row.
+using Grid = std::vector<std::vector<std::string>>;
+//! Values of a sheet row by row; a missing value leaves its cell empty.
+using Rows = std::vector<std::vector<Value>>;
+
+//! Saves a one-sheet workbook of the rows (the first row is the header) in the test folder.
+inline std::string save_book(const std::string& file_name, const Rows& rows,
+                             const std::string& sheet = "Лист1") {
+    ResultWorkbook book;
+    book.sheets().front().set_name(sheet);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < rows[r].size(); ++c)
+            if (!rows[r][c].is_missing())
+                book.sheets().front().set(static_cast<std::uint32_t>(r),
+                                          static_cast<std::uint32_t>(c), rows[r][c]);
+    const std::string path = test_folder() + "/" + file_name;
+    EXPECT_FALSE(book.save(path).has_value());
+    return path;
+}
+
+//! Every cell of a result sheet as "kind:text" (an empty cell is "text:").
+inline Grid sheet_grid(const std::string& path, const std::string& sheet) {
+    const auto table = read_back(path, sheet, ReadMode::TypedKeepBlanks);
+    EXPECT_TRUE(table.ok()) << sheet;
+    Grid grid;
+    for (std::size_t r = 0; table && r < table->row_count(); ++r) {
+        auto& row = grid.emplace_back();
+        for (const Column& c : table->columns())
+            row.push_back(std::string(value_kind_name(c[r].kind())) + ":" + c[r].to_text());
+    }
+    return grid;
+}
+
+//! One cell of a result sheet, 0-based.
+inline Value sheet_cell(const std::string& path, const std::string& sheet, std::size_t row,
+                        std::size_t column) {
+    const auto table = read_back(path, sheet, ReadMode::TypedKeepBlanks);
+    if (!table || row >= table->row_count() || column >= table->column_count()) return Value();
+    return table->column(column)[row];
+}
+
+inline std::vector<std::string> sheet_names(const std::string& path) {
+    auto book = Workbook::open(path);
+    return book ? book->sheet_names() : std::vector<std::string>{};
+}
+
+//! The only file of a folder, as a path; fails the test when there is not exactly one.
+inline std::string only_file(const std::string& folder) {
+    const auto files = files_in(folder);
+    EXPECT_EQ(files.size(), 1u);
+    return files.empty() ? "" : folder + "/" + files.front();
+}
+
+//! A fresh log in the test folder, and what was written to it.
+class LogFile {
+  public:
+    LogFile() : path_(test_folder() + "/stats_error.log") { start_error_log(path_); }
+    ~LogFile() { start_error_log("error.log"); }
+    std::string text() const {
+        QFile file(QString::fromStdString(path_));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "";
+    }
+    bool has_failure() const { return text().find("AN ERROR HAS OCCURRED") != std::string::npos; }
+
+  private:
+    std::string path_;
+};
+
+}  // namespace sornela::testing
