@@ -478,5 +478,226 @@ TEST(UnionTables, BothResultsCarryTheVariantAndOneTimeStamp) {
               (std::map<std::uint32_t, double>{{0, 40}, {1, 30}, {2, 55}, {3, 100}}));
 }
 
+// ---- The reference keeps what it holds -----------------------------------------------------
+
+const char* const kFormStyles =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
+<numFmts count="1"><numFmt numFmtId="164" formatCode="dd\.mm\.yyyy"/></numFmts>
+<fonts count="2"><font><sz val="11"/><name val="Calibri"/></font><font><b/><sz val="11"/><name val="Calibri"/></font></fonts>
+<fills count="3"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill><fill><patternFill patternType="solid"><fgColor rgb="FFFFFF00"/></patternFill></fill></fills>
+<borders count="1"><border/></borders>
+<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>
+<cellXfs count="5"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/><xf numFmtId="0" fontId="1" fillId="0" borderId="0" xfId="0" applyFont="1"/><xf numFmtId="0" fontId="0" fillId="2" borderId="0" xfId="0" applyFill="1"/><xf numFmtId="4" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/><xf numFmtId="164" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/></cellXfs>
+</styleSheet>)";
+
+// A form with a bold header, a fill, a number format, a date, a formula, widths, heights, a
+// merged range, a conditional format, a validation, names and three formatted empty rows below.
+const char* const kFormSheet =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">
+<dimension ref="A1:E5"/>
+<sheetViews><sheetView workbookViewId="0"><pane xSplit="1" ySplit="1" topLeftCell="B2" activePane="bottomRight" state="frozen"/><selection pane="bottomRight" activeCell="B2" sqref="B2"/></sheetView></sheetViews>
+<cols><col min="1" max="1" width="25.7109375" customWidth="1"/><col min="2" max="2" width="14.7109375" customWidth="1"/></cols>
+<sheetData>
+<row r="1" spans="1:5" ht="20" customHeight="1"><c r="A1" s="1" t="inlineStr"><is><t>Показатель</t></is></c><c r="B1" s="2" t="inlineStr"><is><t>Сумма</t></is></c><c r="C1" s="1" t="inlineStr"><is><t>Дата</t></is></c><c r="D1" s="1" t="inlineStr"><is><t>Вдвое</t></is></c><c r="E1" s="1"/></row>
+<row r="2" spans="1:5"><c r="A2" t="inlineStr"><is><t>Итого</t></is></c><c r="B2" s="3"><v>1234.5</v></c><c r="C2" s="4"><v>45422</v></c><c r="D2"><f>B2*2</f><v>2469</v></c></row>
+<row r="3" s="2" customFormat="1" ht="30" customHeight="1"><c r="A3" s="2"/><c r="B3" s="2"/></row>
+<row r="4" ht="30" customHeight="1"><c r="A4" s="3"/></row>
+<row r="5"><c r="B5" s="2"/></row>
+</sheetData>
+<mergeCells count="2"><mergeCell ref="D1:E1"/><mergeCell ref="A4:B5"/></mergeCells>
+<conditionalFormatting sqref="B2:B10"><cfRule type="expression" dxfId="0" priority="1"><formula>B2&gt;100</formula></cfRule></conditionalFormatting>
+<dataValidations count="1"><dataValidation type="list" allowBlank="1" sqref="C2:C10"><formula1>$A$2:$A$3</formula1></dataValidation></dataValidations>
+<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/>
+</worksheet>)";
+
+const char* const kFormWorkbook =
+    R"(<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><workbookPr/><sheets><sheet name="Форма" sheetId="1" r:id="rId1"/><sheet name="Справка" sheetId="2" r:id="rId2"/></sheets><definedNames><definedName name="_xlnm.Print_Area" localSheetId="0">Форма!$A$1:$D$2</definedName><definedName name="Итог">Форма!$B$2</definedName></definedNames></workbook>)";
+
+// The content types that spreadsheet programs need to recognise the parts.
+const char* const kFormContentTypes =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/><Override PartName="/xl/worksheets/sheet2.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/><Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/></Types>)";
+
+std::string form_reference() {
+    return put(testing::test_folder() + "/форма.xlsx",
+               WorkbookFixture()
+                   .part("[Content_Types].xml", kFormContentTypes)
+                   .sheet("Форма", "")
+                   .sheet("Справка", sheet_xml({{"Справка", "n:1"}}))
+                   .part("xl/worksheets/sheet1.xml", kFormSheet)
+                   .part("xl/workbook.xml", kFormWorkbook)
+                   .part("xl/styles.xml", kFormStyles)
+                   .bytes());
+}
+
+MergeRun merge_into_form() {
+    const std::string data = testing::fresh_folder("данные");
+    put(data + "/Школа 1.xlsx", book({{"Форма",
+                                       {{"Показатель", "Сумма", "Дата", "Вдвое"},
+                                        {"Ученики", "n:10", "01.09.2024", "n:20"}}},
+                                      {"Справка", {{"Справка", "n:1"}}}})
+                                    .bytes());
+    return merge(MergeVariant::ByListedNames, "", form_reference(), data,
+                 params_book({{"Форма", "n:1"}}));
+}
+
+pugi::xml_document part_xml(const std::string& path, const std::string& part) {
+    pugi::xml_document document;
+    const std::string xml = package::Archive::open_file(path).read(part);
+    EXPECT_TRUE(document.load_buffer(xml.data(), xml.size()));
+    return document;
+}
+
+std::string attribute_at(const pugi::xml_document& document, const std::string& xpath,
+                         const char* attribute) {
+    return document.select_node(xpath.c_str()).node().attribute(attribute).value();
+}
+
+TEST(UnionTables, TheReferenceKeepsItsLookOneColumnToTheRight) {
+    const MergeRun run = merge_into_form();
+    EXPECT_EQ(run.boxes, Boxes{kDone});
+    const std::string merged = merged_file(run);
+    // Values and kinds, the formatted empty rows gone and the appended row right below.
+    EXPECT_EQ(
+        cells_of(merged, "Форма"),
+        (Grid{{"text:" + kHeader, "text:Показатель", "text:Сумма", "text:Дата", "text:Вдвое"},
+              {"", "text:Итого", "float:1234.5", "datetime:2024-05-10 00:00:00", "int:2469"},
+              {"text:Школа 1", "text:Ученики", "text:10", "text:01.09.2024", "text:20", "int:1"}}));
+    auto formulas = Workbook::open(merged, FormulaReading::FormulaText);
+    ASSERT_TRUE(formulas.ok());
+    EXPECT_EQ(formulas->cell("Форма", "E2")->to_text(), "=C2*2");
+
+    const testing::SavedLook look = testing::saved_look(merged, 1);
+    EXPECT_EQ(look.widths, (std::map<std::uint32_t, double>{{1, 25}, {2, 14}}));
+    EXPECT_EQ(look.fills.at("C1"), "FFFF00");
+    EXPECT_EQ(look.number_formats.at("C2"), "4");
+    EXPECT_EQ(look.number_formats.at("D2"), "dd\\.mm\\.yyyy");
+    EXPECT_EQ(part_of(merged, "xl/styles.xml"), kFormStyles);
+
+    const pugi::xml_document sheet = part_xml(merged, "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(attribute_at(sheet, "//c[@r='B1']", "s"), "1");
+    EXPECT_EQ(attribute_at(sheet, "//row[@r='1']", "ht"), "20");
+    EXPECT_EQ(attribute_at(sheet, "//dimension", "ref"), "A1:F3");
+    EXPECT_EQ(attribute_at(sheet, "//pane", "xSplit"), "2");
+    EXPECT_EQ(attribute_at(sheet, "//pane", "topLeftCell"), "C2");
+    EXPECT_EQ(attribute_at(sheet, "//selection", "sqref"), "C2");
+    EXPECT_EQ(attribute_at(sheet, "//mergeCells", "count"), "1");
+    EXPECT_EQ(attribute_at(sheet, "//mergeCell", "ref"), "E1:F1");
+    EXPECT_EQ(attribute_at(sheet, "//conditionalFormatting", "sqref"), "C2:C10");
+    EXPECT_EQ(std::string(sheet.select_node("//cfRule/formula").node().text().get()), "C2>100");
+    EXPECT_EQ(attribute_at(sheet, "//dataValidation", "sqref"), "D2:D10");
+    EXPECT_EQ(std::string(sheet.select_node("//formula1").node().text().get()), "$B$2:$B$3");
+    EXPECT_EQ(sheet.select_nodes("//row").size(), 3u);
+
+    const pugi::xml_document workbook = part_xml(merged, "xl/workbook.xml");
+    EXPECT_EQ(
+        std::string(
+            workbook.select_node("//definedName[@name='_xlnm.Print_Area']").node().text().get()),
+        "Форма!$B$1:$E$2");
+    EXPECT_EQ(std::string(workbook.select_node("//definedName[@name='Итог']").node().text().get()),
+              "Форма!$C$2");
+    // The sheet no parameter names keeps only its own content, moved.
+    EXPECT_EQ(cells_of(merged, "Справка"), (Grid{{"text:" + kHeader, "text:Справка", "int:1"}}));
+}
+
+TEST(UnionTables, VariantsAAndBSetTheFirstSheetWidthsByItsTexts) {
+    const std::string reference =
+        put(testing::test_folder() + "/эталон.xlsx",
+            book({{"Лист1", {{"Школа", "n:2024", ""}}}, {"Лист2", {{"h"}}}}).bytes());
+    const std::string data = testing::fresh_folder("данные");
+    put(data + "/Гимназия.xlsx",
+        book({{"Лист1", {{"Школа", "n:2024"}, {"Лицей при университете", "n:123456789"}}},
+              {"Лист2", {{"h"}}}})
+            .bytes());
+    for (const MergeVariant variant : {MergeVariant::ByNames, MergeVariant::ByOrder}) {
+        const MergeRun run = merge(variant, "1", reference, data);
+        EXPECT_EQ(run.boxes, Boxes{kDone});
+        // The label header, the longest text, a number as text, and the running number's column.
+        EXPECT_EQ(testing::saved_look(merged_file(run), 1).widths,
+                  (std::map<std::uint32_t, double>{{0, 26}, {1, 24}, {2, 11}, {3, 2}}));
+        EXPECT_EQ(testing::saved_look(merged_file(run), 2).widths,
+                  (std::map<std::uint32_t, double>{}));
+    }
+}
+
+TEST(UnionTables, AReferenceWithMacrosGivesAWorkbookWithMacros) {
+    const std::string data = testing::fresh_folder("данные");
+    WorkbookFixture fixture = book({{"Лист1", {{"h"}}}});
+    std::string types = fixture.parts()["[Content_Types].xml"];
+    types.insert(types.find("</Types>"),
+                 "<Override PartName=\"/xl/workbook.xml\" "
+                 "ContentType=\"application/vnd.ms-excel.sheet.macroEnabled.main+xml\"/>");
+    const std::string reference = put(testing::test_folder() + "/эталон.xlsm",
+                                      fixture.part("[Content_Types].xml", types).bytes());
+    const MergeRun run = merge(MergeVariant::ByNames, "1", reference, data);
+    EXPECT_EQ(run.boxes, Boxes{kDone});
+    const auto files = files_in(run.folder);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_NE(merged_file(run).find(".xlsm"), std::string::npos);
+    EXPECT_EQ(part_of(merged_file(run), "[Content_Types].xml"), types);
+}
+
+// ---- Another spreadsheet program opens the result ------------------------------------------
+
+QString office_program() {
+    for (const QString& name : {QStringLiteral("soffice"), QStringLiteral("libreoffice")})
+        if (const QString found = QStandardPaths::findExecutable(name); !found.isEmpty())
+            return found;
+    return {};
+}
+
+// Converts workbooks to CSV (UTF-8, cells as shown) in one start; the CSV lines by workbook.
+std::vector<QStringList> office_csv(const QString& office,
+                                    const std::vector<std::string>& workbooks) {
+    QTemporaryDir profile, out;
+    QStringList arguments{
+        QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+        QStringLiteral("--headless"),
+        QStringLiteral("--norestore"),
+        QStringLiteral("--convert-to"),
+        QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true"),
+        QStringLiteral("--outdir"),
+        out.path()};
+    for (std::size_t i = 0; i < workbooks.size(); ++i) {
+        const QString copy = out.filePath(QString::number(i) + QStringLiteral(".xlsx"));
+        EXPECT_TRUE(QFile::copy(QString::fromStdString(workbooks[i]), copy));
+        arguments << copy;
+    }
+    QProcess process;
+    process.start(office, arguments);
+    EXPECT_TRUE(process.waitForFinished(180000));
+    std::vector<QStringList> lines;
+    for (std::size_t i = 0; i < workbooks.size(); ++i) {
+        QFile csv(out.filePath(QString::number(i) + QStringLiteral(".csv")));
+        lines.push_back(
+            csv.open(QIODevice::ReadOnly)
+                ? QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                : QStringList());
+        for (QString& line : lines.back()) line = line.trimmed();
+    }
+    return lines;
+}
+
+TEST(UnionTables, LibreOfficeOpensTheMergedWorkbook) {
+    const QString office = office_program();
+    if (office.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
+    const MergeRun run = merge_into_form();
+    ASSERT_EQ(run.boxes, Boxes{kDone});
+    const auto csv = office_csv(office, {testing::test_folder() + "/форма.xlsx", merged_file(run)});
+    // The reference itself is the control: without the spreadsheet part of LibreOffice neither
+    // opens.
+    if (csv[0].isEmpty())
+        GTEST_SKIP() << "this LibreOffice opens no workbooks (its spreadsheet part is missing)";
+    ASSERT_EQ(csv[1].size(), 3) << csv[1].join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(csv[1][0].toStdString(), kHeader + ",Показатель,Сумма,Дата,Вдвое,");
+    // The number and the date show through the reference's own formats.
+    EXPECT_TRUE(csv[1][1].startsWith(QStringLiteral(",Итого,\"1")) &&
+                csv[1][1].contains(QStringLiteral("50\",10.05.2024,2469")))
+        << csv[1][1].toStdString();
+    EXPECT_EQ(csv[1][2].toStdString(), "Школа 1,Ученики,10,01.09.2024,20,1");
+}
+
 }  // namespace
 }  // namespace sornela
