@@ -301,8 +301,13 @@ class SheetEditor {
                 const pugi::xml_attribute r = cell.attribute("r");
                 if (r && !xlsx::parse_cell_reference(r.value(), cell_row, column))
                     throw ReadFailure(std::string("bad cell reference: ") + r.value());
-                if (column >= xlsx::kMaxColumns - 1) throw ReadFailure("a cell in the last column");
                 previous_column = column;
+                // An empty cell of the last column falls off the grid; a value there cannot move.
+                if (column == xlsx::kMaxColumns - 1) {
+                    if (holds_content(cell)) throw ReadFailure("a value in the last column");
+                    fallen_.push_back(cell);
+                    continue;
+                }
                 if (holds_content(cell)) {
                     last_content_row_ = std::max(last_content_row_, number);
                     used_columns_ = std::max(used_columns_, column + 2);
@@ -311,6 +316,8 @@ class SheetEditor {
             }
             rows_.push_back({row, number});
         }
+        for (pugi::xml_node cell : fallen_) cell.parent().remove_child(cell);
+        fallen_.clear();
     }
 
     void drop_rows_after_content() {
@@ -496,6 +503,7 @@ class SheetEditor {
     std::string prefix_;
     pugi::xml_node sheet_data_;
     std::vector<Cell> cells_;
+    std::vector<pugi::xml_node> fallen_;
     std::vector<std::pair<pugi::xml_node, std::uint32_t>> rows_;
     std::uint32_t last_content_row_ = 0;  // 1-based; 0 for a sheet without values
     std::uint32_t next_row_ = 1;          // the last row written, 1-based
