@@ -6,6 +6,7 @@
 #include "documents/generate_docs.h"
 #include "personal/preparation_list.h"
 #include "restructure/split_table.h"
+#include "restructure/union_tables.h"
 #include "tables/conversions.h"
 
 namespace sornela::cli {
@@ -46,6 +47,14 @@ bool run_batch_documents(Reporter& reporter, const std::vector<std::string>& a) 
     return true;
 }
 
+bool run_union_tables(Reporter& reporter, const std::vector<std::string>& a) {
+    const auto variant = radio_value(a[0]);
+    if (!variant || *variant > 2) return false;
+    const std::optional<std::string> params = a.size() > 5 ? std::optional(a[5]) : std::nullopt;
+    merge_tables(reporter, static_cast<MergeVariant>(*variant), a[1], a[2], a[3], a[4], params);
+    return true;
+}
+
 }  // namespace
 
 const std::vector<Operation>& operations() {
@@ -59,6 +68,8 @@ const std::vector<Operation>& operations() {
          run_generate_docs},
         {"processing_create_batch_documents", {"DATA_FILE", "TEMPLATE_FOLDER", "RESULT_FOLDER", "NAME_COLUMN"},
          run_batch_documents},
+        {"union_tables", {"VARIANT(0|1|2)", "SKIP_ROWS", "REFERENCE", "DATA_FOLDER", "OUTPUT_FOLDER", "[PARAMS]"},
+         run_union_tables},
     };
     return all;
 }
