@@ -19,6 +19,7 @@
 #include "app/operation_runner.h"
 #include "app/split_tab.h"
 #include "app/tab_layout.h"
+#include "app/union_tab.h"
 #include "tables/report.h"
 
 namespace sornela::app {
@@ -52,9 +53,7 @@ const TabEntry kTabs[] = {
     {"Извлечение\nданных", "Извлечение данных из файлов Excel с сложной структурой"},
     {"Обработка\nотчетов",
      "Обработка табличных отчетов\nПодсчет данных в табличных отчетах путем сложения значений ячеек"},
-    {"Слияние\nфайлов",
-     "Слияние файлов Excel с одинаковой структурой\nПРИМЕЧАНИЕ\nДля корректной работы программы уберите из "
-     "таблицы\n объединенные ячейки"},
+    {"Слияние\nфайлов", nullptr},
     {"Склонение ФИО\nпо падежам",
      "Склонение выбранной колонки с ФИО по падежам\nСоздание инициалов и инициалов склоненных по "
      "падежам\nПРИМЕЧАНИЯ\nДанные обрабатываются только с первого листа файла Excel!!!\nЗаголовок таблицы "
@@ -136,6 +135,7 @@ QWidget* MainWindow::operation_page(std::size_t position) {
         case 1: return new SplitTab(*runner_);
         case 2: return new DocumentsTab(*runner_);
         case 3: return new BatchTab(*runner_);
+        case 9: return new UnionTab(*runner_);
         default: return nullptr;
     }
 }
