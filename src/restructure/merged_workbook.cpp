@@ -151,6 +151,32 @@ std::size_t code_points(std::string_view text) {
     }));
 }
 
+//! A part's new content: its XML and the appended rows that take the place of the marker.
+struct PartText {
+    std::string xml;
+    std::size_t marker = std::string::npos;
+    const std::string* inserted = nullptr;
+
+    //! The pieces in order, for the archive to read one after another.
+    std::vector<zip_buffer_fragment_t> fragments() const {
+        std::vector<zip_buffer_fragment_t> pieces;
+        // Empty pieces are left out: the archive reads none of them.
+        auto add = [&pieces](const char* data, std::size_t size) {
+            if (size > 0)
+                pieces.push_back({reinterpret_cast<zip_uint8_t*>(const_cast<char*>(data)), size});
+        };
+        if (marker == std::string::npos || inserted == nullptr) {
+            add(xml.data(), xml.size());
+            return pieces;
+        }
+        const std::size_t rest = marker + std::string_view(kAppendedRowsMarker).size();
+        add(xml.data(), marker);
+        add(inserted->data(), inserted->size());
+        add(xml.data() + rest, xml.size() - rest);
+        return pieces;
+    }
+};
+
 // ---- The worksheet -------------------------------------------------------------------------
 
 // The column where a drawing, control or object is anchored ("from" or "to").
@@ -260,21 +286,17 @@ class SheetEditor {
         }
     }
 
-    std::string serialise() const {
+    //! The sheet part with the appended rows in their place (kept apart, not copied).
+    PartText serialise() const {
         if (pugi::xml_node dimension = element("dimension")) {
             const std::uint32_t right = std::max<std::uint32_t>(used_columns_, 1) - 1;
             if (!dimension.attribute("ref")) dimension.append_attribute("ref");
             dimension.attribute("ref").set_value(("A1:" + cell_name(next_row_ - 1, right)).c_str());
         }
-        std::string head = serialised(document_);
-        const std::size_t marker = head.find(kAppendedRowsMarker);
-        if (marker == std::string::npos) return head;
-        std::string whole;
-        whole.reserve(head.size() + appended_.size());
-        whole.append(head, 0, marker);
-        whole += appended_;
-        whole.append(head, marker + std::string_view(kAppendedRowsMarker).size());
-        return whole;
+        PartText text{serialised(document_)};
+        text.marker = text.xml.find(kAppendedRowsMarker);
+        text.inserted = &appended_;
+        return text;
     }
 
   private:
@@ -758,13 +780,30 @@ bool MergedWorkbook::macro_enabled() const { return state_->macro_enabled; }
 
 namespace {
 
-std::optional<std::string> zip_entries(
-    zip_t* out, const std::vector<std::pair<std::string, zip_source_t*>>& entries) {
-    for (const auto& [name, source] : entries) {
-        if (source == nullptr || zip_file_add(out, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
-            if (source != nullptr) zip_source_free(source);
+//! An entry of the package being written: copied as stored, or written anew.
+struct Entry {
+    std::string name;
+    zip_source_t* source;
+    bool written;
+};
+
+// Parts written anew are compressed fast: the merged sheets are large and repetitive, and a
+// stronger level would cost seconds for a few per cent of size.
+constexpr zip_uint32_t kCompressionLevel = 1;
+
+std::optional<std::string> zip_entries(zip_t* out, const std::vector<Entry>& entries) {
+    for (const Entry& entry : entries) {
+        const zip_int64_t index =
+            entry.source == nullptr
+                ? -1
+                : zip_file_add(out, entry.name.c_str(), entry.source, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            if (entry.source != nullptr) zip_source_free(entry.source);
             return zip_strerror(out);
         }
+        if (entry.written && zip_set_file_compression(out, static_cast<zip_uint64_t>(index),
+                                                      ZIP_CM_DEFLATE, kCompressionLevel) < 0)
+            return zip_strerror(out);
     }
     if (zip_close(out) != 0) return zip_strerror(out);
     return std::nullopt;
@@ -787,13 +826,13 @@ std::optional<std::string> buffer_bytes(zip_source_t* buffer, std::string& bytes
 // Zipped in memory and written through Qt, so that any folder name works on every system.
 std::optional<SaveError> MergedWorkbook::save(const std::string& path) const {
     const package::Archive& origin = state_->archive;
-    std::map<std::string, std::string> contents = state_->edited;
+    // New contents by entry index: part names match without regard to case.
+    std::map<std::int64_t, PartText> changed;
+    for (const auto& [part, content] : state_->edited)
+        if (const auto index = origin.index_of(part)) changed[*index] = PartText{content};
     for (const auto& sheet : state_->sheets)
-        if (sheet.editor) contents[sheet.part] = sheet.editor->serialise();
-    std::map<std::int64_t, const std::string*>
-        changed;  // by entry index: names match without regard to case
-    for (const auto& [part, content] : contents)
-        if (const auto index = origin.index_of(part)) changed[*index] = &content;
+        if (const auto index = origin.index_of(sheet.part); index && sheet.editor)
+            changed[*index] = sheet.editor->serialise();
     return save_atomically(path, [&](const std::string& temporary) -> std::optional<std::string> {
         zip_error_t error;
         zip_error_init(&error);
@@ -805,7 +844,7 @@ std::optional<SaveError> MergedWorkbook::save(const std::string& path) const {
             zip_source_free(buffer);
             return "cannot make a package";
         }
-        std::vector<std::pair<std::string, zip_source_t*>> entries;
+        std::vector<Entry> entries;
         const std::vector<std::string> names = origin.names();
         for (std::size_t i = 0; i < names.size(); ++i) {
             const std::string& name = names[i];
@@ -813,12 +852,15 @@ std::optional<SaveError> MergedWorkbook::save(const std::string& path) const {
             const std::int64_t index = static_cast<std::int64_t>(i);
             if (name.empty() || name.back() == '/' || origin.index_of(name) != index) continue;
             const auto content = changed.find(index);
-            entries.emplace_back(
-                name,
-                content != changed.end()
-                    ? zip_source_buffer(out, content->second->data(), content->second->size(), 0)
-                    : zip_source_zip(out, origin.handle(), static_cast<zip_uint64_t>(index), 0, 0,
-                                     -1));
+            if (content != changed.end()) {
+                const auto pieces = content->second.fragments();
+                entries.push_back(
+                    {name, zip_source_buffer_fragment(out, pieces.data(), pieces.size(), 0), true});
+            } else
+                entries.push_back({name,
+                                   zip_source_zip(out, origin.handle(),
+                                                  static_cast<zip_uint64_t>(index), 0, 0, -1),
+                                   false});
         }
         std::optional<std::string> failure = zip_entries(out, entries);
         if (failure) zip_discard(out);
