@@ -431,6 +431,36 @@ INSTANTIATE_TEST_SUITE_P(
                           "error: Не удалось обработать эталонный файл. Возможно файл поврежден"}),
     [](const auto& test) { return test.param.name; });
 
+// A reference as wide as the grid allows leaves no room for the label and number columns; a
+// data sheet too large for a table cannot be read. Either stops the run before anything is written.
+TEST(UnionTables, RowsThatCannotBeReadOrPlacedStopTheRunWithoutFiles) {
+    const auto wide = [](const std::string& last_row) {
+        return WorkbookFixture()
+            .sheet(
+                "Лист1",
+                R"(<row r="1"><c r="A1" t="inlineStr"><is><t>h</t></is></c><c r="XFC1"><v>1</v></c></row>)" +
+                    last_row)
+            .bytes();
+    };
+    const std::string reference = put(testing::test_folder() + "/эталон.xlsx", wide(""));
+    const std::string small = testing::fresh_folder("узкие");
+    put(small + "/широкий.xlsx", wide(R"(<row r="2"><c r="A2"><v>2</v></c></row>)"));
+    const std::string large = testing::fresh_folder("огромные");
+    put(large + "/огромный.xlsx", wide(R"(<row r="1600"><c r="A1600"><v>2</v></c></row>)"));
+
+    MergeRun run = merge(MergeVariant::ByNames, "1", reference, small);
+    EXPECT_EQ(
+        run.boxes,
+        Boxes{"error: Данные не помещаются на лист «Лист1» общей таблицы: на листе может быть не "
+              "больше 1048576 строк и 16384 колонок.\nСлияние остановлено, файлы не созданы."});
+    EXPECT_EQ(files_in(run.folder), std::vector<std::string>{});
+    run = merge(MergeVariant::ByNames, "1", reference, large);
+    EXPECT_EQ(run.boxes,
+              Boxes{"error: Не удалось прочитать лист «Лист1» файла огромный.xlsx. Возможно файл "
+                    "поврежден.\nСлияние остановлено, файлы не созданы."});
+    EXPECT_EQ(files_in(run.folder), std::vector<std::string>{});
+}
+
 TEST(UnionTables, AMissingOutputOrDataFolderIsReported) {
     const std::string reference = two_sheet_reference();
     RecordingReporter reporter;
