@@ -9,7 +9,7 @@
 #include <functional>
 #include <map>
 #include <pugixml.hpp>
-#include <set>
+#include <cctype>
 
 #include "package/archive.h"
 #include "package/read_failure.h"
