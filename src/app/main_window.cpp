@@ -26,6 +26,7 @@
 #include "app/stat_tab.h"
 #include "app/svod_tab.h"
 #include "app/tab_layout.h"
+#include "app/union_tab.h"
 #include "tables/report.h"
 
 namespace sornela::app {
@@ -51,9 +52,7 @@ const TabEntry kTabs[] = {
      "работы программы уберите из таблицы\nобъединенные ячейки"},
     {"Извлечение\nданных", nullptr},
     {"Обработка\nотчетов", nullptr},
-    {"Слияние\nфайлов",
-     "Слияние файлов Excel с одинаковой структурой\nПРИМЕЧАНИЕ\nДля корректной работы программы уберите из "
-     "таблицы\n объединенные ячейки"},
+    {"Слияние\nфайлов", nullptr},
     {"Склонение ФИО\nпо падежам", nullptr},
     {"Разница\n2 таблиц", nullptr},
     {"Сводные\nтаблицы", nullptr},
@@ -131,6 +130,7 @@ QWidget* MainWindow::operation_page(std::size_t position) {
         case 8: return new ReportTab(*runner_);
         case 5: return new StatTab(*runner_);
         case 12: return new SvodTab(*runner_);
+        case 9: return new UnionTab(*runner_);
         default: return nullptr;
     }
 }

@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include <QStringList>
+#include <algorithm>
 #include <clocale>
 #include <iostream>
 #include <string>
@@ -29,8 +30,13 @@ void print_help(std::ostream& out) {
     out << "\nInspection:\n" << sornela::cli::kReadSheetUsage;
 }
 
+std::size_t required_arguments(const sornela::cli::Operation& operation) {
+    return static_cast<std::size_t>(std::count_if(operation.arguments.begin(), operation.arguments.end(),
+                                                  [](const std::string& name) { return name.front() != '['; }));
+}
+
 int run_operation(const sornela::cli::Operation& operation, const std::vector<std::string>& args) {
-    if (args.size() != operation.arguments.size()) {
+    if (args.size() < required_arguments(operation) || args.size() > operation.arguments.size()) {
         std::cerr << "wrong number of arguments for " << operation.name << "\n\n";
         print_help(std::cerr);
         return kUsageError;

@@ -14,6 +14,7 @@
 #include "stats/extract_data_from_xlsx.h"
 #include "stats/create_svod.h"
 #include "stats/table_stat.h"
+#include "restructure/union_tables.h"
 #include "tables/conversions.h"
 
 namespace sornela::cli {
@@ -127,6 +128,14 @@ bool run_generate_svod(Reporter& reporter, const std::vector<std::string>& a) {
     return true;
 }
 
+bool run_union_tables(Reporter& reporter, const std::vector<std::string>& a) {
+    const auto variant = radio_value(a[0]);
+    if (!variant || *variant > 2) return false;
+    const std::optional<std::string> params = a.size() > 5 ? std::optional(a[5]) : std::nullopt;
+    merge_tables(reporter, static_cast<MergeVariant>(*variant), a[1], a[2], a[3], a[4], params);
+    return true;
+}
+
 }  // namespace
 
 const std::vector<Operation>& operations() {
@@ -149,6 +158,8 @@ const std::vector<Operation>& operations() {
         {"counting_quantitative_stat", {"INPUT", "FOLDER"}, run_counting_quantitative_stat},
         {"generate_svod_for_columns", {"INPUT", "SHEET", "FOLDER", "GROUPS", "TARGETS"},
          run_generate_svod},
+        {"union_tables", {"VARIANT(0|1|2)", "SKIP_ROWS", "REFERENCE", "DATA_FOLDER", "OUTPUT_FOLDER", "[PARAMS]"},
+         run_union_tables},
     };
     return all;
 }

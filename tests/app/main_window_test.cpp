@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QRadioButton>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,6 +29,7 @@
 #include "app/split_tab.h"
 #include "app/stat_tab.h"
 #include "app/svod_tab.h"
+#include "app/union_tab.h"
 #include "app/window_size.h"
 #include "support/workbook_fixture.h"
 
@@ -465,6 +468,43 @@ TEST(DatesTab, PassesItsEntriesToTheRun) {
     wait_until_idle(window.runner());
     EXPECT_EQ(presenter.boxes, (std::vector<std::string>{"info: Данные успешно обработаны"}));
     EXPECT_EQ(QDir(folder).entryList({QStringLiteral("Результат обработки колонки Дата_рождения от *.xlsx")}).size(), 1);
+}
+
+TEST(UnionTab, RefusesTheParameterFileOutsideVariantVAndRunsTheMerge) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    auto* tab = qobject_cast<UnionTab*>(window.notebook()->widget(9));
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->variant()->checkedId(), 0);
+    EXPECT_EQ(tab->skip_rows_entry()->text().toStdString(), "");
+    tab->params_button()->click();
+    wait_until_idle(window.runner());
+    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{"error: Выберите вариант слияния В и попробуйте снова "}));
+
+    const std::string reference = testing::WorkbookFixture()
+        .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Школа</t></is></c></row>)")
+        .save("эталон.xlsx");
+    const QString data = QString::fromStdString(testing::test_folder() + "/данные слияния");
+    const QString folder = QString::fromStdString(testing::test_folder() + "/вкладка слияния");
+    QDir().mkpath(data);
+    QDir().mkpath(folder);
+    tab->set_reference(QString::fromStdString(reference));
+    tab->set_data_folder(data);
+    tab->set_end_folder(folder);
+    tab->skip_rows_entry()->setText(QStringLiteral("1"));
+    tab->variant()->button(1)->setChecked(true);
+    tab->action()->click();
+    wait_until_idle(window.runner());
+    EXPECT_EQ(presenter.boxes.back(), "info: Создание общей таблицы успешно завершено!!!");
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("Слияние по варианту Б Общая таблица от *.xlsx")}).size(), 1);
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("Слияние по варианту Б Ошибки от *.xlsx")}).size(), 1);
+
+    // Variant В without a parameter file is a selection never made.
+    tab->variant()->button(2)->setChecked(true);
+    tab->action()->click();
+    wait_until_idle(window.runner());
+    EXPECT_EQ(presenter.boxes.back(),
+              "error: Выберите папку с файлами,эталонный файл и папку куда будут генерироваться файлы");
 }
 
 }  // namespace

@@ -303,5 +303,48 @@ TEST(CliOperations, ProccessingDate) {
               std::string::npos);
 }
 
+TEST(CliOperations, UnionTablesTakesTheParameterWorkbookOnlyInVariantV) {
+    const QString out = folder();
+    const QString data = out + QStringLiteral("/данные");
+    QDir().mkpath(data);
+    QFile::copy(book(), data + QStringLiteral("/школа.xlsx"));
+    const QString reference = book();
+    const CliRun run = run_in(out, {QStringLiteral("union_tables"), QStringLiteral("0"),
+                                    QStringLiteral("1"), reference, data, out});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_EQ(run.out,
+              "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
+              "\"text\": \"Создание общей таблицы успешно завершено!!!\"}\n");
+    EXPECT_EQ(QDir(out)
+                  .entryList({QStringLiteral("Слияние по варианту А Общая таблица от *.xlsx")})
+                  .size(),
+              1);
+    EXPECT_EQ(
+        QDir(out).entryList({QStringLiteral("Слияние по варианту А Ошибки от *.xlsx")}).size(), 1);
+
+    const CliRun without_params = run_in(out, {QStringLiteral("union_tables"), QStringLiteral("2"),
+                                               QString(), reference, data, out});
+    EXPECT_EQ(without_params.exit_code, 1);
+    EXPECT_NE(
+        without_params.out.find(
+            "Выберите папку с файлами,эталонный файл и папку куда будут генерироваться файлы"),
+        std::string::npos);
+    const QString params = QString::fromStdString(
+        testing::WorkbookFixture()
+            .sheet("П", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Лист1</t></is></c><c r="B1"><v>1</v></c></row>)")
+            .save("параметры.xlsx"));
+    const CliRun with_params = run_in(out, {QStringLiteral("union_tables"), QStringLiteral("2"),
+                                            QString(), reference, data, out, params});
+    EXPECT_EQ(with_params.exit_code, 0) << with_params.out;
+    EXPECT_EQ(run_in(out, {QStringLiteral("union_tables"), QStringLiteral("3"), QStringLiteral("1"),
+                           reference, data, out})
+                  .exit_code,
+              2);
+    EXPECT_EQ(run_in(out, {QStringLiteral("union_tables"), QStringLiteral("0"), QStringLiteral("1"),
+                           reference, data})
+                  .exit_code,
+              2);
+}
+
 }  // namespace
 }  // namespace sornela

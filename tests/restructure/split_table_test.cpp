@@ -1,9 +1,10 @@
+#include "restructure/split_table.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 
-#include "restructure/split_table.h"
 #include "support/recording_reporter.h"
 #include "support/saved_look.h"
 #include "support/workbook_fixture.h"
@@ -13,9 +14,9 @@
 namespace sornela {
 namespace {
 
+using testing::files_in;
 using testing::RecordingReporter;
 using testing::WorkbookFixture;
-using testing::files_in;
 using Boxes = std::vector<std::string>;
 using Grid = std::vector<std::vector<std::string>>;
 
@@ -27,20 +28,23 @@ std::string people_book(const std::vector<std::string>& groups) {
         <c r="B1" t="inlineStr"><is><t>Группа</t></is></c><c r="C1" t="inlineStr"><is><t>Балл</t></is></c></row>)";
     for (std::size_t i = 0; i < groups.size(); ++i) {
         const std::string r = std::to_string(i + 2);
-        rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"inlineStr\"><is><t>Человек " + std::to_string(i + 1) +
-                "</t></is></c>" + groups[i] + "<c r=\"C" + r + "\"><v>7</v></c></row>";
+        rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"inlineStr\"><is><t>Человек " +
+                std::to_string(i + 1) + "</t></is></c>" + groups[i] + "<c r=\"C" + r +
+                "\"><v>7</v></c></row>";
     }
     return WorkbookFixture().sheet("Лист1", rows).save("люди.xlsx");
 }
 
 std::string text_cell(std::size_t row, const std::string& text) {
-    return "<c r=\"B" + std::to_string(row + 2) + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" +
-           testing::escape_xml(text) + "</t></is></c>";
+    return "<c r=\"B" + std::to_string(row + 2) +
+           "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" + testing::escape_xml(text) +
+           "</t></is></c>";
 }
 
 std::string book_of_groups(const std::vector<std::string>& groups) {
     std::vector<std::string> cells;
-    for (std::size_t i = 0; i < groups.size(); ++i) cells.push_back(groups[i].empty() ? "" : text_cell(i, groups[i]));
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        cells.push_back(groups[i].empty() ? "" : text_cell(i, groups[i]));
     return people_book(cells);
 }
 
@@ -98,8 +102,10 @@ TEST(SplitTable, VariantAPutsEachValueOnASheetInOrderOfFirstAppearance) {
     const SplitRun run = split(book_of_groups({"Б", "", "А", "Б", " "}), "2", 0);
     EXPECT_EQ(run.boxes, Boxes{kDone});
     const std::string path = only_file(run);
-    EXPECT_EQ(QString::fromStdString(path).section('/', -1).left(20).toStdString(), "Вариант А один файл ");
-    EXPECT_EQ(Workbook::open(path)->sheet_names(), (std::vector<std::string>{"Б", "Не_заполнено", "А", "Sheet"}));
+    EXPECT_EQ(QString::fromStdString(path).section('/', -1).left(20).toStdString(),
+              "Вариант А один файл ");
+    EXPECT_EQ(Workbook::open(path)->sheet_names(),
+              (std::vector<std::string>{"Б", "Не_заполнено", "А", "Sheet"}));
     EXPECT_EQ(sheet_cells(path, "Не_заполнено"),
               (Grid{{"text:ФИО", "text:Группа", "text:Балл"},
                     {"text:Человек 2", "text:Не заполнено", "text:7"},
@@ -115,13 +121,13 @@ TEST(SplitTable, VariantAPutsEachValueOnASheetInOrderOfFirstAppearance) {
 TEST(SplitTable, VariantBWritesAWorkbookPerValue) {
     const SplitRun run = split(book_of_groups({"Б", "", "А", "Б", " "}), "2", 1);
     EXPECT_EQ(run.boxes, Boxes{kDone});
-    EXPECT_EQ(files_in(run.folder), (std::vector<std::string>{"А.xlsx", "Б.xlsx", "Не_заполнено.xlsx"}));
+    EXPECT_EQ(files_in(run.folder),
+              (std::vector<std::string>{"А.xlsx", "Б.xlsx", "Не_заполнено.xlsx"}));
     const std::string path = run.folder + "/Б.xlsx";
     EXPECT_EQ(Workbook::open(path)->sheet_names(), (std::vector<std::string>{"Sheet"}));
-    EXPECT_EQ(sheet_cells(path, "Sheet"),
-              (Grid{{"text:ФИО", "text:Группа", "text:Балл"},
-                    {"text:Человек 1", "text:Б", "text:7"},
-                    {"text:Человек 4", "text:Б", "text:7"}}));
+    EXPECT_EQ(sheet_cells(path, "Sheet"), (Grid{{"text:ФИО", "text:Группа", "text:Балл"},
+                                                {"text:Человек 1", "text:Б", "text:7"},
+                                                {"text:Человек 4", "text:Б", "text:7"}}));
 }
 
 struct NameCase {
@@ -143,13 +149,15 @@ TEST_P(SplitNames, SheetAndFileNames) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplitNames,
     ::testing::Values(
-        NameCase{{"Группа 1", "Группа_1"}, {"Группа_1", "Группа_1_1", "Sheet"},
+        NameCase{{"Группа 1", "Группа_1"},
+                 {"Группа_1", "Группа_1_1", "Sheet"},
                  {"Группа_1.xlsx", "Группа_1_1.xlsx"}},
         NameCase{{"abc", "ABC"}, {"abc", "ABC_1", "Sheet"}, {"ABC_1.xlsx", "abc.xlsx"}},
         NameCase{{"Очень длинное название группы для проверки обрезки имени файла"},
                  {"Очень_длинное_назван", "Sheet"},
                  {"Очень_длинное_название_группы_для_провер.xlsx"}},
-        NameCase{{"[a]/b\\c:d?e*f|g\"h'i+(j)<k>"}, {"_a__b_c_d_e_f_g_h_i_", "Sheet"},
+        NameCase{{"[a]/b\\c:d?e*f|g\"h'i+(j)<k>"},
+                 {"_a__b_c_d_e_f_g_h_i_", "Sheet"},
                  {"[a]_b_c_d_e_f_g_h_i__j__k_.xlsx"}},
         NameCase{{"Sheet", "sheet"}, {"Sheet_0", "sheet_1", "Sheet"}, {"Sheet.xlsx", "sheet_1.xlsx"}},
         NameCase{{"a\tb\nc"}, {"a_b_c", "Sheet"}, {"a_b_c.xlsx"}},
@@ -172,14 +180,17 @@ TEST(SplitTable, PartsNeverReplaceTheInput) {
 }
 
 TEST(SplitTable, DateAndNumberCellsSplitByTheirTextForm) {
-    const std::string book = people_book({R"(<c r="B2" s="1"><v>45422</v></c>)", R"(<c r="B3"><v>7</v></c>)"});
+    const std::string book =
+        people_book({R"(<c r="B2" s="1"><v>45422</v></c>)", R"(<c r="B3"><v>7</v></c>)"});
     const SplitRun run = split(book, "2", 0);
     const std::string path = only_file(run);
     EXPECT_EQ(Workbook::open(path)->sheet_names(),
               (std::vector<std::string>{"2024-05-10_00_00_00", "7", "Sheet"}));
-    EXPECT_EQ(sheet_cells(path, "7")[1], (std::vector<std::string>{"text:Человек 2", "text:7", "text:7"}));
+    EXPECT_EQ(sheet_cells(path, "7")[1],
+              (std::vector<std::string>{"text:Человек 2", "text:7", "text:7"}));
     const SplitRun files = split(book, "2", 1);
-    EXPECT_EQ(files_in(files.folder), (std::vector<std::string>{"2024-05-10_00_00_00.xlsx", "7.xlsx"}));
+    EXPECT_EQ(files_in(files.folder),
+              (std::vector<std::string>{"2024-05-10_00_00_00.xlsx", "7.xlsx"}));
 }
 
 TEST(SplitTable, SheetLimitOfVariantA) {
@@ -190,9 +201,10 @@ TEST(SplitTable, SheetLimitOfVariantA) {
     EXPECT_EQ(Workbook::open(only_file(run))->sheet_names().size(), 253u);
     values.push_back("Лишняя");
     run = split(book_of_groups(values), "2", 0);
-    EXPECT_EQ(run.boxes, Boxes{"error: Количество уникальных значений в выбранной колонке больше 253!!!\n"
-                               "Выберите вариант Б для создания отдельных файлов или уменьшите количество "
-                               "уникальных значений"});
+    EXPECT_EQ(run.boxes,
+              Boxes{"error: Количество уникальных значений в выбранной колонке больше 253!!!\n"
+                    "Выберите вариант Б для создания отдельных файлов или уменьшите количество "
+                    "уникальных значений"});
     EXPECT_TRUE(files_in(run.folder).empty());
 }
 
@@ -209,7 +221,8 @@ TEST(SplitTable, HeaderWithoutRows) {
 TEST(SplitTable, SelectionsAndUnreadableWorkbooks) {
     RecordingReporter never_chosen;
     processing_split_table(never_chosen, std::nullopt, "1", 0, std::string("/tmp"));
-    EXPECT_EQ(never_chosen.boxes, Boxes{"error: Выберите файлы с данными и папку куда будет генерироваться файл"});
+    EXPECT_EQ(never_chosen.boxes,
+              Boxes{"error: Выберите файлы с данными и папку куда будет генерироваться файл"});
     const Boxes unreadable{"error: Не удалось обработать файл. Возможно файл поврежден"};
     EXPECT_EQ(split("", "1", 0).boxes, unreadable);
     EXPECT_EQ(split(testing::write_file("не книга.xlsx", "текст"), "1", 1).boxes, unreadable);
@@ -224,8 +237,9 @@ TEST(SplitTable, SelectionsAndUnreadableWorkbooks) {
 }
 
 TEST(SplitTable, MissingOrUnchosenFolder) {
-    const Boxes moved{"error: Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема "
-                      "может быть\n в слишком длинном пути к обрабатываемым файлам или конечной папке."};
+    const Boxes moved{
+        "error: Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема "
+        "может быть\n в слишком длинном пути к обрабатываемым файлам или конечной папке."};
     const std::string book = book_of_groups({"А"});
     RecordingReporter missing;
     processing_split_table(missing, book, "2", 1, testing::test_folder() + "/нет такой папки");
@@ -241,8 +255,9 @@ TEST(SplitTable, ResultThatCannotBeWrittenIsReportedAndEarlierFilesStay) {
     QDir().mkpath(QString::fromStdString(folder + "/Б.xlsx"));  // stands where a result goes
     RecordingReporter reporter;
     processing_split_table(reporter, book, "2", 1, folder);
-    EXPECT_EQ(reporter.boxes, Boxes{"error: Не удалось сохранить файл Б.xlsx.\nЗакройте файлы Excel в конечной "
-                                    "папке, открытые в других программах, и повторите разделение."});
+    EXPECT_EQ(reporter.boxes,
+              Boxes{"error: Не удалось сохранить файл Б.xlsx.\nЗакройте файлы Excel в конечной "
+                    "папке, открытые в других программах, и повторите разделение."});
     EXPECT_EQ(files_in(folder), (std::vector<std::string>{"А.xlsx"}));
 }
 

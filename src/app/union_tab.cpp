@@ -1,0 +1,74 @@
+#include "app/union_tab.h"
+
+#include <QButtonGroup>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/operation_runner.h"
+#include "app/tab_layout.h"
+#include "restructure/union_tables.h"
+
+namespace sornela::app {
+
+namespace {
+
+const char* const kDescription =
+    "Слияние файлов Excel с одинаковой структурой\nПРИМЕЧАНИЕ\nДля корректной работы программы "
+    "уберите из "
+    "таблицы\n объединенные ячейки";
+
+MergeVariant variant_of(int id) { return static_cast<MergeVariant>(id); }
+
+}  // namespace
+
+UnionTab::UnionTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
+    const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
+    variant_ =
+        add_radio_group(this, page.preparation, QStringLiteral("1) Выберите вариант слияния"),
+                        {QStringLiteral("А) Простое слияние по названию листов"),
+                         QStringLiteral("Б) Слияние по порядку листов"),
+                         QStringLiteral("В) Сложное слияние по названию листов")});
+    add_choice_step(this, page.preparation, QStringLiteral("2) Выберите папку с данными"),
+                    Choice::Folder, data_folder_);
+    add_choice_step(this, page.preparation, QStringLiteral("3) Выберите эталонный файл"),
+                    Choice::Workbook, reference_);
+    add_choice_step(this, page.preparation, QStringLiteral("4) Выберите конечную папку"),
+                    Choice::Folder, end_folder_);
+    skip_rows_entry_ = labelled_entry(
+        page.preparation,
+        QStringLiteral("5) Введите количество строк\nв листах,чтобы пропустить\nзаголовок\n"
+                       "ТОЛЬКО для вариантов слияния А и Б "),
+        QString(), 5);
+    params_button_ =
+        step_button(QStringLiteral("Выберите файл с параметрами слияния\nТОЛЬКО для варианта В"));
+    connect(params_button_, &QPushButton::clicked, this, [this] { select_params_file_merger(); });
+    page.preparation->addWidget(params_button_, 0, Qt::AlignHCenter);
+    action_ = add_action(this, page, QStringLiteral("6) Произвести слияние \nфайлов"),
+                         [this] { merge_tables(); });
+}
+
+// The parameter workbook is chosen only for variant В; otherwise the refusal is shown as the
+// operations show their boxes.
+void UnionTab::select_params_file_merger() {
+    const MergeVariant variant = variant_of(variant_->checkedId());
+    if (variant != MergeVariant::ByListedNames) {
+        runner_.run(
+            [variant](Reporter& reporter) { params_file_choice_allowed(reporter, variant); });
+        return;
+    }
+    params_file_ = QFileDialog::getOpenFileName(
+        this, QString(), QString(), QStringLiteral("Excel files (*.xlsx);;all files (*.*)"));
+}
+
+void UnionTab::merge_tables() {
+    runner_.run([variant = variant_of(variant_->checkedId()),
+                 skip = skip_rows_entry_->text().toStdString(), reference = slot_path(reference_),
+                 data = slot_path(data_folder_), end = slot_path(end_folder_),
+                 params = slot_path(params_file_)](Reporter& reporter) {
+        sornela::merge_tables(reporter, variant, skip, reference, data, end, params);
+    });
+}
+
+}  // namespace sornela::app

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+class QButtonGroup;
+class QLineEdit;
+class QPushButton;
+
+namespace sornela::app {
+
+class OperationRunner;
+
+//! The tab "Слияние\nфайлов": merging the workbooks of a folder into a reference workbook.
+class UnionTab : public QWidget {
+    Q_OBJECT
+  public:
+    explicit UnionTab(OperationRunner& runner, QWidget* parent = nullptr);
+
+    QPushButton* action() const { return action_; }
+    QPushButton* params_button() const { return params_button_; }
+    QButtonGroup* variant() const { return variant_; }
+    QLineEdit* skip_rows_entry() const { return skip_rows_entry_; }
+    //! Selection slots: unset until first chosen; a cancelled dialog stores the empty text.
+    void set_data_folder(const QString& path) { data_folder_ = path; }
+    void set_reference(const QString& path) { reference_ = path; }
+    void set_end_folder(const QString& path) { end_folder_ = path; }
+    void set_params_file(const QString& path) { params_file_ = path; }
+
+  private:
+    void select_params_file_merger();
+    void merge_tables();
+
+    OperationRunner& runner_;
+    QButtonGroup* variant_;
+    QLineEdit* skip_rows_entry_;
+    QPushButton* params_button_;
+    QPushButton* action_;
+    std::optional<QString> data_folder_;
+    std::optional<QString> reference_;
+    std::optional<QString> end_folder_;
+    std::optional<QString> params_file_;
+};
+
+}  // namespace sornela::app
