@@ -21,7 +21,9 @@ int main(int argc, char** argv) {
     sornela::bench::write_bench_workbook(folder + "/split_200_groups.xlsx",
                                          TextStorage::SharedStringsAfterSheet, rows, 200);
     sornela::bench::write_people_workbook(folder + "/people.xlsx", rows);
+    sornela::bench::write_join_workbooks(folder, rows);
     std::cout << folder << "/inline_refs.xlsx\n" << folder << "/shared_after_sheet.xlsx\n"
-              << folder << "/split_200_groups.xlsx\n" << folder << "/people.xlsx\n";
+              << folder << "/split_200_groups.xlsx\n" << folder << "/people.xlsx\n"
+              << folder << "/join_params.xlsx\n" << folder << "/join_first.xlsx\n" << folder << "/join_second.xlsx\n";
     return 0;
 }

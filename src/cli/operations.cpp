@@ -5,6 +5,7 @@
 #include "documents/create_batch_documents.h"
 #include "documents/generate_docs.h"
 #include "personal/preparation_list.h"
+#include "restructure/comparsion_two_tables.h"
 #include "restructure/split_table.h"
 #include "tables/conversions.h"
 
@@ -46,6 +47,11 @@ bool run_batch_documents(Reporter& reporter, const std::vector<std::string>& a) 
     return true;
 }
 
+bool run_merging_two_tables(Reporter& reporter, const std::vector<std::string>& a) {
+    processing_comparison(reporter, a[0], a[1], a[2], a[3], a[4], a[5]);
+    return true;
+}
+
 }  // namespace
 
 const std::vector<Operation>& operations() {
@@ -59,6 +65,7 @@ const std::vector<Operation>& operations() {
          run_generate_docs},
         {"processing_create_batch_documents", {"DATA_FILE", "TEMPLATE_FOLDER", "RESULT_FOLDER", "NAME_COLUMN"},
          run_batch_documents},
+        {"merging_two_tables", {"PARAMS", "SHEET1", "SHEET2", "FILE1", "FILE2", "FOLDER"}, run_merging_two_tables},
     };
     return all;
 }
