@@ -15,6 +15,7 @@
 #include "app/batch_tab.h"
 #include "app/documents_tab.h"
 #include "app/entry_menu.h"
+#include "app/join_tab.h"
 #include "app/list_tab.h"
 #include "app/operation_runner.h"
 #include "app/split_tab.h"
@@ -45,10 +46,7 @@ const TabEntry kTabs[] = {
      "Подсчет по всем колонкам таблицы базовых статистик и категорий\nПРИМЕЧАНИЯ\nДанные обрабатываются "
      "только с первого листа файла Excel!!!\nЗаголовок таблицы должен занимать только первую строку!\nДля "
      "корректной работы программы уберите из таблицы\n объединенные ячейки"},
-    {"Слияние\n2 таблиц",
-     "Соединение 2 таблиц по совпадающим значениям.\nПоиск значений которые есть в обоих таблицах или "
-     "только в одной.\nПРИМЕЧАНИЕ\nЗаголовок таблиц должен занимать только первую строку!\nДля корректной "
-     "работы программы уберите из таблицы\nобъединенные ячейки"},
+    {"Слияние\n2 таблиц", nullptr},
     {"Извлечение\nданных", "Извлечение данных из файлов Excel с сложной структурой"},
     {"Обработка\nотчетов",
      "Обработка табличных отчетов\nПодсчет данных в табличных отчетах путем сложения значений ячеек"},
@@ -136,6 +134,7 @@ QWidget* MainWindow::operation_page(std::size_t position) {
         case 1: return new SplitTab(*runner_);
         case 2: return new DocumentsTab(*runner_);
         case 3: return new BatchTab(*runner_);
+        case 6: return new JoinTab(*runner_);
         default: return nullptr;
     }
 }
