@@ -98,8 +98,8 @@ constexpr std::size_t kWorkbooks = 6;
 
 // ---- Texts of keys --------------------------------------------------------------------------
 
-// White space as str.strip() knows it: the ASCII controls \t to \r and \x1c to \x1f, the space,
-// and the Unicode spaces and separators.
+// White space at the ends of a key: the ASCII controls \t to \r and \x1c to \x1f, the space,
+// and the Unicode spaces and separators (the no-break space among them).
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 ||
            c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
@@ -109,6 +109,8 @@ bool is_white_space(char32_t c) {
 // The code point that ends at `end` (exclusive) and where it starts.
 std::pair<char32_t, std::size_t> code_point_before(std::string_view text, std::size_t end) {
     std::size_t start = end - 1;
+    if (static_cast<unsigned char>(text[start]) < 0x80)
+        return {static_cast<char32_t>(text[start]), start};
     while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
     const std::u32string decoded = to_qstring(text.substr(start, end - start)).toStdU32String();
     return {decoded.empty() ? 0 : decoded.front(), start};
@@ -116,6 +118,8 @@ std::pair<char32_t, std::size_t> code_point_before(std::string_view text, std::s
 
 std::pair<char32_t, std::size_t> code_point_at(std::string_view text, std::size_t start) {
     std::size_t end = start + 1;
+    if (static_cast<unsigned char>(text[start]) < 0x80)
+        return {static_cast<char32_t>(text[start]), end};
     while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
     const std::u32string decoded = to_qstring(text.substr(start, end - start)).toStdU32String();
     return {decoded.empty() ? 0 : decoded.front(), end};
