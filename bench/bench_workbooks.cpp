@@ -237,6 +237,36 @@ void fill_birth_dates(SheetWriter& sheet, int rows) {
     }
 }
 
+// ---- Two tables to join ----
+
+std::vector<std::string> client(std::mt19937& random, int number) {
+    std::uniform_int_distribution<int> percent(0, 99), surname(0, 29), name(0, 19), patronymic(0, 14);
+    std::uniform_int_distribution<int> day(1, 28), month(1, 12), year(1950, 2008), city(0, 9), sum(0, 1000000);
+    const auto two = [](int n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    const std::string date =
+        std::to_string(year(random)) + "-" + two(month(random)) + "-" + two(day(random)) + " 00:00:00";
+    return {"Д-" + std::to_string(100000 + number), kPeopleSurnames[surname(random)], kPeopleNames[name(random)],
+            kPeoplePatronymics[patronymic(random)], date, kCities[city(random)],
+            "+7 (9" + digits(random, 2) + ") " + digits(random, 3) + "-" + digits(random, 2) + "-" + digits(random, 2),
+            std::to_string(sum(random)) + "." + digits(random, 2), percent(random) < 70 ? "Действует" : "Закрыт",
+            "Заявка № " + std::to_string(number) + " от клиента"};
+}
+
+void fill_clients(SheetWriter& sheet, const std::vector<std::vector<std::string>>& rows) {
+    const char* const headers[] = {"Номер договора", "Фамилия", "Имя", "Отчество", "Дата рождения",
+                                   "Город", "Телефон", "Сумма", "Статус", "Комментарий"};
+    sheet.start_row(1);
+    for (int c = 0; c < 10; ++c) sheet.text(1, c, headers[c]);
+    sheet.end_row();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const int row = static_cast<int>(r) + 2;
+        sheet.start_row(row);
+        for (int c = 0; c < 10; ++c)
+            if (!rows[r][static_cast<std::size_t>(c)].empty()) sheet.text(row, c, rows[r][static_cast<std::size_t>(c)]);
+        sheet.end_row();
+    }
+}
+
 void add_part(zip_t* archive, const std::string& name, const std::string& content) {
     zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
     if (source == nullptr || zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE) < 0)
@@ -350,6 +380,56 @@ void write_birth_dates_workbook(const std::string& path, int rows) {
     SheetWriter sheet(TextStorage::SharedStringsAfterSheet);
     fill_birth_dates(sheet, rows);
     write_package(path, sheet, true);
+}
+
+void write_join_workbooks(const std::string& folder, int rows) {
+    std::mt19937 random(20261215);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::vector<std::vector<std::string>> first;
+    first.reserve(static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+        if (!first.empty() && percent(random) < 1)
+            first.push_back(first[std::uniform_int_distribution<std::size_t>(0, first.size() - 1)(random)]);
+        else
+            first.push_back(client(random, r));
+        for (std::size_t c = 4; c < 10; ++c)
+            if (percent(random) < 5) first.back()[c].clear();
+    }
+    // The first table's rows in another order, each at most once.
+    std::vector<std::size_t> order(first.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), random);
+    std::vector<std::vector<std::string>> second;
+    second.reserve(static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+        if (percent(random) < 10) {
+            second.push_back(client(random, rows + r));
+            continue;
+        }
+        std::vector<std::string> row = first[order[static_cast<std::size_t>(r)]];
+        if (percent(random) < 20) row[6] = client(random, r)[6];
+        if (percent(random) < 20) row[7] = client(random, r)[7];
+        if (percent(random) < 5) row[7].clear();
+        if (percent(random) < 3) row[1] = " " + row[1];
+        second.push_back(std::move(row));
+    }
+    SheetWriter first_sheet(TextStorage::SharedStringsAfterSheet), second_sheet(TextStorage::SharedStringsAfterSheet);
+    fill_clients(first_sheet, first);
+    fill_clients(second_sheet, second);
+    write_package(folder + "/join_first.xlsx", first_sheet, true);
+    write_package(folder + "/join_second.xlsx", second_sheet, true);
+    SheetWriter parameters(TextStorage::SharedStringsAfterSheet);
+    parameters.start_row(1);
+    parameters.text(1, 0, "Первая таблица");
+    parameters.text(1, 1, "Вторая таблица");
+    parameters.end_row();
+    for (int row = 2; row <= 3; ++row) {
+        parameters.start_row(row);
+        parameters.number(row, 0, std::to_string(row - 1));
+        parameters.number(row, 1, std::to_string(row - 1));
+        parameters.end_row();
+    }
+    write_package(folder + "/join_params.xlsx", parameters, true);
 }
 
 }  // namespace sornela::bench

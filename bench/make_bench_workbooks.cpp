@@ -30,5 +30,7 @@ int main(int argc, char** argv) {
     std::cout << folder << "/inline_refs.xlsx\n" << folder << "/shared_after_sheet.xlsx\n"
               << folder << "/split_200_groups.xlsx\n" << folder << "/people.xlsx\n";
     std::cout << folder << "/birth_dates.xlsx\n" << folder << "/full_names.xlsx\n";
+    std::cout << folder << "/join_params.xlsx\n" << folder << "/join_first.xlsx\n" << folder << "/join_second.xlsx\n";
+    sornela::bench::write_join_workbooks(folder, rows);
     return 0;
 }

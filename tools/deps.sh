@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build and the tests need, only those that are missing.
 set -euo pipefail
-packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libzip-dev libpugixml-dev
+packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libzip-dev zlib1g-dev libpugixml-dev
           libxlsxwriter-dev libgtest-dev libgmock-dev libbenchmark-dev zip unzip
-          libreoffice-writer-nogui poppler-utils)
+          libreoffice-writer-nogui libreoffice-calc-nogui poppler-utils clang-format)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -19,6 +19,7 @@
 #include "app/documents_tab.h"
 #include "app/entry_menu.h"
 #include "app/extract_tab.h"
+#include "app/join_tab.h"
 #include "app/list_tab.h"
 #include "app/operation_runner.h"
 #include "app/report_tab.h"
@@ -33,38 +34,33 @@ namespace sornela::app {
 
 namespace {
 
+// A tab of the notebook: its caption and how its page is made.
 struct TabEntry {
     const char* caption;
-    const char* description;
+    QWidget* (*make)(OperationRunner& runner);
 };
 
-// Tabs in notebook order; a tab without a description here is an operation page of its own.
-const TabEntry kTabs[] = {
-    {"Обработка\nсписка", nullptr},
-    {"Разделение\n таблицы", nullptr},
-    {"Создание\nдокументов", nullptr},
-    {"Пакетное создание\nдокументов", nullptr},
-    {"Обработка\nдат рождения", nullptr},
-    {"Подсчет\nданных", nullptr},
-    {"Слияние\n2 таблиц",
-     "Соединение 2 таблиц по совпадающим значениям.\nПоиск значений которые есть в обоих таблицах или "
-     "только в одной.\nПРИМЕЧАНИЕ\nЗаголовок таблиц должен занимать только первую строку!\nДля корректной "
-     "работы программы уберите из таблицы\nобъединенные ячейки"},
-    {"Извлечение\nданных", nullptr},
-    {"Обработка\nотчетов", nullptr},
-    {"Слияние\nфайлов", nullptr},
-    {"Склонение ФИО\nпо падежам", nullptr},
-    {"Разница\n2 таблиц", nullptr},
-    {"Сводные\nтаблицы", nullptr},
-};
-
-QWidget* description_only_page(const char* description) {
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    layout->addWidget(description_frame(QString::fromUtf8(description)), 0, Qt::AlignHCenter);
-    return page;
+template <class Tab>
+QWidget* make_tab(OperationRunner& runner) {
+    return new Tab(runner);
 }
+
+// The operation tabs in notebook order.
+const TabEntry kTabs[] = {
+    {"Обработка\nсписка", make_tab<ListTab>},
+    {"Разделение\n таблицы", make_tab<SplitTab>},
+    {"Создание\nдокументов", make_tab<DocumentsTab>},
+    {"Пакетное создание\nдокументов", make_tab<BatchTab>},
+    {"Обработка\nдат рождения", make_tab<DatesTab>},
+    {"Подсчет\nданных", make_tab<StatTab>},
+    {"Слияние\n2 таблиц", make_tab<JoinTab>},
+    {"Извлечение\nданных", make_tab<ExtractTab>},
+    {"Обработка\nотчетов", make_tab<ReportTab>},
+    {"Слияние\nфайлов", make_tab<UnionTab>},
+    {"Склонение ФИО\nпо падежам", make_tab<DeclensionTab>},
+    {"Разница\n2 таблиц", make_tab<DiffTab>},
+    {"Сводные\nтаблицы", make_tab<SvodTab>},
+};
 
 }  // namespace
 
@@ -109,30 +105,8 @@ MainWindow::MainWindow(MessagePresenter* presenter)
 MainWindow::~MainWindow() { qApp->removeEventFilter(entry_menu_); }
 
 void MainWindow::build_tabs() {
-    for (std::size_t i = 0; i < std::size(kTabs); ++i) {
-        const TabEntry& tab = kTabs[i];
-        QWidget* page = tab.description ? description_only_page(tab.description) : operation_page(i);
-        notebook_->addTab(page, QString::fromUtf8(tab.caption));
-    }
+    for (const TabEntry& tab : kTabs) notebook_->addTab(tab.make(*runner_), QString::fromUtf8(tab.caption));
     notebook_->addTab(new AboutTab, QStringLiteral("О ПРОГРАММЕ"));
-}
-
-QWidget* MainWindow::operation_page(std::size_t position) {
-    switch (position) {
-        case 0: return new ListTab(*runner_);
-        case 1: return new SplitTab(*runner_);
-        case 2: return new DocumentsTab(*runner_);
-        case 3: return new BatchTab(*runner_);
-        case 11: return new DiffTab(*runner_);
-        case 4: return new DatesTab(*runner_);
-        case 10: return new DeclensionTab(*runner_);
-        case 7: return new ExtractTab(*runner_);
-        case 8: return new ReportTab(*runner_);
-        case 5: return new StatTab(*runner_);
-        case 12: return new SvodTab(*runner_);
-        case 9: return new UnionTab(*runner_);
-        default: return nullptr;
-    }
 }
 
 void MainWindow::set_actions_enabled(bool enabled) {

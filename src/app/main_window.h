@@ -32,7 +32,6 @@ protected:
 private:
     void build_tabs();
     //! The operation page at a notebook position.
-    QWidget* operation_page(std::size_t position);
     void set_actions_enabled(bool enabled);
 
     std::unique_ptr<MessagePresenter> own_presenter_;

@@ -9,6 +9,7 @@
 #include "personal/preparation_list.h"
 #include "restructure/diff_tables.h"
 #include "personal/processing_date.h"
+#include "restructure/comparsion_two_tables.h"
 #include "restructure/split_table.h"
 #include "stats/counting_report.h"
 #include "stats/extract_data_from_xlsx.h"
@@ -136,6 +137,11 @@ bool run_union_tables(Reporter& reporter, const std::vector<std::string>& a) {
     return true;
 }
 
+bool run_merging_two_tables(Reporter& reporter, const std::vector<std::string>& a) {
+    processing_comparison(reporter, a[0], a[1], a[2], a[3], a[4], a[5]);
+    return true;
+}
+
 }  // namespace
 
 const std::vector<Operation>& operations() {
@@ -160,6 +166,7 @@ const std::vector<Operation>& operations() {
          run_generate_svod},
         {"union_tables", {"VARIANT(0|1|2)", "SKIP_ROWS", "REFERENCE", "DATA_FOLDER", "OUTPUT_FOLDER", "[PARAMS]"},
          run_union_tables},
+        {"merging_two_tables", {"PARAMS", "SHEET1", "SHEET2", "FILE1", "FILE2", "FOLDER"}, run_merging_two_tables},
     };
     return all;
 }

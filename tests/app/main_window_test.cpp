@@ -22,6 +22,7 @@
 #include "app/declension_tab.h"
 #include "app/entry_menu.h"
 #include "app/extract_tab.h"
+#include "app/join_tab.h"
 #include "app/list_tab.h"
 #include "app/main_window.h"
 #include "app/operation_runner.h"
@@ -505,6 +506,48 @@ TEST(UnionTab, RefusesTheParameterFileOutsideVariantVAndRunsTheMerge) {
     wait_until_idle(window.runner());
     EXPECT_EQ(presenter.boxes.back(),
               "error: Выберите папку с файлами,эталонный файл и папку куда будут генерироваться файлы");
+}
+
+TEST(JoinTab, RunsTheJoinWithItsSelectionsAndSheetNames) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    auto* join = qobject_cast<JoinTab*>(window.notebook()->widget(6));
+    ASSERT_NE(join, nullptr);
+    EXPECT_EQ(join->action()->text().toStdString(), "7) Произвести слияние\nтаблиц");
+    join->action()->click();
+    wait_until_idle(window.runner());
+    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{
+                                   "error: Выберите файлы с данными и папку куда будет генерироваться файл"}));
+    presenter.boxes.clear();
+
+    const std::string parameters = testing::WorkbookFixture()
+        .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Первая</t></is></c>
+            <c r="B1" t="inlineStr"><is><t>Вторая</t></is></c></row>
+            <row r="2"><c r="A2"><v>1</v></c><c r="B2"><v>1</v></c></row>)")
+        .save("параметры слияния.xlsx");
+    const std::string table = testing::WorkbookFixture()
+        .sheet("Клиенты", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>ФИО</t></is></c></row>
+            <row r="2"><c r="A2" t="inlineStr"><is><t>Иванов</t></is></c></row>)")
+        .save("клиенты.xlsx");
+    const QString folder = QString::fromStdString(testing::test_folder() + "/вкладка слияния");
+    QDir().mkpath(folder);
+    join->set_parameters(QString::fromStdString(parameters));
+    join->set_first_file(QString::fromStdString(table));
+    join->set_second_file(QString::fromStdString(table));
+    join->set_folder(folder);
+    join->first_sheet_entry()->setText(QStringLiteral("Клиенты"));
+    join->second_sheet_entry()->setText(QStringLiteral("Клиенты "));  // passed as typed
+    join->action()->click();
+    wait_until_idle(window.runner());
+    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{
+                                   "error: Во втором файле нет листа с таким названием!\nПроверьте написание "
+                                   "названия листа"}));
+    presenter.boxes.clear();
+    join->second_sheet_entry()->setText(QStringLiteral("Клиенты"));
+    join->action()->click();
+    wait_until_idle(window.runner());
+    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{"info: Данные успешно обработаны"}));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 6);
 }
 
 }  // namespace

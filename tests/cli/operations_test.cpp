@@ -346,5 +346,30 @@ TEST(CliOperations, UnionTablesTakesTheParameterWorkbookOnlyInVariantV) {
               2);
 }
 
+TEST(CliOperations, MergingTwoTables) {
+    const QString out = folder();
+    const QString parameters = QString::fromStdString(testing::WorkbookFixture()
+        .sheet("Лист1", R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>1</v></c></row>)")
+        .save("параметры.xlsx"));
+    const QString table = book();
+    const CliRun run = run_in(out, {QStringLiteral("merging_two_tables"), parameters, QStringLiteral("Лист1"),
+                                    QStringLiteral("Лист1"), table, table, out});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
+                       "\"text\": \"Данные успешно обработаны\"}\n");
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.xlsx")}, QDir::Files).size(), 6);
+    const CliRun beyond = run_in(out, {QStringLiteral("merging_two_tables"),
+                                       QString::fromStdString(testing::WorkbookFixture()
+                                           .sheet("Лист1", R"(<row r="1"><c r="A1"><v>2</v></c><c r="B1"><v>1</v></c></row>)")
+                                           .save("параметры 2.xlsx")),
+                                       QStringLiteral("Лист1"), QStringLiteral("Лист1"), table, table, out});
+    EXPECT_EQ(beyond.exit_code, 1);
+    EXPECT_NE(beyond.log.find(" - AN ERROR HAS OCCURRED\n"), std::string::npos) << beyond.log;
+    EXPECT_NE(beyond.log.find("IndexError: a key column number beyond its table"), std::string::npos) << beyond.log;
+    EXPECT_EQ(run_in(out, {QStringLiteral("merging_two_tables"), parameters, QStringLiteral("Лист1")}).exit_code, 2);
+    EXPECT_NE(run_in(out, {QStringLiteral("--help")}).out.find("merging_two_tables PARAMS SHEET1 SHEET2 FILE1 FILE2 FOLDER"),
+              std::string::npos);
+}
+
 }  // namespace
 }  // namespace sornela

@@ -1,0 +1,58 @@
+#include "app/join_tab.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/operation_runner.h"
+#include "app/tab_layout.h"
+#include "restructure/comparsion_two_tables.h"
+
+namespace sornela::app {
+
+namespace {
+
+const char* const kDescription =
+    "Соединение 2 таблиц по совпадающим значениям.\nПоиск значений которые есть в обоих таблицах "
+    "или только в "
+    "одной.\nПРИМЕЧАНИЕ\nЗаголовок таблиц должен занимать только первую строку!\nДля корректной "
+    "работы программы "
+    "уберите из таблицы\nобъединенные ячейки";
+
+}  // namespace
+
+JoinTab::JoinTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
+    const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
+    // The parameter workbook is offered as .xlsx only.
+    auto* parameters_button = step_button(QStringLiteral("1) Выберите файл с параметрами слияния"));
+    connect(parameters_button, &QPushButton::clicked, this, [this] {
+        parameters_ = QFileDialog::getOpenFileName(
+            this, QString(), QString(), QStringLiteral("Excel files (*.xlsx);;all files (*.*)"));
+    });
+    page.preparation->addWidget(parameters_button, 0, Qt::AlignHCenter);
+    add_choice_step(this, page.preparation, QStringLiteral("2) Выберите первый файл с данными"),
+                    Choice::Workbook, first_file_);
+    first_sheet_ = labelled_entry(
+        page.preparation, QStringLiteral("3) Введите название листа в первом файле"), QString());
+    add_choice_step(this, page.preparation, QStringLiteral("4) Выберите второй файл с данными"),
+                    Choice::Workbook, second_file_);
+    second_sheet_ = labelled_entry(
+        page.preparation, QStringLiteral("5) Введите название листа во втором файле"), QString());
+    add_choice_step(this, page.preparation, QStringLiteral("6) Выберите конечную папку"),
+                    Choice::Folder, folder_);
+    action_ =
+        add_action(this, page, QStringLiteral("7) Произвести слияние\nтаблиц"), [this] { act(); });
+}
+
+void JoinTab::act() {
+    runner_.run(
+        [parameters = slot_path(parameters_), first_sheet = first_sheet_->text().toStdString(),
+         second_sheet = second_sheet_->text().toStdString(), first_file = slot_path(first_file_),
+         second_file = slot_path(second_file_), folder = slot_path(folder_)](Reporter& reporter) {
+            processing_comparison(reporter, parameters, first_sheet, second_sheet, first_file,
+                                  second_file, folder);
+        });
+}
+
+}  // namespace sornela::app

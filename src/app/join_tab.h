@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+class QLineEdit;
+class QPushButton;
+
+namespace sornela::app {
+
+class OperationRunner;
+
+//! The join tab: two tables joined on the key columns a parameter workbook lists.
+class JoinTab : public QWidget {
+    Q_OBJECT
+  public:
+    explicit JoinTab(OperationRunner& runner, QWidget* parent = nullptr);
+
+    QPushButton* action() const { return action_; }
+    QLineEdit* first_sheet_entry() const { return first_sheet_; }
+    QLineEdit* second_sheet_entry() const { return second_sheet_; }
+    //! Selection slots: unset until first chosen; a cancelled dialog stores the empty text.
+    void set_parameters(const QString& path) { parameters_ = path; }
+    void set_first_file(const QString& path) { first_file_ = path; }
+    void set_second_file(const QString& path) { second_file_ = path; }
+    void set_folder(const QString& path) { folder_ = path; }
+
+  private:
+    void act();
+
+    OperationRunner& runner_;
+    QLineEdit* first_sheet_;
+    QLineEdit* second_sheet_;
+    QPushButton* action_;
+    std::optional<QString> parameters_;
+    std::optional<QString> first_file_;
+    std::optional<QString> second_file_;
+    std::optional<QString> folder_;
+};
+
+}  // namespace sornela::app

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tables/report.h"
+#include "tables/value.h"
+
+namespace sornela {
+
+//! The join tab's action: checks that the parameter workbook, both data workbooks and the
+//! folder were chosen (unset ones are nothing) and runs merging_two_tables with the sheet names
+//! as typed.
+void processing_comparison(Reporter& reporter, const std::optional<std::string>& file_params,
+                           const std::string& first_sheet_name,
+                           const std::string& second_sheet_name,
+                           const std::optional<std::string>& first_file,
+                           const std::optional<std::string>& second_file,
+                           const std::optional<std::string>& path_to_end_folder);
+
+//! Joins the tables of two named sheets on the key columns that a parameter workbook lists by
+//! number (column A for the first table, column B for the second), once ignoring case and
+//! spaces and once respecting them, and writes for each pass the duplicate keys, the join and
+//! the updated first table into the folder.
+void merging_two_tables(Reporter& reporter, const std::string& file_params,
+                        const std::string& first_sheet_name, const std::string& second_sheet_name,
+                        const std::string& first_file, const std::string& second_file,
+                        const std::string& path_to_end_folder);
+
+//! The key numbers of one parameter column: the cells holding a positive whole number, in order.
+std::vector<std::int64_t> convert_params_columns_to_int(const std::vector<Value>& cells);
+
+//! The name that marks a file's clashing columns: the file name cut before ".xlsx"; a name
+//! without ".xlsx" (an .xlsm workbook) is kept whole.
+std::string join_base_name(const std::string& path);
+
+//! Column names for the sheets that show both tables side by side: a name both tables carry
+//! gets "_{first base name}" on the first side and "_{second base name}" on the second.
+struct SideBySideNames {
+    std::vector<std::string> first, second;
+};
+SideBySideNames clean_ending_columns(const std::vector<std::string>& first_names,
+                                     const std::vector<std::string>& second_names,
+                                     const std::string& first_base, const std::string& second_base);
+
+//! Text with the white space at both ends removed (any Unicode white space, no-break space
+//! included).
+std::string trim_key_text(const std::string& text);
+
+namespace comparsion_two_tables {
+//! A date-time as "dd.mm.yyyy"; anything else as the text that asks to check the cell.
+std::string create_doc_convert_date(const Value& value);
+}  // namespace comparsion_two_tables
+
+}  // namespace sornela
