@@ -24,6 +24,14 @@ bool is_device_name(const QString& name) {
            stem[3] >= QLatin1Char('1') && stem[3] <= QLatin1Char('9');
 }
 
+// "run_split" out of "void sornela::{anonymous}::run_split(sornela::Reporter&, …)".
+std::string bare_function_name(std::string_view signature) {
+    std::string_view name = signature.substr(0, signature.find('('));
+    const std::size_t last = name.find_last_of(": ");
+    if (last != std::string_view::npos && last + 1 < name.size()) name = name.substr(last + 1);
+    return std::string(name.empty() ? signature : name);
+}
+
 }  // namespace
 
 std::string without_log_reference(const std::string& message) {
@@ -38,7 +46,9 @@ void run_or_stop(Reporter& reporter, const std::function<void()>& body) {
     try {
         body();
     } catch (const OperationStop& stop) {
-        if (stop.log_detail) SORNELA_LOG_FAILURE(*stop.log_detail);
+        if (stop.log_detail)
+            log_failure(stop.where.file_name(), bare_function_name(stop.where.function_name()).c_str(),
+                        static_cast<int>(stop.where.line()), *stop.log_detail);
         reporter.error(kMessageTitle, stop.log_detail && !error_log_writable() ? without_log_reference(stop.message)
                                                                                 : stop.message);
     }

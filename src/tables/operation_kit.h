@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,8 +21,14 @@ namespace sornela {
 //! A run that cannot go on: the text of its error box and, for a failure worth logging, what
 //! error.log gets first (as "AN ERROR HAS OCCURRED" with this detail).
 struct OperationStop {
+    OperationStop(std::string text, std::optional<std::string> detail = std::nullopt,
+                  std::source_location thrown_at = std::source_location::current())
+        : message(std::move(text)), log_detail(std::move(detail)), where(thrown_at) {}
+
     std::string message;
-    std::optional<std::string> log_detail = std::nullopt;
+    std::optional<std::string> log_detail;
+    //! Where the run stopped: error.log names that module and function.
+    std::source_location where;
 };
 
 //! Runs an operation's body; an OperationStop ends the run with its error box (without its

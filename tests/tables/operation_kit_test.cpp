@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QString>
 
 #include "support/recording_reporter.h"
@@ -102,6 +103,21 @@ TEST(OperationKit, StopsCarryTheOperationsTexts) {
         }
     }
     EXPECT_NO_THROW(stop_on_save_failure(std::nullopt, "a.xlsx", texts));
+}
+
+void stop_with_a_logged_failure() { throw OperationStop{"Сбой", "detail of the failure"}; }
+
+// error.log names the module and function that stopped the run, not the kit.
+TEST(OperationKit, LoggedStopsNameWhereTheyWereThrown) {
+    const std::string log_path = testing::test_folder() + "/error.log";
+    start_error_log(log_path);
+    testing::RecordingReporter reporter;
+    run_or_stop(reporter, stop_with_a_logged_failure);
+    QFile log(QString::fromStdString(log_path));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const std::string text = log.readAll().toStdString();
+    EXPECT_NE(text.find(" - operation_kit_test - ERROR - stop_with_a_logged_failure: "), std::string::npos) << text;
+    EXPECT_NE(text.find("AN ERROR HAS OCCURRED\ndetail of the failure\n"), std::string::npos) << text;
 }
 
 // When error.log cannot be written, the user is not sent to it.
