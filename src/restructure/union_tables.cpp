@@ -13,7 +13,7 @@
 #include "tables/read_sheet.h"
 #include "tables/text_convert.h"
 #include "tables/workbook.h"
-#include "tables/workbook_folder.h"
+#include "tables/folder_walk.h"
 
 namespace sornela {
 

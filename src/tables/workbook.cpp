@@ -70,6 +70,7 @@ auto guarded(F&& step) -> ReadResult<decltype(step())> {
 // An encrypted workbook is not a zip package but a compound file holding an "EncryptionInfo"
 // stream (its directory names the stream in UTF-16).
 bool is_password_protected(const std::string& path) {
+    if (path.empty()) return false;
     QFile file(QString::fromUtf8(path));
     if (!file.open(QIODevice::ReadOnly)) return false;
     static const QByteArray kCompoundFile("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
