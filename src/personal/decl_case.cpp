@@ -298,7 +298,7 @@ void run_declension(Reporter& reporter, const std::string& name_column,
     options.mode = ReadMode::TypedWithTextColumns;
     options.text_columns = {name_column};
     auto read = read_sheet(data_file, options);
-    if (!read) throw OperationStop{kUnreadable};
+    if (!read) throw OperationStop{unreadable_message(read.error(), data_file, kUnreadable)};
     const Table& table = *read;
     const auto position = table.find_column_by_text(name_column);
     if (!position) throw OperationStop{fill_in(kNoNameColumn, "column", name_column)};

@@ -488,7 +488,7 @@ void run_processing(Reporter& reporter, const std::string& raw_date, const std::
     ReadOptions options;
     options.mode = ReadMode::TypedKeepBlanks;
     auto read = read_sheet(name_file_data, options);
-    if (!read) throw OperationStop{kUnreadable};
+    if (!read) throw OperationStop{unreadable_message(read.error(), name_file_data, kUnreadable)};
     Table table = std::move(*read);
     const auto birth_column = table.find_column_by_text(name_column);
     if (!birth_column)

@@ -478,7 +478,7 @@ Table read_filled_table(const std::string& file, const std::string& sheet_name) 
     auto read = read_sheet(file, options);
     if (!read && read.error().kind == ReadErrorKind::SheetNotFound)
         throw OperationStop{fill_in(kNotSheet, "sheet", sheet_name), "NotSheet: " + sheet_name};
-    if (!read) throw OperationStop{kUnreadable};
+    if (!read) throw OperationStop{unreadable_message(read.error(), file, kUnreadable)};
     Table table = std::move(*read);
     table.fill_missing(Value(kNotFilled));
     return table;
