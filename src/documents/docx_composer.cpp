@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "package/relationships.h"
+#include "package/xml_reader.h"
 #include "package/read_failure.h"
 
 namespace sornela::docs {
@@ -31,8 +32,14 @@ std::string extension_of(const std::string& part) {
 }
 
 pugi::xml_document parse(const std::string& xml, const std::string& what) {
+    // Read strictly first, as every part of a package is: no DOCTYPE, no unknown entity, nesting
+    // within the bound (the walks below recurse over the elements).
+    try {
+        package::check_well_formed(xml);
+    } catch (const package::ReadFailure& e) {
+        throw DocumentError("damaged part: " + what + ": " + e.what());
+    }
     pugi::xml_document doc;
-    // No DOCTYPE handling: pugixml does not expand entities; a malformed part is refused.
     if (!doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single))
         throw DocumentError("damaged part: " + what);
     return doc;
@@ -87,8 +94,8 @@ struct DocxComposer::State {
     std::string main, rels_name, prefix;
     pugi::xml_node body, final_section;
     int next_rel = 1, next_num = 1, next_abstract = 0, copies = 0;
-    //! Stored parts by a hash of extension and content, to store identical parts once.
-    std::unordered_multimap<std::size_t, std::string> parts_by_hash;
+    //! Parts by extension and size, to store identical parts once without inflating every part.
+    std::unordered_multimap<std::string, std::string> parts_by_size;
 
     explicit State(DocxPackage base) : package(std::move(base)) {
         main = package.main_part_name();
@@ -115,18 +122,19 @@ struct DocxComposer::State {
             next_num = std::max(next_num, n.attribute("w:numId").as_int() + 1);
         for (pugi::xml_node n : numbering.document_element().children("w:abstractNum"))
             next_abstract = std::max(next_abstract, n.attribute("w:abstractNumId").as_int() + 1);
-        for (const std::string& name : package.part_names()) parts_by_hash.emplace(content_hash(name, package.part(name)), name);
+        for (const std::string& name : package.part_names()) parts_by_size.emplace(size_key(package, name), name);
     }
 
-    static std::size_t content_hash(const std::string& name, const std::string& content) {
-        return std::hash<std::string>{}(extension_of(name)) ^ (std::hash<std::string_view>{}(content) * 31);
+    static std::string size_key(const DocxPackage& owner, const std::string& name) {
+        return extension_of(name) + ":" + std::to_string(owner.part_size(name));
     }
 
-    // A part of the base with the same extension and content, if there is one.
-    std::optional<std::string> stored_copy(std::size_t hash, const std::string& name, const std::string& content) const {
-        const auto [first, last] = parts_by_hash.equal_range(hash);
+    // A part of the base with the same extension and content, if there is one. Only parts of
+    // the same size are inflated to compare them.
+    std::optional<std::string> stored_copy(const DocxPackage& source, const std::string& name) const {
+        const auto [first, last] = parts_by_size.equal_range(size_key(source, name));
         for (auto it = first; it != last; ++it)
-            if (extension_of(it->second) == extension_of(name) && package.part(it->second) == content) return it->second;
+            if (package.part(it->second) == source.part(name)) return it->second;
         return std::nullopt;
     }
 
@@ -178,9 +186,7 @@ struct DocxComposer::State {
     // stored once. Returns the part's name in the base.
     std::string copy_part(const DocxPackage& source, const pugi::xml_document& source_types, const std::string& name,
                           int depth) {
-        const std::string& content = source.part(name);
-        const std::size_t hash = content_hash(name, content);
-        if (auto same = stored_copy(hash, name, content)) return *same;
+        if (auto same = stored_copy(source, name)) return *same;
         std::string target = name;
         while (package.has_part(target)) {
             const std::string extension = extension_of(name);
@@ -193,7 +199,6 @@ struct DocxComposer::State {
                 target += extension;
             }
         }
-        std::string copied = content;
         const auto inner = relationships_of(source, name);
         if (!inner.empty() && depth < 4) {
             pugi::xml_document inner_rels;
@@ -213,8 +218,8 @@ struct DocxComposer::State {
             }
             package.set_part(package::rels_part_of(target), serialize(inner_rels));
         }
-        package.set_part(target, copied);
-        parts_by_hash.emplace(hash, target);
+        package.copy_part_from(source, name, target);
+        parts_by_size.emplace(size_key(package, target), target);
         declare_content_type(source_types, name, target);
         return target;
     }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <string>
 
 #include "package/read_failure.h"
 
@@ -192,7 +193,9 @@ XmlReader::Event XmlReader::read_start_tag() {
         attributes_.push_back({local_part(attribute_name), raw});
         pos_ = end + 1;
     }
-    if (open_.size() >= kMaxXmlDepth) throw ReadFailure("malformed XML: nesting too deep");
+    if (open_.size() >= kMaxXmlDepth)
+        throw LimitExceeded("XML nested deeper than " + std::to_string(kMaxXmlDepth) +
+                            " elements (the nesting bound)");
     open_.push_back(qname);
     local_name_ = local_part(qname);
     return Event::StartElement;
@@ -269,6 +272,12 @@ std::string XmlReader::element_text() {
         if (e == Event::Text) out += text_;
         else if (e == Event::EndElement && depth() < level) return out;
         else if (e == Event::End) throw ReadFailure("malformed XML: unexpected end");
+    }
+}
+
+void check_well_formed(std::string_view document) {
+    XmlReader reader(document);
+    while (reader.next() != XmlReader::Event::End) {
     }
 }
 

@@ -63,6 +63,10 @@ private:
     bool root_done_ = false;
 };
 
+//! Reads a whole document; throws ReadFailure where XmlReader would (LimitExceeded for the
+//! nesting bound).
+void check_well_formed(std::string_view document);
+
 //! Local part of a qualified name: "x:row" gives "row".
 std::string_view local_part(std::string_view qualified_name);
 
