@@ -22,7 +22,7 @@ struct Expr {
         Call,       // name(operands...)
         List,       // [operands...]
         Unary,      // op operands[0]: "not", "-"
-        Binary,     // operands[0] op operands[1]
+        Binary,     // operands[0] operators[0] operands[1] operators[1] ... from left to right
         Conditional, // operands[1] if operands[0] else operands[2]
         Test         // operands[0] is [not] name: defined, none, string, number, ...
     };
@@ -30,6 +30,8 @@ struct Expr {
     std::string name;  // name, attribute, filter, function or operator
     TemplateValue value;
     std::vector<ExprPtr> operands;
+    std::vector<std::string> operators;  // Binary: one fewer than the operands
+    std::size_t depth = 1;               // levels of this expression tree, itself included
 };
 
 struct Node;

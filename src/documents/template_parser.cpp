@@ -1,6 +1,8 @@
 #include "documents/template_parser.h"
 
+#include <algorithm>
 #include <charconv>
+#include <string>
 
 namespace sornela::docs {
 
@@ -80,6 +82,50 @@ ExprPtr make(Expr::Kind kind, std::string name = {}) {
     return e;
 }
 
+void check_depth(std::size_t depth) {
+    if (depth > kMaxNestingDepth) fail("expression nested deeper than " + std::to_string(kMaxNestingDepth) + " levels");
+}
+
+// An expression whose operands are all in place: its depth counted and bounded.
+ExprPtr settled(ExprPtr e) {
+    for (const ExprPtr& operand : e->operands) e->depth = std::max(e->depth, operand->depth + 1);
+    check_depth(e->depth);
+    return e;
+}
+
+// "left op right" where operators of one level chain: "1 + 2 - 3" is one expression of three
+// operands, evaluated from left to right, however long the chain.
+ExprPtr chained(ExprPtr left, bool& chain_started, std::string op, ExprPtr right) {
+    if (!chain_started) {
+        auto chain = make(Expr::Kind::Binary);
+        chain->operands.push_back(std::move(left));
+        left = std::move(chain);
+        chain_started = true;
+    }
+    left->operators.push_back(std::move(op));
+    left->operands.push_back(std::move(right));
+    left->depth = std::max(left->depth, left->operands.back()->depth + 1);
+    left->depth = std::max(left->depth, left->operands.front()->depth + 1);
+    check_depth(left->depth);
+    return left;
+}
+
+// One level of recursive descent more, bounded, so that a deeply bracketed expression ends as a
+// syntax error instead of exhausting the stack.
+class Descent {
+public:
+    explicit Descent(std::size_t& depth) : depth_(depth) {
+        if (depth_ >= kMaxNestingDepth) fail("expression nested deeper than " + std::to_string(kMaxNestingDepth) + " levels");
+        ++depth_;
+    }
+    ~Descent() { --depth_; }
+    Descent(const Descent&) = delete;
+    Descent& operator=(const Descent&) = delete;
+
+private:
+    std::size_t& depth_;
+};
+
 class ExpressionParser {
 public:
     explicit ExpressionParser(std::string_view text) : tokens_(tokenize(text)) {}
@@ -105,6 +151,7 @@ public:
     }
 
     ExprPtr expression() {
+        const Descent descent(descent_);
         ExprPtr value = or_expression();
         if (!is_word("if")) return value;
         take();
@@ -120,45 +167,42 @@ public:
         e->operands.push_back(std::move(condition));
         e->operands.push_back(std::move(value));
         e->operands.push_back(std::move(otherwise));
-        return e;
+        return settled(std::move(e));
     }
 
 private:
-    ExprPtr binary(std::string op, ExprPtr left, ExprPtr right) {
-        auto e = make(Expr::Kind::Binary, std::move(op));
-        e->operands.push_back(std::move(left));
-        e->operands.push_back(std::move(right));
-        return e;
-    }
-
     ExprPtr or_expression() {
         ExprPtr left = and_expression();
+        bool chain = false;
         while (is_word("or")) {
             take();
-            left = binary("or", std::move(left), and_expression());
+            left = chained(std::move(left), chain, "or", and_expression());
         }
         return left;
     }
 
     ExprPtr and_expression() {
         ExprPtr left = not_expression();
+        bool chain = false;
         while (is_word("and")) {
             take();
-            left = binary("and", std::move(left), not_expression());
+            left = chained(std::move(left), chain, "and", not_expression());
         }
         return left;
     }
 
     ExprPtr not_expression() {
         if (!is_word("not")) return comparison();
+        const Descent descent(descent_);
         take();
         auto e = make(Expr::Kind::Unary, "not");
         e->operands.push_back(not_expression());
-        return e;
+        return settled(std::move(e));
     }
 
     ExprPtr comparison() {
         ExprPtr left = concatenation();
+        bool chain = false;
         while (true) {
             std::string op;
             if (is_op("==") || is_op("!=") || is_op("<") || is_op(">") || is_op("<=") || is_op(">=")) {
@@ -175,50 +219,55 @@ private:
                 if (negated) take();
                 auto test = make(Expr::Kind::Test, expect_name());
                 test->operands.push_back(std::move(left));
+                test = settled(std::move(test));
                 if (!negated) return test;
                 auto inverted = make(Expr::Kind::Unary, "not");
                 inverted->operands.push_back(std::move(test));
-                return inverted;
+                return settled(std::move(inverted));
             } else {
                 return left;
             }
-            left = binary(op, std::move(left), concatenation());
+            left = chained(std::move(left), chain, op, concatenation());
         }
     }
 
     ExprPtr concatenation() {
         ExprPtr left = additive();
+        bool chain = false;
         while (is_op("~")) {
             take();
-            left = binary("~", std::move(left), additive());
+            left = chained(std::move(left), chain, "~", additive());
         }
         return left;
     }
 
     ExprPtr additive() {
         ExprPtr left = multiplicative();
+        bool chain = false;
         while (is_op("+") || is_op("-")) {
             const std::string op = take().text;
-            left = binary(op, std::move(left), multiplicative());
+            left = chained(std::move(left), chain, op, multiplicative());
         }
         return left;
     }
 
     ExprPtr multiplicative() {
         ExprPtr left = unary();
+        bool chain = false;
         while (is_op("*") || is_op("/") || is_op("//") || is_op("%")) {
             const std::string op = take().text;
-            left = binary(op, std::move(left), unary());
+            left = chained(std::move(left), chain, op, unary());
         }
         return left;
     }
 
     ExprPtr unary() {
         if (!is_op("-") && !is_op("+")) return postfix();
+        const Descent descent(descent_);
         const std::string op = take().text;
         auto e = make(Expr::Kind::Unary, op);
         e->operands.push_back(unary());
-        return e;
+        return settled(std::move(e));
     }
 
     std::vector<ExprPtr> arguments() {
@@ -243,25 +292,25 @@ private:
                 take();
                 auto a = make(Expr::Kind::Attribute, peek().kind == Token::Kind::Int ? take().text : expect_name());
                 a->operands.push_back(std::move(e));
-                e = std::move(a);
+                e = settled(std::move(a));
             } else if (is_op("[")) {
                 take();
                 auto index = make(Expr::Kind::Index);
                 index->operands.push_back(std::move(e));
                 index->operands.push_back(expression());
                 expect_op("]");
-                e = std::move(index);
+                e = settled(std::move(index));
             } else if (is_op("|")) {
                 take();
                 auto filter = make(Expr::Kind::Filter, expect_name());
                 filter->operands.push_back(std::move(e));
                 if (is_op("("))
                     for (ExprPtr& arg : arguments()) filter->operands.push_back(std::move(arg));
-                e = std::move(filter);
+                e = settled(std::move(filter));
             } else if (is_op("(") && e->kind == Expr::Kind::Name) {
                 auto call = make(Expr::Kind::Call, e->name);
                 call->operands = arguments();
-                e = std::move(call);
+                e = settled(std::move(call));
             } else {
                 return e;
             }
@@ -305,7 +354,7 @@ private:
                         list->operands.push_back(expression());
                     }
                     expect_op("]");
-                    return list;
+                    return settled(std::move(list));
                 }
                 fail("unexpected '" + token.text + "'");
             case Token::Kind::End: fail("expression expected");
@@ -330,6 +379,7 @@ private:
 
     std::vector<Token> tokens_;
     std::size_t pos_ = 0;
+    std::size_t descent_ = 0;
 };
 
 // Where a tag opened at `from` ends: the position of its closer, outside string literals.
@@ -502,6 +552,8 @@ private:
 
     template <class BodyOf>
     void open(std::unique_ptr<Node> node, BodyOf body_of) {
+        if (blocks_.size() >= kMaxNestingDepth)
+            fail("blocks nested deeper than " + std::to_string(kMaxNestingDepth) + " levels");
         Node* raw = node.get();
         body_->push_back(std::move(node));
         body_ = body_of(*raw);

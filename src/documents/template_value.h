@@ -15,17 +15,24 @@ using TemplateList = std::vector<TemplateValue>;
 //! An ordered mapping, as render contexts are.
 using TemplateMap = std::vector<std::pair<std::string, TemplateValue>>;
 
-//! A template that cannot be parsed: an unclosed tag, a block without its end, a bad expression.
+//! A template that cannot be parsed: an unclosed tag, a block without its end, a bad expression,
+//! nesting beyond the bound.
 class TemplateSyntaxError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-//! An expression that parses but cannot be evaluated.
+//! An expression that parses but cannot be evaluated, or a rendering beyond its budget.
 class TemplateRenderError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+//! Lists and mappings nest at most this deep, as template expressions do.
+inline constexpr std::size_t kMaxValueNesting = 200;
+//! Values inside one list or mapping, counted with repeats (a list holding one list twice counts
+//! its items twice): printing or comparing a value costs at most this many steps.
+inline constexpr std::uint64_t kMaxValueItems = std::uint64_t{1} << 26;
 
 //! A value of the template language: undefined (a name that is not in the context), none,
 //! boolean, whole or fractional number, text (UTF-8), list or mapping.
@@ -42,8 +49,9 @@ public:
     TemplateValue(double d) : data_(d) {}
     TemplateValue(std::string s) : data_(std::move(s)) {}
     TemplateValue(const char* s) : data_(std::string(s)) {}
-    TemplateValue(TemplateList list) : data_(std::make_shared<const TemplateList>(std::move(list))) {}
-    TemplateValue(TemplateMap map) : data_(std::make_shared<const TemplateMap>(std::move(map))) {}
+    //! Throws TemplateRenderError beyond kMaxValueNesting or kMaxValueItems.
+    TemplateValue(TemplateList list);
+    TemplateValue(TemplateMap map);
 
     bool is_undefined() const { return data_.index() == 0; }
     bool is_none() const { return data_.index() == 1; }
@@ -59,19 +67,34 @@ public:
     std::int64_t as_int() const { return std::get<std::int64_t>(data_); }
     double as_number() const { return is_int() ? static_cast<double>(as_int()) : std::get<double>(data_); }
     const std::string& as_string() const { return std::get<std::string>(data_); }
-    const TemplateList& as_list() const { return *std::get<std::shared_ptr<const TemplateList>>(data_); }
-    const TemplateMap& as_map() const { return *std::get<std::shared_ptr<const TemplateMap>>(data_); }
+    const TemplateList& as_list() const { return std::get<std::shared_ptr<const Container<TemplateList>>>(data_)->items; }
+    const TemplateMap& as_map() const { return std::get<std::shared_ptr<const Container<TemplateMap>>>(data_)->items; }
+
+    //! Levels of lists and mappings: 0 for a single value.
+    std::size_t nesting() const;
+    //! Values inside, counted with repeats, the value itself included.
+    std::uint64_t weight() const;
 
     //! The entry of a mapping by key; undefined when absent.
     TemplateValue member(const std::string& key) const;
     bool truthy() const;
     //! The text a value renders as ("" for undefined, "None", "True", "12", "12.5", ...).
-    std::string to_string() const;
+    //! Throws TemplateRenderError when it would be longer than `max_bytes`.
+    std::string to_string(std::size_t max_bytes = std::string::npos) const;
     bool equals(const TemplateValue& other) const;
 
 private:
+    template <class Items>
+    struct Container {
+        Items items;
+        std::size_t nesting;
+        std::uint64_t weight;
+    };
+
+    void append_text(std::string& out, std::size_t max_bytes, bool quoted) const;
+
     std::variant<Undefined, None, bool, std::int64_t, double, std::string,
-                 std::shared_ptr<const TemplateList>, std::shared_ptr<const TemplateMap>>
+                 std::shared_ptr<const Container<TemplateList>>, std::shared_ptr<const Container<TemplateMap>>>
         data_;
 };
 
