@@ -19,7 +19,7 @@ constexpr Whole kWholeMin = std::numeric_limits<Whole>::min();
 constexpr std::size_t kBytesPerStep = 64;
 // A value is written out in pieces of about this size, so the output budget holds whatever the
 // escaping makes of it.
-constexpr std::size_t kEscapePieceBytes = 64 * 1024;
+constexpr std::size_t kEscapePieceBytes = 4 * 1024;
 constexpr std::int64_t kMaxRangeItems = 1'000'000;
 
 [[noreturn]] void fail(const std::string& what) { throw TemplateRenderError(what); }
@@ -39,8 +39,27 @@ public:
     }
     void charge_text(std::size_t bytes) { charge(1 + bytes / kBytesPerStep); }
     //! A text about to be made of `bytes` bytes.
-    void check_value(std::uint64_t bytes) const {
+    void check_value(std::uint64_t bytes) {
+        check_length(bytes);
+        made(bytes);
+    }
+    void check_length(std::uint64_t bytes) const {
         if (bytes > limits_.max_value_bytes) fail("a value is longer than the render budget allows");
+    }
+    //! A list or mapping the template makes.
+    void check_list(const TemplateList& items) {
+        std::uint64_t bytes = 0;
+        for (const TemplateValue& v : items) bytes += sizeof(TemplateValue) + (v.is_string() ? v.as_string().size() : 0);
+        made(bytes);
+        charge(items.size());
+    }
+    void check_list(const TemplateValue& list) {
+        if (list.nesting() > kMaxValueNesting) fail("lists nested deeper than the render budget allows");
+        if (list.weight() > kMaxValueItems) fail("a list holds more values than the render budget allows");
+    }
+    void made(std::uint64_t bytes) {
+        made_ += bytes;
+        if (made_ > limits_.max_made_bytes) fail("the template makes more data than the render budget allows");
     }
     std::size_t max_value() const { return limits_.max_value_bytes; }
     std::size_t max_output() const { return limits_.max_output_bytes; }
@@ -56,6 +75,7 @@ public:
 private:
     const RenderLimits& limits_;
     std::uint64_t steps_ = 0;
+    std::uint64_t made_ = 0;
 };
 
 // Whole-number arithmetic that never overflows: out of range is a failure of the expression.
@@ -138,18 +158,27 @@ TemplateValue plus(const TemplateValue& a, const TemplateValue& b, Budget& budge
         return a.as_string() + b.as_string();
     }
     if (a.is_list() && b.is_list()) {
-        budget.charge(a.weight() + b.weight());
+        budget.check_list(a.as_list());
+        budget.check_list(b.as_list());
         TemplateList joined = a.as_list();
         joined.insert(joined.end(), b.as_list().begin(), b.as_list().end());
-        return joined;
+        TemplateValue list(std::move(joined));
+        budget.check_list(list);
+        return list;
     }
     return arithmetic("+", a, b);
 }
 
 TemplateValue concatenate(const TemplateValue& a, const TemplateValue& b, Budget& budget) {
-    const std::string left = budget.text_of(a), right = budget.text_of(b);
-    budget.check_value(std::uint64_t{left.size()} + right.size());
-    return left + right;
+    const std::string left = a.is_string() ? std::string() : budget.text_of(a);
+    const std::string right = b.is_string() ? std::string() : budget.text_of(b);
+    const std::string& first = a.is_string() ? a.as_string() : left;
+    const std::string& second = b.is_string() ? b.as_string() : right;
+    budget.check_value(std::uint64_t{first.size()} + second.size());
+    budget.charge_text(first.size() + second.size());
+    std::string joined;
+    joined.reserve(first.size() + second.size());
+    return std::move(joined.append(first).append(second));
 }
 
 bool less(const TemplateValue& a, const TemplateValue& b, Budget& budget) {
@@ -252,7 +281,7 @@ TemplateValue joined(const TemplateValue& v, const TemplateValue& separator_valu
     for (std::size_t i = 0; i < v.as_list().size(); ++i) {
         if (i > 0) out += separator;
         out += budget.text_of(v.as_list()[i]);
-        budget.check_value(out.size());
+        budget.check_length(out.size());
     }
     return out;
 }
@@ -462,12 +491,17 @@ private:
                 const TemplateValue subject = evaluate(*e.operands[0]);
                 std::vector<TemplateValue> args;
                 for (std::size_t i = 1; i < e.operands.size(); ++i) args.push_back(evaluate(*e.operands[i]));
-                return apply_filter(e.name, subject, args, budget_);
+                TemplateValue result = apply_filter(e.name, subject, args, budget_);
+                if (result.is_string()) budget_.check_value(result.as_string().size());
+                return result;
             }
             case Expr::Kind::Call: return call(e);
             case Expr::Kind::List: {
-                TemplateList list;
-                for (const auto& operand : e.operands) list.push_back(evaluate(*operand));
+                TemplateList items;
+                for (const auto& operand : e.operands) items.push_back(evaluate(*operand));
+                budget_.check_list(items);
+                TemplateValue list(std::move(items));
+                budget_.check_list(list);
                 return list;
             }
             case Expr::Kind::Unary: {
@@ -550,6 +584,7 @@ private:
                         (static_cast<std::uint64_t>(-(step + 1)) + 1) + 1;
         if (count > static_cast<std::uint64_t>(kMaxRangeItems)) fail("range too long");
         budget_.charge(count);
+        budget_.check_value(count * sizeof(TemplateValue));
         TemplateList list;
         list.reserve(static_cast<std::size_t>(count));
         for (std::uint64_t k = 0; k < count; ++k)

@@ -16,13 +16,16 @@ inline constexpr std::size_t kMaxValueBytes = std::size_t{256} << 20;
 inline constexpr std::size_t kMaxOutputBytes = std::size_t{256} << 20;
 //! Steps of one rendering (an expression evaluated, a loop pass, text work by the 64 bytes):
 //! nested loops that output nothing end too.
-inline constexpr std::uint64_t kMaxRenderSteps = std::uint64_t{1} << 28;
+inline constexpr std::uint64_t kMaxRenderSteps = std::uint64_t{1} << 27;
+//! Texts and lists that one rendering makes, all together: what a template can hold in memory.
+inline constexpr std::uint64_t kMaxMadeBytes = std::uint64_t{1} << 30;
 
 //! The budget of one rendering; beyond any of it rendering ends with TemplateRenderError.
 struct RenderLimits {
     std::size_t max_value_bytes = kMaxValueBytes;
     std::size_t max_output_bytes = kMaxOutputBytes;
     std::uint64_t max_steps = kMaxRenderSteps;
+    std::uint64_t max_made_bytes = kMaxMadeBytes;
 };
 
 //! Writes a value's text into the output (escaping it for the document format). A long value is

@@ -28,10 +28,8 @@ std::pair<std::size_t, std::uint64_t> measure(const Items& items, const Template
     for (const auto& item : items) {
         const TemplateValue& v = value_of(item);
         nesting = std::max(nesting, v.nesting());
-        weight += v.weight();
-        if (weight > kMaxValueItems) throw TemplateRenderError("a list or mapping holds more values than the bound");
+        weight = std::min(weight + v.weight(), kMaxValueItems + 1);
     }
-    if (nesting + 1 > kMaxValueNesting) throw TemplateRenderError("lists or mappings nested beyond the bound");
     return {nesting + 1, weight};
 }
 

@@ -28,10 +28,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-//! Lists and mappings nest at most this deep, as template expressions do.
+//! Lists and mappings that a template makes nest at most this deep, as its expressions do.
 inline constexpr std::size_t kMaxValueNesting = 200;
-//! Values inside one list or mapping, counted with repeats (a list holding one list twice counts
-//! its items twice): printing or comparing a value costs at most this many steps.
+//! Values inside one list or mapping that a template makes, counted with repeats (a list holding
+//! one list twice counts its items twice): printing or comparing it takes at most this many steps.
 inline constexpr std::uint64_t kMaxValueItems = std::uint64_t{1} << 26;
 
 //! A value of the template language: undefined (a name that is not in the context), none,
@@ -47,9 +47,8 @@ public:
     TemplateValue(std::int64_t n) : data_(n) {}
     TemplateValue(int n) : data_(std::int64_t{n}) {}
     TemplateValue(double d) : data_(d) {}
-    TemplateValue(std::string s) : data_(std::move(s)) {}
-    TemplateValue(const char* s) : data_(std::string(s)) {}
-    //! Throws TemplateRenderError beyond kMaxValueNesting or kMaxValueItems.
+    TemplateValue(std::string s) : data_(std::make_shared<const std::string>(std::move(s))) {}
+    TemplateValue(const char* s) : data_(std::make_shared<const std::string>(s)) {}
     TemplateValue(TemplateList list);
     TemplateValue(TemplateMap map);
 
@@ -66,13 +65,13 @@ public:
     bool as_bool() const { return std::get<bool>(data_); }
     std::int64_t as_int() const { return std::get<std::int64_t>(data_); }
     double as_number() const { return is_int() ? static_cast<double>(as_int()) : std::get<double>(data_); }
-    const std::string& as_string() const { return std::get<std::string>(data_); }
+    const std::string& as_string() const { return *std::get<std::shared_ptr<const std::string>>(data_); }
     const TemplateList& as_list() const { return std::get<std::shared_ptr<const Container<TemplateList>>>(data_)->items; }
     const TemplateMap& as_map() const { return std::get<std::shared_ptr<const Container<TemplateMap>>>(data_)->items; }
 
     //! Levels of lists and mappings: 0 for a single value.
     std::size_t nesting() const;
-    //! Values inside, counted with repeats, the value itself included.
+    //! Values inside, counted with repeats, the value itself included (at most kMaxValueItems + 1).
     std::uint64_t weight() const;
 
     //! The entry of a mapping by key; undefined when absent.
@@ -93,7 +92,8 @@ private:
 
     void append_text(std::string& out, std::size_t max_bytes, bool quoted) const;
 
-    std::variant<Undefined, None, bool, std::int64_t, double, std::string,
+    // Texts are shared, as lists and mappings are: values are copied freely while rendering.
+    std::variant<Undefined, None, bool, std::int64_t, double, std::shared_ptr<const std::string>,
                  std::shared_ptr<const Container<TemplateList>>, std::shared_ptr<const Container<TemplateMap>>>
         data_;
 };
