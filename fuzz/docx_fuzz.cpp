@@ -46,13 +46,15 @@ std::optional<Parts> unpack(const std::uint8_t* data, std::size_t size) {
     bool ok = true;
     for (zip_int64_t i = 0; ok && i < zip_get_num_entries(archive, 0); ++i) {
         zip_stat_t stat;
-        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || stat.size > kMaxFuzzPartBytes) {
+        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0 ||
+            stat.size > kMaxFuzzPartBytes) {
             ok = false;
             break;
         }
         std::string content(stat.size, '\0');
         zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-        ok = file != nullptr && zip_fread(file, content.data(), content.size()) == static_cast<zip_int64_t>(content.size());
+        ok = file != nullptr && zip_fread(file, content.data(), content.size()) ==
+                                    static_cast<zip_int64_t>(content.size());
         if (file != nullptr) zip_fclose(file);
         parts.emplace_back(stat.name, std::move(content));
     }
@@ -70,8 +72,10 @@ std::string pack(const Parts& parts) {
     for (const auto& [name, content] : parts) {
         zip_source_t* part = zip_source_buffer(out, content.data(), content.size(), 0);
         const zip_int64_t index = zip_file_add(out, name.c_str(), part, ZIP_FL_ENC_UTF_8);
-        if (index >= 0) zip_set_file_compression(out, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-        else zip_source_free(part);
+        if (index >= 0)
+            zip_set_file_compression(out, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+        else
+            zip_source_free(part);
     }
     zip_close(out);
     std::string bytes;
@@ -102,12 +106,13 @@ const RenderLimits kFuzzLimits{1 << 20, 8 << 20, 1 << 20};
 
 }  // namespace
 
-extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t max_size,
-                                               unsigned int seed) {
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
+                                               std::size_t max_size, unsigned int seed) {
     auto parts = unpack(data, size);
     if (!parts) return LLVMFuzzerMutate(data, size, max_size);
     // Mostly the XML parts, where the engine works; now and then a part's name.
-    std::string& chosen = (seed % 16 == 0) ? (*parts)[seed % parts->size()].first : (*parts)[seed % parts->size()].second;
+    std::string& chosen = (seed % 16 == 0) ? (*parts)[seed % parts->size()].first
+                                           : (*parts)[seed % parts->size()].second;
     const std::size_t length = chosen.size();
     const std::size_t room = std::max<std::size_t>(length * 2, 4096);
     chosen.resize(room);
@@ -120,10 +125,13 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static QTemporaryDir scratch;
-    static const std::string saved = QDir(scratch.path()).filePath(QStringLiteral("fuzz.docx")).toStdString();
-    static const std::string copy = QDir(scratch.path()).filePath(QStringLiteral("copy.docx")).toStdString();
+    static const std::string saved =
+        QDir(scratch.path()).filePath(QStringLiteral("fuzz.docx")).toStdString();
+    static const std::string copy =
+        QDir(scratch.path()).filePath(QStringLiteral("copy.docx")).toStdString();
     try {
-        const DocxTemplate compiled(DocxPackage::from_bytes(std::string(reinterpret_cast<const char*>(data), size)));
+        const DocxTemplate compiled(
+            DocxPackage::from_bytes(std::string(reinterpret_cast<const char*>(data), size)));
         const DocxPackage rendered = compiled.render(fuzz_context(), kFuzzLimits);
         DocxComposer composer(rendered);
         composer.append(rendered);

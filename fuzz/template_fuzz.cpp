@@ -16,9 +16,13 @@ namespace {
 RenderContext fuzz_context() {
     TemplateMap ivanov{{"ФИО", "Иванов Иван"}, {"Сумма", "1500.5"}, {"Дата", "05.03.2024"}};
     TemplateMap petrov{{"ФИО", "Петров Пётр"}, {"Сумма", "-20"}, {"Дата", " "}};
-    return {{"ФИО", "иванов иван иванович"}, {"Число", "12"},       {"Пусто", " "},
-            {"a", "ab\r\ncd\t<&>"},           {"n", std::int64_t{-9223372036854775807 - 1}},
-            {"f", 2.5},                        {"row", TemplateValue(ivanov)},
+    return {{"ФИО", "иванов иван иванович"},
+            {"Число", "12"},
+            {"Пусто", " "},
+            {"a", "ab\r\ncd\t<&>"},
+            {"n", std::int64_t{-9223372036854775807 - 1}},
+            {"f", 2.5},
+            {"row", TemplateValue(ivanov)},
             {"Итог", TemplateValue(TemplateList{ivanov, petrov})}};
 }
 

@@ -15,7 +15,7 @@ namespace sornela::docs {
 
 //! A document that cannot be used: damaged, hostile, without a main document part.
 class DocumentError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -24,7 +24,7 @@ public:
 //! as they were stored, without inflating or compressing them again. Copies share the parts they
 //! do not change. Not thread-safe.
 class DocxPackage {
-public:
+  public:
     //! Throws DocumentError.
     static DocxPackage open(const std::string& path);
     static DocxPackage from_bytes(std::string bytes);
@@ -33,13 +33,15 @@ public:
     bool has_part(const std::string& name) const;
     //! The inflated part. Throws DocumentError for a part the package does not hold, a damaged
     //! one, or one beyond `max_bytes` or the bounds of a package (logged with the rule).
-    const std::string& part(const std::string& name, std::size_t max_bytes = package::kMaxEntryBytes) const;
+    const std::string& part(const std::string& name,
+                            std::size_t max_bytes = package::kMaxEntryBytes) const;
     //! The inflated size of a part, as its entry declares it when it was never read.
     std::uint64_t part_size(const std::string& name) const;
     void set_part(const std::string& name, std::string content);
     //! Takes a part of another package under the name `target`, as it is (a stored part stays
     //! deflated).
-    void copy_part_from(const DocxPackage& source, const std::string& name, const std::string& target);
+    void copy_part_from(const DocxPackage& source, const std::string& name,
+                        const std::string& target);
     void remove_part(const std::string& name);
     //! The main document part, as the package relationships name it ("word/document.xml").
     const std::string& main_part_name() const { return main_part_; }
@@ -47,13 +49,13 @@ public:
     //! Writes the package; the file appears complete or not at all.
     std::optional<SaveError> save(const std::string& path) const;
 
-private:
+  private:
     struct Part {
         std::string name;
         std::string key;  //!< the name in lower case: part names are matched without regard to case
         mutable std::shared_ptr<const std::string> content;  //!< empty until a stored part is read
-        std::shared_ptr<const package::Archive> origin;     //!< the archive holding a stored part
-        std::optional<std::int64_t> stored_index;           //!< unchanged since read: its entry in `origin`
+        std::shared_ptr<const package::Archive> origin;      //!< the archive holding a stored part
+        std::optional<std::int64_t> stored_index;  //!< unchanged since read: its entry in `origin`
         std::uint64_t size = 0;
     };
 

@@ -37,7 +37,8 @@ std::string join_split_delimiters(std::string_view xml) {
         const char c = xml[i];
         out += c;
         ++i;
-        if ((c != '{' && c != '}' && c != '%' && c != '#') || i >= xml.size() || xml[i] != '<') continue;
+        if ((c != '{' && c != '}' && c != '%' && c != '#') || i >= xml.size() || xml[i] != '<')
+            continue;
         const std::size_t after = markup_end(xml, i);
         if (after >= xml.size()) continue;
         const char next = xml[after];
@@ -55,8 +56,9 @@ std::string_view closer_of(std::string_view opener) {
 // Inside a tag: plain quotes and characters instead of typographic quotes and entities.
 void append_tag_text(std::string& out, std::string_view text) {
     static const std::pair<std::string_view, std::string_view> kReplacements[] = {
-        {"&quot;", "\""}, {"&apos;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"},
-        {"\xE2\x80\x98", "'"}, {"\xE2\x80\x99", "'"}, {"\xE2\x80\x9C", "\""}, {"\xE2\x80\x9D", "\""}};
+        {"&quot;", "\""},      {"&apos;", "'"},        {"&lt;", "<"},
+        {"&gt;", ">"},         {"&amp;", "&"},         {"\xE2\x80\x98", "'"},
+        {"\xE2\x80\x99", "'"}, {"\xE2\x80\x9C", "\""}, {"\xE2\x80\x9D", "\""}};
     std::size_t i = 0;
     while (i < text.size()) {
         bool replaced = false;
@@ -130,7 +132,8 @@ struct StructureKind {
     std::string_view marker;   // "{%tr "
     std::string_view element;  // "w:tr"
 };
-constexpr StructureKind kStructureKinds[] = {{"{%tr ", "w:tr"}, {"{%tc ", "w:tc"}, {"{%p ", "w:p"}, {"{%r ", "w:r"}};
+constexpr StructureKind kStructureKinds[] = {
+    {"{%tr ", "w:tr"}, {"{%tc ", "w:tc"}, {"{%p ", "w:p"}, {"{%r ", "w:r"}};
 constexpr std::size_t kNoKind = std::size(kStructureKinds);
 
 // The kind of element a tag ("<w:p ...>", "</w:p>") opens or closes, or kNoKind.
@@ -139,8 +142,10 @@ std::size_t kind_of_tag(std::string_view tag, bool closing) {
     for (std::size_t k = 0; k < kNoKind; ++k) {
         const std::string_view element = kStructureKinds[k].element;
         if (tag.compare(name_at, element.size(), element) != 0) continue;
-        const char after = name_at + element.size() < tag.size() ? tag[name_at + element.size()] : '\0';
-        if (after == '>' || after == ' ' || after == '\t' || after == '\n' || after == '\r') return k;
+        const char after =
+            name_at + element.size() < tag.size() ? tag[name_at + element.size()] : '\0';
+        if (after == '>' || after == ' ' || after == '\t' || after == '\n' || after == '\r')
+            return k;
     }
     return kNoKind;
 }
@@ -155,7 +160,7 @@ std::size_t kind_of_marker(std::string_view xml, std::size_t at) {
 // over the XML, keeping the elements of these kinds that are open: time linear in the part,
 // however many tags it holds.
 class StructureTags {
-public:
+  public:
     std::string apply(std::string_view xml) {
         out_.reserve(xml.size());
         std::size_t i = 0;
@@ -176,7 +181,7 @@ public:
         return std::move(out_);
     }
 
-private:
+  private:
     struct OpenElement {
         std::size_t kind;
         std::size_t out_start;  // where it begins in the output
@@ -190,9 +195,12 @@ private:
     void markup(std::string_view tag) {
         const bool closing = tag.size() > 1 && tag[1] == '/';
         const std::size_t kind = kind_of_tag(tag, closing);
-        if (kind != kNoKind && !closing && tag[tag.size() - 2] != '/') open_.push_back({kind, out_.size()});
-        if (kind != kNoKind && closing) close(kind, tag);
-        else if (!replacing_) out_ += tag;
+        if (kind != kNoKind && !closing && tag[tag.size() - 2] != '/')
+            open_.push_back({kind, out_.size()});
+        if (kind != kNoKind && closing)
+            close(kind, tag);
+        else if (!replacing_)
+            out_ += tag;
     }
 
     void close(std::size_t kind, std::string_view tag) {
@@ -223,13 +231,15 @@ private:
         const std::size_t close = xml.find("%}", at);
         std::size_t level = open_.size();
         while (level > 0 && open_[level - 1].kind != kind) --level;
-        if (close == std::string_view::npos || level == 0 || (replacing_ && level - 1 > replacing_->level)) {
+        if (close == std::string_view::npos || level == 0 ||
+            (replacing_ && level - 1 > replacing_->level)) {
             if (!replacing_) out_ += "{% ";  // no such element around: a plain tag
             return at + marker.size();
         }
         out_.resize(open_[level - 1].out_start);
-        replacing_ = Replacement{level - 1, kind,
-                                 "{% " + std::string(xml.substr(at + marker.size(), close - at - marker.size())) + "%}"};
+        replacing_ = Replacement{
+            level - 1, kind,
+            "{% " + std::string(xml.substr(at + marker.size(), close - at - marker.size())) + "%}"};
         return close + 2;
     }
 
@@ -261,7 +271,8 @@ bool holds_tags(std::string_view xml) {
 bool renderable_part(const std::string& name, const std::string& main_part) {
     if (name == main_part) return true;
     const auto in_word = [&](std::string_view prefix) {
-        return starts_with(name, 0, prefix) && name.size() > 4 && name.substr(name.size() - 4) == ".xml" &&
+        return starts_with(name, 0, prefix) && name.size() > 4 &&
+               name.substr(name.size() - 4) == ".xml" &&
                name.find('/', prefix.size()) == std::string::npos;
     };
     return in_word("word/header") || in_word("word/footer") || name == "word/footnotes.xml" ||
@@ -278,11 +289,21 @@ void escape_word_text(std::string& out, std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
             case '\r':
                 if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
                 [[fallthrough]];
@@ -295,7 +316,8 @@ void escape_word_text(std::string& out, std::string_view text) {
                 out += kOpenText;
                 break;
             default:
-                if (static_cast<unsigned char>(c) >= 0x20) out += c;  // other control characters cannot be stored
+                if (static_cast<unsigned char>(c) >= 0x20)
+                    out += c;  // other control characters cannot be stored
         }
     }
 }
@@ -313,7 +335,8 @@ std::string strictly_read_root(const std::string& xml, const std::string& part) 
         return root;
     } catch (const package::ReadFailure& e) {
         if (dynamic_cast<const package::LimitExceeded*>(&e) != nullptr)
-            log_record("WARNING", __FILE__, __func__, __LINE__, "template refused: part " + part + ": " + e.what());
+            log_record("WARNING", __FILE__, __func__, __LINE__,
+                       "template refused: part " + part + ": " + e.what());
         throw TemplateDocumentError("part " + part + " is not a usable Word part: " + e.what());
     }
 }
@@ -335,7 +358,9 @@ DocxTemplate::DocxTemplate(DocxPackage package) : package_(std::move(package)) {
     }
 }
 
-DocxTemplate DocxTemplate::open(const std::string& path) { return DocxTemplate(DocxPackage::open(path)); }
+DocxTemplate DocxTemplate::open(const std::string& path) {
+    return DocxTemplate(DocxPackage::open(path));
+}
 
 DocxPackage DocxTemplate::render(const RenderContext& context, const RenderLimits& limits) const {
     DocxPackage document = package_;

@@ -16,7 +16,7 @@ namespace sornela::docs {
 //! (a workbook renamed .docx), or tags that leave a part broken once rendered. Callers meet it as
 //! a template syntax error.
 class TemplateDocumentError : public TemplateSyntaxError {
-public:
+  public:
     using TemplateSyntaxError::TemplateSyntaxError;
 };
 
@@ -26,7 +26,7 @@ inline constexpr std::size_t kMaxTemplatePartBytes = std::size_t{256} << 20;
 //! A Word template parsed once: the parts that hold tags (body, headers, footers, footnotes,
 //! endnotes) are compiled, every other part is passed on unchanged.
 class DocxTemplate {
-public:
+  public:
     //! Throws DocumentError for a file that cannot be read or is refused by a bound,
     //! TemplateSyntaxError (TemplateDocumentError) for bad template text or Word content.
     static DocxTemplate open(const std::string& path);
@@ -37,7 +37,7 @@ public:
     DocxPackage render(const RenderContext& context, const RenderLimits& limits = {}) const;
     const DocxPackage& package() const { return package_; }
 
-private:
+  private:
     DocxPackage package_;
     std::vector<std::pair<std::string, std::shared_ptr<const CompiledTemplate>>> parts_;
 };

@@ -14,7 +14,7 @@ struct PdfJob {
 
 //! Turns .docx files into PDF through an outside program, many files per start of it.
 class PdfConverter {
-public:
+  public:
     virtual ~PdfConverter() = default;
     //! Throws DocumentSaveError when a PDF cannot be made.
     virtual void convert(const std::vector<PdfJob>& jobs) = 0;

@@ -15,7 +15,8 @@ struct Token {
 };
 
 bool is_name_start(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
 }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_name_char(char c) { return is_name_start(c) || is_digit(c); }
@@ -44,7 +45,8 @@ std::vector<Token> tokenize(std::string_view text) {
                 while (i < text.size() && is_digit(text[i])) ++i;
             }
             if (i < text.size() && is_name_start(text[i])) fail("bad number");
-            tokens.push_back({fractional ? Token::Kind::Float : Token::Kind::Int, std::string(text.substr(start, i - start))});
+            tokens.push_back({fractional ? Token::Kind::Float : Token::Kind::Int,
+                              std::string(text.substr(start, i - start))});
         } else if (c == '\'' || c == '"') {
             std::string value;
             ++i;
@@ -65,7 +67,8 @@ std::vector<Token> tokenize(std::string_view text) {
             std::string op(1, c);
             for (std::string_view two : kTwo)
                 if (text.substr(i, 2) == two) op = std::string(two);
-            if (op.size() == 1 && std::string_view("+-*/%<>()[].,|~:=").find(c) == std::string_view::npos)
+            if (op.size() == 1 &&
+                std::string_view("+-*/%<>()[].,|~:=").find(c) == std::string_view::npos)
                 fail(std::string("unexpected character '") + c + "'");
             i += op.size();
             tokens.push_back({Token::Kind::Op, op});
@@ -83,7 +86,8 @@ ExprPtr make(Expr::Kind kind, std::string name = {}) {
 }
 
 void check_depth(std::size_t depth) {
-    if (depth > kMaxNestingDepth) fail("expression nested deeper than " + std::to_string(kMaxNestingDepth) + " levels");
+    if (depth > kMaxNestingDepth)
+        fail("expression nested deeper than " + std::to_string(kMaxNestingDepth) + " levels");
 }
 
 // An expression whose operands are all in place: its depth counted and bounded.
@@ -113,21 +117,22 @@ ExprPtr chained(ExprPtr left, bool& chain_started, std::string op, ExprPtr right
 // One level of recursive descent more, bounded, so that a deeply bracketed expression ends as a
 // syntax error instead of exhausting the stack.
 class Descent {
-public:
+  public:
     explicit Descent(std::size_t& depth) : depth_(depth) {
-        if (depth_ >= kMaxNestingDepth) fail("expression nested deeper than " + std::to_string(kMaxNestingDepth) + " levels");
+        if (depth_ >= kMaxNestingDepth)
+            fail("expression nested deeper than " + std::to_string(kMaxNestingDepth) + " levels");
         ++depth_;
     }
     ~Descent() { --depth_; }
     Descent(const Descent&) = delete;
     Descent& operator=(const Descent&) = delete;
 
-private:
+  private:
     std::size_t& depth_;
 };
 
 class ExpressionParser {
-public:
+  public:
     explicit ExpressionParser(std::string_view text) : tokens_(tokenize(text)) {}
 
     ExprPtr parse_all() {
@@ -138,8 +143,12 @@ public:
 
     const Token& peek() const { return tokens_[pos_]; }
     bool at_end() const { return peek().kind == Token::Kind::End; }
-    bool is_op(std::string_view op) const { return peek().kind == Token::Kind::Op && peek().text == op; }
-    bool is_word(std::string_view word) const { return peek().kind == Token::Kind::Name && peek().text == word; }
+    bool is_op(std::string_view op) const {
+        return peek().kind == Token::Kind::Op && peek().text == op;
+    }
+    bool is_word(std::string_view word) const {
+        return peek().kind == Token::Kind::Name && peek().text == word;
+    }
     Token take() { return tokens_[pos_ < tokens_.size() - 1 ? pos_++ : pos_]; }
     void expect_op(std::string_view op) {
         if (!is_op(op)) fail("expected '" + std::string(op) + "'");
@@ -170,7 +179,7 @@ public:
         return settled(std::move(e));
     }
 
-private:
+  private:
     ExprPtr or_expression() {
         ExprPtr left = and_expression();
         bool chain = false;
@@ -205,12 +214,14 @@ private:
         bool chain = false;
         while (true) {
             std::string op;
-            if (is_op("==") || is_op("!=") || is_op("<") || is_op(">") || is_op("<=") || is_op(">=")) {
+            if (is_op("==") || is_op("!=") || is_op("<") || is_op(">") || is_op("<=") ||
+                is_op(">=")) {
                 op = take().text;
             } else if (is_word("in")) {
                 take();
                 op = "in";
-            } else if (is_word("not") && tokens_[pos_ + 1].kind == Token::Kind::Name && tokens_[pos_ + 1].text == "in") {
+            } else if (is_word("not") && tokens_[pos_ + 1].kind == Token::Kind::Name &&
+                       tokens_[pos_ + 1].text == "in") {
                 pos_ += 2;
                 op = "not in";
             } else if (is_word("is")) {
@@ -275,7 +286,8 @@ private:
         expect_op("(");
         while (!is_op(")")) {
             if (!args.empty()) expect_op(",");
-            // Keyword arguments are accepted by position: default(value, true) and default(value, boolean=true).
+            // Keyword arguments are accepted by position: default(value, true) and default(value,
+            // boolean=true).
             if (peek().kind == Token::Kind::Name && tokens_[pos_ + 1].kind == Token::Kind::Op &&
                 tokens_[pos_ + 1].text == "=")
                 pos_ += 2;
@@ -290,7 +302,8 @@ private:
         while (true) {
             if (is_op(".")) {
                 take();
-                auto a = make(Expr::Kind::Attribute, peek().kind == Token::Kind::Int ? take().text : expect_name());
+                auto a = make(Expr::Kind::Attribute,
+                              peek().kind == Token::Kind::Int ? take().text : expect_name());
                 a->operands.push_back(std::move(e));
                 e = settled(std::move(a));
             } else if (is_op("[")) {
@@ -328,7 +341,8 @@ private:
             case Token::Kind::Int: {
                 auto e = make(Expr::Kind::Literal);
                 std::int64_t n = 0;
-                auto [end, ec] = std::from_chars(token.text.data(), token.text.data() + token.text.size(), n);
+                auto [end, ec] =
+                    std::from_chars(token.text.data(), token.text.data() + token.text.size(), n);
                 if (ec != std::errc()) fail("number too large");
                 e->value = n;
                 return e;
@@ -340,7 +354,8 @@ private:
                 e->value = d;
                 return e;
             }
-            case Token::Kind::Name: return name_or_constant(token.text);
+            case Token::Kind::Name:
+                return name_or_constant(token.text);
             case Token::Kind::Op:
                 if (token.text == "(") {
                     ExprPtr inner = expression();
@@ -357,7 +372,8 @@ private:
                     return settled(std::move(list));
                 }
                 fail("unexpected '" + token.text + "'");
-            case Token::Kind::End: fail("expression expected");
+            case Token::Kind::End:
+                fail("expression expected");
         }
         fail("expression expected");
     }
@@ -371,7 +387,8 @@ private:
         if (name == "true" || name == "True") return literal(true);
         if (name == "false" || name == "False") return literal(false);
         if (name == "none" || name == "None") return literal(TemplateValue::None{});
-        static constexpr std::string_view kReserved[] = {"and", "or", "not", "in", "if", "else", "is"};
+        static constexpr std::string_view kReserved[] = {"and", "or",   "not", "in",
+                                                         "if",  "else", "is"};
         for (std::string_view word : kReserved)
             if (name == word) fail("unexpected '" + name + "'");
         return make(Expr::Kind::Name, name);
@@ -388,8 +405,10 @@ std::size_t tag_end(std::string_view source, std::size_t from, std::string_view 
     for (std::size_t i = from; i + 1 < source.size(); ++i) {
         const char c = source[i];
         if (quote) {
-            if (c == '\\') ++i;
-            else if (c == quote) quote = 0;
+            if (c == '\\')
+                ++i;
+            else if (c == quote)
+                quote = 0;
         } else if (c == '\'' || c == '"') {
             quote = c;
         } else if (source.compare(i, closer.size(), closer) == 0) {
@@ -406,7 +425,7 @@ struct OpenBlock {
 };
 
 class TemplateParser {
-public:
+  public:
     explicit TemplateParser(std::string_view source) : source_(source) {}
 
     Body parse() {
@@ -427,11 +446,12 @@ public:
         }
         add_text(pos, source_.size());
         if (!blocks_.empty())
-            fail(std::string("missing '") + (blocks_.back().node->kind == Node::Kind::For ? "endfor" : "endif") + "'");
+            fail(std::string("missing '") +
+                 (blocks_.back().node->kind == Node::Kind::For ? "endfor" : "endif") + "'");
         return root;
     }
 
-private:
+  private:
     void add_text(std::size_t from, std::size_t to) {
         std::string_view text = source_.substr(from, to - from);
         if (trim_next_) {
@@ -509,7 +529,8 @@ private:
             OpenBlock& top = blocks_.back();
             if (top.in_else) fail("a second 'else'");
             top.in_else = true;
-            body_ = top.body = top.node->kind == Node::Kind::If ? &top.node->body : &top.node->else_body;
+            body_ = top.body =
+                top.node->kind == Node::Kind::If ? &top.node->body : &top.node->else_body;
         } else if (word == "endif" || word == "endfor") {
             finish(p);
             innermost(word == "endif" ? Node::Kind::If : Node::Kind::For, word);

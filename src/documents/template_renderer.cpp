@@ -30,12 +30,13 @@ std::string utf8(const QString& s) { return s.toStdString(); }
 
 //! What one rendering may still spend.
 class Budget {
-public:
+  public:
     explicit Budget(const RenderLimits& limits) : limits_(limits) {}
 
     void charge(std::uint64_t steps) {
         steps_ += steps;
-        if (steps_ > limits_.max_steps) fail("the template needs more steps than the render budget allows");
+        if (steps_ > limits_.max_steps)
+            fail("the template needs more steps than the render budget allows");
     }
     void charge_text(std::size_t bytes) { charge(1 + bytes / kBytesPerStep); }
     //! A text about to be made of `bytes` bytes.
@@ -44,22 +45,27 @@ public:
         made(bytes);
     }
     void check_length(std::uint64_t bytes) const {
-        if (bytes > limits_.max_value_bytes) fail("a value is longer than the render budget allows");
+        if (bytes > limits_.max_value_bytes)
+            fail("a value is longer than the render budget allows");
     }
     //! A list or mapping the template makes.
     void check_list(const TemplateList& items) {
         std::uint64_t bytes = 0;
-        for (const TemplateValue& v : items) bytes += sizeof(TemplateValue) + (v.is_string() ? v.as_string().size() : 0);
+        for (const TemplateValue& v : items)
+            bytes += sizeof(TemplateValue) + (v.is_string() ? v.as_string().size() : 0);
         made(bytes);
         charge(items.size());
     }
     void check_list(const TemplateValue& list) {
-        if (list.nesting() > kMaxValueNesting) fail("lists nested deeper than the render budget allows");
-        if (list.weight() > kMaxValueItems) fail("a list holds more values than the render budget allows");
+        if (list.nesting() > kMaxValueNesting)
+            fail("lists nested deeper than the render budget allows");
+        if (list.weight() > kMaxValueItems)
+            fail("a list holds more values than the render budget allows");
     }
     void made(std::uint64_t bytes) {
         made_ += bytes;
-        if (made_ > limits_.max_made_bytes) fail("the template makes more data than the render budget allows");
+        if (made_ > limits_.max_made_bytes)
+            fail("the template makes more data than the render budget allows");
     }
     std::size_t max_value() const { return limits_.max_value_bytes; }
     std::size_t max_output() const { return limits_.max_output_bytes; }
@@ -72,7 +78,7 @@ public:
         return text;
     }
 
-private:
+  private:
     const RenderLimits& limits_;
     std::uint64_t steps_ = 0;
     std::uint64_t made_ = 0;
@@ -97,10 +103,13 @@ Whole subtract_checked(Whole x, Whole y) {
 Whole multiply_checked(Whole x, Whole y) {
     bool overflow = false;
     if (x != 0 && y != 0) {
-        if (x == -1) overflow = y == kWholeMin;
-        else if (y == -1) overflow = x == kWholeMin;
-        else overflow = x > 0 ? (y > 0 ? x > kWholeMax / y : y < kWholeMin / x)
-                              : (y > 0 ? x < kWholeMin / y : y < kWholeMax / x);
+        if (x == -1)
+            overflow = y == kWholeMin;
+        else if (y == -1)
+            overflow = x == kWholeMin;
+        else
+            overflow = x > 0 ? (y > 0 ? x > kWholeMax / y : y < kWholeMin / x)
+                             : (y > 0 ? x < kWholeMin / y : y < kWholeMax / x);
     }
     return checked(overflow, overflow ? 0 : x * y);
 }
@@ -125,7 +134,8 @@ std::optional<Whole> whole_of(double d) {
     if (!std::isfinite(d)) return std::nullopt;
     const double truncated = std::trunc(d);
     // 2^63 is exact as a double; every double below it converts.
-    if (truncated < -9223372036854775808.0 || truncated >= 9223372036854775808.0) return std::nullopt;
+    if (truncated < -9223372036854775808.0 || truncated >= 9223372036854775808.0)
+        return std::nullopt;
     return static_cast<Whole>(truncated);
 }
 
@@ -192,7 +202,8 @@ bool less(const TemplateValue& a, const TemplateValue& b, Budget& budget) {
 
 bool equal(const TemplateValue& a, const TemplateValue& b, Budget& budget) {
     budget.charge(std::min(a.weight(), b.weight()));
-    if (a.is_string() && b.is_string()) budget.charge_text(std::min(a.as_string().size(), b.as_string().size()));
+    if (a.is_string() && b.is_string())
+        budget.charge_text(std::min(a.as_string().size(), b.as_string().size()));
     return a.equals(b);
 }
 
@@ -261,11 +272,14 @@ TemplateValue title_case(const TemplateValue& v) {
 }
 
 // "replace": the size of the result is bounded before it is made.
-TemplateValue replaced(const TemplateValue& v, const std::vector<TemplateValue>& args, Budget& budget) {
+TemplateValue replaced(const TemplateValue& v, const std::vector<TemplateValue>& args,
+                       Budget& budget) {
     if (args.size() < 2) fail("replace needs two arguments");
-    const std::string text = budget.text_of(v), before = budget.text_of(args[0]), after = budget.text_of(args[1]);
+    const std::string text = budget.text_of(v), before = budget.text_of(args[0]),
+                      after = budget.text_of(args[1]);
     const QString text16 = qt(text), before16 = qt(before);
-    budget.charge(1 + std::uint64_t{text.size()} * std::max<std::size_t>(before.size(), 1) / kBytesPerStep);
+    budget.charge(1 + std::uint64_t{text.size()} * std::max<std::size_t>(before.size(), 1) /
+                          kBytesPerStep);
     const qsizetype found = before16.isEmpty() ? text16.size() + 1 : text16.count(before16);
     const std::uint64_t added = static_cast<std::uint64_t>(found) * after.size();
     budget.check_value(text.size() + added);
@@ -286,7 +300,8 @@ TemplateValue joined(const TemplateValue& v, const TemplateValue& separator_valu
     return out;
 }
 
-TemplateValue rounded(const TemplateValue& v, const TemplateValue& precision, const TemplateValue& method_value) {
+TemplateValue rounded(const TemplateValue& v, const TemplateValue& precision,
+                      const TemplateValue& method_value) {
     const TemplateValue number = to_float(v, 0.0);
     const Whole digits = to_int(precision, 0).as_int();
     const double scale = std::pow(10.0, static_cast<double>(std::clamp<Whole>(digits, -400, 400)));
@@ -305,12 +320,15 @@ TemplateValue first_or_last(const std::string& name, const TemplateValue& v, Bud
     const QString text = qt(budget.text_of(v));
     if (text.isEmpty()) return {};
     const std::u32string chars = (name == "first" ? text.left(2) : text.right(2)).toStdU32String();
-    return utf8(QString::fromStdU32String(std::u32string(1, name == "first" ? chars.front() : chars.back())));
+    return utf8(QString::fromStdU32String(
+        std::u32string(1, name == "first" ? chars.front() : chars.back())));
 }
 
-TemplateValue apply_filter(const std::string& name, const TemplateValue& v, const std::vector<TemplateValue>& args,
-                           Budget& budget) {
-    auto arg = [&](std::size_t i, TemplateValue fallback) { return i < args.size() ? args[i] : fallback; };
+TemplateValue apply_filter(const std::string& name, const TemplateValue& v,
+                           const std::vector<TemplateValue>& args, Budget& budget) {
+    auto arg = [&](std::size_t i, TemplateValue fallback) {
+        return i < args.size() ? args[i] : fallback;
+    };
     if (name == "upper") return utf8(qt(budget.text_of(v)).toUpper());
     if (name == "lower") return utf8(qt(budget.text_of(v)).toLower());
     if (name == "title") return title_case(budget.text_of(v));
@@ -343,7 +361,11 @@ TemplateValue apply_filter(const std::string& name, const TemplateValue& v, cons
 // Length of the UTF-8 character at `at`; an invalid byte counts as a character of its own.
 std::size_t character_length(std::string_view text, std::size_t at) {
     const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+    const std::size_t length = lead < 0x80           ? 1
+                               : (lead >> 5) == 0x6  ? 2
+                               : (lead >> 4) == 0xE  ? 3
+                               : (lead >> 3) == 0x1E ? 4
+                                                     : 1;
     if (at + length > text.size()) return 1;
     for (std::size_t i = 1; i < length; ++i)
         if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 1;
@@ -357,16 +379,17 @@ std::size_t character_count(std::string_view text) {
 }
 
 class Renderer {
-public:
+  public:
     // The context is read in place; names set by the template live in scopes of their own.
-    Renderer(const RenderContext& context, const Escaper& escape, std::string& out, const RenderLimits& limits)
+    Renderer(const RenderContext& context, const Escaper& escape, std::string& out,
+             const RenderLimits& limits)
         : context_(context), escape_(escape), out_(out), budget_(limits), scopes_(1) {}
 
     void render(const Body& body) {
         for (const auto& node : body) render(*node);
     }
 
-private:
+  private:
     void render(const Node& node) {
         budget_.charge(1);
         switch (node.kind) {
@@ -374,8 +397,12 @@ private:
                 if (out_.size() + node.text.size() > budget_.max_output()) output_too_large();
                 out_ += node.text;
                 break;
-            case Node::Kind::Output: write_value(budget_.text_of(evaluate(*node.expr))); break;
-            case Node::Kind::Set: assign(node.text, evaluate(*node.expr)); break;
+            case Node::Kind::Output:
+                write_value(budget_.text_of(evaluate(*node.expr)));
+                break;
+            case Node::Kind::Set:
+                assign(node.text, evaluate(*node.expr));
+                break;
             case Node::Kind::If:
                 for (const auto& [condition, body] : node.branches) {
                     if (evaluate(*condition).truthy()) {
@@ -385,11 +412,15 @@ private:
                 }
                 render(node.body);
                 break;
-            case Node::Kind::For: render_loop(node); break;
+            case Node::Kind::For:
+                render_loop(node);
+                break;
         }
     }
 
-    [[noreturn]] static void output_too_large() { fail("the rendered document is longer than the render budget allows"); }
+    [[noreturn]] static void output_too_large() {
+        fail("the rendered document is longer than the render budget allows");
+    }
 
     void write_value(std::string_view text) {
         do {
@@ -408,13 +439,16 @@ private:
         if (iterable.is_list()) {
             const TemplateList& items = iterable.as_list();
             if (items.empty()) return render(node.else_body);
-            for (std::size_t i = 0; i < items.size(); ++i) render_pass(node, items[i], i, items.size());
+            for (std::size_t i = 0; i < items.size(); ++i)
+                render_pass(node, items[i], i, items.size());
         } else if (iterable.is_map()) {
             const TemplateMap& entries = iterable.as_map();
             if (entries.empty()) return render(node.else_body);
             for (std::size_t i = 0; i < entries.size(); ++i) {
                 const auto& [key, value] = entries[i];
-                render_pass(node, node.second_variable.empty() ? TemplateValue(key) : TemplateValue(TemplateList{key, value}),
+                render_pass(node,
+                            node.second_variable.empty() ? TemplateValue(key)
+                                                         : TemplateValue(TemplateList{key, value}),
                             i, entries.size());
             }
         } else if (iterable.is_string()) {
@@ -436,11 +470,17 @@ private:
         }
     }
 
-    void render_pass(const Node& node, const TemplateValue& item, std::size_t index, std::size_t count) {
+    void render_pass(const Node& node, const TemplateValue& item, std::size_t index,
+                     std::size_t count) {
         budget_.charge(1);
         const auto i = static_cast<Whole>(index), length = static_cast<Whole>(count);
-        TemplateMap loop{{"index", i + 1}, {"index0", i}, {"first", i == 0}, {"last", i == length - 1},
-                         {"length", length}, {"revindex", length - i}, {"revindex0", length - i - 1}};
+        TemplateMap loop{{"index", i + 1},
+                         {"index0", i},
+                         {"first", i == 0},
+                         {"last", i == length - 1},
+                         {"length", length},
+                         {"revindex", length - i},
+                         {"revindex0", length - i - 1}};
         TemplateMap scope;
         scope.emplace_back("loop", TemplateValue(std::move(loop)));
         if (node.second_variable.empty()) {
@@ -480,9 +520,12 @@ private:
     TemplateValue evaluate(const Expr& e) {
         budget_.charge(1);
         switch (e.kind) {
-            case Expr::Kind::Literal: return e.value;
-            case Expr::Kind::Name: return lookup(e.name);
-            case Expr::Kind::Attribute: return member(evaluate(*e.operands[0]), TemplateValue(e.name), e.name);
+            case Expr::Kind::Literal:
+                return e.value;
+            case Expr::Kind::Name:
+                return lookup(e.name);
+            case Expr::Kind::Attribute:
+                return member(evaluate(*e.operands[0]), TemplateValue(e.name), e.name);
             case Expr::Kind::Index: {
                 const TemplateValue subject = evaluate(*e.operands[0]);
                 return member(subject, evaluate(*e.operands[1]), "[...]");
@@ -490,12 +533,14 @@ private:
             case Expr::Kind::Filter: {
                 const TemplateValue subject = evaluate(*e.operands[0]);
                 std::vector<TemplateValue> args;
-                for (std::size_t i = 1; i < e.operands.size(); ++i) args.push_back(evaluate(*e.operands[i]));
+                for (std::size_t i = 1; i < e.operands.size(); ++i)
+                    args.push_back(evaluate(*e.operands[i]));
                 TemplateValue result = apply_filter(e.name, subject, args, budget_);
                 if (result.is_string()) budget_.check_value(result.as_string().size());
                 return result;
             }
-            case Expr::Kind::Call: return call(e);
+            case Expr::Kind::Call:
+                return call(e);
             case Expr::Kind::List: {
                 TemplateList items;
                 for (const auto& operand : e.operands) items.push_back(evaluate(*operand));
@@ -509,19 +554,24 @@ private:
                 if (e.name == "not") return !v.truthy();
                 if (!v.is_number()) fail("bad operand for unary " + e.name);
                 if (e.name == "+") return v;
-                return v.is_int() ? TemplateValue(negate_checked(v.as_int())) : TemplateValue(-v.as_number());
+                return v.is_int() ? TemplateValue(negate_checked(v.as_int()))
+                                  : TemplateValue(-v.as_number());
             }
-            case Expr::Kind::Binary: return chain(e);
+            case Expr::Kind::Binary:
+                return chain(e);
             case Expr::Kind::Conditional:
-                return evaluate(*e.operands[0]).truthy() ? evaluate(*e.operands[1]) : evaluate(*e.operands[2]);
-            case Expr::Kind::Test: return test(e.name, evaluate(*e.operands[0]));
+                return evaluate(*e.operands[0]).truthy() ? evaluate(*e.operands[1])
+                                                         : evaluate(*e.operands[2]);
+            case Expr::Kind::Test:
+                return test(e.name, evaluate(*e.operands[0]));
         }
         fail("bad expression");
     }
 
     // An attribute or item of a value; undefined where the value has none, an error where the
     // value itself is undefined.
-    TemplateValue member(const TemplateValue& subject, const TemplateValue& key, const std::string& what) {
+    TemplateValue member(const TemplateValue& subject, const TemplateValue& key,
+                         const std::string& what) {
         if (subject.is_undefined()) fail("undefined value has no attribute " + what);
         if (subject.is_map()) {
             budget_.charge(subject.as_map().size());
@@ -539,7 +589,8 @@ private:
             const auto size = static_cast<Whole>(chars.size());
             const Whole i = key.as_int() < 0 ? key.as_int() + size : key.as_int();
             if (i < 0 || i >= size) return {};
-            return utf8(QString::fromStdU32String(std::u32string(1, chars[static_cast<std::size_t>(i)])));
+            return utf8(
+                QString::fromStdU32String(std::u32string(1, chars[static_cast<std::size_t>(i)])));
         }
         return {};
     }
@@ -553,7 +604,8 @@ private:
         if (name == "integer") return v.is_int();
         if (name == "float") return v.is_float();
         if (name == "mapping") return v.is_map();
-        if (name == "sequence" || name == "iterable") return v.is_list() || v.is_string() || v.is_map();
+        if (name == "sequence" || name == "iterable")
+            return v.is_list() || v.is_string() || v.is_map();
         if (name == "even" || name == "odd") {
             if (!v.is_int()) fail("'" + name + "' needs a whole number");
             return (v.as_int() % 2 == 0) == (name == "even");
@@ -578,17 +630,21 @@ private:
         // between start and stop.
         std::uint64_t count = 0;
         if (step > 0 && start < stop)
-            count = (static_cast<std::uint64_t>(stop) - static_cast<std::uint64_t>(start) - 1) / static_cast<std::uint64_t>(step) + 1;
+            count = (static_cast<std::uint64_t>(stop) - static_cast<std::uint64_t>(start) - 1) /
+                        static_cast<std::uint64_t>(step) +
+                    1;
         else if (step < 0 && start > stop)
             count = (static_cast<std::uint64_t>(start) - static_cast<std::uint64_t>(stop) - 1) /
-                        (static_cast<std::uint64_t>(-(step + 1)) + 1) + 1;
+                        (static_cast<std::uint64_t>(-(step + 1)) + 1) +
+                    1;
         if (count > static_cast<std::uint64_t>(kMaxRangeItems)) fail("range too long");
         budget_.charge(count);
         budget_.check_value(count * sizeof(TemplateValue));
         TemplateList list;
         list.reserve(static_cast<std::size_t>(count));
         for (std::uint64_t k = 0; k < count; ++k)
-            list.emplace_back(static_cast<Whole>(static_cast<std::uint64_t>(start) + k * static_cast<std::uint64_t>(step)));
+            list.emplace_back(static_cast<Whole>(static_cast<std::uint64_t>(start) +
+                                                 k * static_cast<std::uint64_t>(step)));
         return list;
     }
 
@@ -635,8 +691,8 @@ private:
 
 }  // namespace
 
-void render_template(const Body& body, const RenderContext& context, const Escaper& escape, std::string& out,
-                     const RenderLimits& limits) {
+void render_template(const Body& body, const RenderContext& context, const Escaper& escape,
+                     std::string& out, const RenderLimits& limits) {
     Renderer(context, escape, out, limits).render(body);
 }
 

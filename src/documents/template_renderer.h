@@ -34,17 +34,18 @@ using Escaper = std::function<void(std::string& out, std::string_view text)>;
 
 //! Renders parsed template text with a context: values pass through `escape`, the template's own
 //! text is copied as it is. Throws TemplateRenderError.
-void render_template(const Body& body, const RenderContext& context, const Escaper& escape, std::string& out,
-                     const RenderLimits& limits = {});
+void render_template(const Body& body, const RenderContext& context, const Escaper& escape,
+                     std::string& out, const RenderLimits& limits = {});
 
 //! A template parsed once and rendered many times.
 class CompiledTemplate {
-public:
+  public:
     //! Throws TemplateSyntaxError.
     explicit CompiledTemplate(std::string_view source);
-    std::string render(const RenderContext& context, const Escaper& escape, const RenderLimits& limits = {}) const;
+    std::string render(const RenderContext& context, const Escaper& escape,
+                       const RenderLimits& limits = {}) const;
 
-private:
+  private:
     Body body_;
 };
 

@@ -18,11 +18,13 @@ void append_quoted(std::string& out, const std::string& text) {
 }
 
 void check_length(const std::string& out, std::size_t max_bytes) {
-    if (out.size() > max_bytes) throw TemplateRenderError("a value is longer than the bound of one value");
+    if (out.size() > max_bytes)
+        throw TemplateRenderError("a value is longer than the bound of one value");
 }
 
 template <class Items>
-std::pair<std::size_t, std::uint64_t> measure(const Items& items, const TemplateValue& (*value_of)(const typename Items::value_type&)) {
+std::pair<std::size_t, std::uint64_t> measure(
+    const Items& items, const TemplateValue& (*value_of)(const typename Items::value_type&)) {
     std::size_t nesting = 0;
     std::uint64_t weight = 1;
     for (const auto& item : items) {
@@ -34,18 +36,22 @@ std::pair<std::size_t, std::uint64_t> measure(const Items& items, const Template
 }
 
 const TemplateValue& list_item(const TemplateValue& v) { return v; }
-const TemplateValue& map_item(const std::pair<std::string, TemplateValue>& entry) { return entry.second; }
+const TemplateValue& map_item(const std::pair<std::string, TemplateValue>& entry) {
+    return entry.second;
+}
 
 }  // namespace
 
 TemplateValue::TemplateValue(TemplateList list) {
     const auto [nesting, weight] = measure(list, &list_item);
-    data_ = std::make_shared<const Container<TemplateList>>(Container<TemplateList>{std::move(list), nesting, weight});
+    data_ = std::make_shared<const Container<TemplateList>>(
+        Container<TemplateList>{std::move(list), nesting, weight});
 }
 
 TemplateValue::TemplateValue(TemplateMap map) {
     const auto [nesting, weight] = measure(map, &map_item);
-    data_ = std::make_shared<const Container<TemplateMap>>(Container<TemplateMap>{std::move(map), nesting, weight});
+    data_ = std::make_shared<const Container<TemplateMap>>(
+        Container<TemplateMap>{std::move(map), nesting, weight});
 }
 
 std::size_t TemplateValue::nesting() const {
@@ -79,8 +85,10 @@ bool TemplateValue::truthy() const {
 // Texts inside lists and mappings are quoted, as the template language prints them.
 void TemplateValue::append_text(std::string& out, std::size_t max_bytes, bool quoted) const {
     if (is_string()) {
-        if (quoted) append_quoted(out, as_string());
-        else out += as_string();
+        if (quoted)
+            append_quoted(out, as_string());
+        else
+            out += as_string();
     } else if (is_list()) {
         out += '[';
         for (std::size_t i = 0; i < as_list().size(); ++i) {

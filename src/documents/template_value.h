@@ -18,13 +18,13 @@ using TemplateMap = std::vector<std::pair<std::string, TemplateValue>>;
 //! A template that cannot be parsed: an unclosed tag, a block without its end, a bad expression,
 //! nesting beyond the bound.
 class TemplateSyntaxError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 //! An expression that parses but cannot be evaluated, or a rendering beyond its budget.
 class TemplateRenderError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -37,7 +37,7 @@ inline constexpr std::uint64_t kMaxValueItems = std::uint64_t{1} << 26;
 //! A value of the template language: undefined (a name that is not in the context), none,
 //! boolean, whole or fractional number, text (UTF-8), list or mapping.
 class TemplateValue {
-public:
+  public:
     struct Undefined {};
     struct None {};
 
@@ -64,10 +64,18 @@ public:
 
     bool as_bool() const { return std::get<bool>(data_); }
     std::int64_t as_int() const { return std::get<std::int64_t>(data_); }
-    double as_number() const { return is_int() ? static_cast<double>(as_int()) : std::get<double>(data_); }
-    const std::string& as_string() const { return *std::get<std::shared_ptr<const std::string>>(data_); }
-    const TemplateList& as_list() const { return std::get<std::shared_ptr<const Container<TemplateList>>>(data_)->items; }
-    const TemplateMap& as_map() const { return std::get<std::shared_ptr<const Container<TemplateMap>>>(data_)->items; }
+    double as_number() const {
+        return is_int() ? static_cast<double>(as_int()) : std::get<double>(data_);
+    }
+    const std::string& as_string() const {
+        return *std::get<std::shared_ptr<const std::string>>(data_);
+    }
+    const TemplateList& as_list() const {
+        return std::get<std::shared_ptr<const Container<TemplateList>>>(data_)->items;
+    }
+    const TemplateMap& as_map() const {
+        return std::get<std::shared_ptr<const Container<TemplateMap>>>(data_)->items;
+    }
 
     //! Levels of lists and mappings: 0 for a single value.
     std::size_t nesting() const;
@@ -82,7 +90,7 @@ public:
     std::string to_string(std::size_t max_bytes = std::string::npos) const;
     bool equals(const TemplateValue& other) const;
 
-private:
+  private:
     template <class Items>
     struct Container {
         Items items;
@@ -94,7 +102,8 @@ private:
 
     // Texts are shared, as lists and mappings are: values are copied freely while rendering.
     std::variant<Undefined, None, bool, std::int64_t, double, std::shared_ptr<const std::string>,
-                 std::shared_ptr<const Container<TemplateList>>, std::shared_ptr<const Container<TemplateMap>>>
+                 std::shared_ptr<const Container<TemplateList>>,
+                 std::shared_ptr<const Container<TemplateMap>>>
         data_;
 };
 

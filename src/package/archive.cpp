@@ -18,8 +18,10 @@ constexpr std::size_t kMaxReserveBytes = std::size_t{64} << 20;
 
 std::string part_key(std::string name) {
     for (char& c : name) {
-        if (c == '\\') c = '/';
-        else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c == '\\')
+            c = '/';
+        else if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     }
     if (!name.empty() && name.front() == '/') name.erase(0, 1);
     return name;
@@ -56,7 +58,8 @@ void check_part_bounds(const std::string& name, std::uint64_t compressed, std::u
     if (inflated > kRatioRuleAfterBytes &&
         static_cast<double>(compressed) / static_cast<double>(inflated) < kMinInflateRatio)
         throw LimitExceeded("part " + name + " is compressed below 1% beyond " +
-                            mebibytes(kRatioRuleAfterBytes) + " inflated (the compression ratio rule)");
+                            mebibytes(kRatioRuleAfterBytes) +
+                            " inflated (the compression ratio rule)");
 }
 
 struct ZipFileCloser {
@@ -65,7 +68,8 @@ struct ZipFileCloser {
 
 }  // namespace
 
-Archive::Archive(std::shared_ptr<const std::string> bytes, std::shared_ptr<std::atomic<std::uint64_t>> inflated)
+Archive::Archive(std::shared_ptr<const std::string> bytes,
+                 std::shared_ptr<std::atomic<std::uint64_t>> inflated)
     : bytes_(std::move(bytes)), inflated_(std::move(inflated)) {
     zip_error_t error;
     zip_error_init(&error);
@@ -160,7 +164,8 @@ EntryInfo Archive::info(const std::string& name) const {
 
 void Archive::count_inflated(const std::string& name, std::size_t bytes) const {
     if (inflated_->fetch_add(bytes) + bytes > kMaxPackageInflatedBytes)
-        throw LimitExceeded("part " + name + " takes the package beyond " + mebibytes(kMaxPackageInflatedBytes) +
+        throw LimitExceeded("part " + name + " takes the package beyond " +
+                            mebibytes(kMaxPackageInflatedBytes) +
                             " inflated (the size bound of a package)");
 }
 

@@ -32,7 +32,7 @@ struct EntryInfo {
 
 //! A zip package read from memory. Not thread-safe; use reopen() for a second reader.
 class Archive {
-public:
+  public:
     //! Reads the file (path in UTF-8) and opens it; throws ReadFailure.
     static Archive open_file(const std::string& path);
     //! Opens bytes already in memory; throws ReadFailure.
@@ -59,8 +59,9 @@ public:
     zip* handle() const { return zip_; }
     std::optional<std::int64_t> index_of(const std::string& name) const { return find(name); }
 
-private:
-    Archive(std::shared_ptr<const std::string> bytes, std::shared_ptr<std::atomic<std::uint64_t>> inflated);
+  private:
+    Archive(std::shared_ptr<const std::string> bytes,
+            std::shared_ptr<std::atomic<std::uint64_t>> inflated);
 
     //! Entry index by part name: lower-cased, with "\\" read as "/" as some writers store it.
     std::optional<std::int64_t> find(const std::string& name) const;

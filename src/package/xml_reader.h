@@ -14,7 +14,7 @@ inline constexpr std::size_t kMaxXmlDepth = 256;
 //! cells. It checks well-formedness as it goes and throws ReadFailure on anything hostile or
 //! broken: a DOCTYPE, an unknown entity, mismatched tags, text outside the root.
 class XmlReader {
-public:
+  public:
     enum class Event { StartElement, EndElement, Text, End };
 
     explicit XmlReader(std::string_view document);
@@ -36,7 +36,7 @@ public:
     //! After StartElement: consumes the element with everything inside it.
     void skip_element();
 
-private:
+  private:
     struct Attribute {
         std::string_view local_name;
         std::string_view raw_value;

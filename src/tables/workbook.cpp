@@ -58,7 +58,8 @@ auto guarded(F&& step) -> ReadResult<decltype(step())> {
         return step();
     } catch (const package::LimitExceeded& e) {
         // The user sees only that the file may be damaged; the log tells which bound refused it.
-        log_record("WARNING", __FILE__, __func__, __LINE__, std::string("workbook refused: ") + e.what());
+        log_record("WARNING", __FILE__, __func__, __LINE__,
+                   std::string("workbook refused: ") + e.what());
         return read_failure(e.what());
     } catch (const package::ReadFailure& e) {
         return read_failure(e.what());

@@ -2,6 +2,7 @@
 #include <zlib.h>
 
 #include <QDir>
+#include <iterator>
 
 #include "documents/document_names.h"
 #include "documents/document_saving.h"
@@ -25,34 +26,43 @@ using Parts = std::vector<std::pair<std::string, std::string>>;
 const std::string kNamespaces =
     "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
-const std::string kRelationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const std::string kRelationships =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 std::string word_document(const std::string& body) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document " + kNamespaces + "><w:body>" + body +
-           "<w:sectPr/></w:body></w:document>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document " + kNamespaces + "><w:body>" +
+           body + "<w:sectPr/></w:body></w:document>";
 }
 
 std::string relationships(const std::string& entries) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
-           "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + entries + "</Relationships>";
+           "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+           entries + "</Relationships>";
 }
 
-std::string relationship(const std::string& id, const std::string& type, const std::string& target, bool external = false) {
-    return "<Relationship Id=\"" + id + "\" Type=\"" + kRelationships + "/" + type + "\" Target=\"" + target + "\"" +
-           (external ? " TargetMode=\"External\"" : "") + "/>";
+std::string relationship(const std::string& id, const std::string& type, const std::string& target,
+                         bool external = false) {
+    return "<Relationship Id=\"" + id + "\" Type=\"" + kRelationships + "/" + type +
+           "\" Target=\"" + target + "\"" + (external ? " TargetMode=\"External\"" : "") + "/>";
 }
 
 // A Word package with the main part as given, verbatim, and any further parts.
-Parts word_parts(const std::string& document_xml, const Parts& more = {}, const std::string& document_rels = "") {
-    Parts parts{{"[Content_Types].xml",
-                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                 "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                 "<Default Extension=\"xml\" ContentType=\"application/xml\"/><Default Extension=\"png\" ContentType=\"image/png\"/>"
-                 "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
-                 "wordprocessingml.document.main+xml\"/></Types>"},
-                {"_rels/.rels", relationships(relationship("rId1", "officeDocument", "word/document.xml"))},
-                {"word/document.xml", document_xml},
-                {"word/_rels/document.xml.rels", relationships(document_rels)}};
+Parts word_parts(const std::string& document_xml, const Parts& more = {},
+                 const std::string& document_rels = "") {
+    Parts parts{
+        {"[Content_Types].xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+         "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Default Extension=\"rels\" "
+         "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+         "<Default Extension=\"xml\" ContentType=\"application/xml\"/><Default Extension=\"png\" "
+         "ContentType=\"image/png\"/>"
+         "<Override PartName=\"/word/document.xml\" "
+         "ContentType=\"application/vnd.openxmlformats-officedocument."
+         "wordprocessingml.document.main+xml\"/></Types>"},
+        {"_rels/.rels", relationships(relationship("rId1", "officeDocument", "word/document.xml"))},
+        {"word/document.xml", document_xml},
+        {"word/_rels/document.xml.rels", relationships(document_rels)}};
     parts.insert(parts.end(), more.begin(), more.end());
     return parts;
 }
@@ -71,40 +81,52 @@ std::string nested(const std::string& element, int depth, const std::string& ins
 
 std::string people() {
     return testing::WorkbookFixture()
-        .sheet("Лист1", "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>ФИО</t></is></c></row>"
-                        "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Иванов</t></is></c></row>"
-                        "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>Петров</t></is></c></row>")
+        .sheet("Лист1",
+               "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>ФИО</t></is></c></row>"
+               "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Иванов</t></is></c></row>"
+               "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>Петров</t></is></c></row>")
         .save("люди.xlsx");
 }
 
-std::vector<std::string> boxes_of_run(const std::string& template_path, const std::string& folder, const std::string& combine) {
+std::vector<std::string> boxes_of_run(const std::string& template_path, const std::string& folder,
+                                      const std::string& combine) {
     testing::RecordingReporter reporter;
-    generate_docs_from_template(reporter, template_path, people(), "ФИО", "Справка", folder, "", "No", combine, "No",
-                                "No", "", "No");
+    generate_docs_from_template(reporter, template_path, people(), "ФИО", "Справка", folder, "",
+                                "No", combine, "No", "No", "", "No");
     return reporter.boxes;
 }
 
-// The system's temporary area pointed at a folder of the test's own while it runs.
+// The system's temporary area pointed at a folder of the test's own while it runs (TMPDIR on
+// Linux, TMP and TEMP on Windows).
 class TemporaryArea {
-public:
-    TemporaryArea() : previous_(qgetenv("TMPDIR")), folder_(testing::fresh_folder("временные")) {
-        qputenv("TMPDIR", QByteArray::fromStdString(folder_));
+  public:
+    TemporaryArea() : folder_(testing::fresh_folder("временные")) {
+        for (const char* name : kVariables) {
+            previous_.push_back(qgetenv(name));
+            qputenv(name, QByteArray::fromStdString(folder_));
+        }
     }
     ~TemporaryArea() {
-        if (previous_.isEmpty()) qunsetenv("TMPDIR");
-        else qputenv("TMPDIR", previous_);
+        for (std::size_t i = 0; i < std::size(kVariables); ++i) {
+            if (previous_[i].isEmpty())
+                qunsetenv(kVariables[i]);
+            else
+                qputenv(kVariables[i], previous_[i]);
+        }
     }
     std::vector<std::string> left_behind() const {
         std::vector<std::string> names;
         for (const QString& name :
-             QDir(QString::fromStdString(folder_)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+             QDir(QString::fromStdString(folder_))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
             names.push_back(name.toStdString());
         return names;
     }
 
-private:
-    QByteArray previous_;
+  private:
+    static constexpr const char* kVariables[] = {"TMPDIR", "TMP", "TEMP"};
     std::string folder_;
+    std::vector<QByteArray> previous_;
 };
 
 struct UnusableTemplate {
@@ -114,19 +136,28 @@ struct UnusableTemplate {
 
 std::vector<UnusableTemplate> unusable_templates() {
     const std::string laughs =
-        "<?xml version=\"1.0\"?><!DOCTYPE w:document [<!ENTITY a \"{{ФИО}}{{ФИО}}{{ФИО}}\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
-        "<w:document " + kNamespaces + "><w:body><w:p><w:r><w:t>&b;</w:t></w:r></w:p></w:body></w:document>";
+        "<?xml version=\"1.0\"?><!DOCTYPE w:document [<!ENTITY a "
+        "\"{{ФИО}}{{ФИО}}{{ФИО}}\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
+        "<w:document " +
+        kNamespaces + "><w:body><w:p><w:r><w:t>&b;</w:t></w:r></w:p></w:body></w:document>";
     return {
-        {"malformed main part", testing::zip_parts(word_parts(word_document("<w:p><w:r><w:t>{{ФИО}}</w:t></w:r>")))},
+        {"malformed main part",
+         testing::zip_parts(word_parts(word_document("<w:p><w:r><w:t>{{ФИО}}</w:t></w:r>")))},
         {"DOCTYPE with entities", testing::zip_parts(word_parts(laughs))},
-        {"unknown entity", testing::zip_parts(word_parts(word_document(paragraph("&nbsp;{{ФИО}}"))))},
-        {"workbook renamed .docx", testing::WorkbookFixture().sheet("Лист1", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>").bytes()},
-        {"100,000 nested customXml",
-         testing::zip_parts(word_parts(word_document(nested("w:customXml", 100000, paragraph("{{ФИО}}")))))},
-        {"malformed header", testing::docx_bytes(paragraph("{{ФИО}}"), "<w:p><w:r><w:t>шапка</w:t></w:p>")},
+        {"unknown entity",
+         testing::zip_parts(word_parts(word_document(paragraph("&nbsp;{{ФИО}}"))))},
+        {"workbook renamed .docx",
+         testing::WorkbookFixture()
+             .sheet("Лист1", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")
+             .bytes()},
+        {"100,000 nested customXml", testing::zip_parts(word_parts(word_document(
+                                         nested("w:customXml", 100000, paragraph("{{ФИО}}")))))},
+        {"malformed header",
+         testing::docx_bytes(paragraph("{{ФИО}}"), "<w:p><w:r><w:t>шапка</w:t></w:p>")},
         {"tags that break the part once rendered",
-         testing::docx_bytes("<w:tbl><w:tr><w:tc>" + paragraph("{%p if false %}") + "</w:tc></w:tr></w:tbl>" +
-                             paragraph("{%p endif %}") + paragraph("{{ФИО}}"))},
+         testing::docx_bytes("<w:tbl><w:tr><w:tc>" + paragraph("{%p if false %}") +
+                             "</w:tc></w:tr></w:tbl>" + paragraph("{%p endif %}") +
+                             paragraph("{{ФИО}}"))},
     };
 }
 
@@ -142,13 +173,18 @@ TEST(HostileDocuments, UnusableTemplatesEndWithTheTemplateMessage) {
 }
 
 TEST(HostileDocuments, CombiningADeeplyNestedDocumentFailsAndRemovesItsTemporaryFolder) {
-    const std::string deep = word_file("глубокий.docx", word_parts(word_document(nested("w:customXml", 100000, paragraph("{{ФИО}}")))));
+    const std::string deep =
+        word_file("глубокий.docx",
+                  word_parts(word_document(nested("w:customXml", 100000, paragraph("{{ФИО}}")))));
     const TemporaryArea area;
     const std::string folder = testing::fresh_folder("документы");
-    EXPECT_EQ(boxes_of_run(deep, folder, "Yes"), std::vector<std::string>{std::string("error: ") + kTemplateSyntaxMessage});
+    EXPECT_EQ(boxes_of_run(deep, folder, "Yes"),
+              std::vector<std::string>{std::string("error: ") + kTemplateSyntaxMessage});
     PdfQueue pdfs(nullptr);
-    const std::vector<RenderContext> records{RenderContext{{"ФИО", "Иванов"}}, RenderContext{{"ФИО", "Петров"}}};
-    EXPECT_THROW(combine_records(deep, records, {"Иванов", "Петров"}, "No", folder, pdfs), TemplateSyntaxError);
+    const std::vector<RenderContext> records{RenderContext{{"ФИО", "Иванов"}},
+                                             RenderContext{{"ФИО", "Петров"}}};
+    EXPECT_THROW(combine_records(deep, records, {"Иванов", "Петров"}, "No", folder, pdfs),
+                 TemplateSyntaxError);
     // Appending a rendered document nested that deep, as a combining step would.
     const DocxPackage shallow = DocxPackage::from_bytes(testing::docx_bytes(paragraph("база")));
     DocxComposer composer(shallow);
@@ -165,7 +201,8 @@ TEST(HostileDocuments, ConverterCopyKeepsNoExternalTargetButHyperlinks) {
                    {{"word/media/image1.png", "PNG"},
                     {"word/settings.xml", "<w:settings " + kNamespaces + "/>"},
                     {"word/_rels/settings.xml.rels",
-                     relationships(relationship("rId1", "attachedTemplate", "file:///C:/Шаблоны/Normal.dotm", true))}},
+                     relationships(relationship("rId1", "attachedTemplate",
+                                                "file:///C:/Шаблоны/Normal.dotm", true))}},
                    relationship("rId1", "image", "media/image1.png") +
                        relationship("rId2", "image", "file:///etc/passwd", true) +
                        relationship("rId3", "image", "https://example.org/tracker.png", true) +
@@ -176,11 +213,13 @@ TEST(HostileDocuments, ConverterCopyKeepsNoExternalTargetButHyperlinks) {
     write_converter_copy(source, copy);
     const auto archive = package::Archive::open_file(copy);
     std::vector<std::string> kept;
-    for (const std::string& part : {std::string("word/document.xml"), std::string("word/settings.xml")})
+    for (const std::string& part :
+         {std::string("word/document.xml"), std::string("word/settings.xml")})
         for (const package::Relationship& r : package::read_relationships(archive, part))
             kept.push_back(r.id + " " + r.target);
-    EXPECT_EQ(kept, (std::vector<std::string>{"rId1 word/media/image1.png", "rId5 https://example.org/",
-                                              "rId6 word/settings.xml"}));
+    EXPECT_EQ(kept,
+              (std::vector<std::string>{"rId1 word/media/image1.png", "rId5 https://example.org/",
+                                        "rId6 word/settings.xml"}));
     EXPECT_EQ(archive.read("word/media/image1.png"), "PNG");
     EXPECT_EQ(archive.read("word/document.xml"), word_document(body));
 }
@@ -188,7 +227,9 @@ TEST(HostileDocuments, ConverterCopyKeepsNoExternalTargetButHyperlinks) {
 // An empty table of 1,500 rows and 6 columns makes a part that compresses below 1%: a legitimate
 // template that the ratio rule alone refused.
 TEST(HostileDocuments, HighlyCompressibleEmptyTableIsAccepted) {
-    const std::string cell = "<w:tc><w:tcPr><w:tcW w:w=\"1596\" w:type=\"dxa\"/></w:tcPr><w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr></w:p></w:tc>";
+    const std::string cell =
+        "<w:tc><w:tcPr><w:tcW w:w=\"1596\" w:type=\"dxa\"/></w:tcPr><w:p><w:pPr><w:jc "
+        "w:val=\"center\"/></w:pPr></w:p></w:tc>";
     std::string row = "<w:tr><w:trPr><w:trHeight w:val=\"300\"/></w:trPr>";
     for (int c = 0; c < 6; ++c) row += cell;
     row += "</w:tr>";
@@ -203,12 +244,15 @@ TEST(HostileDocuments, HighlyCompressibleEmptyTableIsAccepted) {
     const std::string& rendered = document.part("word/document.xml");
     EXPECT_NE(rendered.find("Список Иванов"), std::string::npos);
     std::size_t rows = 0;
-    for (std::size_t at = rendered.find("<w:tr>"); at != std::string::npos; at = rendered.find("<w:tr>", at + 1)) ++rows;
+    for (std::size_t at = rendered.find("<w:tr>"); at != std::string::npos;
+         at = rendered.find("<w:tr>", at + 1))
+        ++rows;
     EXPECT_EQ(rows, 1500u);
 }
 
 std::uint32_t crc_of(const std::string& data) {
-    return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    return static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
 // A part that nothing renders is carried over as it is stored, never inflated: a template may
@@ -225,7 +269,8 @@ TEST(HostileDocuments, PartsNotRenderedAreCopiedAsStored) {
     const DocxTemplate templ = DocxTemplate::open(path);
     const std::string saved = testing::test_folder() + "/сохранённый.docx";
     ASSERT_FALSE(templ.render({{"ФИО", "Иванов"}}).save(saved));
-    const package::EntryInfo copied = package::Archive::open_file(saved).info("word/media/unused.bin");
+    const package::EntryInfo copied =
+        package::Archive::open_file(saved).info("word/media/unused.bin");
     EXPECT_EQ(copied.size, kHuge);
     EXPECT_EQ(copied.compressed_size, zeros.size());
     // Reading it is refused by the bound of one part, and the log names that bound.
@@ -237,9 +282,11 @@ TEST(HostileDocuments, PartsNotRenderedAreCopiedAsStored) {
 TEST(HostileDocuments, ManyStructureTagsRenderInOnePass) {
     std::string body;
     for (int i = 0; i < 20000; ++i)
-        body += paragraph("{%p if loop is undefined %}") + paragraph("{{r ФИО }}") + paragraph("{%p endif %}");
+        body += paragraph("{%p if loop is undefined %}") + paragraph("{{r ФИО }}") +
+                paragraph("{%p endif %}");
     const DocxTemplate templ(DocxPackage::from_bytes(testing::docx_bytes(body)));
-    const std::string text = testing::word_text(templ.render({{"ФИО", "Иванов"}}).part("word/document.xml"));
+    const std::string text =
+        testing::word_text(templ.render({{"ФИО", "Иванов"}}).part("word/document.xml"));
     std::string expected;
     for (int i = 0; i < 20000; ++i) expected += (i > 0 ? "|" : "") + std::string("Иванов");
     EXPECT_EQ(text, expected);

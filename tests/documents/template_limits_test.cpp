@@ -33,14 +33,17 @@ TEST(TemplateLimits, DeepNestingIsASyntaxError) {
         {"brackets", "{{ " + repeated("(", 5000) + "1" + repeated(")", 5000) + " }}"},
         {"lists", "{{ " + repeated("[", 5000) + repeated("]", 5000) + " }}"},
         {"if blocks", repeated("{% if true %}", 50000) + "x" + repeated("{% endif %}", 50000)},
-        {"for blocks", repeated("{% for i in [1] %}", 50000) + "x" + repeated("{% endfor %}", 50000)},
+        {"for blocks",
+         repeated("{% for i in [1] %}", 50000) + "x" + repeated("{% endfor %}", 50000)},
         {"filters", "{{ ФИО" + repeated("|upper", 50000) + " }}"},
         {"unary minus", "{{ " + repeated("-", 50000) + "1 }}"},
         {"not", "{{ " + repeated("not ", 50000) + "1 }}"},
         {"conditionals", "{{ " + repeated("1 if false else ", 50000) + "2 }}"},
-        {"brackets one beyond the bound", "{{ " + repeated("(", 200) + "1" + repeated(")", 200) + " }}"},
+        {"brackets one beyond the bound",
+         "{{ " + repeated("(", 200) + "1" + repeated(")", 200) + " }}"},
     };
-    for (const DeepCase& c : cases) EXPECT_THROW(CompiledTemplate{c.source}, TemplateSyntaxError) << c.what;
+    for (const DeepCase& c : cases)
+        EXPECT_THROW(CompiledTemplate{c.source}, TemplateSyntaxError) << c.what;
 }
 
 TEST(TemplateLimits, NestingWithinTheBoundAndLongFlatChainsRender) {
@@ -73,15 +76,19 @@ TEST(TemplateLimits, WholeNumberOverflowGivesAValueOrATemplateFailure) {
         {"-7 % 2", "1"},
         {"7 % -2", "-1"},
         {"9223372036854775807 // -1", "-9223372036854775807"},
-        {"range(9223372036854775800, 9223372036854775807, 5)|join(',')", "9223372036854775800,9223372036854775805"},
+        {"range(9223372036854775800, 9223372036854775807, 5)|join(',')",
+         "9223372036854775800,9223372036854775805"},
         {"range(-9223372036854775807 - 1, 9223372036854775807, 4611686018427387904)|length", "4"},
-        {"range(9223372036854775807, -9223372036854775807 - 1, -9223372036854775807 - 1)|length", "2"},
+        {"range(9223372036854775807, -9223372036854775807 - 1, -9223372036854775807 - 1)|length",
+         "2"},
         {"range(0, 9223372036854775807)|length", ""},
     };
     for (const ArithmeticCase& c : cases) {
         const std::string source = "{{ " + c.expression + " }}";
-        if (c.expected.empty()) EXPECT_THROW(render(source), TemplateRenderError) << c.expression;
-        else EXPECT_EQ(render(source), c.expected) << c.expression;
+        if (c.expected.empty())
+            EXPECT_THROW(render(source), TemplateRenderError) << c.expression;
+        else
+            EXPECT_EQ(render(source), c.expected) << c.expression;
     }
 }
 
@@ -94,21 +101,31 @@ struct BudgetCase {
 TEST(TemplateLimits, RenderingStopsAtItsBudget) {
     const RenderLimits small{1 << 20, 4 << 20, 1 << 22, 16 << 20};
     const BudgetCase cases[] = {
-        {"text doubling", "{% set a = 'xy' %}" + repeated("{% set a = a ~ a %}", 40) + "{{ a|length }}"},
+        {"text doubling",
+         "{% set a = 'xy' %}" + repeated("{% set a = a ~ a %}", 40) + "{{ a|length }}"},
         {"text doubling by +", "{% set a = 'xy' %}" + repeated("{% set a = a + a %}", 40)},
-        {"list doubling", "{% set a = [1] %}" + repeated("{% set a = a + a %}", 40) + "{{ a|length }}"},
-        {"nested lists printed", "{% set a = ['xyz'] %}" + repeated("{% set a = [a, a] %}", 40) + "{{ a }}"},
-        {"nested loops with output", "{% for i in range(999999) %}{% for j in range(999999) %}x{% endfor %}{% endfor %}"},
-        {"nested loops without output", "{% for i in range(999999) %}{% for j in range(999999) %}{% endfor %}{% endfor %}"},
-        {"replace", "{% set a = 'aaaaaaaaaaaaaaaa' %}" + repeated("{% set a = a|replace('a', a) %}", 8)},
-        {"join", "{% set a = 'xxxxxxxxxxxxxxxx' %}" + repeated("{% set a = [a, a, a, a]|join %}", 12)},
-        {"many large texts kept", "{% set a = 'xxxxxxxxxxxxxxxx' %}" + repeated("{% set a = a ~ a %}", 15) +
-                                      repeated("{% set b = a|upper %}{% set c = [a, a, a, a] %}", 8)},
-        {"line breaks escaped", "{% set a = '\\n\\n\\n\\n' %}" + repeated("{% set a = a ~ a %}", 16) + "{{ a }}{{ a }}"},
+        {"list doubling",
+         "{% set a = [1] %}" + repeated("{% set a = a + a %}", 40) + "{{ a|length }}"},
+        {"nested lists printed",
+         "{% set a = ['xyz'] %}" + repeated("{% set a = [a, a] %}", 40) + "{{ a }}"},
+        {"nested loops with output",
+         "{% for i in range(999999) %}{% for j in range(999999) %}x{% endfor %}{% endfor %}"},
+        {"nested loops without output",
+         "{% for i in range(999999) %}{% for j in range(999999) %}{% endfor %}{% endfor %}"},
+        {"replace",
+         "{% set a = 'aaaaaaaaaaaaaaaa' %}" + repeated("{% set a = a|replace('a', a) %}", 8)},
+        {"join",
+         "{% set a = 'xxxxxxxxxxxxxxxx' %}" + repeated("{% set a = [a, a, a, a]|join %}", 12)},
+        {"many large texts kept",
+         "{% set a = 'xxxxxxxxxxxxxxxx' %}" + repeated("{% set a = a ~ a %}", 15) +
+             repeated("{% set b = a|upper %}{% set c = [a, a, a, a] %}", 8)},
+        {"line breaks escaped",
+         "{% set a = '\\n\\n\\n\\n' %}" + repeated("{% set a = a ~ a %}", 16) + "{{ a }}{{ a }}"},
     };
     for (const BudgetCase& c : cases) {
         std::string out;
-        EXPECT_THROW(render_template(parse_template(c.source), {}, escape_word_text, out, small), TemplateRenderError)
+        EXPECT_THROW(render_template(parse_template(c.source), {}, escape_word_text, out, small),
+                     TemplateRenderError)
             << c.what;
         // A value is escaped in pieces of a few kilobytes: the output ends close to its budget.
         EXPECT_LE(out.size(), small.max_output_bytes + (256 << 10)) << c.what;
@@ -129,7 +146,8 @@ TEST(TemplateLimits, DefaultBudgetStopsValuesBeforeTheyAreMade) {
     const std::string doubled = "{% set a = 'x' %}" + repeated("{% set a = a ~ a %}", 20);
     EXPECT_EQ(render(doubled + "{{ a|length }}"), "1048576");
     EXPECT_THROW(render(doubled + "{{ a|replace('x', a)|length }}"), TemplateRenderError);
-    EXPECT_THROW(render(doubled + "{% set b = [a]" + repeated(" + [a]", 300) + " %}"), TemplateRenderError);
+    EXPECT_THROW(render(doubled + "{% set b = [a]" + repeated(" + [a]", 300) + " %}"),
+                 TemplateRenderError);
 }
 
 }  // namespace
