@@ -102,7 +102,7 @@ const RenderContext& fuzz_context() {
     return context;
 }
 
-const RenderLimits kFuzzLimits{1 << 20, 8 << 20, 1 << 20};
+const RenderLimits kFuzzLimits{1 << 20, 8 << 20, 1 << 20, 16 << 20};
 
 }  // namespace
 

@@ -1,6 +1,7 @@
-// Feeds arbitrary text to the template language: parsed, then rendered with a small context and
-// a small budget. A syntax failure or a render failure is an outcome; anything else (a crash, a
-// sanitizer report, a hang, memory beyond the budget) is a finding.
+// Feeds arbitrary text to the template language (as it stands and as a prepared Word part):
+// parsed, then rendered with a small context and a small budget. A syntax failure or a render
+// failure is an outcome; anything else (a crash, a sanitizer report, a hang, memory beyond the
+// budget) is a finding.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,18 +28,25 @@ RenderContext fuzz_context() {
 }
 
 // Small enough that a run stays fast, large enough to reach every path.
-const RenderLimits kFuzzLimits{1 << 20, 4 << 20, 1 << 20};
+const RenderLimits kFuzzLimits{1 << 20, 4 << 20, 1 << 20, 16 << 20};
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const RenderContext context = fuzz_context();
-    const std::string_view source(reinterpret_cast<const char*>(data), size);
+void render_once(std::string_view source, const RenderContext& context) {
     try {
         const CompiledTemplate compiled(source);
         (void)compiled.render(context, escape_word_text, kFuzzLimits);
     } catch (const TemplateSyntaxError&) {
     } catch (const TemplateRenderError&) {
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const RenderContext context = fuzz_context();
+    const std::string_view source(reinterpret_cast<const char*>(data), size);
+    // As typed, and as a Word part becomes template text (tags joined across runs, structure
+    // tags put in place of their elements).
+    render_once(source, context);
+    render_once(prepare_word_xml(source), context);
     return 0;
 }

@@ -98,7 +98,12 @@ void append_joined_tag(std::string& out, std::string_view tag) {
             joined += tag.substr(end_text);
             break;
         }
-        i = tag.find('>', next) + 1;
+        const std::size_t text_start_end = tag.find('>', next);
+        if (text_start_end == std::string_view::npos) {  // the tag's closer stands inside markup
+            joined += tag.substr(end_text);
+            break;
+        }
+        i = text_start_end + 1;
     }
     append_tag_text(out, joined);
 }

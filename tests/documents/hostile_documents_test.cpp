@@ -2,6 +2,8 @@
 #include <zlib.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <iterator>
 
 #include "documents/document_names.h"
@@ -154,6 +156,8 @@ std::vector<UnusableTemplate> unusable_templates() {
                                          nested("w:customXml", 100000, paragraph("{{ФИО}}")))))},
         {"malformed header",
          testing::docx_bytes(paragraph("{{ФИО}}"), "<w:p><w:r><w:t>шапка</w:t></w:p>")},
+        {"a tag closed inside an attribute (looped for ever)",
+         testing::docx_bytes("<w:p><w:r><w:t>{{ ФИО </w:t><w:t x=\"}}\">б</w:t></w:r></w:p>")},
         {"tags that break the part once rendered",
          testing::docx_bytes("<w:tbl><w:tr><w:tc>" + paragraph("{%p if false %}") +
                              "</w:tc></w:tr></w:tbl>" + paragraph("{%p endif %}") +
@@ -287,9 +291,66 @@ TEST(HostileDocuments, ManyStructureTagsRenderInOnePass) {
     const DocxTemplate templ(DocxPackage::from_bytes(testing::docx_bytes(body)));
     const std::string text =
         testing::word_text(templ.render({{"ФИО", "Иванов"}}).part("word/document.xml"));
-    std::string expected;
-    for (int i = 0; i < 20000; ++i) expected += (i > 0 ? "|" : "") + std::string("Иванов");
+    std::string expected = "Иванов";
+    for (int i = 1; i < 20000; ++i) expected += "|Иванов";
     EXPECT_EQ(text, expected);
+}
+
+// What a fuzz finding comes to once fixed: a refusal or a rendered document.
+std::string outcome_of_package(const std::string& bytes) {
+    try {
+        const DocxTemplate templ(DocxPackage::from_bytes(bytes));
+        DocxComposer composer(templ.render({{"ФИО", "Иванов"}}));
+        composer.append(templ.render({{"ФИО", "Петров"}}));
+        (void)composer.result();
+        return "rendered";
+    } catch (const DocumentError&) {
+        return "refused";
+    } catch (const TemplateSyntaxError&) {
+        return "refused";
+    } catch (const TemplateRenderError&) {
+        return "refused";
+    }
+}
+
+std::string outcome_of_template(const std::string& source) {
+    try {
+        (void)CompiledTemplate(source).render({{"ФИО", "Иванов"}}, escape_word_text);
+        (void)CompiledTemplate(prepare_word_xml(source))
+            .render({{"ФИО", "Иванов"}}, escape_word_text);
+        return "rendered";
+    } catch (const TemplateSyntaxError&) {
+        return "refused";
+    } catch (const TemplateRenderError&) {
+        return "refused";
+    }
+}
+
+std::string read_all(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray data = file.readAll();
+    return std::string(data.constData(), static_cast<std::size_t>(data.size()));
+}
+
+// The inputs the fuzz targets found (kept beside them) end as a refusal or a document, quickly:
+// a crash, a hang or any other exception fails the test.
+TEST(HostileDocuments, FuzzFindingsEndAsRefusalsOrDocuments) {
+    const QDir fuzz(QString::fromUtf8(SORNELA_FUZZ_DIR));
+    std::size_t found = 0;
+    for (const QFileInfo& file :
+         QDir(fuzz.filePath(QStringLiteral("docx_regressions"))).entryInfoList(QDir::Files)) {
+        EXPECT_NE(outcome_of_package(read_all(file.filePath())), "")
+            << file.fileName().toStdString();
+        ++found;
+    }
+    for (const QFileInfo& file :
+         QDir(fuzz.filePath(QStringLiteral("template_regressions"))).entryInfoList(QDir::Files)) {
+        EXPECT_NE(outcome_of_template(read_all(file.filePath())), "")
+            << file.fileName().toStdString();
+        ++found;
+    }
+    EXPECT_GT(found, 0u);
 }
 
 }  // namespace
