@@ -209,8 +209,21 @@ void batch_500(benchmark::State& state) {
     }
 }
 
+// A template of `tags` paragraph tags and as many run outputs: opening it prepares every tag in
+// one pass, so the time grows with the number of tags, not with its square.
+void structure_tags(benchmark::State& state) {
+    const auto tags = static_cast<int>(state.range(0));
+    std::string body;
+    for (int i = 0; i < tags / 2; ++i)
+        body += paragraph("{%p if true %}") + paragraph("{{r ФИО }}") + paragraph("{%p endif %}");
+    const std::string xml = std::string("<w:document xmlns:w=\"") + kW + "\"><w:body>" + body + "<w:sectPr/></w:body></w:document>";
+    for (auto _ : state) benchmark::DoNotOptimize(prepare_word_xml(xml));
+    state.SetComplexityN(tags);
+}
+
 }  // namespace
 
+BENCHMARK(structure_tags)->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Complexity();
 BENCHMARK_CAPTURE(generate_from_template, per_row_1000, false, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(generate_from_template, folder_tree_two_levels_1000, false, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(generate_from_template, combined_1000, true, false)->Unit(benchmark::kMillisecond)->UseRealTime();

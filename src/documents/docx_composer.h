@@ -11,7 +11,7 @@ namespace sornela::docs {
 //! renumbered; identical parts stored once), hyperlinks, styles the base lacks, and its lists
 //! (numbering copied under new ids).
 class DocxComposer {
-public:
+  public:
     //! Throws DocumentError when the base has no usable main document.
     explicit DocxComposer(DocxPackage base);
     ~DocxComposer();
@@ -22,7 +22,7 @@ public:
     //! The combined document.
     DocxPackage result() const;
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -6,11 +6,12 @@
 #include <QString>
 #include <algorithm>
 
-#include "tables/atomic_file.h"
 #include "package/archive.h"
-#include "package/relationships.h"
 #include "package/read_failure.h"
+#include "package/relationships.h"
 #include "package/xml_reader.h"
+#include "tables/atomic_file.h"
+#include "tables/error_log.h"
 
 namespace sornela::docs {
 
@@ -22,40 +23,53 @@ std::string lower(std::string text) {
     return text;
 }
 
+// A document the package layer refuses; a refusal by one of the bounds is logged with its rule.
+[[noreturn]] void refuse(const std::string& source, const package::ReadFailure& failure) {
+    if (dynamic_cast<const package::LimitExceeded*>(&failure) != nullptr)
+        log_record("WARNING", __FILE__, __func__, __LINE__,
+                   "document refused: " + source + ": " + failure.what());
+    throw DocumentError(failure.what());
+}
+
 // The main document part named by the package relationships.
 std::string main_document_part(const package::Archive& archive) {
     auto part = package::office_document_part(archive);
-    if (!part) throw DocumentError("no main document part");
+    if (!part || !archive.contains(*part)) throw DocumentError("no main document part");
     return *part;
 }
 
 }  // namespace
 
-DocxPackage::DocxPackage(std::shared_ptr<const package::Archive> origin) : origin_(std::move(origin)) {}
-
 DocxPackage DocxPackage::from_bytes(std::string bytes) {
     try {
-        auto archive = std::make_shared<const package::Archive>(package::Archive::open_bytes(std::move(bytes)));
-        DocxPackage package(archive);
+        auto archive = std::make_shared<const package::Archive>(
+            package::Archive::open_bytes(std::move(bytes)));
+        DocxPackage package;
+        package.source_ = "(in memory)";
         package.main_part_ = main_document_part(*archive);
-        if (!archive->contains(package.main_part_)) throw DocumentError("no main document part");
+        // Parts are only listed here: each is inflated when it is first read.
         for (const std::string& name : archive->names()) {
             if (name.empty() || name.back() == '/') continue;  // folder entries
-            auto content = std::make_shared<const std::string>(archive->read(name));
-            package.parts_.push_back({name, lower(name), std::move(content), archive->index_of(name)});
+            package.parts_.push_back({name, lower(name), nullptr, archive, archive->index_of(name),
+                                      archive->info(name).size});
         }
         return package;
     } catch (const package::ReadFailure& e) {
-        throw DocumentError(e.what());
+        refuse("(in memory)", e);
     }
 }
 
 DocxPackage DocxPackage::open(const std::string& path) {
     QFile file(QString::fromUtf8(path));
     if (path.empty() || !file.open(QIODevice::ReadOnly)) throw DocumentError("cannot open " + path);
-    if (static_cast<std::size_t>(file.size()) > package::kMaxWorkbookBytes) throw DocumentError("file too large");
+    if (static_cast<std::size_t>(file.size()) > package::kMaxPackageFileBytes)
+        refuse(path,
+               package::LimitExceeded("the file is larger than the size bound of a package file"));
     const QByteArray data = file.readAll();
-    return from_bytes(std::string(data.constData(), static_cast<std::size_t>(data.size())));
+    DocxPackage package =
+        from_bytes(std::string(data.constData(), static_cast<std::size_t>(data.size())));
+    package.source_ = path;
+    return package;
 }
 
 std::vector<std::string> DocxPackage::part_names() const {
@@ -75,35 +89,70 @@ const DocxPackage::Part* DocxPackage::find(const std::string& name) const {
     return const_cast<DocxPackage*>(this)->find(name);
 }
 
-bool DocxPackage::has_part(const std::string& name) const { return find(name) != nullptr; }
-
-const std::string& DocxPackage::part(const std::string& name) const {
+const DocxPackage::Part& DocxPackage::existing(const std::string& name) const {
     const Part* p = find(name);
     if (p == nullptr) throw DocumentError("missing part: " + name);
-    return *p->content;
+    return *p;
+}
+
+bool DocxPackage::has_part(const std::string& name) const { return find(name) != nullptr; }
+
+const std::string& DocxPackage::part(const std::string& name, std::size_t max_bytes) const {
+    const Part& p = existing(name);
+    if (!p.content) {
+        try {
+            p.content = std::make_shared<const std::string>(p.origin->read(p.name, max_bytes));
+        } catch (const package::ReadFailure& e) {
+            refuse(source_, e);
+        }
+    } else if (p.content->size() > max_bytes) {
+        refuse(source_, package::LimitExceeded("part " + name + " is larger than its bound"));
+    }
+    return *p.content;
+}
+
+std::uint64_t DocxPackage::part_size(const std::string& name) const {
+    const Part& p = existing(name);
+    return p.content ? p.content->size() : p.size;
 }
 
 void DocxPackage::set_part(const std::string& name, std::string content) {
+    const std::uint64_t size = content.size();
     auto shared = std::make_shared<const std::string>(std::move(content));
     if (Part* p = find(name)) {
         p->content = std::move(shared);
+        p->origin.reset();
         p->stored_index.reset();
+        p->size = size;
     } else {
-        parts_.push_back({name, lower(name), std::move(shared), std::nullopt});
+        parts_.push_back({name, lower(name), std::move(shared), nullptr, std::nullopt, size});
     }
+}
+
+void DocxPackage::copy_part_from(const DocxPackage& source, const std::string& name,
+                                 const std::string& target) {
+    Part copy = source.existing(name);
+    copy.name = target;
+    copy.key = lower(target);
+    if (Part* p = find(target))
+        *p = std::move(copy);
+    else
+        parts_.push_back(std::move(copy));
 }
 
 void DocxPackage::remove_part(const std::string& name) {
     const std::string key = lower(name);
-    parts_.erase(std::remove_if(parts_.begin(), parts_.end(), [&](const Part& p) { return p.key == key; }),
-                 parts_.end());
+    parts_.erase(
+        std::remove_if(parts_.begin(), parts_.end(), [&](const Part& p) { return p.key == key; }),
+        parts_.end());
 }
 
 namespace {
 
 // The package zipped in memory, so that the file itself is written through Qt (Unicode paths
 // on every system).
-std::optional<std::string> zip_in_memory(const std::vector<std::pair<std::string, zip_source_t*>>& entries, zip_t* out) {
+std::optional<std::string> zip_in_memory(
+    const std::vector<std::pair<std::string, zip_source_t*>>& entries, zip_t* out) {
     for (const auto& [name, source] : entries) {
         if (source == nullptr || zip_file_add(out, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
             if (source != nullptr) zip_source_free(source);
@@ -135,34 +184,40 @@ std::optional<std::string> buffer_bytes(zip_source_t* buffer, std::string& bytes
 }  // namespace
 
 std::optional<SaveError> DocxPackage::save(const std::string& path) const {
-    return save_atomically(path, [this](const std::string& temporary) -> std::optional<std::string> {
-        zip_error_t error;
-        zip_error_init(&error);
-        zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-        if (buffer == nullptr) return "out of memory";
-        zip_source_keep(buffer);
-        zip_t* out = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-        if (out == nullptr) {
+    return save_atomically(
+        path, [this](const std::string& temporary) -> std::optional<std::string> {
+            zip_error_t error;
+            zip_error_init(&error);
+            zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+            if (buffer == nullptr) return "out of memory";
+            zip_source_keep(buffer);
+            zip_t* out = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+            if (out == nullptr) {
+                zip_source_free(buffer);
+                return "cannot make a package";
+            }
+            std::vector<std::pair<std::string, zip_source_t*>> entries;
+            for (const Part& p : parts_) {
+                // Parts read and not changed are copied as stored, without compressing them again.
+                entries.emplace_back(
+                    p.name,
+                    p.stored_index && p.origin
+                        ? zip_source_zip(out, p.origin->handle(),
+                                         static_cast<zip_uint64_t>(*p.stored_index), 0, 0, -1)
+                        : zip_source_buffer(out, p.content->data(), p.content->size(), 0));
+            }
+            std::string bytes;
+            std::optional<std::string> failure = zip_in_memory(entries, out);
+            if (!failure) failure = buffer_bytes(buffer, bytes);
             zip_source_free(buffer);
-            return "cannot make a package";
-        }
-        std::vector<std::pair<std::string, zip_source_t*>> entries;
-        for (const Part& p : parts_) {
-            // Parts read and not changed are copied as stored, without compressing them again.
-            entries.emplace_back(p.name, p.stored_index && origin_
-                                             ? zip_source_zip(out, origin_->handle(), static_cast<zip_uint64_t>(*p.stored_index), 0, 0, -1)
-                                             : zip_source_buffer(out, p.content->data(), p.content->size(), 0));
-        }
-        std::string bytes;
-        std::optional<std::string> failure = zip_in_memory(entries, out);
-        if (!failure) failure = buffer_bytes(buffer, bytes);
-        zip_source_free(buffer);
-        if (failure) return failure;
-        QFile file(QString::fromUtf8(temporary));
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
-            return "cannot write " + temporary;
-        return std::nullopt;
-    });
+            if (failure) return failure;
+            QFile file(QString::fromUtf8(temporary));
+            if (!file.open(QIODevice::WriteOnly) ||
+                file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+                    static_cast<qint64>(bytes.size()))
+                return "cannot write " + temporary;
+            return std::nullopt;
+        });
 }
 
 }  // namespace sornela::docs

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -7,33 +8,40 @@
 #include <utility>
 #include <vector>
 
+#include "package/archive.h"
 #include "tables/result_workbook.h"
-
-namespace sornela::package {
-class Archive;
-}
 
 namespace sornela::docs {
 
 //! A document that cannot be used: damaged, hostile, without a main document part.
 class DocumentError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
-//! The parts of a .docx package. Copies share the parts they do not change; parts taken from a
-//! file unchanged are saved as they were stored, without compressing them again.
+//! The parts of a .docx package. A stored part is inflated only when it is read, within the
+//! package's bounds; parts never read (images, embedded files, anything not rendered) are saved
+//! as they were stored, without inflating or compressing them again. Copies share the parts they
+//! do not change. Not thread-safe.
 class DocxPackage {
-public:
+  public:
     //! Throws DocumentError.
     static DocxPackage open(const std::string& path);
     static DocxPackage from_bytes(std::string bytes);
 
     std::vector<std::string> part_names() const;
     bool has_part(const std::string& name) const;
-    //! Throws DocumentError for a part the package does not hold.
-    const std::string& part(const std::string& name) const;
+    //! The inflated part. Throws DocumentError for a part the package does not hold, a damaged
+    //! one, or one beyond `max_bytes` or the bounds of a package (logged with the rule).
+    const std::string& part(const std::string& name,
+                            std::size_t max_bytes = package::kMaxEntryBytes) const;
+    //! The inflated size of a part, as its entry declares it when it was never read.
+    std::uint64_t part_size(const std::string& name) const;
     void set_part(const std::string& name, std::string content);
+    //! Takes a part of another package under the name `target`, as it is (a stored part stays
+    //! deflated).
+    void copy_part_from(const DocxPackage& source, const std::string& name,
+                        const std::string& target);
     void remove_part(const std::string& name);
     //! The main document part, as the package relationships name it ("word/document.xml").
     const std::string& main_part_name() const { return main_part_; }
@@ -41,21 +49,24 @@ public:
     //! Writes the package; the file appears complete or not at all.
     std::optional<SaveError> save(const std::string& path) const;
 
-private:
+  private:
     struct Part {
         std::string name;
         std::string key;  //!< the name in lower case: part names are matched without regard to case
-        std::shared_ptr<const std::string> content;
-        std::optional<std::int64_t> stored_index;  //!< unchanged since read: its entry in `origin_`
+        mutable std::shared_ptr<const std::string> content;  //!< empty until a stored part is read
+        std::shared_ptr<const package::Archive> origin;      //!< the archive holding a stored part
+        std::optional<std::int64_t> stored_index;  //!< unchanged since read: its entry in `origin`
+        std::uint64_t size = 0;
     };
 
-    explicit DocxPackage(std::shared_ptr<const package::Archive> origin);
+    DocxPackage() = default;
     Part* find(const std::string& name);
     const Part* find(const std::string& name) const;
+    const Part& existing(const std::string& name) const;
 
-    std::shared_ptr<const package::Archive> origin_;
     std::vector<Part> parts_;
     std::string main_part_;
+    std::string source_;  //!< the file it came from, for the log
 };
 
 }  // namespace sornela::docs

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,19 +11,33 @@
 
 namespace sornela::docs {
 
+//! A template whose Word content cannot be used: a part that is not well-formed XML, holds a
+//! DOCTYPE or an unknown entity, nests beyond the bound, a main part that is not a Word document
+//! (a workbook renamed .docx), or tags that leave a part broken once rendered. Callers meet it as
+//! a template syntax error.
+class TemplateDocumentError : public TemplateSyntaxError {
+  public:
+    using TemplateSyntaxError::TemplateSyntaxError;
+};
+
+//! A part that holds tags is at most this large, inflated.
+inline constexpr std::size_t kMaxTemplatePartBytes = std::size_t{256} << 20;
+
 //! A Word template parsed once: the parts that hold tags (body, headers, footers, footnotes,
 //! endnotes) are compiled, every other part is passed on unchanged.
 class DocxTemplate {
-public:
-    //! Throws DocumentError for an unusable document, TemplateSyntaxError for bad template text.
+  public:
+    //! Throws DocumentError for a file that cannot be read or is refused by a bound,
+    //! TemplateSyntaxError (TemplateDocumentError) for bad template text or Word content.
     static DocxTemplate open(const std::string& path);
     explicit DocxTemplate(DocxPackage package);
 
-    //! A fresh document rendered from the template as stored. Throws TemplateRenderError.
-    DocxPackage render(const RenderContext& context) const;
+    //! A fresh document rendered from the template as stored; `limits` hold for the document as a
+    //! whole. Throws TemplateRenderError, TemplateDocumentError when a rendered part is broken.
+    DocxPackage render(const RenderContext& context, const RenderLimits& limits = {}) const;
     const DocxPackage& package() const { return package_; }
 
-private:
+  private:
     DocxPackage package_;
     std::vector<std::pair<std::string, std::shared_ptr<const CompiledTemplate>>> parts_;
 };

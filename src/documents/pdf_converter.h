@@ -14,11 +14,17 @@ struct PdfJob {
 
 //! Turns .docx files into PDF through an outside program, many files per start of it.
 class PdfConverter {
-public:
+  public:
     virtual ~PdfConverter() = default;
     //! Throws DocumentSaveError when a PDF cannot be made.
     virtual void convert(const std::vector<PdfJob>& jobs) = 0;
 };
+
+//! Writes the copy of a .docx that the converter is given: every relationship to something
+//! outside the package (a linked picture, a linked object, an attached template, a linked frame)
+//! is dropped, so that converting fetches nothing; hyperlinks stay, as links in the PDF.
+//! Throws DocumentError, DocumentSaveError.
+void write_converter_copy(const std::string& docx, const std::string& copy);
 
 //! The converter this system has (LibreOffice where installed), or nothing.
 std::unique_ptr<PdfConverter> find_pdf_converter();

@@ -1,6 +1,8 @@
 #include "documents/template_parser.h"
 
+#include <algorithm>
 #include <charconv>
+#include <string>
 
 namespace sornela::docs {
 
@@ -13,7 +15,8 @@ struct Token {
 };
 
 bool is_name_start(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
 }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_name_char(char c) { return is_name_start(c) || is_digit(c); }
@@ -42,7 +45,8 @@ std::vector<Token> tokenize(std::string_view text) {
                 while (i < text.size() && is_digit(text[i])) ++i;
             }
             if (i < text.size() && is_name_start(text[i])) fail("bad number");
-            tokens.push_back({fractional ? Token::Kind::Float : Token::Kind::Int, std::string(text.substr(start, i - start))});
+            tokens.push_back({fractional ? Token::Kind::Float : Token::Kind::Int,
+                              std::string(text.substr(start, i - start))});
         } else if (c == '\'' || c == '"') {
             std::string value;
             ++i;
@@ -63,7 +67,8 @@ std::vector<Token> tokenize(std::string_view text) {
             std::string op(1, c);
             for (std::string_view two : kTwo)
                 if (text.substr(i, 2) == two) op = std::string(two);
-            if (op.size() == 1 && std::string_view("+-*/%<>()[].,|~:=").find(c) == std::string_view::npos)
+            if (op.size() == 1 &&
+                std::string_view("+-*/%<>()[].,|~:=").find(c) == std::string_view::npos)
                 fail(std::string("unexpected character '") + c + "'");
             i += op.size();
             tokens.push_back({Token::Kind::Op, op});
@@ -80,8 +85,54 @@ ExprPtr make(Expr::Kind kind, std::string name = {}) {
     return e;
 }
 
+void check_depth(std::size_t depth) {
+    if (depth > kMaxNestingDepth)
+        fail("expression nested deeper than " + std::to_string(kMaxNestingDepth) + " levels");
+}
+
+// An expression whose operands are all in place: its depth counted and bounded.
+ExprPtr settled(ExprPtr e) {
+    for (const ExprPtr& operand : e->operands) e->depth = std::max(e->depth, operand->depth + 1);
+    check_depth(e->depth);
+    return e;
+}
+
+// "left op right" where operators of one level chain: "1 + 2 - 3" is one expression of three
+// operands, evaluated from left to right, however long the chain.
+ExprPtr chained(ExprPtr left, bool& chain_started, std::string op, ExprPtr right) {
+    if (!chain_started) {
+        auto chain = make(Expr::Kind::Binary);
+        chain->operands.push_back(std::move(left));
+        left = std::move(chain);
+        chain_started = true;
+    }
+    left->operators.push_back(std::move(op));
+    left->operands.push_back(std::move(right));
+    left->depth = std::max(left->depth, left->operands.back()->depth + 1);
+    left->depth = std::max(left->depth, left->operands.front()->depth + 1);
+    check_depth(left->depth);
+    return left;
+}
+
+// One level of recursive descent more, bounded, so that a deeply bracketed expression ends as a
+// syntax error instead of exhausting the stack.
+class Descent {
+  public:
+    explicit Descent(std::size_t& depth) : depth_(depth) {
+        if (depth_ >= kMaxNestingDepth)
+            fail("expression nested deeper than " + std::to_string(kMaxNestingDepth) + " levels");
+        ++depth_;
+    }
+    ~Descent() { --depth_; }
+    Descent(const Descent&) = delete;
+    Descent& operator=(const Descent&) = delete;
+
+  private:
+    std::size_t& depth_;
+};
+
 class ExpressionParser {
-public:
+  public:
     explicit ExpressionParser(std::string_view text) : tokens_(tokenize(text)) {}
 
     ExprPtr parse_all() {
@@ -92,8 +143,12 @@ public:
 
     const Token& peek() const { return tokens_[pos_]; }
     bool at_end() const { return peek().kind == Token::Kind::End; }
-    bool is_op(std::string_view op) const { return peek().kind == Token::Kind::Op && peek().text == op; }
-    bool is_word(std::string_view word) const { return peek().kind == Token::Kind::Name && peek().text == word; }
+    bool is_op(std::string_view op) const {
+        return peek().kind == Token::Kind::Op && peek().text == op;
+    }
+    bool is_word(std::string_view word) const {
+        return peek().kind == Token::Kind::Name && peek().text == word;
+    }
     Token take() { return tokens_[pos_ < tokens_.size() - 1 ? pos_++ : pos_]; }
     void expect_op(std::string_view op) {
         if (!is_op(op)) fail("expected '" + std::string(op) + "'");
@@ -105,6 +160,7 @@ public:
     }
 
     ExprPtr expression() {
+        const Descent descent(descent_);
         ExprPtr value = or_expression();
         if (!is_word("if")) return value;
         take();
@@ -120,53 +176,52 @@ public:
         e->operands.push_back(std::move(condition));
         e->operands.push_back(std::move(value));
         e->operands.push_back(std::move(otherwise));
-        return e;
+        return settled(std::move(e));
     }
 
-private:
-    ExprPtr binary(std::string op, ExprPtr left, ExprPtr right) {
-        auto e = make(Expr::Kind::Binary, std::move(op));
-        e->operands.push_back(std::move(left));
-        e->operands.push_back(std::move(right));
-        return e;
-    }
-
+  private:
     ExprPtr or_expression() {
         ExprPtr left = and_expression();
+        bool chain = false;
         while (is_word("or")) {
             take();
-            left = binary("or", std::move(left), and_expression());
+            left = chained(std::move(left), chain, "or", and_expression());
         }
         return left;
     }
 
     ExprPtr and_expression() {
         ExprPtr left = not_expression();
+        bool chain = false;
         while (is_word("and")) {
             take();
-            left = binary("and", std::move(left), not_expression());
+            left = chained(std::move(left), chain, "and", not_expression());
         }
         return left;
     }
 
     ExprPtr not_expression() {
         if (!is_word("not")) return comparison();
+        const Descent descent(descent_);
         take();
         auto e = make(Expr::Kind::Unary, "not");
         e->operands.push_back(not_expression());
-        return e;
+        return settled(std::move(e));
     }
 
     ExprPtr comparison() {
         ExprPtr left = concatenation();
+        bool chain = false;
         while (true) {
             std::string op;
-            if (is_op("==") || is_op("!=") || is_op("<") || is_op(">") || is_op("<=") || is_op(">=")) {
+            if (is_op("==") || is_op("!=") || is_op("<") || is_op(">") || is_op("<=") ||
+                is_op(">=")) {
                 op = take().text;
             } else if (is_word("in")) {
                 take();
                 op = "in";
-            } else if (is_word("not") && tokens_[pos_ + 1].kind == Token::Kind::Name && tokens_[pos_ + 1].text == "in") {
+            } else if (is_word("not") && tokens_[pos_ + 1].kind == Token::Kind::Name &&
+                       tokens_[pos_ + 1].text == "in") {
                 pos_ += 2;
                 op = "not in";
             } else if (is_word("is")) {
@@ -175,50 +230,55 @@ private:
                 if (negated) take();
                 auto test = make(Expr::Kind::Test, expect_name());
                 test->operands.push_back(std::move(left));
+                test = settled(std::move(test));
                 if (!negated) return test;
                 auto inverted = make(Expr::Kind::Unary, "not");
                 inverted->operands.push_back(std::move(test));
-                return inverted;
+                return settled(std::move(inverted));
             } else {
                 return left;
             }
-            left = binary(op, std::move(left), concatenation());
+            left = chained(std::move(left), chain, op, concatenation());
         }
     }
 
     ExprPtr concatenation() {
         ExprPtr left = additive();
+        bool chain = false;
         while (is_op("~")) {
             take();
-            left = binary("~", std::move(left), additive());
+            left = chained(std::move(left), chain, "~", additive());
         }
         return left;
     }
 
     ExprPtr additive() {
         ExprPtr left = multiplicative();
+        bool chain = false;
         while (is_op("+") || is_op("-")) {
             const std::string op = take().text;
-            left = binary(op, std::move(left), multiplicative());
+            left = chained(std::move(left), chain, op, multiplicative());
         }
         return left;
     }
 
     ExprPtr multiplicative() {
         ExprPtr left = unary();
+        bool chain = false;
         while (is_op("*") || is_op("/") || is_op("//") || is_op("%")) {
             const std::string op = take().text;
-            left = binary(op, std::move(left), unary());
+            left = chained(std::move(left), chain, op, unary());
         }
         return left;
     }
 
     ExprPtr unary() {
         if (!is_op("-") && !is_op("+")) return postfix();
+        const Descent descent(descent_);
         const std::string op = take().text;
         auto e = make(Expr::Kind::Unary, op);
         e->operands.push_back(unary());
-        return e;
+        return settled(std::move(e));
     }
 
     std::vector<ExprPtr> arguments() {
@@ -226,7 +286,8 @@ private:
         expect_op("(");
         while (!is_op(")")) {
             if (!args.empty()) expect_op(",");
-            // Keyword arguments are accepted by position: default(value, true) and default(value, boolean=true).
+            // Keyword arguments are accepted by position: default(value, true) and default(value,
+            // boolean=true).
             if (peek().kind == Token::Kind::Name && tokens_[pos_ + 1].kind == Token::Kind::Op &&
                 tokens_[pos_ + 1].text == "=")
                 pos_ += 2;
@@ -241,27 +302,28 @@ private:
         while (true) {
             if (is_op(".")) {
                 take();
-                auto a = make(Expr::Kind::Attribute, peek().kind == Token::Kind::Int ? take().text : expect_name());
+                auto a = make(Expr::Kind::Attribute,
+                              peek().kind == Token::Kind::Int ? take().text : expect_name());
                 a->operands.push_back(std::move(e));
-                e = std::move(a);
+                e = settled(std::move(a));
             } else if (is_op("[")) {
                 take();
                 auto index = make(Expr::Kind::Index);
                 index->operands.push_back(std::move(e));
                 index->operands.push_back(expression());
                 expect_op("]");
-                e = std::move(index);
+                e = settled(std::move(index));
             } else if (is_op("|")) {
                 take();
                 auto filter = make(Expr::Kind::Filter, expect_name());
                 filter->operands.push_back(std::move(e));
                 if (is_op("("))
                     for (ExprPtr& arg : arguments()) filter->operands.push_back(std::move(arg));
-                e = std::move(filter);
+                e = settled(std::move(filter));
             } else if (is_op("(") && e->kind == Expr::Kind::Name) {
                 auto call = make(Expr::Kind::Call, e->name);
                 call->operands = arguments();
-                e = std::move(call);
+                e = settled(std::move(call));
             } else {
                 return e;
             }
@@ -279,7 +341,8 @@ private:
             case Token::Kind::Int: {
                 auto e = make(Expr::Kind::Literal);
                 std::int64_t n = 0;
-                auto [end, ec] = std::from_chars(token.text.data(), token.text.data() + token.text.size(), n);
+                auto [end, ec] =
+                    std::from_chars(token.text.data(), token.text.data() + token.text.size(), n);
                 if (ec != std::errc()) fail("number too large");
                 e->value = n;
                 return e;
@@ -291,7 +354,8 @@ private:
                 e->value = d;
                 return e;
             }
-            case Token::Kind::Name: return name_or_constant(token.text);
+            case Token::Kind::Name:
+                return name_or_constant(token.text);
             case Token::Kind::Op:
                 if (token.text == "(") {
                     ExprPtr inner = expression();
@@ -305,10 +369,11 @@ private:
                         list->operands.push_back(expression());
                     }
                     expect_op("]");
-                    return list;
+                    return settled(std::move(list));
                 }
                 fail("unexpected '" + token.text + "'");
-            case Token::Kind::End: fail("expression expected");
+            case Token::Kind::End:
+                fail("expression expected");
         }
         fail("expression expected");
     }
@@ -322,7 +387,8 @@ private:
         if (name == "true" || name == "True") return literal(true);
         if (name == "false" || name == "False") return literal(false);
         if (name == "none" || name == "None") return literal(TemplateValue::None{});
-        static constexpr std::string_view kReserved[] = {"and", "or", "not", "in", "if", "else", "is"};
+        static constexpr std::string_view kReserved[] = {"and", "or",   "not", "in",
+                                                         "if",  "else", "is"};
         for (std::string_view word : kReserved)
             if (name == word) fail("unexpected '" + name + "'");
         return make(Expr::Kind::Name, name);
@@ -330,6 +396,7 @@ private:
 
     std::vector<Token> tokens_;
     std::size_t pos_ = 0;
+    std::size_t descent_ = 0;
 };
 
 // Where a tag opened at `from` ends: the position of its closer, outside string literals.
@@ -338,8 +405,10 @@ std::size_t tag_end(std::string_view source, std::size_t from, std::string_view 
     for (std::size_t i = from; i + 1 < source.size(); ++i) {
         const char c = source[i];
         if (quote) {
-            if (c == '\\') ++i;
-            else if (c == quote) quote = 0;
+            if (c == '\\')
+                ++i;
+            else if (c == quote)
+                quote = 0;
         } else if (c == '\'' || c == '"') {
             quote = c;
         } else if (source.compare(i, closer.size(), closer) == 0) {
@@ -356,7 +425,7 @@ struct OpenBlock {
 };
 
 class TemplateParser {
-public:
+  public:
     explicit TemplateParser(std::string_view source) : source_(source) {}
 
     Body parse() {
@@ -377,11 +446,12 @@ public:
         }
         add_text(pos, source_.size());
         if (!blocks_.empty())
-            fail(std::string("missing '") + (blocks_.back().node->kind == Node::Kind::For ? "endfor" : "endif") + "'");
+            fail(std::string("missing '") +
+                 (blocks_.back().node->kind == Node::Kind::For ? "endfor" : "endif") + "'");
         return root;
     }
 
-private:
+  private:
     void add_text(std::size_t from, std::size_t to) {
         std::string_view text = source_.substr(from, to - from);
         if (trim_next_) {
@@ -459,7 +529,8 @@ private:
             OpenBlock& top = blocks_.back();
             if (top.in_else) fail("a second 'else'");
             top.in_else = true;
-            body_ = top.body = top.node->kind == Node::Kind::If ? &top.node->body : &top.node->else_body;
+            body_ = top.body =
+                top.node->kind == Node::Kind::If ? &top.node->body : &top.node->else_body;
         } else if (word == "endif" || word == "endfor") {
             finish(p);
             innermost(word == "endif" ? Node::Kind::If : Node::Kind::For, word);
@@ -502,6 +573,8 @@ private:
 
     template <class BodyOf>
     void open(std::unique_ptr<Node> node, BodyOf body_of) {
+        if (blocks_.size() >= kMaxNestingDepth)
+            fail("blocks nested deeper than " + std::to_string(kMaxNestingDepth) + " levels");
         Node* raw = node.get();
         body_->push_back(std::move(node));
         body_ = body_of(*raw);

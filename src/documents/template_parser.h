@@ -1,14 +1,18 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "documents/template_ast.h"
 
 namespace sornela::docs {
 
+//! Expressions and blocks nest at most this deep: rendering walks them recursively.
+inline constexpr std::size_t kMaxNestingDepth = 200;
+
 //! Parses template text: "{{ expression }}", "{% statement %}" (if/elif/else/endif, for/else/
 //! endfor, set), "{# comment #}", "-" trimming whitespace beside a tag. Throws
-//! TemplateSyntaxError.
+//! TemplateSyntaxError, also for nesting beyond kMaxNestingDepth.
 Body parse_template(std::string_view source);
 
 //! Parses one expression, all of the text. Throws TemplateSyntaxError.

@@ -1,23 +1,70 @@
 #include "documents/template_value.h"
 
+#include <algorithm>
+
 #include "tables/value.h"
 
 namespace sornela::docs {
 
 namespace {
 
-std::string quoted(const std::string& text) {
-    std::string out = "'";
+void append_quoted(std::string& out, const std::string& text) {
+    out += '\'';
     for (char c : text) {
         if (c == '\'' || c == '\\') out += '\\';
         out += c;
     }
-    return out + "'";
+    out += '\'';
 }
 
-std::string repr(const TemplateValue& v) { return v.is_string() ? quoted(v.as_string()) : v.to_string(); }
+void check_length(const std::string& out, std::size_t max_bytes) {
+    if (out.size() > max_bytes)
+        throw TemplateRenderError("a value is longer than the bound of one value");
+}
+
+template <class Items>
+std::pair<std::size_t, std::uint64_t> measure(
+    const Items& items, const TemplateValue& (*value_of)(const typename Items::value_type&)) {
+    std::size_t nesting = 0;
+    std::uint64_t weight = 1;
+    for (const auto& item : items) {
+        const TemplateValue& v = value_of(item);
+        nesting = std::max(nesting, v.nesting());
+        weight = std::min(weight + v.weight(), kMaxValueItems + 1);
+    }
+    return {nesting + 1, weight};
+}
+
+const TemplateValue& list_item(const TemplateValue& v) { return v; }
+const TemplateValue& map_item(const std::pair<std::string, TemplateValue>& entry) {
+    return entry.second;
+}
 
 }  // namespace
+
+TemplateValue::TemplateValue(TemplateList list) {
+    const auto [nesting, weight] = measure(list, &list_item);
+    data_ = std::make_shared<const Container<TemplateList>>(
+        Container<TemplateList>{std::move(list), nesting, weight});
+}
+
+TemplateValue::TemplateValue(TemplateMap map) {
+    const auto [nesting, weight] = measure(map, &map_item);
+    data_ = std::make_shared<const Container<TemplateMap>>(
+        Container<TemplateMap>{std::move(map), nesting, weight});
+}
+
+std::size_t TemplateValue::nesting() const {
+    if (is_list()) return std::get<std::shared_ptr<const Container<TemplateList>>>(data_)->nesting;
+    if (is_map()) return std::get<std::shared_ptr<const Container<TemplateMap>>>(data_)->nesting;
+    return 0;
+}
+
+std::uint64_t TemplateValue::weight() const {
+    if (is_list()) return std::get<std::shared_ptr<const Container<TemplateList>>>(data_)->weight;
+    if (is_map()) return std::get<std::shared_ptr<const Container<TemplateMap>>>(data_)->weight;
+    return 1;
+}
 
 TemplateValue TemplateValue::member(const std::string& key) const {
     if (!is_map()) return {};
@@ -35,30 +82,49 @@ bool TemplateValue::truthy() const {
     return !as_map().empty();
 }
 
-std::string TemplateValue::to_string() const {
-    if (is_undefined()) return {};
-    if (is_none()) return "None";
-    if (is_bool()) return as_bool() ? "True" : "False";
-    if (is_int()) return std::to_string(as_int());
-    if (is_float()) return format_fractional(as_number());
-    if (is_string()) return as_string();
-    std::string out;
-    if (is_list()) {
-        out = "[";
+// Texts inside lists and mappings are quoted, as the template language prints them.
+void TemplateValue::append_text(std::string& out, std::size_t max_bytes, bool quoted) const {
+    if (is_string()) {
+        if (quoted)
+            append_quoted(out, as_string());
+        else
+            out += as_string();
+    } else if (is_list()) {
+        out += '[';
         for (std::size_t i = 0; i < as_list().size(); ++i) {
             if (i > 0) out += ", ";
-            out += repr(as_list()[i]);
+            as_list()[i].append_text(out, max_bytes, true);
         }
-        return out + "]";
+        out += ']';
+    } else if (is_map()) {
+        out += '{';
+        for (std::size_t i = 0; i < as_map().size(); ++i) {
+            if (i > 0) out += ", ";
+            append_quoted(out, as_map()[i].first);
+            out += ": ";
+            as_map()[i].second.append_text(out, max_bytes, true);
+        }
+        out += '}';
+    } else if (is_none()) {
+        out += "None";
+    } else if (is_bool()) {
+        out += as_bool() ? "True" : "False";
+    } else if (is_int()) {
+        out += std::to_string(as_int());
+    } else if (is_float()) {
+        out += format_fractional(as_number());
     }
-    out = "{";
-    for (std::size_t i = 0; i < as_map().size(); ++i) {
-        if (i > 0) out += ", ";
-        out += quoted(as_map()[i].first);
-        out += ": ";
-        out += repr(as_map()[i].second);
+    check_length(out, max_bytes);
+}
+
+std::string TemplateValue::to_string(std::size_t max_bytes) const {
+    if (is_string()) {
+        check_length(as_string(), max_bytes);
+        return as_string();
     }
-    return out + "}";
+    std::string out;
+    append_text(out, max_bytes, false);
+    return out;
 }
 
 bool TemplateValue::equals(const TemplateValue& other) const {
@@ -71,12 +137,20 @@ bool TemplateValue::equals(const TemplateValue& other) const {
     if ((is_none() && other.is_none()) || (is_undefined() && other.is_undefined())) return true;
     if (is_list() && other.is_list()) {
         const auto &a = as_list(), &b = other.as_list();
+        if (&a == &b) return true;
         if (a.size() != b.size()) return false;
         for (std::size_t i = 0; i < a.size(); ++i)
             if (!a[i].equals(b[i])) return false;
         return true;
     }
-    if (is_map() && other.is_map()) return to_string() == other.to_string();
+    if (is_map() && other.is_map()) {
+        const auto &a = as_map(), &b = other.as_map();
+        if (&a == &b) return true;
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i].first != b[i].first || !a[i].second.equals(b[i].second)) return false;
+        return true;
+    }
     return false;
 }
 

@@ -18,8 +18,10 @@ constexpr std::size_t kMaxReserveBytes = std::size_t{64} << 20;
 
 std::string part_key(std::string name) {
     for (char& c : name) {
-        if (c == '\\') c = '/';
-        else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c == '\\')
+            c = '/';
+        else if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     }
     if (!name.empty() && name.front() == '/') name.erase(0, 1);
     return name;
@@ -44,9 +46,20 @@ std::unordered_map<std::string, std::int64_t> index_entries(zip_t* archive) {
     return index;
 }
 
-bool ratio_too_low(zip_uint64_t compressed, std::size_t inflated) {
-    return inflated > kInflateGraceBytes &&
-           static_cast<double>(compressed) / static_cast<double>(inflated) < kMinInflateRatio;
+std::string mebibytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// The bounds of one part, checked on the declared sizes before inflating and on the bytes
+// inflated as they come; the text names the rule that refused the part.
+void check_part_bounds(const std::string& name, std::uint64_t compressed, std::uint64_t inflated,
+                       std::size_t max_bytes) {
+    if (inflated > max_bytes)
+        throw LimitExceeded("part " + name + " inflates beyond " + mebibytes(max_bytes) +
+                            " (the size bound of one part)");
+    if (inflated > kRatioRuleAfterBytes &&
+        static_cast<double>(compressed) / static_cast<double>(inflated) < kMinInflateRatio)
+        throw LimitExceeded("part " + name + " is compressed below 1% beyond " +
+                            mebibytes(kRatioRuleAfterBytes) +
+                            " inflated (the compression ratio rule)");
 }
 
 struct ZipFileCloser {
@@ -55,7 +68,9 @@ struct ZipFileCloser {
 
 }  // namespace
 
-Archive::Archive(std::shared_ptr<const std::string> bytes) : bytes_(std::move(bytes)) {
+Archive::Archive(std::shared_ptr<const std::string> bytes,
+                 std::shared_ptr<std::atomic<std::uint64_t>> inflated)
+    : bytes_(std::move(bytes)), inflated_(std::move(inflated)) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes_->data(), bytes_->size(), 0, &error);
@@ -78,21 +93,24 @@ Archive Archive::open_file(const std::string& path) {
     if (path.empty()) throw ReadFailure("no file chosen");
     QFile file(QString::fromUtf8(path));
     if (!file.open(QIODevice::ReadOnly)) throw ReadFailure("cannot open file: " + path);
-    if (static_cast<std::size_t>(file.size()) > kMaxWorkbookBytes)
-        throw ReadFailure("file too large");
+    if (static_cast<std::size_t>(file.size()) > kMaxPackageFileBytes)
+        throw LimitExceeded("the file is larger than " + mebibytes(kMaxPackageFileBytes) +
+                            " (the size bound of a package file)");
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError) throw ReadFailure("cannot read file: " + path);
     return open_bytes(std::string(data.constData(), static_cast<std::size_t>(data.size())));
 }
 
 Archive Archive::open_bytes(std::string bytes) {
-    return Archive(std::make_shared<const std::string>(std::move(bytes)));
+    return Archive(std::make_shared<const std::string>(std::move(bytes)),
+                   std::make_shared<std::atomic<std::uint64_t>>(0));
 }
 
 Archive::Archive(Archive&& other) noexcept
     : bytes_(std::move(other.bytes_)),
       zip_(std::exchange(other.zip_, nullptr)),
-      index_(std::move(other.index_)) {}
+      index_(std::move(other.index_)),
+      inflated_(std::move(other.inflated_)) {}
 
 Archive& Archive::operator=(Archive&& other) noexcept {
     if (this != &other) {
@@ -100,6 +118,7 @@ Archive& Archive::operator=(Archive&& other) noexcept {
         bytes_ = std::move(other.bytes_);
         zip_ = std::exchange(other.zip_, nullptr);
         index_ = std::move(other.index_);
+        inflated_ = std::move(other.inflated_);
     }
     return *this;
 }
@@ -108,7 +127,7 @@ Archive::~Archive() {
     if (zip_ != nullptr) zip_discard(zip_);
 }
 
-Archive Archive::reopen() const { return Archive(bytes_); }
+Archive Archive::reopen() const { return Archive(bytes_, inflated_); }
 
 std::optional<std::int64_t> Archive::find(const std::string& name) const {
     const auto found = index_.find(part_key(name));
@@ -126,24 +145,40 @@ std::vector<std::string> Archive::names() const {
 
 bool Archive::contains(const std::string& name) const { return find(name).has_value(); }
 
-std::string Archive::read(const std::string& name) const {
+std::int64_t Archive::index_for(const std::string& name) const {
     const auto found = find(name);
     if (!found) throw ReadFailure("missing part: " + name);
-    const auto index = static_cast<zip_uint64_t>(*found);
+    return *found;
+}
+
+EntryInfo Archive::info(const std::string& name) const {
     zip_stat_t stat;
     zip_stat_init(&stat);
-    if (zip_stat_index(zip_, index, 0, &stat) != 0)
+    if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index_for(name)), 0, &stat) != 0)
         throw ReadFailure("unreadable part: " + name);
-    const zip_uint64_t declared = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
-    const zip_uint64_t compressed = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
-    if (declared > kMaxEntryBytes || ratio_too_low(compressed, declared))
-        throw ReadFailure("part too large or too highly compressed: " + name);
+    EntryInfo info;
+    if (stat.valid & ZIP_STAT_SIZE) info.size = stat.size;
+    if (stat.valid & ZIP_STAT_COMP_SIZE) info.compressed_size = stat.comp_size;
+    return info;
+}
 
-    std::unique_ptr<zip_file_t, ZipFileCloser> file(
-        zip_fopen_index(zip_, index, 0));
+void Archive::count_inflated(const std::string& name, std::size_t bytes) const {
+    if (inflated_->fetch_add(bytes) + bytes > kMaxPackageInflatedBytes)
+        throw LimitExceeded("part " + name + " takes the package beyond " +
+                            mebibytes(kMaxPackageInflatedBytes) +
+                            " inflated (the size bound of a package)");
+}
+
+std::string Archive::read(const std::string& name, std::size_t max_bytes) const {
+    const auto index = static_cast<zip_uint64_t>(index_for(name));
+    const EntryInfo declared = info(name);
+    max_bytes = std::min(max_bytes, kMaxEntryBytes);
+    check_part_bounds(name, declared.compressed_size, declared.size, max_bytes);
+
+    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(zip_, index, 0));
     if (!file) throw ReadFailure("cannot open part: " + name);
     std::string out;
-    out.reserve(std::min<std::size_t>(declared, kMaxReserveBytes));
+    out.reserve(std::min<std::size_t>(declared.size, kMaxReserveBytes));
     // Inflated bytes are counted as they come: the declared sizes are only a hint.
     while (true) {
         const std::size_t before = out.size();
@@ -152,9 +187,10 @@ std::string Archive::read(const std::string& name) const {
         if (got < 0) throw ReadFailure("damaged part: " + name);
         out.resize(before + static_cast<std::size_t>(got));
         if (got == 0) break;
-        if (out.size() > kMaxEntryBytes || out.size() > declared ||
-            ratio_too_low(compressed, out.size()))
-            throw ReadFailure("part too large or too highly compressed: " + name);
+        if (out.size() > declared.size)
+            throw LimitExceeded("part " + name + " inflates beyond the size it declares");
+        check_part_bounds(name, declared.compressed_size, out.size(), max_bytes);
+        count_inflated(name, static_cast<std::size_t>(got));
     }
     return out;
 }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -12,16 +13,26 @@ struct zip;
 
 namespace sornela::package {
 
-//! Limits that keep a hostile archive from exhausting memory or time.
-inline constexpr std::size_t kMaxWorkbookBytes = std::size_t{2} << 30;
+//! Limits that keep a hostile archive from exhausting memory or time. Compression ratio alone
+//! cannot tell a bomb from a legitimate repetitive part (an empty table compresses below 1%), so
+//! the ratio rule only starts where real documents never go; below that the size bounds decide.
+inline constexpr std::size_t kMaxPackageFileBytes = std::size_t{2} << 30;
 inline constexpr std::size_t kMaxEntryBytes = std::size_t{1} << 30;
-//! An entry that inflates beyond the grace size must keep compressed/inflated at or above this.
+//! Everything inflated from one package (its reopened readers included).
+inline constexpr std::uint64_t kMaxPackageInflatedBytes = std::uint64_t{4} << 30;
+//! A part that inflates beyond kRatioRuleAfterBytes must keep compressed/inflated at or above this.
 inline constexpr double kMinInflateRatio = 0.01;
-inline constexpr std::size_t kInflateGraceBytes = 100 * 1024;
+inline constexpr std::size_t kRatioRuleAfterBytes = std::size_t{64} << 20;
+
+//! What the central directory says about an entry, read without inflating it.
+struct EntryInfo {
+    std::uint64_t size = 0;             //!< declared inflated size
+    std::uint64_t compressed_size = 0;  //!< stored size
+};
 
 //! A zip package read from memory. Not thread-safe; use reopen() for a second reader.
 class Archive {
-public:
+  public:
     //! Reads the file (path in UTF-8) and opens it; throws ReadFailure.
     static Archive open_file(const std::string& path);
     //! Opens bytes already in memory; throws ReadFailure.
@@ -31,13 +42,16 @@ public:
     Archive& operator=(Archive&&) noexcept;
     ~Archive();
 
-    //! A second, independent reader of the same bytes.
+    //! A second, independent reader of the same bytes; both count against one package bound.
     Archive reopen() const;
 
     //! Part names are matched without regard to ASCII letter case, as packages require.
     bool contains(const std::string& name) const;
-    //! The inflated entry; throws ReadFailure when missing, damaged or beyond the limits.
-    std::string read(const std::string& name) const;
+    //! The inflated entry; throws ReadFailure when missing or damaged, LimitExceeded beyond
+    //! `max_bytes` (at most kMaxEntryBytes), the ratio rule or the package bound.
+    std::string read(const std::string& name, std::size_t max_bytes = kMaxEntryBytes) const;
+    //! Sizes of an entry as declared; throws ReadFailure when missing.
+    EntryInfo info(const std::string& name) const;
     //! Entry names as stored, in archive order.
     std::vector<std::string> names() const;
     //! The libzip handle and an entry's index, for copying entries into another archive as
@@ -45,15 +59,19 @@ public:
     zip* handle() const { return zip_; }
     std::optional<std::int64_t> index_of(const std::string& name) const { return find(name); }
 
-private:
-    Archive(std::shared_ptr<const std::string> bytes);
+  private:
+    Archive(std::shared_ptr<const std::string> bytes,
+            std::shared_ptr<std::atomic<std::uint64_t>> inflated);
 
     //! Entry index by part name: lower-cased, with "\\" read as "/" as some writers store it.
     std::optional<std::int64_t> find(const std::string& name) const;
+    std::int64_t index_for(const std::string& name) const;
+    void count_inflated(const std::string& name, std::size_t bytes) const;
 
     std::shared_ptr<const std::string> bytes_;
     zip* zip_ = nullptr;
     std::unordered_map<std::string, std::int64_t> index_;
+    std::shared_ptr<std::atomic<std::uint64_t>> inflated_;
 };
 
 }  // namespace sornela::package

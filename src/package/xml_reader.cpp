@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <string>
 
 #include "package/read_failure.h"
 
@@ -15,7 +16,8 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; 
 struct NameEnds {
     bool table[256] = {};
     constexpr NameEnds() {
-        for (char c : {' ', '\t', '\n', '\r', '/', '>', '=', '<'}) table[static_cast<unsigned char>(c)] = true;
+        for (char c : {' ', '\t', '\n', '\r', '/', '>', '=', '<'})
+            table[static_cast<unsigned char>(c)] = true;
     }
 };
 constexpr NameEnds kNameEnds;
@@ -54,10 +56,14 @@ std::uint32_t character_reference(std::string_view body) {
     std::uint32_t cp = 0;
     for (char c : body) {
         std::uint32_t digit;
-        if (c >= '0' && c <= '9') digit = static_cast<std::uint32_t>(c - '0');
-        else if (hex && c >= 'a' && c <= 'f') digit = static_cast<std::uint32_t>(c - 'a' + 10);
-        else if (hex && c >= 'A' && c <= 'F') digit = static_cast<std::uint32_t>(c - 'A' + 10);
-        else throw ReadFailure("bad character reference");
+        if (c >= '0' && c <= '9')
+            digit = static_cast<std::uint32_t>(c - '0');
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = static_cast<std::uint32_t>(c - 'a' + 10);
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = static_cast<std::uint32_t>(c - 'A' + 10);
+        else
+            throw ReadFailure("bad character reference");
         cp = cp * (hex ? 16 : 10) + digit;
     }
     if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
@@ -66,13 +72,20 @@ std::uint32_t character_reference(std::string_view body) {
 }
 
 void append_entity(std::string& out, std::string_view body) {
-    if (body == "lt") out += '<';
-    else if (body == "gt") out += '>';
-    else if (body == "amp") out += '&';
-    else if (body == "quot") out += '"';
-    else if (body == "apos") out += '\'';
-    else if (!body.empty() && body.front() == '#') append_utf8(out, character_reference(body));
-    else throw ReadFailure("unknown entity reference");
+    if (body == "lt")
+        out += '<';
+    else if (body == "gt")
+        out += '>';
+    else if (body == "amp")
+        out += '&';
+    else if (body == "quot")
+        out += '"';
+    else if (body == "apos")
+        out += '\'';
+    else if (!body.empty() && body.front() == '#')
+        append_utf8(out, character_reference(body));
+    else
+        throw ReadFailure("unknown entity reference");
 }
 
 }  // namespace
@@ -177,7 +190,8 @@ XmlReader::Event XmlReader::read_start_tag() {
         }
         const std::string_view attribute_name = read_name();
         skip_spaces();
-        if (pos_ >= doc_.size() || doc_[pos_] != '=') throw ReadFailure("malformed XML: '=' expected");
+        if (pos_ >= doc_.size() || doc_[pos_] != '=')
+            throw ReadFailure("malformed XML: '=' expected");
         ++pos_;
         skip_spaces();
         if (pos_ >= doc_.size() || (doc_[pos_] != '"' && doc_[pos_] != '\''))
@@ -192,7 +206,9 @@ XmlReader::Event XmlReader::read_start_tag() {
         attributes_.push_back({local_part(attribute_name), raw});
         pos_ = end + 1;
     }
-    if (open_.size() >= kMaxXmlDepth) throw ReadFailure("malformed XML: nesting too deep");
+    if (open_.size() >= kMaxXmlDepth)
+        throw LimitExceeded("XML nested deeper than " + std::to_string(kMaxXmlDepth) +
+                            " elements (the nesting bound)");
     open_.push_back(qname);
     local_name_ = local_part(qname);
     return Event::StartElement;
@@ -266,9 +282,18 @@ std::string XmlReader::element_text() {
     const std::size_t level = depth();
     while (true) {
         const Event e = next();
-        if (e == Event::Text) out += text_;
-        else if (e == Event::EndElement && depth() < level) return out;
-        else if (e == Event::End) throw ReadFailure("malformed XML: unexpected end");
+        if (e == Event::Text)
+            out += text_;
+        else if (e == Event::EndElement && depth() < level)
+            return out;
+        else if (e == Event::End)
+            throw ReadFailure("malformed XML: unexpected end");
+    }
+}
+
+void check_well_formed(std::string_view document) {
+    XmlReader reader(document);
+    while (reader.next() != XmlReader::Event::End) {
     }
 }
 

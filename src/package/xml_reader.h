@@ -14,7 +14,7 @@ inline constexpr std::size_t kMaxXmlDepth = 256;
 //! cells. It checks well-formedness as it goes and throws ReadFailure on anything hostile or
 //! broken: a DOCTYPE, an unknown entity, mismatched tags, text outside the root.
 class XmlReader {
-public:
+  public:
     enum class Event { StartElement, EndElement, Text, End };
 
     explicit XmlReader(std::string_view document);
@@ -36,7 +36,7 @@ public:
     //! After StartElement: consumes the element with everything inside it.
     void skip_element();
 
-private:
+  private:
     struct Attribute {
         std::string_view local_name;
         std::string_view raw_value;
@@ -62,6 +62,10 @@ private:
     bool pending_end_ = false;
     bool root_done_ = false;
 };
+
+//! Reads a whole document; throws ReadFailure where XmlReader would (LimitExceeded for the
+//! nesting bound).
+void check_well_formed(std::string_view document);
 
 //! Local part of a qualified name: "x:row" gives "row".
 std::string_view local_part(std::string_view qualified_name);

@@ -727,7 +727,7 @@ namespace {
 std::string read_file_bytes(const std::string& path) {
     QFile file(to_qstring(path));
     if (path.empty() || !file.open(QIODevice::ReadOnly)) throw ReadFailure("cannot open " + path);
-    if (static_cast<std::size_t>(file.size()) > package::kMaxWorkbookBytes)
+    if (static_cast<std::size_t>(file.size()) > package::kMaxPackageFileBytes)
         throw ReadFailure("file too large");
     const QByteArray data = file.readAll();
     return std::string(data.constData(), static_cast<std::size_t>(data.size()));

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "package/archive.h"
+#include "tables/error_log.h"
 #include "tables/xlsx/package.h"
 #include "package/read_failure.h"
 #include "tables/xlsx/shared_strings.h"
@@ -58,6 +59,11 @@ template <class F>
 auto guarded(F&& step) -> ReadResult<decltype(step())> {
     try {
         return step();
+    } catch (const package::LimitExceeded& e) {
+        // The user sees only that the file may be damaged; the log tells which bound refused it.
+        log_record("WARNING", __FILE__, __func__, __LINE__,
+                   std::string("workbook refused: ") + e.what());
+        return read_failure(e.what());
     } catch (const package::ReadFailure& e) {
         return read_failure(e.what());
     } catch (const std::bad_alloc&) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <QFile>
+
 #include "support/raw_zip.h"
 #include "support/workbook_fixture.h"
+#include "tables/error_log.h"
 #include "tables/read_sheet.h"
 #include "tables/workbook.h"
 
@@ -163,7 +166,9 @@ TEST(HostileInput, ZipBombDeclaringTenGigabytesIsRefused) {
     const std::string bomb = testing::deflated_zeros(kTenGigabytes);
     const ReadError error = read_failure_of(
         package_with_sheet_entry(RawEntry{kSheetPart, bomb, true, kTenGigabytes, 0}));
-    EXPECT_EQ(error.detail, "part too large or too highly compressed: xl/worksheets/sheet1.xml");
+    EXPECT_EQ(
+        error.detail,
+        "part xl/worksheets/sheet1.xml inflates beyond 1024 MiB (the size bound of one part)");
 }
 
 TEST(HostileInput, ZipBombUnderstatingItsSizeIsRefused) {
@@ -180,7 +185,52 @@ TEST(HostileInput, EntryInflatingPastTheRatioAfterTheGraceSizeIsRefused) {
         crc = static_cast<std::uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(zeros.data()), 1 << 20));
     const ReadError error = read_failure_of(
         package_with_sheet_entry(RawEntry{kSheetPart, testing::deflated_zeros(kSize), true, kSize, crc}));
-    EXPECT_EQ(error.detail, "part too large or too highly compressed: xl/worksheets/sheet1.xml");
+    EXPECT_EQ(error.detail,
+              "part xl/worksheets/sheet1.xml is compressed below 1% beyond 64 MiB inflated (the "
+              "compression ratio "
+              "rule)");
+}
+
+TEST(HostileInput, RefusalsByABoundNameTheirRuleInTheLog) {
+    const std::string log = testing::test_folder() + "/refusals.log";
+    start_error_log(log);
+    constexpr std::uint64_t kTenGigabytes = 10ull << 30;
+    read_failure_of(package_with_sheet_entry(
+        RawEntry{kSheetPart, testing::deflated_zeros(kTenGigabytes), true, kTenGigabytes, 0}));
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += "<a>";
+    read_failure_of(with_part(kSheetPart, "<worksheet><sheetData>" + deep));
+    QFile file(QString::fromStdString(log));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string text = file.readAll().toStdString();
+    start_error_log(testing::test_folder() + "/error.log");
+    EXPECT_NE(text.find("WARNING - guarded: "), std::string::npos) << text;
+    EXPECT_NE(text.find("workbook refused: part xl/worksheets/sheet1.xml inflates beyond 1024 MiB "
+                        "(the size bound of "
+                        "one part)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(
+        text.find("workbook refused: XML nested deeper than 256 elements (the nesting bound)\n"),
+        std::string::npos)
+        << text;
+}
+
+// An empty table or a long run of repeated markup compresses far below 1%: that alone does not
+// make a bomb while the part stays within the bounds.
+TEST(HostileInput, HighlyCompressiblePartWithinTheBoundsReads) {
+    std::string rows;
+    for (int r = 2; r <= 2000; ++r)
+        rows += "<row r=\"" + std::to_string(r) + "\" spans=\"1:6\" s=\"1\" customFormat=\"1\"/>";
+    const std::string padding = "<!--" + std::string(4 << 20, ' ') + "-->";
+    const std::string bytes =
+        WorkbookFixture()
+            .sheet("Лист1", "<row r=\"1\"><c r=\"A1\"><v>7</v></c></row>" + rows + padding)
+            .bytes();
+    ASSERT_LT(bytes.size() * 100, 4u << 20) << "the fixture should compress below 1%";
+    const auto table = read_sheet(testing::write_file("repetitive.xlsx", bytes));
+    ASSERT_TRUE(table) << table.error().detail;
+    EXPECT_EQ(table->column_count(), 1u);
 }
 
 }  // namespace
