@@ -8,11 +8,12 @@
 #include <string_view>
 
 #include "tables/atomic_file.h"
-#include "tables/bulk_workbook.h"
 #include "tables/conversions.h"
 #include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
+#include "tables/streaming_workbook.h"
 #include "tables/text_convert.h"
+#include "tables/text_pool.h"
 
 namespace sornela {
 
@@ -479,7 +480,8 @@ std::string shown_key(const std::string& key) {
 // missing or repeated in many rows make every row of one table pair with many of the other.
 std::optional<OperationStop> join_too_large(const PassData& data, const Inputs& in,
                                             const TextPool& pool) {
-    if (data.plan.rows < kMaxSheetRows) return std::nullopt;  // the header takes a row too
+    if (data.plan.rows < StreamingWorkbook::kMaxRows)
+        return std::nullopt;  // the header takes a row too
     std::string reason;
     if (in.first_keys.empty()) reason += std::string(kNoFirstKeys) + "\n";
     if (in.second_keys.empty()) reason += std::string(kNoSecondKeys) + "\n";
@@ -496,16 +498,35 @@ std::optional<OperationStop> join_too_large(const PassData& data, const Inputs& 
     reason += fill_in(repeated, "second", std::to_string(data.plan.second_count(largest)));
     std::string message = fill_in(kTooManyRows, "pass", data.pass->name);
     message = fill_in(message, "rows", std::to_string(data.plan.rows));
-    message = fill_in(message, "limit", std::to_string(kMaxSheetRows));
+    message = fill_in(message, "limit", std::to_string(StreamingWorkbook::kMaxRows));
     return OperationStop{fill_in(message, "reason", reason)};
 }
 
 // ---- Sheets ---------------------------------------------------------------------------------
 
+//! The rows of the sheet being written, with the run's texts by their pool numbers.
+class PooledSheet {
+  public:
+    PooledSheet(StreamingWorkbook& book, const TextPool& pool) : book_(book), pool_(pool) {}
+
+    //! The empty text leaves the cell empty (blank when styled).
+    void text(std::uint32_t column, std::uint32_t number, int style = -1) {
+        book_.write_text(column, pool_.text(number), style);
+    }
+    void whole(std::uint32_t column, std::int64_t number, int style = -1) {
+        book_.write_cell(column, Value(number), style);
+    }
+    void end_row() { book_.end_row(); }
+
+  private:
+    StreamingWorkbook& book_;
+    const TextPool& pool_;
+};
+
 //! Writes pooled texts from a column on: names, or the cells of one row.
 class RowWriter {
   public:
-    explicit RowWriter(SheetRows& rows) : rows_(rows) {}
+    explicit RowWriter(PooledSheet& rows) : rows_(rows) {}
 
     RowWriter& texts(const std::vector<std::uint32_t>& numbers, int style = -1) {
         for (const std::uint32_t n : numbers) rows_.text(column_++, n, style);
@@ -531,11 +552,11 @@ class RowWriter {
     void end() { rows_.end_row(); }
 
   private:
-    SheetRows& rows_;
+    PooledSheet& rows_;
     std::uint32_t column_ = 0;
 };
 
-void fill_first_only(SheetRows& rows, const PassData& d, const FixedTexts& fixed) {
+void fill_first_only(PooledSheet& rows, const PassData& d, const FixedTexts& fixed) {
     RowWriter(rows).texts(d.first_names).text(fixed.join_id).end();
     for_each_join_row(d.plan, [&](Origin origin, std::uint32_t first, std::uint32_t) {
         if (origin == Origin::First)
@@ -543,7 +564,7 @@ void fill_first_only(SheetRows& rows, const PassData& d, const FixedTexts& fixed
     });
 }
 
-void fill_second_only(SheetRows& rows, const PassData& d, const FixedTexts& fixed) {
+void fill_second_only(PooledSheet& rows, const PassData& d, const FixedTexts& fixed) {
     RowWriter(rows).text(fixed.join_id).texts(d.second_names).end();
     for_each_join_row(d.plan, [&](Origin origin, std::uint32_t, std::uint32_t second) {
         if (origin == Origin::Second)
@@ -551,7 +572,7 @@ void fill_second_only(SheetRows& rows, const PassData& d, const FixedTexts& fixe
     });
 }
 
-void fill_matched(SheetRows& rows, const PassData& d, const FixedTexts& fixed) {
+void fill_matched(PooledSheet& rows, const PassData& d, const FixedTexts& fixed) {
     RowWriter(rows).texts(d.first_side_names).text(fixed.join_id).texts(d.second_side_names).end();
     for_each_join_row(d.plan, [&](Origin origin, std::uint32_t first, std::uint32_t second) {
         if (origin == Origin::Both)
@@ -563,7 +584,7 @@ void fill_matched(SheetRows& rows, const PassData& d, const FixedTexts& fixed) {
     });
 }
 
-void fill_combined(SheetRows& rows, const PassData& d, const FixedTexts& fixed) {
+void fill_combined(PooledSheet& rows, const PassData& d, const FixedTexts& fixed) {
     RowWriter(rows)
         .texts(d.first_side_names)
         .text(fixed.join_id)
@@ -600,7 +621,7 @@ void fill_combined(SheetRows& rows, const PassData& d, const FixedTexts& fixed) 
 // The first table refreshed from the second: in a matched pair a clashing column takes the
 // second table's value unless that is empty or one space; rows only the second table has are
 // added under the same-named columns. Join order puts those rows last already.
-void fill_updated(SheetRows& rows, const PassData& d, const FixedTexts& fixed, int header_style) {
+void fill_updated(PooledSheet& rows, const PassData& d, const FixedTexts& fixed, int header_style) {
     RowWriter header(rows);
     header.texts(d.first_names, header_style);
     for (const std::size_t s : d.second_only) header.text(d.second_names[s], header_style);
@@ -628,7 +649,8 @@ void fill_updated(SheetRows& rows, const PassData& d, const FixedTexts& fixed, i
     });
 }
 
-void fill_duplicates(SheetRows& rows, const JoinSide& side, const std::vector<std::uint32_t>& names,
+void fill_duplicates(PooledSheet& rows, const JoinSide& side,
+                     const std::vector<std::uint32_t>& names,
                      const std::vector<std::uint32_t>& repeated, const FixedTexts& fixed,
                      int header_style, int number_style) {
     RowWriter(rows)
@@ -697,7 +719,7 @@ class PassWriter {
     }
 
   private:
-    void hold(BulkWorkbook& book, const std::string& name, WrittenPass& written) const {
+    void hold(StreamingWorkbook& book, const std::string& name, WrittenPass& written) const {
         WrittenFile file = book.close_pending();
         if (auto* pending = std::get_if<std::unique_ptr<PendingFile>>(&file)) {
             written.workbooks.push_back({std::move(*pending), name});
@@ -710,16 +732,24 @@ class PassWriter {
         }
     }
 
+    // A refused sheet name fails the workbook when it is closed.
+    template <class Fill>
+    void add_sheet(StreamingWorkbook& book, const char* name, Fill&& fill) const {
+        if (!book.add_sheet(name)) return;
+        PooledSheet rows(book, pool_);
+        fill(rows);
+    }
+
     void write_duplicates(const PassData& d, const std::string& name, WrittenPass& written) const {
-        BulkWorkbook book(folder_.path(name), pool_);
+        StreamingWorkbook book(folder_.path(name));
         const int header = book.add_style(header_style()),
                   number = book.add_style(row_number_style());
         const auto first_repeated = repeated_rows(d.plan.first_group, d.plan.first_start);
-        book.add_sheet(kFirstDuplicatesSheet, [&](SheetRows& rows) {
+        add_sheet(book, kFirstDuplicatesSheet, [&](PooledSheet& rows) {
             fill_duplicates(rows, d.first, d.first_names, first_repeated, fixed_, header, number);
         });
         const auto second_repeated = repeated_rows(d.plan.second_group, d.plan.second_start);
-        book.add_sheet(kSecondDuplicatesSheet, [&](SheetRows& rows) {
+        add_sheet(book, kSecondDuplicatesSheet, [&](PooledSheet& rows) {
             fill_duplicates(rows, d.second, d.second_names, second_repeated, fixed_, header,
                             number);
         });
@@ -727,21 +757,23 @@ class PassWriter {
     }
 
     void write_join(const PassData& d, const std::string& name, WrittenPass& written) const {
-        BulkWorkbook book(folder_.path(name), pool_);
-        book.add_sheet(kFirstOnlySheet, [&](SheetRows& rows) { fill_first_only(rows, d, fixed_); });
-        book.add_sheet(kSecondOnlySheet,
-                       [&](SheetRows& rows) { fill_second_only(rows, d, fixed_); });
-        book.add_sheet(kMatchedSheet, [&](SheetRows& rows) { fill_matched(rows, d, fixed_); });
-        book.add_sheet(kUpdatedSheet, [&](SheetRows& rows) { fill_updated(rows, d, fixed_, -1); });
-        book.add_sheet(kCombinedSheet, [&](SheetRows& rows) { fill_combined(rows, d, fixed_); });
+        StreamingWorkbook book(folder_.path(name));
+        add_sheet(book, kFirstOnlySheet,
+                  [&](PooledSheet& rows) { fill_first_only(rows, d, fixed_); });
+        add_sheet(book, kSecondOnlySheet,
+                  [&](PooledSheet& rows) { fill_second_only(rows, d, fixed_); });
+        add_sheet(book, kMatchedSheet, [&](PooledSheet& rows) { fill_matched(rows, d, fixed_); });
+        add_sheet(book, kUpdatedSheet,
+                  [&](PooledSheet& rows) { fill_updated(rows, d, fixed_, -1); });
+        add_sheet(book, kCombinedSheet, [&](PooledSheet& rows) { fill_combined(rows, d, fixed_); });
         hold(book, name, written);
     }
 
     void write_updated(const PassData& d, const std::string& name, WrittenPass& written) const {
-        BulkWorkbook book(folder_.path(name), pool_);
+        StreamingWorkbook book(folder_.path(name));
         const int header = book.add_style(header_style());
-        book.add_sheet(kExportSheet,
-                       [&](SheetRows& rows) { fill_updated(rows, d, fixed_, header); });
+        add_sheet(book, kExportSheet,
+                  [&](PooledSheet& rows) { fill_updated(rows, d, fixed_, header); });
         hold(book, name, written);
     }
 

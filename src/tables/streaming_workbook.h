@@ -3,8 +3,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "tables/atomic_file.h"
 #include "tables/result_workbook.h"
 #include "tables/value.h"
 
@@ -14,24 +16,35 @@ namespace sornela {
 //! to disk as they come, in order. Column widths are set before a sheet's first row. The file
 //! appears at its path only when closed without failure.
 class StreamingWorkbook {
-public:
+  public:
+    //! Most rows a sheet holds.
+    static constexpr std::uint32_t kMaxRows = 1'048'576;
+
     explicit StreamingWorkbook(const std::string& path);
     ~StreamingWorkbook();
     StreamingWorkbook(const StreamingWorkbook&) = delete;
     StreamingWorkbook& operator=(const StreamingWorkbook&) = delete;
 
+    //! Index of a style for the cells written with one; equal styles share one index.
+    int add_style(const CellStyle& style);
     //! Starts the next sheet; false when the name is refused.
     bool add_sheet(const std::string& name);
     void set_column_width(std::uint32_t column, double width);
     void write_row(const std::vector<Value>& values);
-    //! Writes one cell of the current row; `end_row` moves on to the next.
-    void write_cell(std::uint32_t column, const Value& value);
+    //! Writes one cell of the current row in a style (-1: none); `end_row` moves on to the next.
+    //! A missing value leaves the cell empty, or blank in the style.
+    void write_cell(std::uint32_t column, const Value& value, int style = -1);
+    //! Writes a text cell as `write_cell` does, without making a value of it.
+    void write_text(std::uint32_t column, std::string_view text, int style = -1);
     void end_row();
     //! Writes the file out; the first failure met on the way, if any. A workbook that was given
     //! no sheet gets the default sheet "Sheet".
     std::optional<SaveError> close();
+    //! Writes the file out as `close` does, but leaves it under its temporary name until the
+    //! returned pending file is committed.
+    WrittenFile close_pending();
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };

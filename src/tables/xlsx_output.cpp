@@ -12,34 +12,21 @@ constexpr const char* kDateFormat = "dd.mm.yyyy";
 constexpr const char* kDateTimeFormat = "dd.mm.yyyy hh:mm:ss";
 constexpr const char* kTimeFormat = "hh:mm:ss";
 
-
 // Numbers are stored with at most 16 significant digits: 33.300000000000004 is stored as 33.3.
 double sixteen_digits(double value) {
     char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 16);
+    auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 16);
     double rounded = value;
     std::from_chars(buffer, end, rounded);
     return rounded;
-}
-
-// A text longer than a cell holds is cut at a character boundary.
-lxw_error write_text(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const std::string& text,
-                     lxw_format* format) {
-    if (text.size() <= kMaxCellTextBytes) return worksheet_write_string(sheet, row, column, text.c_str(), format);
-    std::size_t end = 0, characters = 0;
-    while (end < text.size() && characters < kMaxCellTextBytes) {
-        ++end;
-        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
-        ++characters;
-    }
-    return worksheet_write_string(sheet, row, column, text.substr(0, end).c_str(), format);
 }
 
 NumberFormat number_format_of(const Value& value) {
     if (value.kind() == ValueKind::Time) return NumberFormat::Time;
     if (value.kind() != ValueKind::DateTime) return NumberFormat::None;
     return value.date_time().micros % (86'400'000'000LL) == 0 ? NumberFormat::Date
-                                                             : NumberFormat::DateTime;
+                                                              : NumberFormat::DateTime;
 }
 
 }  // namespace
@@ -69,34 +56,61 @@ void XlsxFormats::apply(lxw_format* format, const CellStyle& style) {
     }
     if (style.border) format_set_border(format, LXW_BORDER_THIN);
     switch (style.horizontal) {
-        case CellStyle::Align::Left: format_set_align(format, LXW_ALIGN_LEFT); break;
-        case CellStyle::Align::Center: format_set_align(format, LXW_ALIGN_CENTER); break;
-        case CellStyle::Align::Right: format_set_align(format, LXW_ALIGN_RIGHT); break;
-        case CellStyle::Align::General: break;
+        case CellStyle::Align::Left:
+            format_set_align(format, LXW_ALIGN_LEFT);
+            break;
+        case CellStyle::Align::Center:
+            format_set_align(format, LXW_ALIGN_CENTER);
+            break;
+        case CellStyle::Align::Right:
+            format_set_align(format, LXW_ALIGN_RIGHT);
+            break;
+        case CellStyle::Align::General:
+            break;
     }
     if (style.vertical_center) format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
     if (style.wrap) format_set_text_wrap(format);
 }
 
-lxw_error write_cell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const Value& v, int style,
-                     XlsxFormats& formats) {
+lxw_error write_text(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const std::string& text,
+                     lxw_format* format) {
+    if (text.size() <= kMaxCellTextBytes)
+        return worksheet_write_string(sheet, row, column, text.c_str(), format);
+    std::size_t end = 0, characters = 0;
+    while (end < text.size() && characters < kMaxCellTextBytes) {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+        ++characters;
+    }
+    return worksheet_write_string(sheet, row, column, text.substr(0, end).c_str(), format);
+}
+
+lxw_error write_cell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const Value& v,
+                     int style, XlsxFormats& formats) {
     lxw_format* format = formats.get(style, number_format_of(v));
     switch (v.kind()) {
         case ValueKind::Missing:
             return style >= 0 ? worksheet_write_blank(sheet, row, column, format) : LXW_NO_ERROR;
-        case ValueKind::Text: return write_text(sheet, row, column, v.text(), format);
+        case ValueKind::Text:
+            return write_text(sheet, row, column, v.text(), format);
         case ValueKind::Whole:
-            return worksheet_write_number(sheet, row, column, static_cast<double>(v.whole()), format);
+            return worksheet_write_number(sheet, row, column, static_cast<double>(v.whole()),
+                                          format);
         case ValueKind::Fractional:
-            if (!std::isfinite(v.fractional())) return worksheet_write_blank(sheet, row, column, format);
-            return worksheet_write_number(sheet, row, column, sixteen_digits(v.fractional()), format);
+            if (!std::isfinite(v.fractional()))
+                return worksheet_write_blank(sheet, row, column, format);
+            return worksheet_write_number(sheet, row, column, sixteen_digits(v.fractional()),
+                                          format);
         case ValueKind::DateTime: {
             const std::int64_t micros = v.date_time().micros;
             const std::int64_t day_micros = 86'400'000'000LL;
-            const std::int64_t days = micros >= 0 ? micros / day_micros : (micros - day_micros + 1) / day_micros;
+            const std::int64_t days =
+                micros >= 0 ? micros / day_micros : (micros - day_micros + 1) / day_micros;
             const CivilDate date = civil_from_days(days);
             const double seconds_of_day = static_cast<double>(micros - days * day_micros) / 1e6;
-            lxw_datetime dt{date.year, date.month, date.day,
+            lxw_datetime dt{date.year,
+                            date.month,
+                            date.day,
                             static_cast<int>(seconds_of_day / 3600),
                             static_cast<int>(std::fmod(seconds_of_day, 3600) / 60),
                             std::fmod(seconds_of_day, 60)};
@@ -104,8 +118,10 @@ lxw_error write_cell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, cons
         }
         case ValueKind::Time:
             return worksheet_write_number(sheet, row, column,
-                                          static_cast<double>(v.time().micros) / 86'400'000'000.0, format);
-        case ValueKind::Boolean: return worksheet_write_boolean(sheet, row, column, v.boolean(), format);
+                                          static_cast<double>(v.time().micros) / 86'400'000'000.0,
+                                          format);
+        case ValueKind::Boolean:
+            return worksheet_write_boolean(sheet, row, column, v.boolean(), format);
     }
     return LXW_NO_ERROR;
 }

@@ -1,3 +1,5 @@
+#include "tables/result_workbook.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,7 +11,6 @@
 #include "support/workbook_fixture.h"
 #include "tables/atomic_file.h"
 #include "tables/read_sheet.h"
-#include "tables/result_workbook.h"
 #include "tables/streaming_workbook.h"
 #include "tables/workbook.h"
 
@@ -35,12 +36,17 @@ TEST(ResultWorkbook, StartsWithTheDefaultSheetAndPlacesSheetsAtPositions) {
 TEST(ResultWorkbook, ValuesReadBackWithTheirKinds) {
     ResultWorkbook book;
     ResultSheet& sheet = *book.sheet("Sheet");
-    const std::vector<Value> values{Value("Текст"), Value(12), Value(12.5), Value(33.300000000000004),
+    const std::vector<Value> values{Value("Текст"),
+                                    Value(12),
+                                    Value(12.5),
+                                    Value(33.300000000000004),
                                     Value(DateTime::from_parts(2024, 5, 10)),
                                     Value(DateTime::from_parts(2024, 5, 10, 12, 30, 15)),
-                                    Value(TimeOfDay::from_parts(12, 30, 0)), Value(true),
+                                    Value(TimeOfDay::from_parts(12, 30, 0)),
+                                    Value(true),
                                     Value(std::numeric_limits<double>::quiet_NaN()),
-                                    Value(std::numeric_limits<double>::infinity()), Value(),
+                                    Value(std::numeric_limits<double>::infinity()),
+                                    Value(),
                                     Value(std::int64_t{-7})};
     for (std::uint32_t c = 0; c < values.size(); ++c) sheet.set(0, c, values[c]);
     const std::string path = testing::test_folder() + "/значения.xlsx";
@@ -50,11 +56,18 @@ TEST(ResultWorkbook, ValuesReadBackWithTheirKinds) {
     ASSERT_TRUE(read);
     const auto row = read->range("Sheet", "A1:L1");
     ASSERT_TRUE(row);
-    const std::vector<Value> expected{Value("Текст"), Value(12), Value(12.5), Value(33.3),
+    const std::vector<Value> expected{Value("Текст"),
+                                      Value(12),
+                                      Value(12.5),
+                                      Value(33.3),
                                       Value(DateTime::from_parts(2024, 5, 10)),
                                       Value(DateTime::from_parts(2024, 5, 10, 12, 30, 15)),
-                                      Value(TimeOfDay::from_parts(12, 30, 0)), Value(true),
-                                      Value(), Value(), Value(), Value(std::int64_t{-7})};
+                                      Value(TimeOfDay::from_parts(12, 30, 0)),
+                                      Value(true),
+                                      Value(),
+                                      Value(),
+                                      Value(),
+                                      Value(std::int64_t{-7})};
     EXPECT_EQ(row->front(), expected);
     const testing::SavedLook look = testing::saved_look(path, 1);
     EXPECT_EQ(look.number_formats.at("E1"), "dd.mm.yyyy");
@@ -106,11 +119,13 @@ TEST(ResultWorkbook, ReadOnlyFileIsNotReplaced) {
     ResultWorkbook first;
     first.sheet("Sheet")->set(0, 0, Value("первый"));
     ASSERT_FALSE(first.save(path));
-    QFile::setPermissions(QString::fromStdString(path), QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup);
+    QFile::setPermissions(QString::fromStdString(path),
+                          QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup);
     ResultWorkbook second;
     second.sheet("Sheet")->set(0, 0, Value("второй"));
     const auto failure = second.save(path);
-    QFile::setPermissions(QString::fromStdString(path), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser);
+    QFile::setPermissions(QString::fromStdString(path),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->kind, SaveErrorKind::AccessDenied);
     EXPECT_EQ(*Workbook::open(path)->cell("Sheet", "A1"), Value("первый"));
@@ -156,7 +171,8 @@ TEST(StreamingWorkbook, WritesRowsInOnePass) {
     book.set_column_width(0, 15);
     book.write_row({Value("ФИО"), Value("Дата")});
     for (int i = 0; i < 1000; ++i)
-        book.write_row({Value("Иванов " + std::to_string(i)), Value(DateTime::from_parts(2024, 1, 1 + i % 28))});
+        book.write_row({Value("Иванов " + std::to_string(i)),
+                        Value(DateTime::from_parts(2024, 1, 1 + i % 28))});
     ASSERT_FALSE(book.close());
     ReadOptions options;
     options.mode = ReadMode::Typed;
@@ -166,6 +182,37 @@ TEST(StreamingWorkbook, WritesRowsInOnePass) {
     EXPECT_EQ(table->column(0)[999], Value("Иванов 999"));
     EXPECT_EQ(table->column(1)[27], Value(DateTime::from_parts(2024, 1, 28)));
     EXPECT_DOUBLE_EQ(testing::saved_look(path, 1).widths.at(0), 15);
+}
+
+TEST(StreamingWorkbook, WritesStyledTextsAndAppearsWhenCommitted) {
+    const std::string folder = testing::fresh_folder("поток");
+    StreamingWorkbook book(folder + "/стили.xlsx");
+    CellStyle header;
+    header.bold = true;
+    header.border = true;
+    header.horizontal = CellStyle::Align::Center;
+    const int header_style = book.add_style(header);
+    EXPECT_EQ(book.add_style(header), header_style);
+    ASSERT_TRUE(book.add_sheet("Данные"));
+    book.write_text(0, "", header_style);
+    book.write_text(1, "Город", header_style);
+    book.end_row();
+    book.write_cell(0, Value(std::int64_t{2}), header_style);
+    book.write_text(1, std::string_view("Омск и Тверь").substr(0, 8));
+    book.write_text(2, "");
+    book.end_row();
+    WrittenFile written = book.close_pending();
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<PendingFile>>(written));
+    const std::string path = folder + "/стили.xlsx";
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
+    ASSERT_FALSE(std::get<std::unique_ptr<PendingFile>>(written)->commit());
+    EXPECT_EQ(
+        testing::sheet_kind_text_grid(path, "Данные"),
+        (std::vector<std::vector<std::string>>{{"text:", "text:Город"}, {"int:2", "text:Омск"}}));
+    const std::map<std::string, std::string> emphasis{{"A1", "bold centred bordered"},
+                                                      {"B1", "bold centred bordered"},
+                                                      {"A2", "bold centred bordered"}};
+    EXPECT_EQ(testing::saved_look(path, 1).emphasis, emphasis);
 }
 
 TEST(StreamingWorkbook, NothingAppearsWhenTheFolderIsMissing) {
