@@ -140,13 +140,6 @@ void DocxPackage::copy_part_from(const DocxPackage& source, const std::string& n
         parts_.push_back(std::move(copy));
 }
 
-void DocxPackage::remove_part(const std::string& name) {
-    const std::string key = lower(name);
-    parts_.erase(
-        std::remove_if(parts_.begin(), parts_.end(), [&](const Part& p) { return p.key == key; }),
-        parts_.end());
-}
-
 namespace {
 
 // The package zipped in memory, so that the file itself is written through Qt (Unicode paths

@@ -42,7 +42,6 @@ class DocxPackage {
     //! deflated).
     void copy_part_from(const DocxPackage& source, const std::string& name,
                         const std::string& target);
-    void remove_part(const std::string& name);
     //! The main document part, as the package relationships name it ("word/document.xml").
     const std::string& main_part_name() const { return main_part_; }
 

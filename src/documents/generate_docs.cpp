@@ -110,7 +110,7 @@ public:
         try {
             template_.emplace(DocxTemplate::open(template_path_));
         } catch (const DocumentError& e) {
-            throw OperationStop{kGeneral, "template could not be used: " + template_path_};
+            throw OperationStop{kGeneral, "template could not be used: " + template_path_ + ": " + e.what()};
         }
     }
 

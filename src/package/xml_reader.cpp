@@ -271,12 +271,6 @@ std::string_view XmlReader::attribute(std::string_view wanted) {
     return {};
 }
 
-bool XmlReader::has_attribute(std::string_view wanted) const {
-    for (const Attribute& a : attributes_)
-        if (a.local_name == wanted) return true;
-    return false;
-}
-
 std::string XmlReader::element_text() {
     std::string out;
     const std::size_t level = depth();

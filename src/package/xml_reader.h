@@ -25,7 +25,6 @@ class XmlReader {
     std::string_view name() const { return local_name_; }
     //! Decoded value of an attribute of the element just started, by local name; empty if absent.
     std::string_view attribute(std::string_view local_name);
-    bool has_attribute(std::string_view local_name) const;
     //! Decoded text of the Text event just read.
     std::string_view text() const { return text_; }
     //! Elements open around the current position (the root counts 1 once started).
