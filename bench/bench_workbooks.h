@@ -31,16 +31,16 @@ void write_birth_dates_workbook(const std::string& path, int rows);
 //! numbers, Russian and indeclinable surnames, some double surnames, some written in capitals,
 //! about 3% two-word names and 1% empty cells.
 void write_full_names_workbook(const std::string& path, int rows);
-//! Writes "join_first.xlsx" and "join_second.xlsx" (sheet "Лист1", `rows` clients x 10 columns keyed
-//! by contract number and surname; the second table holds 90% of the first one's clients in another
-//! order, some with new phones and sums or a surname with a leading space, and 10% new clients; 1%
-//! of the first table's rows repeat a client, 5% of its cells are empty) and "join_params.xlsx" (keys
-//! 1 and 2 in both tables under a caption row) into the folder.
+//! Writes "join_first.xlsx" and "join_second.xlsx" (sheet "Лист1", `rows` clients x 10 columns
+//! keyed by contract number and surname; the second table holds 90% of the first one's clients in
+//! another order, some with new phones and sums or a surname with a leading space, and 10% new
+//! clients; 1% of the first table's rows repeat a client, 5% of its cells are empty) and
+//! "join_params.xlsx" (keys 1 and 2 in both tables under a caption row) into the folder.
 void write_join_workbooks(const std::string& folder, int rows);
 
 //! Keeps the last error box of an operation and shows nothing.
 class SilentReporter : public Reporter {
-public:
+  public:
     void error(const std::string&, const std::string& text) override { failure = text; }
     void info(const std::string&, const std::string&) override {}
     void warning(const std::string&, const std::string&) override {}

@@ -11,10 +11,10 @@
 #include "bench_workbooks.h"
 #include "documents/create_batch_documents.h"
 #include "documents/document_saving.h"
-#include "documents/generate_docs.h"
-#include "tables/result_workbook.h"
 #include "documents/docx_composer.h"
 #include "documents/docx_template.h"
+#include "documents/generate_docs.h"
+#include "tables/result_workbook.h"
 
 namespace {
 
@@ -23,49 +23,72 @@ using namespace sornela::docs;
 const char* const kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 const char* const kR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
-const char* const kFields[] = {"ФИО", "Дата_рождения", "Адрес", "Телефон", "Должность", "Отдел",
-                               "Номер", "Дата", "Основание", "Сумма", "Руководитель", "Исполнитель"};
+const char* const kFields[] = {"ФИО",       "Дата_рождения", "Адрес",        "Телефон",
+                               "Должность", "Отдел",         "Номер",        "Дата",
+                               "Основание", "Сумма",         "Руководитель", "Исполнитель"};
 
 std::string paragraph(const std::string& text) {
-    return "<w:p><w:pPr><w:jc w:val=\"both\"/></w:pPr><w:r><w:rPr><w:rFonts w:ascii=\"Times New Roman\"/><w:sz w:val=\"28\"/></w:rPr><w:t xml:space=\"preserve\">" +
+    return "<w:p><w:pPr><w:jc w:val=\"both\"/></w:pPr><w:r><w:rPr><w:rFonts w:ascii=\"Times New "
+           "Roman\"/><w:sz w:val=\"28\"/></w:rPr><w:t xml:space=\"preserve\">" +
            text + "</w:t></w:r></w:p>";
 }
 
-std::string cell(const std::string& text) { return "<w:tc><w:tcPr><w:tcW w:w=\"3000\" w:type=\"dxa\"/></w:tcPr>" + paragraph(text) + "</w:tc>"; }
+std::string cell(const std::string& text) {
+    return "<w:tc><w:tcPr><w:tcW w:w=\"3000\" w:type=\"dxa\"/></w:tcPr>" + paragraph(text) +
+           "</w:tc>";
+}
 
 std::string template_bytes() {
     std::string body = paragraph("СПРАВКА № {{ Номер }} от {{ Дата }}");
-    for (const char* field : kFields) body += paragraph(std::string(field) + ": {{ " + field + " }} — текст справки, который занимает строку.");
-    body += "<w:tbl><w:tblPr><w:tblW w:w=\"9000\" w:type=\"dxa\"/></w:tblPr><w:tr>" + cell("Наименование") + cell("Цена") + "</w:tr>"
-            "<w:tr>" + cell("{%tr for x in Итог %}") + "</w:tr><w:tr>" + cell("{{ x.Наименование }}") + cell("{{ x.Цена }}") +
-            "</w:tr><w:tr>" + cell("{%tr endfor %}") + "</w:tr></w:tbl>";
+    for (const char* field : kFields)
+        body += paragraph(std::string(field) + ": {{ " + field +
+                          " }} — текст справки, который занимает строку.");
+    body += "<w:tbl><w:tblPr><w:tblW w:w=\"9000\" w:type=\"dxa\"/></w:tblPr><w:tr>" +
+            cell("Наименование") + cell("Цена") +
+            "</w:tr>"
+            "<w:tr>" +
+            cell("{%tr for x in Итог %}") + "</w:tr><w:tr>" + cell("{{ x.Наименование }}") +
+            cell("{{ x.Цена }}") + "</w:tr><w:tr>" + cell("{%tr endfor %}") + "</w:tr></w:tbl>";
     std::string styles = std::string("<w:styles xmlns:w=\"") + kW + "\">";
     for (int i = 0; i < 150; ++i)
-        styles += "<w:style w:type=\"paragraph\" w:styleId=\"Style" + std::to_string(i) + "\"><w:name w:val=\"Стиль " +
-                  std::to_string(i) + "\"/><w:rPr><w:sz w:val=\"24\"/></w:rPr></w:style>";
+        styles += "<w:style w:type=\"paragraph\" w:styleId=\"Style" + std::to_string(i) +
+                  "\"><w:name w:val=\"Стиль " + std::to_string(i) +
+                  "\"/><w:rPr><w:sz w:val=\"24\"/></w:rPr></w:style>";
     styles += "</w:styles>";
     std::string filler(40000, 'x');  // stands for the theme, settings and fonts of a real document
     const std::vector<std::pair<std::string, std::string>> parts{
         {"[Content_Types].xml",
-         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
-         "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
+         "Extension=\"rels\" "
+         "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default "
+         "Extension=\"xml\" "
          "ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
-         "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
-        {"_rels/.rels", std::string("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                                    "<Relationship Id=\"rId1\" Type=\"") + kR + "/officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
-        {"word/document.xml", std::string("<w:document xmlns:w=\"") + kW + "\" xmlns:r=\"" + kR + "\"><w:body>" + body +
-                                  "<w:sectPr/></w:body></w:document>"},
-        {"word/_rels/document.xml.rels", std::string("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                                                     "<Relationship Id=\"rId2\" Type=\"") + kR + "/styles\" Target=\"styles.xml\"/></Relationships>"},
+         "ContentType=\"application/"
+         "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+        {"_rels/.rels",
+         std::string("<Relationships "
+                     "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                     "<Relationship Id=\"rId1\" Type=\"") +
+             kR + "/officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
+        {"word/document.xml", std::string("<w:document xmlns:w=\"") + kW + "\" xmlns:r=\"" + kR +
+                                  "\"><w:body>" + body + "<w:sectPr/></w:body></w:document>"},
+        {"word/_rels/document.xml.rels",
+         std::string("<Relationships "
+                     "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                     "<Relationship Id=\"rId2\" Type=\"") +
+             kR + "/styles\" Target=\"styles.xml\"/></Relationships>"},
         {"word/styles.xml", styles},
-        {"word/theme/theme1.xml", "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><!--" + filler + "--></a:theme>"}};
+        {"word/theme/theme1.xml",
+         "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><!--" +
+             filler + "--></a:theme>"}};
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
     zip_source_keep(buffer);
     zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
     for (const auto& [name, content] : parts)
-        zip_file_add(archive, name.c_str(), zip_source_buffer(archive, content.data(), content.size(), 0), 0);
+        zip_file_add(archive, name.c_str(),
+                     zip_source_buffer(archive, content.data(), content.size(), 0), 0);
     zip_close(archive);
     zip_source_open(buffer);
     zip_source_seek(buffer, 0, SEEK_END);
@@ -82,9 +105,11 @@ std::vector<RenderContext> records(int count) {
     std::vector<RenderContext> out;
     for (int i = 0; i < count; ++i) {
         RenderContext r;
-        for (const char* field : kFields) r.emplace_back(field, std::string(field) + " " + std::to_string(i));
-        r.emplace_back("Итог", TemplateValue(TemplateList{TemplateMap{{"Наименование", "Стол"}, {"Цена", "100"}},
-                                                          TemplateMap{{"Наименование", "Стул"}, {"Цена", "50"}}}));
+        for (const char* field : kFields)
+            r.emplace_back(field, std::string(field) + " " + std::to_string(i));
+        r.emplace_back("Итог", TemplateValue(TemplateList{
+                                   TemplateMap{{"Наименование", "Стол"}, {"Цена", "100"}},
+                                   TemplateMap{{"Наименование", "Стул"}, {"Цена", "50"}}}));
         out.push_back(std::move(r));
     }
     return out;
@@ -99,8 +124,8 @@ void render_and_save_1000(benchmark::State& state) {
         state.ResumeTiming();
         PdfQueue none(nullptr);
         for (std::size_t i = 0; i < contexts.size(); ++i)
-            save_result_file(out.path().toStdString(), "Справка " + std::to_string(i), t.render(contexts[i]),
-                             static_cast<int>(i), "No", none);
+            save_result_file(out.path().toStdString(), "Справка " + std::to_string(i),
+                             t.render(contexts[i]), static_cast<int>(i), "No", none);
     }
 }
 
@@ -110,7 +135,9 @@ void combine_1000(benchmark::State& state) {
     const auto contexts = records(1000);
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < contexts.size(); ++i) {
-        paths.push_back(QDir(parts.path()).filePath(QString::number(i) + QStringLiteral(".docx")).toStdString());
+        paths.push_back(QDir(parts.path())
+                            .filePath(QString::number(i) + QStringLiteral(".docx"))
+                            .toStdString());
         t.render(contexts[i]).save(paths.back());
     }
     for (auto _ : state) {
@@ -118,7 +145,8 @@ void combine_1000(benchmark::State& state) {
         QTemporaryDir out;
         state.ResumeTiming();
         PdfQueue none(nullptr);
-        combine_all_docx(paths.front(), {paths.begin() + 1, paths.end()}, "No", out.path().toStdString(), none);
+        combine_all_docx(paths.front(), {paths.begin() + 1, paths.end()}, "No",
+                         out.path().toStdString(), none);
     }
 }
 
@@ -134,14 +162,15 @@ void pdf_copies_100(benchmark::State& state) {
         QTemporaryDir out;
         PdfQueue queue(converter.get());
         for (std::size_t i = 0; i < contexts.size(); ++i)
-            save_result_file(out.path().toStdString(), "Справка " + std::to_string(i), t.render(contexts[i]),
-                             static_cast<int>(i), "Yes", queue);
+            save_result_file(out.path().toStdString(), "Справка " + std::to_string(i),
+                             t.render(contexts[i]), static_cast<int>(i), "Yes", queue);
         queue.flush();
     }
 }
 
 // A data workbook of `rows` records with the template's fields; "Отдел" (10 values) and
-// "Участок" (5 values) make a two-level folder tree. With `constants`, a constants sheet comes first.
+// "Участок" (5 values) make a two-level folder tree. With `constants`, a constants sheet comes
+// first.
 std::string data_workbook(const QString& folder, int rows, bool constants) {
     sornela::ResultWorkbook book;
     if (constants) {
@@ -157,9 +186,13 @@ std::string data_workbook(const QString& folder, int rows, bool constants) {
     sheet.set(0, c + 1, sornela::Value("Участок"));
     for (int r = 1; r <= rows; ++r) {
         c = 0;
-        for (const char* field : kFields) sheet.set(static_cast<std::uint32_t>(r), c++, sornela::Value(std::string(field) + " " + std::to_string(r)));
-        sheet.set(static_cast<std::uint32_t>(r), c, sornela::Value("Отдел " + std::to_string(r % 10)));
-        sheet.set(static_cast<std::uint32_t>(r), c + 1, sornela::Value("Участок " + std::to_string(r % 5)));
+        for (const char* field : kFields)
+            sheet.set(static_cast<std::uint32_t>(r), c++,
+                      sornela::Value(std::string(field) + " " + std::to_string(r)));
+        sheet.set(static_cast<std::uint32_t>(r), c,
+                  sornela::Value("Отдел " + std::to_string(r % 10)));
+        sheet.set(static_cast<std::uint32_t>(r), c + 1,
+                  sornela::Value("Участок " + std::to_string(r % 5)));
     }
     const std::string path = QDir(folder).filePath(QStringLiteral("данные.xlsx")).toStdString();
     book.save(path);
@@ -169,7 +202,8 @@ std::string data_workbook(const QString& folder, int rows, bool constants) {
 void generate_from_template(benchmark::State& state, bool combine, bool tree) {
     QTemporaryDir inputs;
     const std::string data = data_workbook(inputs.path(), 1000, false);
-    const std::string templ = QDir(inputs.path()).filePath(QStringLiteral("шаблон.docx")).toStdString();
+    const std::string templ =
+        QDir(inputs.path()).filePath(QStringLiteral("шаблон.docx")).toStdString();
     DocxPackage::from_bytes(template_bytes()).save(templ);
     for (auto _ : state) {
         state.PauseTiming();
@@ -196,15 +230,16 @@ void batch_500(benchmark::State& state) {
     const QDir templates(QDir(inputs.path()).filePath(QStringLiteral("шаблоны")));
     QDir().mkpath(templates.path());
     const DocxPackage separate = DocxPackage::from_bytes(template_bytes());
-    for (const char* name : {"Справка раздельный.docx", "Заявление раздельный.docx", "Список общий.docx",
-                             "Реестр общий.docx", "Сводка.docx"})
+    for (const char* name : {"Справка раздельный.docx", "Заявление раздельный.docx",
+                             "Список общий.docx", "Реестр общий.docx", "Сводка.docx"})
         separate.save(templates.filePath(QString::fromUtf8(name)).toStdString());
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir out;
         state.ResumeTiming();
         sornela::bench::SilentReporter reporter;
-        sornela::processing_create_batch_documents(reporter, data, templates.path().toStdString(), out.path().toStdString(), "ФИО");
+        sornela::processing_create_batch_documents(reporter, data, templates.path().toStdString(),
+                                                   out.path().toStdString(), "ФИО");
         if (!reporter.failure.empty()) state.SkipWithError(reporter.failure.c_str());
     }
 }
@@ -216,17 +251,29 @@ void structure_tags(benchmark::State& state) {
     std::string body;
     for (int i = 0; i < tags / 2; ++i)
         body += paragraph("{%p if true %}") + paragraph("{{r ФИО }}") + paragraph("{%p endif %}");
-    const std::string xml = std::string("<w:document xmlns:w=\"") + kW + "\"><w:body>" + body + "<w:sectPr/></w:body></w:document>";
+    const std::string xml = std::string("<w:document xmlns:w=\"") + kW + "\"><w:body>" + body +
+                            "<w:sectPr/></w:body></w:document>";
     for (auto _ : state) benchmark::DoNotOptimize(prepare_word_xml(xml));
     state.SetComplexityN(tags);
 }
 
 }  // namespace
 
-BENCHMARK(structure_tags)->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Complexity();
-BENCHMARK_CAPTURE(generate_from_template, per_row_1000, false, false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(generate_from_template, folder_tree_two_levels_1000, false, true)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(generate_from_template, combined_1000, true, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(structure_tags)
+    ->Arg(50'000)
+    ->Arg(200'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Complexity();
+BENCHMARK_CAPTURE(generate_from_template, per_row_1000, false, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(generate_from_template, folder_tree_two_levels_1000, false, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(generate_from_template, combined_1000, true, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(batch_500)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(render_and_save_1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(combine_1000)->Unit(benchmark::kMillisecond)->UseRealTime();

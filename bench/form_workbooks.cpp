@@ -97,8 +97,7 @@ ResultWorkbook report_workbook(std::mt19937& random) {
         ResultSheet& sheet = s == 1 ? workbook.sheets().front() : workbook.create_sheet(name);
         sheet.set_name(name);
         sheet.set(0, 0, Value(numbered("Показатели раздела ", s)));
-        for (std::uint32_t c = 1; c <= 10; ++c)
-            sheet.set(1, c, Value(numbered("Графа ", c)));
+        for (std::uint32_t c = 1; c <= 10; ++c) sheet.set(1, c, Value(numbered("Графа ", c)));
         for (std::uint32_t r = 2; r < 22; ++r) {
             sheet.set(r, 0, Value(numbered("Строка ", r - 1)));
             for (std::uint32_t c = 1; c <= 10; ++c)

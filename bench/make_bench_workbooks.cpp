@@ -25,12 +25,17 @@ int main(int argc, char** argv) {
     sornela::bench::write_birth_dates_workbook(folder + "/birth_dates.xlsx", rows);
     sornela::bench::write_full_names_workbook(folder + "/full_names.xlsx", rows);
     sornela::bench::write_extraction_forms(folder + "/forms", folder + "/forms_params.xlsx", 1000);
-    sornela::bench::write_report_workbooks(folder + "/reports", folder + "/reports_params.xlsx", 1000);
+    sornela::bench::write_report_workbooks(folder + "/reports", folder + "/reports_params.xlsx",
+                                           1000);
     std::cout << folder << "/forms\n" << folder << "/reports\n";
-    std::cout << folder << "/inline_refs.xlsx\n" << folder << "/shared_after_sheet.xlsx\n"
-              << folder << "/split_200_groups.xlsx\n" << folder << "/people.xlsx\n";
+    std::cout << folder << "/inline_refs.xlsx\n"
+              << folder << "/shared_after_sheet.xlsx\n"
+              << folder << "/split_200_groups.xlsx\n"
+              << folder << "/people.xlsx\n";
     std::cout << folder << "/birth_dates.xlsx\n" << folder << "/full_names.xlsx\n";
-    std::cout << folder << "/join_params.xlsx\n" << folder << "/join_first.xlsx\n" << folder << "/join_second.xlsx\n";
+    std::cout << folder << "/join_params.xlsx\n"
+              << folder << "/join_first.xlsx\n"
+              << folder << "/join_second.xlsx\n";
     sornela::bench::write_join_workbooks(folder, rows);
     return 0;
 }

@@ -13,7 +13,8 @@
 namespace {
 
 const std::string& workbook() {
-    static const std::string path = QDir::temp().filePath(QStringLiteral("sornela_bench_people.xlsx")).toStdString();
+    static const std::string path =
+        QDir::temp().filePath(QStringLiteral("sornela_bench_people.xlsx")).toStdString();
     static const bool written = [] {
         sornela::bench::write_people_workbook(path, 100000);
         return true;
@@ -29,7 +30,8 @@ void prepare_list(benchmark::State& state) {
         QTemporaryDir folder;
         state.ResumeTiming();
         sornela::bench::SilentReporter reporter;
-        sornela::prepare_list(reporter, {book, folder.path().toStdString(), true, true, true, "1,2,3,4"});
+        sornela::prepare_list(reporter,
+                              {book, folder.path().toStdString(), true, true, true, "1,2,3,4"});
         if (!reporter.failure.empty()) state.SkipWithError(reporter.failure.c_str());
         state.PauseTiming();
         folder.remove();
@@ -44,7 +46,8 @@ void normalise_list(benchmark::State& state) {
         state.SkipWithError("unreadable");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(sornela::normalise_list(sornela::clean_list_texts(*table)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(sornela::normalise_list(sornela::clean_list_texts(*table)));
 }
 
 }  // namespace

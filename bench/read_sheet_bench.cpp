@@ -17,7 +17,8 @@ const std::string& workbook(TextStorage storage) {
     static const std::string inline_refs = folder + "/sornela_bench_inline_refs.xlsx";
     static const std::string shared = folder + "/sornela_bench_shared_after_sheet.xlsx";
     static const bool written = [] {
-        sornela::bench::write_bench_workbook(inline_refs, TextStorage::InlineCharacterReferences, 100000);
+        sornela::bench::write_bench_workbook(inline_refs, TextStorage::InlineCharacterReferences,
+                                             100000);
         sornela::bench::write_bench_workbook(shared, TextStorage::SharedStringsAfterSheet, 100000);
         return true;
     }();
@@ -39,12 +40,20 @@ void read_first_sheet(benchmark::State& state, TextStorage storage, sornela::Rea
 }  // namespace
 
 BENCHMARK_CAPTURE(read_first_sheet, inline_refs_text, TextStorage::InlineCharacterReferences,
-                  sornela::ReadMode::Text)->Unit(benchmark::kMillisecond)->UseRealTime();
+                  sornela::ReadMode::Text)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(read_first_sheet, inline_refs_typed, TextStorage::InlineCharacterReferences,
-                  sornela::ReadMode::Typed)->Unit(benchmark::kMillisecond)->UseRealTime();
+                  sornela::ReadMode::Typed)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(read_first_sheet, shared_after_sheet_text, TextStorage::SharedStringsAfterSheet,
-                  sornela::ReadMode::Text)->Unit(benchmark::kMillisecond)->UseRealTime();
+                  sornela::ReadMode::Text)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(read_first_sheet, shared_after_sheet_typed, TextStorage::SharedStringsAfterSheet,
-                  sornela::ReadMode::Typed)->Unit(benchmark::kMillisecond)->UseRealTime();
+                  sornela::ReadMode::Typed)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -11,9 +11,11 @@
 namespace {
 
 const std::string& workbook() {
-    static const std::string path = QDir::temp().filePath(QStringLiteral("sornela_bench_split.xlsx")).toStdString();
+    static const std::string path =
+        QDir::temp().filePath(QStringLiteral("sornela_bench_split.xlsx")).toStdString();
     static const bool written = [] {
-        sornela::bench::write_bench_workbook(path, sornela::bench::TextStorage::SharedStringsAfterSheet, 100000, 200);
+        sornela::bench::write_bench_workbook(
+            path, sornela::bench::TextStorage::SharedStringsAfterSheet, 100000, 200);
         return true;
     }();
     (void)written;

@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "package/read_failure.h"
+#include "package/xml_reader.h"
 #include "tables/xlsx/shared_strings.h"
 #include "tables/xlsx/sheet_cells.h"
 #include "tables/xlsx/styles.h"
-#include "package/xml_reader.h"
 
 using namespace sornela::xlsx;
 
@@ -16,14 +16,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view xml(reinterpret_cast<const char*>(data) + 1, size - 1);
     try {
         switch (data[0] % 4) {
-            case 0: (void)parse_shared_strings(xml); break;
-            case 1: (void)parse_styles(xml); break;
-            case 2: (void)classify_format_code(xml); break;
+            case 0:
+                (void)parse_shared_strings(xml);
+                break;
+            case 1:
+                (void)parse_styles(xml);
+                break;
+            case 2:
+                (void)classify_format_code(xml);
+                break;
             default: {
                 const std::vector<std::string> strings{"a", "б"};
-                const CellFormats formats(std::vector<NumberKind>{NumberKind::Plain, NumberKind::DateTime,
-                                                                  NumberKind::TimeOfDay});
-                (void)parse_sheet_cells(xml, SheetContext{strings, formats, (data[0] & 4) != 0, (data[0] & 8) != 0});
+                const CellFormats formats(std::vector<NumberKind>{
+                    NumberKind::Plain, NumberKind::DateTime, NumberKind::TimeOfDay});
+                (void)parse_sheet_cells(
+                    xml, SheetContext{strings, formats, (data[0] & 4) != 0, (data[0] & 8) != 0});
             }
         }
     } catch (const ReadFailure&) {

@@ -40,7 +40,8 @@ AboutTab::AboutTab(QWidget* parent) : QWidget(parent) {
     layout->addWidget(description_frame(resource_text(QStringLiteral("about.txt")).trimmed(),
                                         QStringLiteral("О программе")),
                       0, Qt::AlignHCenter);
-    auto* links_frame = new QGroupBox(QStringLiteral("Ссылки для скачивания и обучающие материалы"));
+    auto* links_frame =
+        new QGroupBox(QStringLiteral("Ссылки для скачивания и обучающие материалы"));
     auto* links_layout = new QVBoxLayout(links_frame);
     links_ = text_area(resource_text(QStringLiteral("Ссылки.txt")), 84, 20);
     links_layout->addWidget(links_);
@@ -52,7 +53,8 @@ AboutTab::AboutTab(QWidget* parent) : QWidget(parent) {
         {QStringLiteral("Дополнительные библиотеки"), QStringLiteral("LibraryLicense.txt")}};
     for (const auto& [title, file] : viewers) {
         auto* button = new QPushButton(title);
-        connect(button, &QPushButton::clicked, this, [title = title, file = file] { open_text_viewer(title, file); });
+        connect(button, &QPushButton::clicked, this,
+                [title = title, file = file] { open_text_viewer(title, file); });
         layout->addWidget(button, 0, Qt::AlignHCenter);
     }
 }

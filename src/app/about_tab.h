@@ -9,11 +9,11 @@ namespace sornela::app {
 //! "О ПРОГРАММЕ": the program text, the links text and three text viewers.
 class AboutTab : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit AboutTab(QWidget* parent = nullptr);
     QPlainTextEdit* links() const { return links_; }
 
-private:
+  private:
     QPlainTextEdit* links_;
 };
 

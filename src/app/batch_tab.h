@@ -13,11 +13,11 @@ class OperationRunner;
 //! The fourth tab: documents from every template of a folder, filled from a two-sheet workbook.
 class BatchTab : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit BatchTab(OperationRunner& runner, QWidget* parent = nullptr);
     QPushButton* action() const { return action_; }
 
-private:
+  private:
     void act();
 
     OperationRunner& runner_;

@@ -16,36 +16,59 @@ namespace {
 
 const char* const kDescription =
     "Генерация документов по шаблону\nПРИМЕЧАНИЯ\nДанные обрабатываются С ПЕРВОГО ЛИСТА В ФАЙЛЕ "
-    "!!!\nЗаголовок таблицы должен занимать только первую строку!\nДля корректной работы программы уберите "
+    "!!!\nЗаголовок таблицы должен занимать только первую строку!\nДля корректной работы программы "
+    "уберите "
     "из таблицы\nобъединенные ячейки";
 
 }  // namespace
 
-DocumentsTab::DocumentsTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
+DocumentsTab::DocumentsTab(OperationRunner& runner, QWidget* parent)
+    : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
-    add_choice_step(this, page.preparation, QStringLiteral("1) Выберите шаблон документа"), Choice::Template, template_);
-    add_choice_step(this, page.preparation, QStringLiteral("2) Выберите файл с данными"), Choice::Workbook, data_);
-    name_column_ = labelled_entry(page.preparation,
-                                  QStringLiteral("3) Введите название колонки в таблице\n по которой будут создаваться имена файлов"),
-                                  QString());
-    type_ = labelled_entry(page.preparation, QStringLiteral("4) Введите название создаваемых документов"), QString());
-    add_choice_step(this, page.preparation, QStringLiteral("5) Выберите конечную папку"), Choice::Folder, folder_);
+    add_choice_step(this, page.preparation, QStringLiteral("1) Выберите шаблон документа"),
+                    Choice::Template, template_);
+    add_choice_step(this, page.preparation, QStringLiteral("2) Выберите файл с данными"),
+                    Choice::Workbook, data_);
+    name_column_ = labelled_entry(
+        page.preparation,
+        QStringLiteral(
+            "3) Введите название колонки в таблице\n по которой будут создаваться имена файлов"),
+        QString());
+    type_ = labelled_entry(page.preparation,
+                           QStringLiteral("4) Введите название создаваемых документов"), QString());
+    add_choice_step(this, page.preparation, QStringLiteral("5) Выберите конечную папку"),
+                    Choice::Folder, folder_);
 
     auto* options = new QGroupBox(QStringLiteral("Дополнительные опции"));
     auto* options_layout = new QVBoxLayout(options);
-    tree_ = check_option(options_layout, QStringLiteral("Поставьте галочку, если вам нужно чтобы файлы были сохранены по дополнительным папкам"));
-    numbers_ = labelled_entry(options_layout,
-                              QStringLiteral("Введите через запятую не более 3 порядковых номеров колонок по которым будет "
-                                             "создаваться структура папок.\nНапример: 4,15,8"),
-                              QString());
-    full_ = check_option(options_layout, QStringLiteral("Поставьте галочку, если вам нужно чтобы создавались ТОЛЬКО pdf файлы. Работает только в Windows!"));
-    combine_ = check_option(options_layout, QStringLiteral("Поставьте галочку, если вам нужно чтобы все файлы были объединены в один"));
-    pdf_ = check_option(options_layout, QStringLiteral("Поставьте галочку, если вам нужно чтобы \nдополнительно создавались pdf версии документов"));
-    group_ = check_option(options_layout, QStringLiteral("Поставьте галочку, если вам нужно создать один документ\nдля конкретного значения (например для определенного ФИО)"));
-    value_ = labelled_entry(options_layout,
-                            QStringLiteral("Введите значение из колонки\nуказанной на шаге 3 для которого нужно создать один "
-                                           "документ,\nнапример конкретное ФИО"),
-                            QString());
+    tree_ =
+        check_option(options_layout, QStringLiteral("Поставьте галочку, если вам нужно чтобы файлы "
+                                                    "были сохранены по дополнительным папкам"));
+    numbers_ = labelled_entry(
+        options_layout,
+        QStringLiteral(
+            "Введите через запятую не более 3 порядковых номеров колонок по которым будет "
+            "создаваться структура папок.\nНапример: 4,15,8"),
+        QString());
+    full_ = check_option(options_layout,
+                         QStringLiteral("Поставьте галочку, если вам нужно чтобы создавались "
+                                        "ТОЛЬКО pdf файлы. Работает только в Windows!"));
+    combine_ = check_option(
+        options_layout,
+        QStringLiteral("Поставьте галочку, если вам нужно чтобы все файлы были объединены в один"));
+    pdf_ = check_option(options_layout,
+                        QStringLiteral("Поставьте галочку, если вам нужно чтобы \nдополнительно "
+                                       "создавались pdf версии документов"));
+    group_ =
+        check_option(options_layout,
+                     QStringLiteral("Поставьте галочку, если вам нужно создать один документ\nдля "
+                                    "конкретного значения (например для определенного ФИО)"));
+    value_ = labelled_entry(
+        options_layout,
+        QStringLiteral(
+            "Введите значение из колонки\nуказанной на шаге 3 для которого нужно создать один "
+            "документ,\nнапример конкретное ФИО"),
+        QString());
     page.layout->addWidget(options, 0, Qt::AlignHCenter);
     action_ = add_action(this, page, QStringLiteral("6) Создать документ(ы)"), [this] { act(); });
 }
@@ -62,7 +85,9 @@ void DocumentsTab::act() {
     request.tree_columns_entry = numbers_->text().toStdString();
     request.pdf_only = full_->isChecked();
     runner_.run([templ = slot_path(template_), data = slot_path(data_), folder = slot_path(folder_),
-                 request](Reporter& reporter) { generate_docs_other(reporter, templ, data, folder, request); });
+                 request](Reporter& reporter) {
+        generate_docs_other(reporter, templ, data, folder, request);
+    });
 }
 
 }  // namespace sornela::app

@@ -14,11 +14,11 @@ class OperationRunner;
 //! The third tab: documents from a Word template, filled from the rows of a table.
 class DocumentsTab : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit DocumentsTab(OperationRunner& runner, QWidget* parent = nullptr);
     QPushButton* action() const { return action_; }
 
-private:
+  private:
     void act();
 
     OperationRunner& runner_;

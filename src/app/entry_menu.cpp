@@ -18,11 +18,19 @@ constexpr int kSelectAllDelayMs = 50;
 
 EntryMenu::EntryMenu(QObject* parent) : QObject(parent), menu_(new QMenu) {
     menu_->setTearOffEnabled(false);
-    menu_->addAction(QStringLiteral("Вырезать"), this, [this] { if (target_) target_->cut(); });
-    menu_->addAction(QStringLiteral("Копировать"), this, [this] { if (target_) target_->copy(); });
-    menu_->addAction(QStringLiteral("Вставить"), this, [this] { if (target_) target_->paste(); });
+    menu_->addAction(QStringLiteral("Вырезать"), this, [this] {
+        if (target_) target_->cut();
+    });
+    menu_->addAction(QStringLiteral("Копировать"), this, [this] {
+        if (target_) target_->copy();
+    });
+    menu_->addAction(QStringLiteral("Вставить"), this, [this] {
+        if (target_) target_->paste();
+    });
     menu_->addSeparator();
-    menu_->addAction(QStringLiteral("Выбрать все"), this, [this] { if (target_) target_->selectAll(); });
+    menu_->addAction(QStringLiteral("Выбрать все"), this, [this] {
+        if (target_) target_->selectAll();
+    });
     connect(this, &QObject::destroyed, menu_, &QObject::deleteLater);
 }
 

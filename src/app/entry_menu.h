@@ -11,15 +11,15 @@ namespace sornela::app {
 //! "Выбрать все") and Ctrl+A selecting all of a field's text, installed once for the application.
 class EntryMenu : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit EntryMenu(QObject* parent = nullptr);
     //! The menu for a field, as it is shown at the pointer.
     QMenu* menu_for(QLineEdit* field);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QMenu* menu_;
     QLineEdit* target_ = nullptr;
 };

@@ -13,10 +13,13 @@ namespace sornela::app {
 namespace {
 
 const char* const kDescription =
-    "Очистка от лишних пробелов и символов; поиск пропущенных значений\n в колонках с персональными "
-    "данными,(ФИО,паспортные данные,\nтелефон,e-mail,дата рождения,ИНН)\n преобразование СНИЛС в формат "
+    "Очистка от лишних пробелов и символов; поиск пропущенных значений\n в колонках с "
+    "персональными "
+    "данными,(ФИО,паспортные данные,\nтелефон,e-mail,дата рождения,ИНН)\n преобразование СНИЛС в "
+    "формат "
     "ХХХ-ХХХ-ХХХ ХХ.\nСоздание списка дубликатов по каждой колонке.\nСоздание списка дубликатов по "
-    "нескольким колонкам.\nПоиск со смешанным написанием русских и английских букв.\nПРИМЕЧАНИЯ\nДанные "
+    "нескольким колонкам.\nПоиск со смешанным написанием русских и английских "
+    "букв.\nПРИМЕЧАНИЯ\nДанные "
     "обрабатываются С ПЕРВОГО ЛИСТА В ФАЙЛЕ !!!\nЗаголовок таблицы должен занимать только первую "
     "строку!\nДля корректной работы программы уберите из таблицы\nобъединенные ячейки";
 
@@ -24,20 +27,29 @@ const char* const kDescription =
 
 ListTab::ListTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
-    add_choice_step(this, page.preparation, QStringLiteral("1) Выберите файл"), Choice::Workbook, file_);
-    add_choice_step(this, page.preparation, QStringLiteral("2) Выберите конечную папку"), Choice::Folder, folder_);
-    duplicates_ = check_option(page.preparation, QStringLiteral("Проверить каждую колонку таблицы на дубликаты"));
-    mixing_ = check_option(page.preparation,
-                           QStringLiteral("Проверить каждую ячейку таблицы на смешение русских и английских букв"));
-    many_duplicates_ = check_option(
-        page.preparation, QStringLiteral("Поставьте галочку, если вам нужно искать дубликаты по нескольким колонкам"));
-    columns_entry_ = labelled_entry(
+    add_choice_step(this, page.preparation, QStringLiteral("1) Выберите файл"), Choice::Workbook,
+                    file_);
+    add_choice_step(this, page.preparation, QStringLiteral("2) Выберите конечную папку"),
+                    Choice::Folder, folder_);
+    duplicates_ = check_option(page.preparation,
+                               QStringLiteral("Проверить каждую колонку таблицы на дубликаты"));
+    mixing_ = check_option(
         page.preparation,
-        QStringLiteral("Введите через запятую порядковые номера колонок по которым нужно искать дубликаты.\nНапример: "
-                       "4,15,8. Порядковые номера начинаются с 1. Введенные числа не должны превышать количество "
-                       "колонок в таблице.\nСортировка дубликатов производится по колонке чей порядковый номер "
-                       "указан первым."),
-        QString());
+        QStringLiteral("Проверить каждую ячейку таблицы на смешение русских и английских букв"));
+    many_duplicates_ = check_option(
+        page.preparation,
+        QStringLiteral(
+            "Поставьте галочку, если вам нужно искать дубликаты по нескольким колонкам"));
+    columns_entry_ =
+        labelled_entry(page.preparation,
+                       QStringLiteral("Введите через запятую порядковые номера колонок по которым "
+                                      "нужно искать дубликаты.\nНапример: "
+                                      "4,15,8. Порядковые номера начинаются с 1. Введенные числа "
+                                      "не должны превышать количество "
+                                      "колонок в таблице.\nСортировка дубликатов производится по "
+                                      "колонке чей порядковый номер "
+                                      "указан первым."),
+                       QString());
     action_ = add_action(this, page, QStringLiteral("3) Выполнить обработку"), [this] { act(); });
 }
 
@@ -47,9 +59,10 @@ void ListTab::act() {
     request.mixed_alphabets = mixing_->isChecked();
     request.duplicates_over_columns = many_duplicates_->isChecked();
     request.key_columns_entry = columns_entry_->text().toStdString();
-    runner_.run([file = slot_path(file_), folder = slot_path(folder_), request](Reporter& reporter) {
-        processing_preparation_file(reporter, file, folder, request);
-    });
+    runner_.run(
+        [file = slot_path(file_), folder = slot_path(folder_), request](Reporter& reporter) {
+            processing_preparation_file(reporter, file, folder, request);
+        });
 }
 
 }  // namespace sornela::app

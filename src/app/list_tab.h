@@ -14,7 +14,7 @@ class OperationRunner;
 //! The first tab: cleaning and checking a list of people.
 class ListTab : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit ListTab(OperationRunner& runner, QWidget* parent = nullptr);
 
     QPushButton* action() const { return action_; }
@@ -26,7 +26,7 @@ public:
     void set_file(const QString& path) { file_ = path; }
     void set_folder(const QString& path) { folder_ = path; }
 
-private:
+  private:
     void act();
 
     OperationRunner& runner_;

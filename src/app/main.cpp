@@ -2,9 +2,9 @@
 #include <QScreen>
 #include <clocale>
 
-#include "tables/atomic_file.h"
 #include "app/main_window.h"
 #include "app/window_size.h"
+#include "tables/atomic_file.h"
 #include "tables/error_log.h"
 
 int main(int argc, char** argv) {

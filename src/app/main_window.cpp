@@ -13,9 +13,9 @@
 
 #include "app/about_tab.h"
 #include "app/batch_tab.h"
-#include "app/diff_tab.h"
 #include "app/dates_tab.h"
 #include "app/declension_tab.h"
+#include "app/diff_tab.h"
 #include "app/documents_tab.h"
 #include "app/entry_menu.h"
 #include "app/extract_tab.h"
@@ -105,7 +105,8 @@ MainWindow::MainWindow(MessagePresenter* presenter)
 MainWindow::~MainWindow() { qApp->removeEventFilter(entry_menu_); }
 
 void MainWindow::build_tabs() {
-    for (const TabEntry& tab : kTabs) notebook_->addTab(tab.make(*runner_), QString::fromUtf8(tab.caption));
+    for (const TabEntry& tab : kTabs)
+        notebook_->addTab(tab.make(*runner_), QString::fromUtf8(tab.caption));
     notebook_->addTab(new AboutTab, QStringLiteral("О ПРОГРАММЕ"));
 }
 

@@ -12,12 +12,13 @@ class EntryMenu;
 class MessagePresenter;
 class OperationRunner;
 
-inline constexpr const char* kWindowTitle = "Сорнела Обработка таблиц и создание документов ver 1.62";
+inline constexpr const char* kWindowTitle =
+    "Сорнела Обработка таблиц и создание документов ver 1.62";
 
 //! The main window: the notebook of fourteen tabs in a vertically scrolling area.
 class MainWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     //! Boxes go to `presenter`, or to modal dialogs when none is given.
     explicit MainWindow(MessagePresenter* presenter = nullptr);
     ~MainWindow() override;
@@ -26,10 +27,10 @@ public:
     OperationRunner& runner() const { return *runner_; }
     EntryMenu& entry_menu() const { return *entry_menu_; }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void build_tabs();
     //! The operation page at a notebook position.
     void set_actions_enabled(bool enabled);

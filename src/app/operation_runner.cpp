@@ -11,10 +11,13 @@ namespace {
 
 // Lives on the worker thread; every box is shown on the GUI thread before the operation goes on.
 class GuiReporter : public Reporter {
-public:
-    GuiReporter(OperationRunner& runner, MessagePresenter& presenter) : runner_(runner), presenter_(presenter) {}
+  public:
+    GuiReporter(OperationRunner& runner, MessagePresenter& presenter)
+        : runner_(runner), presenter_(presenter) {}
 
-    void error(const std::string& title, const std::string& text) override { show(BoxKind::Error, title, text); }
+    void error(const std::string& title, const std::string& text) override {
+        show(BoxKind::Error, title, text);
+    }
     void info(const std::string& title, const std::string& text) override {
         show(BoxKind::Information, title, text);
     }
@@ -23,14 +26,18 @@ public:
     }
     void progress(std::size_t done, std::size_t total) override {
         QMetaObject::invokeMethod(
-            &runner_, [this, done, total] { emit runner_.progressed(static_cast<qint64>(done), static_cast<qint64>(total)); },
+            &runner_,
+            [this, done, total] {
+                emit runner_.progressed(static_cast<qint64>(done), static_cast<qint64>(total));
+            },
             Qt::QueuedConnection);
     }
 
-private:
+  private:
     void show(BoxKind kind, const std::string& title, const std::string& text) {
         const QString t = QString::fromStdString(title), m = QString::fromStdString(text);
-        QMetaObject::invokeMethod(&runner_, [&] { presenter_.present(kind, t, m); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &runner_, [&] { presenter_.present(kind, t, m); }, Qt::BlockingQueuedConnection);
     }
 
     OperationRunner& runner_;
@@ -41,9 +48,15 @@ private:
 
 void DialogPresenter::present(BoxKind kind, const QString& title, const QString& text) {
     switch (kind) {
-        case BoxKind::Error: QMessageBox::critical(parent_, title, text); break;
-        case BoxKind::Information: QMessageBox::information(parent_, title, text); break;
-        case BoxKind::Warning: QMessageBox::warning(parent_, title, text); break;
+        case BoxKind::Error:
+            QMessageBox::critical(parent_, title, text);
+            break;
+        case BoxKind::Information:
+            QMessageBox::information(parent_, title, text);
+            break;
+        case BoxKind::Warning:
+            QMessageBox::warning(parent_, title, text);
+            break;
     }
 }
 

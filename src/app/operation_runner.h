@@ -15,17 +15,17 @@ enum class BoxKind { Error, Information, Warning };
 
 //! Shows message boxes; the window's presenter shows modal dialogs, tests record them.
 class MessagePresenter {
-public:
+  public:
     virtual ~MessagePresenter() = default;
     virtual void present(BoxKind kind, const QString& title, const QString& text) = 0;
 };
 
 class DialogPresenter : public MessagePresenter {
-public:
+  public:
     explicit DialogPresenter(QWidget* parent) : parent_(parent) {}
     void present(BoxKind kind, const QString& title, const QString& text) override;
 
-private:
+  private:
     QWidget* parent_;
 };
 
@@ -33,18 +33,18 @@ private:
 //! thread, one after another; the operation waits for each to be closed.
 class OperationRunner : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit OperationRunner(MessagePresenter& presenter, QObject* parent = nullptr);
     bool running() const { return running_; }
     //! False (and nothing started) while another operation runs.
     bool run(std::function<void(Reporter&)> operation);
 
-signals:
+  signals:
     void started();
     void progressed(qint64 done, qint64 total);
     void finished();
 
-private:
+  private:
     MessagePresenter& presenter_;
     bool running_ = false;
 };

@@ -8,7 +8,8 @@ namespace sornela::app {
 
 QString resource_path(const QString& name) {
     const QDir program(QCoreApplication::applicationDirPath());
-    for (const QString& candidate : {program.filePath(QStringLiteral("resources/") + name), program.filePath(name)})
+    for (const QString& candidate :
+         {program.filePath(QStringLiteral("resources/") + name), program.filePath(name)})
         if (QFile::exists(candidate)) return candidate;
     return QDir::current().filePath(name);
 }

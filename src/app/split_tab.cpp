@@ -1,9 +1,8 @@
 #include "app/split_tab.h"
 
+#include <QButtonGroup>
 #include <QLineEdit>
 #include <QPushButton>
-
-#include <QButtonGroup>
 #include <QVBoxLayout>
 
 #include "app/operation_runner.h"
@@ -15,22 +14,28 @@ namespace sornela::app {
 namespace {
 
 const char* const kDescription =
-    "Разделение таблицы Excel по листам и файлам\nПРИМЕЧАНИЯ\nДанные обрабатываются С ПЕРВОГО ЛИСТА В "
-    "ФАЙЛЕ !!!\nЗаголовок таблицы должен занимать только первую строку!\nДля корректной работы программы "
+    "Разделение таблицы Excel по листам и файлам\nПРИМЕЧАНИЯ\nДанные обрабатываются С ПЕРВОГО "
+    "ЛИСТА В "
+    "ФАЙЛЕ !!!\nЗаголовок таблицы должен занимать только первую строку!\nДля корректной работы "
+    "программы "
     "уберите из таблицы\nобъединенные ячейки";
 
 }  // namespace
 
 SplitTab::SplitTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
-    variant_ = add_radio_group(this, page.preparation, QStringLiteral("1) Выберите вариант разделения"),
-                               {QStringLiteral("А) По листам в одном файле"), QStringLiteral("Б) По отдельным файлам")});
-    add_choice_step(this, page.preparation, QStringLiteral("2) Выберите файл с таблицей"), Choice::Workbook, file_);
-    column_entry_ = labelled_entry(
-        page.preparation,
-        QStringLiteral("3) Введите порядковый номер колонки начиная с 1\nпо значениям которой нужно разделить таблицу"),
-        QStringLiteral("0"));
-    add_choice_step(this, page.preparation, QStringLiteral("4) Выберите конечную папку"), Choice::Folder, folder_);
+    variant_ = add_radio_group(
+        this, page.preparation, QStringLiteral("1) Выберите вариант разделения"),
+        {QStringLiteral("А) По листам в одном файле"), QStringLiteral("Б) По отдельным файлам")});
+    add_choice_step(this, page.preparation, QStringLiteral("2) Выберите файл с таблицей"),
+                    Choice::Workbook, file_);
+    column_entry_ =
+        labelled_entry(page.preparation,
+                       QStringLiteral("3) Введите порядковый номер колонки начиная с 1\nпо "
+                                      "значениям которой нужно разделить таблицу"),
+                       QStringLiteral("0"));
+    add_choice_step(this, page.preparation, QStringLiteral("4) Выберите конечную папку"),
+                    Choice::Folder, folder_);
     action_ = add_action(this, page, QStringLiteral("5) Разделить таблицу"), [this] { act(); });
 }
 

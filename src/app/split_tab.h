@@ -14,7 +14,7 @@ class OperationRunner;
 //! The second tab: splitting a table by the values of a column.
 class SplitTab : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit SplitTab(OperationRunner& runner, QWidget* parent = nullptr);
 
     QPushButton* action() const { return action_; }
@@ -23,7 +23,7 @@ public:
     void set_file(const QString& path) { file_ = path; }
     void set_folder(const QString& path) { folder_ = path; }
 
-private:
+  private:
     void act();
 
     OperationRunner& runner_;

@@ -83,7 +83,8 @@ QPushButton* action_button(const QString& text) {
     return button;
 }
 
-QLineEdit* labelled_entry(QBoxLayout* layout, const QString& label, const QString& initial, int characters) {
+QLineEdit* labelled_entry(QBoxLayout* layout, const QString& label, const QString& initial,
+                          int characters) {
     auto* caption = new QLabel(label);
     caption->setAlignment(Qt::AlignCenter);
     layout->addWidget(caption, 0, Qt::AlignHCenter);
@@ -93,14 +94,20 @@ QLineEdit* labelled_entry(QBoxLayout* layout, const QString& label, const QStrin
     return field;
 }
 
-QPushButton* add_choice_step(QWidget* owner, QBoxLayout* layout, const QString& caption, Choice choice,
-                             PathSlot& slot) {
+QPushButton* add_choice_step(QWidget* owner, QBoxLayout* layout, const QString& caption,
+                             Choice choice, PathSlot& slot) {
     auto* button = step_button(caption);
     QObject::connect(button, &QPushButton::clicked, owner, [owner, choice, &slot] {
         switch (choice) {
-            case Choice::Workbook: slot = QFileDialog::getOpenFileName(owner, QString(), QString(), workbook_filter()); break;
-            case Choice::Template: slot = QFileDialog::getOpenFileName(owner, QString(), QString(), template_filter()); break;
-            case Choice::Folder: slot = QFileDialog::getExistingDirectory(owner); break;
+            case Choice::Workbook:
+                slot = QFileDialog::getOpenFileName(owner, QString(), QString(), workbook_filter());
+                break;
+            case Choice::Template:
+                slot = QFileDialog::getOpenFileName(owner, QString(), QString(), template_filter());
+                break;
+            case Choice::Folder:
+                slot = QFileDialog::getExistingDirectory(owner);
+                break;
         }
     });
     layout->addWidget(button, 0, Qt::AlignHCenter);

@@ -37,7 +37,8 @@ QPushButton* step_button(const QString& text);
 //! The tab's action button, "Arial Bold" 20, placed below the preparation frame.
 QPushButton* action_button(const QString& text);
 //! An entry field `characters` wide with its explaining label above it.
-QLineEdit* labelled_entry(QBoxLayout* layout, const QString& label, const QString& initial, int characters = 30);
+QLineEdit* labelled_entry(QBoxLayout* layout, const QString& label, const QString& initial,
+                          int characters = 30);
 
 //! A check button of an option, "No" until ticked.
 QCheckBox* check_option(QBoxLayout* layout, const QString& text);
@@ -52,8 +53,8 @@ enum class Choice { Workbook, Template, Folder };
 
 //! A numbered step button that opens the dialog of its choice and keeps the path in `slot`
 //! (a member of `owner`, the tab).
-QPushButton* add_choice_step(QWidget* owner, QBoxLayout* layout, const QString& caption, Choice choice,
-                             PathSlot& slot);
+QPushButton* add_choice_step(QWidget* owner, QBoxLayout* layout, const QString& caption,
+                             Choice choice, PathSlot& slot);
 //! A framed radio group: ids 0, 1, 2… in button order, the first one checked.
 QButtonGroup* add_radio_group(QWidget* owner, QBoxLayout* layout, const QString& title,
                               const QStringList& captions);

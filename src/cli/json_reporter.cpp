@@ -23,7 +23,9 @@ void JsonReporter::error(const std::string& title, const std::string& text) {
     print("error", title, text);
 }
 
-void JsonReporter::info(const std::string& title, const std::string& text) { print("info", title, text); }
+void JsonReporter::info(const std::string& title, const std::string& text) {
+    print("info", title, text);
+}
 
 void JsonReporter::warning(const std::string& title, const std::string& text) {
     print("warning", title, text);

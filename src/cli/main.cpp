@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tables/atomic_file.h"
 #include "cli/json_reporter.h"
 #include "cli/operations.h"
 #include "cli/read_sheet_command.h"
+#include "tables/atomic_file.h"
 #include "tables/error_log.h"
 #include "tables/operation_guard.h"
 
@@ -31,8 +31,9 @@ void print_help(std::ostream& out) {
 }
 
 std::size_t required_arguments(const sornela::cli::Operation& operation) {
-    return static_cast<std::size_t>(std::count_if(operation.arguments.begin(), operation.arguments.end(),
-                                                  [](const std::string& name) { return name.front() != '['; }));
+    return static_cast<std::size_t>(
+        std::count_if(operation.arguments.begin(), operation.arguments.end(),
+                      [](const std::string& name) { return name.front() != '['; }));
 }
 
 int run_operation(const sornela::cli::Operation& operation, const std::vector<std::string>& args) {

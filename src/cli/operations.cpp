@@ -7,15 +7,15 @@
 #include "documents/generate_docs.h"
 #include "personal/decl_case.h"
 #include "personal/preparation_list.h"
-#include "restructure/diff_tables.h"
 #include "personal/processing_date.h"
 #include "restructure/comparsion_two_tables.h"
+#include "restructure/diff_tables.h"
 #include "restructure/split_table.h"
-#include "stats/counting_report.h"
-#include "stats/extract_data_from_xlsx.h"
-#include "stats/create_svod.h"
-#include "stats/table_stat.h"
 #include "restructure/union_tables.h"
+#include "stats/counting_report.h"
+#include "stats/create_svod.h"
+#include "stats/extract_data_from_xlsx.h"
+#include "stats/table_stat.h"
 #include "tables/conversions.h"
 
 namespace sornela::cli {
@@ -43,7 +43,8 @@ std::optional<bool> flag_value(const std::string& text) {
 }
 
 // The flags at the given argument positions, in order; nothing when one is not a flag.
-std::optional<std::vector<bool>> flags_at(const std::vector<std::string>& args, std::initializer_list<std::size_t> at) {
+std::optional<std::vector<bool>> flags_at(const std::vector<std::string>& args,
+                                          std::initializer_list<std::size_t> at) {
     std::vector<bool> flags;
     for (std::size_t i : at) {
         const auto flag = flag_value(args[i]);
@@ -146,27 +147,36 @@ bool run_merging_two_tables(Reporter& reporter, const std::vector<std::string>& 
 
 const std::vector<Operation>& operations() {
     static const std::vector<Operation> all{
-        {"prepare_list", {"INPUT", "FOLDER", "DUPL_FLAG(Yes|No)", "MIX_FLAG(Yes|No)", "MANY_FLAG(Yes|No)", "ENTRY"},
+        {"prepare_list",
+         {"INPUT", "FOLDER", "DUPL_FLAG(Yes|No)", "MIX_FLAG(Yes|No)", "MANY_FLAG(Yes|No)", "ENTRY"},
          run_prepare_list},
         {"split_table", {"FILE", "COLUMN_NUMBER", "VARIANT(0|1)", "FOLDER"}, run_split_table},
         {"generate_docs_from_template",
-         {"TEMPLATE", "DATA_FILE", "NAME_COLUMN", "TYPE", "FOLDER", "GROUP_VALUE", "PDF(Yes|No)", "COMBINE(Yes|No)",
-          "GROUP(Yes|No)", "FOLDER_TREE(Yes|No)", "TREE_COLUMNS", "PDF_ONLY(Yes|No)"},
+         {"TEMPLATE", "DATA_FILE", "NAME_COLUMN", "TYPE", "FOLDER", "GROUP_VALUE", "PDF(Yes|No)",
+          "COMBINE(Yes|No)", "GROUP(Yes|No)", "FOLDER_TREE(Yes|No)", "TREE_COLUMNS",
+          "PDF_ONLY(Yes|No)"},
          run_generate_docs},
-        {"processing_create_batch_documents", {"DATA_FILE", "TEMPLATE_FOLDER", "RESULT_FOLDER", "NAME_COLUMN"},
+        {"processing_create_batch_documents",
+         {"DATA_FILE", "TEMPLATE_FOLDER", "RESULT_FOLDER", "NAME_COLUMN"},
          run_batch_documents},
         {"find_diffrence", {"SHEET1", "SHEET2", "FILE1", "FILE2", "FOLDER"}, run_find_diffrence},
         {"proccessing_date", {"DATE", "COLUMN", "INPUT", "FOLDER"}, run_proccessing_date},
         {"declension_fio_by_case", {"COLUMN", "INPUT", "FOLDER"}, run_declension},
-        {"extract_data_from_hard_xlsx", {"FLAG(Yes|No)", "PARAMS", "DATA_FOLDER", "OUT_FOLDER"}, run_extract_data},
+        {"extract_data_from_hard_xlsx",
+         {"FLAG(Yes|No)", "PARAMS", "DATA_FOLDER", "OUT_FOLDER"},
+         run_extract_data},
         {"counting_table_report", {"PARAMS", "REPORT_FOLDER", "OUT_FOLDER"}, run_counting_report},
         {"counting_by_category", {"INPUT", "FOLDER"}, run_counting_by_category},
         {"counting_quantitative_stat", {"INPUT", "FOLDER"}, run_counting_quantitative_stat},
-        {"generate_svod_for_columns", {"INPUT", "SHEET", "FOLDER", "GROUPS", "TARGETS"},
+        {"generate_svod_for_columns",
+         {"INPUT", "SHEET", "FOLDER", "GROUPS", "TARGETS"},
          run_generate_svod},
-        {"union_tables", {"VARIANT(0|1|2)", "SKIP_ROWS", "REFERENCE", "DATA_FOLDER", "OUTPUT_FOLDER", "[PARAMS]"},
+        {"union_tables",
+         {"VARIANT(0|1|2)", "SKIP_ROWS", "REFERENCE", "DATA_FOLDER", "OUTPUT_FOLDER", "[PARAMS]"},
          run_union_tables},
-        {"merging_two_tables", {"PARAMS", "SHEET1", "SHEET2", "FILE1", "FILE2", "FOLDER"}, run_merging_two_tables},
+        {"merging_two_tables",
+         {"PARAMS", "SHEET1", "SHEET2", "FILE1", "FILE2", "FOLDER"},
+         run_merging_two_tables},
     };
     return all;
 }

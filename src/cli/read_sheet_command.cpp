@@ -78,8 +78,10 @@ std::optional<Request> parse_request(const std::vector<std::string>& args) {
         } else if (arg == "--skip" || arg == "--limit") {
             const auto n = to_count(args[++i]);
             if (!n) return std::nullopt;
-            if (arg == "--skip") request.options.skip_rows = *n;
-            else request.options.row_limit = *n;
+            if (arg == "--skip")
+                request.options.skip_rows = *n;
+            else
+                request.options.row_limit = *n;
         } else if (arg == "--columns") {
             request.options.columns = parse_column_span(args[++i]);
             if (!request.options.columns) return std::nullopt;

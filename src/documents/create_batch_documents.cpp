@@ -1,8 +1,8 @@
 #include "documents/create_batch_documents.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTime>
@@ -14,8 +14,8 @@
 #include "documents/docx_template.h"
 #include "tables/error_log.h"
 #include "tables/operation_kit.h"
-#include "tables/text_convert.h"
 #include "tables/read_sheet.h"
+#include "tables/text_convert.h"
 #include "tables/workbook.h"
 
 namespace sornela {
@@ -24,24 +24,30 @@ using namespace docs;
 
 namespace {
 
-const char* const kChoose = "Выберите папку с шаблонами,файл с данными и папку куда будут генерироваться файлы";
+const char* const kChoose =
+    "Выберите папку с шаблонами,файл с данными и папку куда будут генерироваться файлы";
 const char* const kSamePath =
-    "Папка с шаблонами и конечная папка совпадают.\nВыберите другую конечную папку, чтобы не смешивать шаблоны и "
+    "Папка с шаблонами и конечная папка совпадают.\nВыберите другую конечную папку, чтобы не "
+    "смешивать шаблоны и "
     "созданные документы";
 const char* const kUnreadable = "Не удалось обработать файл с данными. Возможно файл поврежден";
 const char* const kNotReqSheet = "В файле с данными должно быть минимум 2 листа";
 const char* const kNotColumn =
-    "На листе с изменяемыми данными (т.е. второй лист по порядку) отсутствует колонка по значениям которой будут "
+    "На листе с изменяемыми данными (т.е. второй лист по порядку) отсутствует колонка по значениям "
+    "которой будут "
     "создаваться названия файлов";
 const char* const kSameName =
     "Одинаковые названия колонок на листе с константами и на листе с изменяемыми данными: ";
 const char* const kUnusableName =
-    "Название колонки по значениям которой будут создаваться названия файлов должно состоять только из букв и "
+    "Название колонки по значениям которой будут создаваться названия файлов должно состоять "
+    "только из букв и "
     "нижнего подчеркивания";
 const char* const kNotFileSource = "В папке с шаблонами не найдены файлы docx !!!";
 const char* const kCannotCreate =
-    "Не удалось создать файл с названием {error}\nУменьшите количество символов в соответствующей строке файла с "
-    "данными в колонке по которой создаются имена файлов или выберите более короткий путь к итоговой папке";
+    "Не удалось создать файл с названием {error}\nУменьшите количество символов в соответствующей "
+    "строке файла с "
+    "данными в колонке по которой создаются имена файлов или выберите более короткий путь к "
+    "итоговой папке";
 const char* const kInUse = "Закройте все файлы Word созданные Сорнелой";
 const char* const kGeneral = "Возникла ошибка!!! Подробности ошибки в файле error.log";
 const char* const kDone = "Создание документов успешно завершено !";
@@ -53,14 +59,18 @@ std::string s(const QString& text) { return to_utf8(text); }
 
 std::string document_date(int year, int month, int day) {
     if (!is_valid_date(year, month, day)) return {};
-    return s(QStringLiteral("%1.%2.%3").arg(day, 2, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0')).arg(year, 4, 10, QLatin1Char('0')));
+    return s(QStringLiteral("%1.%2.%3")
+                 .arg(day, 2, 10, QLatin1Char('0'))
+                 .arg(month, 2, 10, QLatin1Char('0'))
+                 .arg(year, 4, 10, QLatin1Char('0')));
 }
 
 // A date by a pattern with named groups y, m and d covering the whole text.
 std::optional<std::string> date_by(const QRegularExpression& pattern, const QString& text) {
     const QRegularExpressionMatch m = pattern.match(text);
     if (!m.hasMatch()) return std::nullopt;
-    return document_date(m.captured(QStringLiteral("y")).toInt(), m.captured(QStringLiteral("m")).toInt(),
+    return document_date(m.captured(QStringLiteral("y")).toInt(),
+                         m.captured(QStringLiteral("m")).toInt(),
                          m.captured(QStringLiteral("d")).toInt());
 }
 
@@ -84,7 +94,8 @@ std::string record_text(const Value& v, bool date, bool name_column) {
 
 Prepared prepare(const std::string& file_data, const std::string& name_column) {
     auto workbook = Workbook::open(file_data);
-    if (!workbook) throw OperationStop{unreadable_message(workbook.error(), file_data, kUnreadable)};
+    if (!workbook)
+        throw OperationStop{unreadable_message(workbook.error(), file_data, kUnreadable)};
     const std::vector<std::string> sheets = workbook->sheet_names();
     if (sheets.size() < 2) throw OperationStop{kNotReqSheet};
     ReadOptions constants_options;
@@ -105,7 +116,8 @@ Prepared prepare(const std::string& file_data, const std::string& name_column) {
     for (const Column& c : data->columns()) headers.insert(c.name().to_text());
     std::vector<std::pair<std::string, std::string>> all_constants;
     std::string same;
-    for (std::size_t row = 0; constants->column_count() > 0 && row < constants->row_count(); ++row) {
+    for (std::size_t row = 0; constants->column_count() > 0 && row < constants->row_count();
+         ++row) {
         const Value& name = constants->column(0)[row];
         if (name.is_missing()) continue;
         const Value value = constants->column_count() > 1 ? constants->column(1)[row] : Value();
@@ -125,13 +137,15 @@ Prepared prepare(const std::string& file_data, const std::string& name_column) {
     for (const auto& [name, value] : all_constants) constant_names.push_back(name);
     const auto usable_constants = batch::selection_name_column(constant_names).first;
     for (const auto& entry : all_constants)
-        if (std::find(usable_constants.begin(), usable_constants.end(), entry.first) != usable_constants.end())
+        if (std::find(usable_constants.begin(), usable_constants.end(), entry.first) !=
+            usable_constants.end())
             p.constants.push_back(entry);
 
     std::vector<std::string> data_names;
     for (const Column& c : data->columns()) data_names.push_back(c.name().to_text());
     const auto usable = batch::selection_name_column(data_names).first;
-    if (std::find(usable.begin(), usable.end(), name_column) == usable.end()) throw OperationStop{kUnusableName};
+    if (std::find(usable.begin(), usable.end(), name_column) == usable.end())
+        throw OperationStop{kUnusableName};
     p.columns = usable;
     p.rows.resize(data->row_count());
     for (const std::string& column_name : usable) {
@@ -148,13 +162,15 @@ Prepared prepare(const std::string& file_data, const std::string& name_column) {
 
 RenderContext record_of(const Prepared& p, std::size_t row) {
     RenderContext record;
-    for (std::size_t c = 0; c < p.columns.size(); ++c) record.emplace_back(p.columns[c], p.rows[row][c]);
+    for (std::size_t c = 0; c < p.columns.size(); ++c)
+        record.emplace_back(p.columns[c], p.rows[row][c]);
     for (const auto& [name, value] : p.constants) record.emplace_back(name, value);
     return record;
 }
 
 void save(const DocxPackage& document, const QString& path) {
-    if (const auto failure = document.save(s(path))) throw DocumentSaveError(failure->kind, s(path));
+    if (const auto failure = document.save(s(path)))
+        throw DocumentSaveError(failure->kind, s(path));
 }
 
 QString template_name(const QString& file_name) {
@@ -171,7 +187,8 @@ void separate(const DocxTemplate& t, const QString& name, const Prepared& p, con
     DocumentNames names(s(result.path()), s(name) + "_");
     for (std::size_t idx = 0; idx < p.rows.size(); ++idx) {
         const QString name80 = names.take(p.names[idx], idx);
-        save(t.render(record_of(p, idx)), result.filePath(name + QStringLiteral("_") + name80 + QStringLiteral(".docx")));
+        save(t.render(record_of(p, idx)),
+             result.filePath(name + QStringLiteral("_") + name80 + QStringLiteral(".docx")));
     }
 }
 
@@ -182,16 +199,20 @@ void combining(const DocxTemplate& t, const QString& name, const Prepared& p, co
     std::vector<std::string> parts;
     for (std::size_t idx = 0; idx < p.rows.size(); ++idx) {
         const QString part = part_file_name(q(p.names[idx]));
-        const QString path = QDir(scratch.path()).filePath(part + QStringLiteral("_") + QString::number(idx) + QStringLiteral(".docx"));
+        const QString path = QDir(scratch.path())
+                                 .filePath(part + QStringLiteral("_") + QString::number(idx) +
+                                           QStringLiteral(".docx"));
         save(t.render(record_of(p, idx)), path);
         parts.push_back(s(path));
     }
     DocxComposer composer(DocxPackage::open(parts.front()));
     for (std::size_t i = 1; i < parts.size(); ++i) composer.append(DocxPackage::open(parts[i]));
-    save(composer.result(), result.filePath(name + QStringLiteral("_ОБЩИЙ файл от ") + time + QStringLiteral(".docx")));
+    save(composer.result(), result.filePath(name + QStringLiteral("_ОБЩИЙ файл от ") + time +
+                                            QStringLiteral(".docx")));
 }
 
-void summary(const DocxTemplate& t, const QString& file_name, const Prepared& p, const QDir& result) {
+void summary(const DocxTemplate& t, const QString& file_name, const Prepared& p,
+             const QDir& result) {
     const QString time = time_stamp();
     TemplateList records;
     for (std::size_t idx = 0; idx < p.rows.size(); ++idx) records.emplace_back(record_of(p, idx));
@@ -202,26 +223,36 @@ void summary(const DocxTemplate& t, const QString& file_name, const Prepared& p,
     for (const auto& [name, value] : p.constants) context.emplace_back(name, value);
     QString name = file_name.left(file_name.indexOf(QStringLiteral(".docx")));
     name.remove(QStringLiteral("Шаблон "));
-    save(t.render(context), result.filePath(clean_file_name(name).left(kNameLength) + QStringLiteral(" ") + time + QStringLiteral(".docx")));
+    save(t.render(context), result.filePath(clean_file_name(name).left(kNameLength) +
+                                            QStringLiteral(" ") + time + QStringLiteral(".docx")));
 }
 
-void generate(Reporter& reporter, const Prepared& p, const std::vector<std::pair<std::string, std::string>>& folders) {
+void generate(Reporter& reporter, const Prepared& p,
+              const std::vector<std::pair<std::string, std::string>>& folders) {
     std::size_t done = 0;
     for (const auto& [source, target] : folders) {
         const QDir templates(q(source));
         const QDir result(q(target));
-        for (const QString& file : templates.entryList(QDir::Files | QDir::NoSymLinks, QDir::Name)) {
-            if (!file.endsWith(QStringLiteral(".docx")) || file.startsWith(QStringLiteral("~$"))) continue;
+        for (const QString& file :
+             templates.entryList(QDir::Files | QDir::NoSymLinks, QDir::Name)) {
+            if (!file.endsWith(QStringLiteral(".docx")) || file.startsWith(QStringLiteral("~$")))
+                continue;
             std::optional<DocxTemplate> t;
             try {
                 t.emplace(DocxTemplate::open(s(templates.filePath(file))));
             } catch (const DocumentError&) {
-                throw OperationStop{QString::fromUtf8(kCannotCreate).replace(QStringLiteral("{error}"), templates.filePath(file)).toStdString()};
+                throw OperationStop{
+                    QString::fromUtf8(kCannotCreate)
+                        .replace(QStringLiteral("{error}"), templates.filePath(file))
+                        .toStdString()};
             }
             const QString kind = file.toLower();
-            if (kind.contains(QStringLiteral("раздельный"))) separate(*t, template_name(file), p, result);
-            else if (kind.contains(QStringLiteral("общий"))) combining(*t, template_name(file), p, result);
-            else summary(*t, file, p, result);
+            if (kind.contains(QStringLiteral("раздельный")))
+                separate(*t, template_name(file), p, result);
+            else if (kind.contains(QStringLiteral("общий")))
+                combining(*t, template_name(file), p, result);
+            else
+                summary(*t, file, p, result);
             reporter.progress(++done, 0);
         }
     }
@@ -246,7 +277,9 @@ bool result_inside_templates(const std::string& folder_template, const std::stri
     const Qt::CaseSensitivity sensitivity = Qt::CaseSensitive;
 #endif
     return result.compare(templates, sensitivity) == 0 ||
-           result.startsWith(templates.endsWith(QLatin1Char('/')) ? templates : templates + QLatin1Char('/'), sensitivity);
+           result.startsWith(
+               templates.endsWith(QLatin1Char('/')) ? templates : templates + QLatin1Char('/'),
+               sensitivity);
 }
 
 void run_batch(Reporter& reporter, const std::string& file_data, const std::string& folder_template,
@@ -268,7 +301,8 @@ namespace batch {
 std::string convert_to_date(const Value& value) {
     if (!value.is_text()) return {};
     static const QRegularExpression kForms[] = {
-        QRegularExpression(QStringLiteral("^(?<y>\\d{4})-(?<m>\\d{2})-(?<d>\\d{2}) \\d{2}:\\d{2}:\\d{2}$")),
+        QRegularExpression(
+            QStringLiteral("^(?<y>\\d{4})-(?<m>\\d{2})-(?<d>\\d{2}) \\d{2}:\\d{2}:\\d{2}$")),
         QRegularExpression(QStringLiteral("^(?<d>\\d{2})\\.(?<m>\\d{2})\\.(?<y>\\d{4})$")),
         QRegularExpression(QStringLiteral("^(?<y>\\d{4})-(?<m>\\d{2})-(?<d>\\d{2})$"))};
     for (const QRegularExpression& form : kForms)
@@ -278,8 +312,10 @@ std::string convert_to_date(const Value& value) {
 
 std::string convert_string_date(const std::string& value) {
     static const QRegularExpression kForms[] = {
-        QRegularExpression(QStringLiteral("^(?<y>\\d{4})-(?<m>\\d{1,2})-(?<d>\\d{1,2})(?:[ T]\\d{1,2}:\\d{2}(?::\\d{2}(?:\\.\\d+)?)?)?$")),
-        QRegularExpression(QStringLiteral("^(?<d>\\d{1,2})[./-](?<m>\\d{1,2})[./-](?<y>\\d{4})(?: ?г\\.?)?$")),
+        QRegularExpression(QStringLiteral("^(?<y>\\d{4})-(?<m>\\d{1,2})-(?<d>\\d{1,2})(?:[ "
+                                          "T]\\d{1,2}:\\d{2}(?::\\d{2}(?:\\.\\d+)?)?)?$")),
+        QRegularExpression(
+            QStringLiteral("^(?<d>\\d{1,2})[./-](?<m>\\d{1,2})[./-](?<y>\\d{4})(?: ?г\\.?)?$")),
         QRegularExpression(QStringLiteral("^(?<y>\\d{4})[./](?<m>\\d{1,2})[./](?<d>\\d{1,2})$"))};
     const QString text = q(value).trimmed();
     for (const QRegularExpression& form : kForms)
@@ -287,15 +323,17 @@ std::string convert_string_date(const std::string& value) {
     return {};
 }
 
-std::pair<std::vector<std::string>, std::vector<std::string>> selection_name_column(const std::vector<std::string>& names) {
+std::pair<std::vector<std::string>, std::vector<std::string>> selection_name_column(
+    const std::vector<std::string>& names) {
     static const QRegularExpression kUsable(QStringLiteral("^[a-zA-ZЁёа-яА-Я_]+$"));
     std::pair<std::vector<std::string>, std::vector<std::string>> split;
-    for (const std::string& name : names) (kUsable.match(q(name)).hasMatch() ? split.first : split.second).push_back(name);
+    for (const std::string& name : names)
+        (kUsable.match(q(name)).hasMatch() ? split.first : split.second).push_back(name);
     return split;
 }
 
-std::vector<std::pair<std::string, std::string>> copy_folder_structure(const std::string& folder_template,
-                                                                       const std::string& end_folder) {
+std::vector<std::pair<std::string, std::string>> copy_folder_structure(
+    const std::string& folder_template, const std::string& end_folder) {
     const QDir root(q(folder_template));
     std::vector<std::pair<std::string, std::string>> folders;
     std::size_t files = root.entryList(QDir::Files | QDir::Hidden).size();
@@ -306,10 +344,12 @@ std::vector<std::pair<std::string, std::string>> copy_folder_structure(const std
         const QDir folder(pending.front());
         pending.erase(pending.begin());
         std::vector<QString> inside;
-        for (const QString& sub : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDir::Name)) {
+        for (const QString& sub : folder.entryList(
+                 QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDir::Name)) {
             const QString path = folder.filePath(sub);
             const QString target = QDir(q(end_folder)).filePath(root.relativeFilePath(path));
-            if (!QDir().mkpath(target)) throw DocumentSaveError(SaveErrorKind::PathNotFound, s(target));
+            if (!QDir().mkpath(target))
+                throw DocumentSaveError(SaveErrorKind::PathNotFound, s(target));
             folders.emplace_back(s(path), s(target));
             files += QDir(path).entryList(QDir::Files | QDir::Hidden).size();
             inside.push_back(path);
@@ -324,7 +364,8 @@ std::vector<std::pair<std::string, std::string>> copy_folder_structure(const std
 }  // namespace batch
 
 void processing_create_batch_documents(Reporter& reporter, const std::string& file_data,
-                                       const std::string& folder_template, const std::string& end_folder,
+                                       const std::string& folder_template,
+                                       const std::string& end_folder,
                                        const std::string& name_column) {
     run_or_stop(reporter, [&] {
         try {
@@ -332,8 +373,10 @@ void processing_create_batch_documents(Reporter& reporter, const std::string& fi
         } catch (const TemplateSyntaxError&) {
             throw OperationStop{kTemplateSyntaxMessage};
         } catch (const DocumentSaveError& e) {
-            const std::string cannot_create = to_utf8(q(kCannotCreate).replace(QStringLiteral("{error}"), q(e.what())));
-            stop_on_save_failure(SaveError{e.kind(), e.what()}, {}, {kInUse, kGeneral, cannot_create});
+            const std::string cannot_create =
+                to_utf8(q(kCannotCreate).replace(QStringLiteral("{error}"), q(e.what())));
+            stop_on_save_failure(SaveError{e.kind(), e.what()}, {},
+                                 {kInUse, kGeneral, cannot_create});
         } catch (const std::exception& e) {
             throw OperationStop{kGeneral, e.what()};
         }
@@ -341,11 +384,15 @@ void processing_create_batch_documents(Reporter& reporter, const std::string& fi
 }
 
 void generate_docs_batch(Reporter& reporter, const std::optional<std::string>& folder_template,
-                         const std::optional<std::string>& file_data, const std::string& name_column,
+                         const std::optional<std::string>& file_data,
+                         const std::string& name_column,
                          const std::optional<std::string>& end_folder) {
-    if (!selections_made(reporter, {folder_template.has_value(), file_data.has_value(), end_folder.has_value()}, kChoose))
+    if (!selections_made(
+            reporter, {folder_template.has_value(), file_data.has_value(), end_folder.has_value()},
+            kChoose))
         return;
-    processing_create_batch_documents(reporter, *file_data, *folder_template, *end_folder, name_column);
+    processing_create_batch_documents(reporter, *file_data, *folder_template, *end_folder,
+                                      name_column);
 }
 
 }  // namespace sornela

@@ -13,14 +13,16 @@ namespace sornela {
 //! The batch tab's action: checks that the three selections were made (unset ones are
 //! nothing), then runs processing_create_batch_documents.
 void generate_docs_batch(Reporter& reporter, const std::optional<std::string>& folder_template,
-                         const std::optional<std::string>& file_data, const std::string& name_column,
+                         const std::optional<std::string>& file_data,
+                         const std::string& name_column,
                          const std::optional<std::string>& end_folder);
 
 //! Fills every Word template of a folder tree from a two-sheet workbook (constants, then data):
 //! per record, one combined document, or one summary, as each template's file name says; the
 //! result folder mirrors the template folder.
 void processing_create_batch_documents(Reporter& reporter, const std::string& file_data,
-                                       const std::string& folder_template, const std::string& end_folder,
+                                       const std::string& folder_template,
+                                       const std::string& end_folder,
                                        const std::string& name_column);
 
 namespace batch {
@@ -31,11 +33,12 @@ std::string convert_to_date(const Value& value);
 //! A constant's date in any common form as its document date text, or "".
 std::string convert_string_date(const std::string& value);
 //! Names made only of Latin or Cyrillic letters and "_": the usable ones, then the others.
-std::pair<std::vector<std::string>, std::vector<std::string>> selection_name_column(const std::vector<std::string>& names);
+std::pair<std::vector<std::string>, std::vector<std::string>> selection_name_column(
+    const std::vector<std::string>& names);
 //! Result folders for the template folders (every subfolder at any depth, or the folder itself
 //! when it has none), created where missing. Empty when the tree holds no file at all.
-std::vector<std::pair<std::string, std::string>> copy_folder_structure(const std::string& folder_template,
-                                                                       const std::string& end_folder);
+std::vector<std::pair<std::string, std::string>> copy_folder_structure(
+    const std::string& folder_template, const std::string& end_folder);
 
 }  // namespace batch
 

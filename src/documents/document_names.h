@@ -10,9 +10,11 @@ namespace sornela::docs {
 
 //! Shown when a template cannot be parsed, by the template tab and the batch tab alike.
 inline constexpr const char* kTemplateSyntaxMessage =
-    "Ошибка в оформлении вставляемых значений в шаблоне\nПроверьте свой шаблон на наличие следующих "
+    "Ошибка в оформлении вставляемых значений в шаблоне\nПроверьте свой шаблон на наличие "
+    "следующих "
     "ошибок:\n1) Вставляемые значения должны быть оформлены двойными фигурными "
-    "скобками\n{{Вставляемое_значение}}\n2) В названии колонки в таблице откуда берутся данные - есть "
+    "скобками\n{{Вставляемое_значение}}\n2) В названии колонки в таблице откуда берутся данные - "
+    "есть "
     "пробелы,цифры,знаки пунктуации и т.п.\nв названии колонки должны быть только буквы и нижнее "
     "подчеркивание.\n{{Дата_рождения}}";
 
@@ -20,7 +22,8 @@ inline constexpr const char* kTemplateSyntaxMessage =
 //! tabs, backspace and NUL, and < > : " ? * | \ /) replaced by "_".
 inline QString clean_file_name(QString name) {
     for (QChar& c : name)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F || QStringLiteral("<>:\"?*|\\/").contains(c)) c = QLatin1Char('_');
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || QStringLiteral("<>:\"?*|\\/").contains(c))
+            c = QLatin1Char('_');
     return name;
 }
 
@@ -35,11 +38,12 @@ inline QString part_file_name(const QString& name) {
 //! "{75 characters}_{row}" when that name was given before in the run or "{prefix}{name}.docx"
 //! is in the folder; never a name given before.
 class DocumentNames {
-public:
+  public:
     static constexpr qsizetype kNameLength = 80;
     static constexpr qsizetype kShortNameLength = 75;
 
-    DocumentNames(const std::string& folder, const std::string& prefix) : files_(folder), prefix_(prefix) {}
+    DocumentNames(const std::string& folder, const std::string& prefix)
+        : files_(folder), prefix_(prefix) {}
 
     //! The name part of a document made from `value` in row `row` (the prefix not included).
     QString take(const std::string& value, std::size_t row) {
@@ -49,12 +53,14 @@ public:
         // Long names in letters of many bytes are cut further to fit the system's longest name.
         const std::string full = fit_file_name(to_utf8(base.left(kNameLength)), prefix_ + ".docx");
         const std::string suffixed =
-            fit_file_name(to_utf8(base.left(kShortNameLength)), prefix_ + row_suffix + ".docx") + row_suffix;
+            fit_file_name(to_utf8(base.left(kShortNameLength)), prefix_ + row_suffix + ".docx") +
+            row_suffix;
         const std::string file = files_.take(prefix_ + full, ".docx", prefix_ + suffixed);
-        return to_qstring(std::string_view(file).substr(prefix_.size(), file.size() - prefix_.size() - 5));
+        return to_qstring(
+            std::string_view(file).substr(prefix_.size(), file.size() - prefix_.size() - 5));
     }
 
-private:
+  private:
     RunFileNames files_;
     std::string prefix_;
 };

@@ -25,12 +25,15 @@ std::string path_in(const std::string& folder, const std::string& file) {
 bool exists(const std::string& path) { return QFileInfo::exists(q(path)); }
 
 void save(const DocxPackage& document, const std::string& path) {
-    if (const auto failure = document.save(path)) throw DocumentSaveError(failure->kind, failure->detail);
+    if (const auto failure = document.save(path))
+        throw DocumentSaveError(failure->kind, failure->detail);
 }
 
 bool blank(const std::string& name) { return q(name).trimmed().isEmpty(); }
 
-std::string with_suffix(const std::string& name, int idx) { return name + "_" + std::to_string(idx); }
+std::string with_suffix(const std::string& name, int idx) {
+    return name + "_" + std::to_string(idx);
+}
 
 // The name itself when no file of the given extensions has it in the folder, else
 // "{name}_{idx}", else "{name}_{idx}_2", "_3"…: a saver never replaces a document of the run.
@@ -48,7 +51,9 @@ std::string free_stem(const std::string& folder, const std::string& name, int id
     return stem;
 }
 
-std::string time_stamp() { return QTime::currentTime().toString(QStringLiteral("HH_mm_ss")).toStdString(); }
+std::string time_stamp() {
+    return QTime::currentTime().toString(QStringLiteral("HH_mm_ss")).toStdString();
+}
 
 void check_pdf_path(const std::string& pdf) {
     if (static_cast<std::size_t>(q(pdf).size()) > kMaxPdfPathLength)
@@ -78,19 +83,20 @@ void PdfQueue::flush() {
     intermediates_.clear();
 }
 
-void save_result_file(const std::string& leaf, const std::string& name, const DocxPackage& document, int idx,
-                      const std::string& mode_pdf, PdfQueue& pdfs) {
+void save_result_file(const std::string& leaf, const std::string& name, const DocxPackage& document,
+                      int idx, const std::string& mode_pdf, PdfQueue& pdfs) {
     const std::string stem = free_stem(leaf, name, idx, {".docx"});
     const std::string docx = path_in(leaf, stem + ".docx");
     save(document, docx);
     if (mode_pdf != "Yes") return;
     const std::string pdf_folder = path_in(leaf, "PDF");
-    if (!QDir().mkpath(q(pdf_folder))) throw DocumentSaveError(SaveErrorKind::PathNotFound, "cannot make " + pdf_folder);
+    if (!QDir().mkpath(q(pdf_folder)))
+        throw DocumentSaveError(SaveErrorKind::PathNotFound, "cannot make " + pdf_folder);
     pdfs.add(docx, path_in(pdf_folder, stem + ".pdf"), false);
 }
 
-void short_version_save_result_file(const std::string& leaf, const std::string& given, const DocxPackage& document,
-                                    int idx, PdfQueue& pdfs) {
+void short_version_save_result_file(const std::string& leaf, const std::string& given,
+                                    const DocxPackage& document, int idx, PdfQueue& pdfs) {
     const std::string name = blank(given) ? with_suffix(kEmptyName, idx) : given;
     const std::string stem = free_stem(leaf, name, idx, {".docx", ".pdf"});
     const std::string docx = path_in(leaf, stem + ".docx");
@@ -101,8 +107,8 @@ void short_version_save_result_file(const std::string& leaf, const std::string& 
 }
 
 void second_short_version_save_result_file(const std::string& folder, const std::string& given,
-                                           const DocxPackage& document, int idx, const std::string& type_text,
-                                           PdfQueue& pdfs) {
+                                           const DocxPackage& document, int idx,
+                                           const std::string& type_text, PdfQueue& pdfs) {
     const std::string name = blank(given) ? with_suffix(kEmptyName, idx) : given;
     const std::string stem = free_stem(folder, name, idx, {".docx"});
     const std::string docx = path_in(folder, stem + ".docx");
@@ -113,7 +119,8 @@ void second_short_version_save_result_file(const std::string& folder, const std:
 }
 
 std::string combine_all_docx(const std::string& first, const std::vector<std::string>& others,
-                             const std::string& mode_pdf, const std::string& folder, PdfQueue& pdfs) {
+                             const std::string& mode_pdf, const std::string& folder,
+                             PdfQueue& pdfs) {
     const std::string stem = std::string(kCombinedName) + " от " + time_stamp();
     const std::string docx = path_in(folder, stem + ".docx");
     save(combine(first, others), docx);
@@ -121,8 +128,9 @@ std::string combine_all_docx(const std::string& first, const std::vector<std::st
     return docx;
 }
 
-void short_combine_all_docx(const std::vector<RenderContext>& records, const std::string& page_break_copy,
-                            const std::string& folder, PdfQueue& pdfs) {
+void short_combine_all_docx(const std::vector<RenderContext>& records,
+                            const std::string& page_break_copy, const std::string& folder,
+                            PdfQueue& pdfs) {
     if (records.empty()) throw DocumentSaveError(SaveErrorKind::General, "nothing to combine");
     QTemporaryDir scratch;  // removed on the way out, whatever happens
     if (!scratch.isValid()) throw DocumentSaveError(SaveErrorKind::General, "no temporary folder");
@@ -148,8 +156,10 @@ std::string make_page_break_copy(const std::string& template_path, const std::st
     // Before the body's own section properties when they close the body, else at its end.
     std::size_t at = body_end;
     const std::size_t section = xml.rfind("<w:sectPr", body_end);
-    const std::size_t section_end = section == std::string::npos ? section : xml.find("</w:sectPr>", section);
-    if (section_end != std::string::npos && q(xml.substr(section_end + 11, body_end - section_end - 11)).trimmed().isEmpty())
+    const std::size_t section_end =
+        section == std::string::npos ? section : xml.find("</w:sectPr>", section);
+    if (section_end != std::string::npos &&
+        q(xml.substr(section_end + 11, body_end - section_end - 11)).trimmed().isEmpty())
         at = section;
     xml.insert(at, page_break);
     document.set_part(document.main_part_name(), std::move(xml));
@@ -158,7 +168,8 @@ std::string make_page_break_copy(const std::string& template_path, const std::st
     return path;
 }
 
-std::string combine_records(const std::string& template_path, const std::vector<RenderContext>& records,
+std::string combine_records(const std::string& template_path,
+                            const std::vector<RenderContext>& records,
                             const std::vector<std::string>& names, const std::string& mode_pdf,
                             const std::string& folder, PdfQueue& pdfs) {
     if (records.empty()) throw DocumentSaveError(SaveErrorKind::General, "nothing to combine");
@@ -168,11 +179,13 @@ std::string combine_records(const std::string& template_path, const std::vector<
     const DocxTemplate page = DocxTemplate::open(make_page_break_copy(template_path, tmp));
     std::vector<std::string> parts;
     for (std::size_t idx = 0; idx < records.size(); ++idx) {
-        const std::string name = idx < names.size() ? part_file_name(q(names[idx])).toStdString() : std::string();
+        const std::string name =
+            idx < names.size() ? part_file_name(q(names[idx])).toStdString() : std::string();
         parts.push_back(path_in(tmp, name + "_" + std::to_string(idx) + ".docx"));
         save(page.render(records[idx]), parts.back());
     }
-    const std::string combined = combine_all_docx(parts.front(), {parts.begin() + 1, parts.end()}, mode_pdf, folder, pdfs);
+    const std::string combined =
+        combine_all_docx(parts.front(), {parts.begin() + 1, parts.end()}, mode_pdf, folder, pdfs);
     pdfs.flush();
     return combined;
 }

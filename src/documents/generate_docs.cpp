@@ -12,8 +12,8 @@
 #include "tables/conversions.h"
 #include "tables/error_log.h"
 #include "tables/operation_kit.h"
-#include "tables/text_convert.h"
 #include "tables/read_sheet.h"
+#include "tables/text_convert.h"
 
 namespace sornela {
 
@@ -21,35 +21,45 @@ using namespace docs;
 
 namespace {
 
-const char* const kChoose = "Выберите шаблон,файл с данными и папку куда будут генерироваться файлы";
+const char* const kChoose =
+    "Выберите шаблон,файл с данными и папку куда будут генерироваться файлы";
 const char* const kPdfUnavailable =
-    "Создание PDF работает только в Windows! Уберите галочки из чекбоксов краткого режима и создания "
+    "Создание PDF работает только в Windows! Уберите галочки из чекбоксов краткого режима и "
+    "создания "
     "дополнительных pdf файлов";
 const char* const kUnreadable =
-    "Не удалось обработать файл xlsx с данными на основе которых будут создаваться документы. Возможно файл "
+    "Не удалось обработать файл xlsx с данными на основе которых будут создаваться документы. "
+    "Возможно файл "
     "поврежден";
 const char* const kNoColumn = "В таблице не найдена указанная колонка ";
 const char* const kInUse = "Закройте все файлы Word созданные Сорнелой";
 const char* const kPathNotFound =
-    "Перенесите файлы, конечную папку с которой вы работаете в корень диска. Проблема может быть\n в слишком "
-    "длинном пути к обрабатываемым файлам или конечной папке.\nПроверьте количество символов в ячейках колонки "
-    "по значениям которой создаются названия файлов.\nПопробуйте сократить количество символов в колонке по "
+    "Перенесите файлы, конечную папку с которой вы работаете в корень диска. Проблема может быть\n "
+    "в слишком "
+    "длинном пути к обрабатываемым файлам или конечной папке.\nПроверьте количество символов в "
+    "ячейках колонки "
+    "по значениям которой создаются названия файлов.\nПопробуйте сократить количество символов в "
+    "колонке по "
     "значениям которой создаются названия файлов.";
 const char* const kCheckBoxes =
-    "Уберите галочку из чекбокса Поставьте галочку, если вам нужно создать один документ\nдля конкретного "
+    "Уберите галочку из чекбокса Поставьте галочку, если вам нужно создать один документ\nдля "
+    "конкретного "
     "значения (например для определенного ФИО)";
 const char* const kNotFoundValue =
-    "Указанное значение не найдено в выбранной колонке\nПроверьте наличие такого значения в таблице";
+    "Указанное значение не найдено в выбранной колонке\nПроверьте наличие такого значения в "
+    "таблице";
 const char* const kNotNumberColumn =
     "Колонки с таким порядковым номером нет в таблице.\nПроверьте правильность введенных данных.";
 const char* const kNoMoreNumberColumn =
     "Проверьте количество введенных порядковых номеров колонок.\nНе более 3 чисел разделенных "
     "запятыми.\nНапример 3,12,8";
 const char* const kLongPath =
-    "Слишком длинный путь к файлу. Выберите конечную папку в корне диска или выберите другие колонки для "
+    "Слишком длинный путь к файлу. Выберите конечную папку в корне диска или выберите другие "
+    "колонки для "
     "создания структуры папок";
 const char* const kGeneral = "Возникла ошибка!!! Подробности ошибки в файле error.log";
-const char* const kFolderReadOnly = "Нет прав на запись в конечную папку {folder}\nВыберите другую конечную папку";
+const char* const kFolderReadOnly =
+    "Нет прав на запись в конечную папку {folder}\nВыберите другую конечную папку";
 const char* const kDone = "Создание документов завершено!";
 
 const char* const kNameFiller = "Не заполнено";
@@ -78,18 +88,22 @@ Records prepare(const std::string& data_path, const std::string& name_column) {
     const auto column = table.find_column_by_text(name_column);
     if (!column) throw OperationStop{kNoColumn + std::string("('") + name_column + "',)"};
     for (Value& v : table.column(*column).mutable_values())
-        if (v.is_missing() || (v.is_text() && (v.text().empty() || v.text() == " "))) v = Value(kNameFiller);
+        if (v.is_missing() || (v.is_text() && (v.text().empty() || v.text() == " ")))
+            v = Value(kNameFiller);
     table.fill_missing(Value(" "));
     for (std::size_t c = 0; c < table.column_count(); ++c) {
-        if (!q(table.column(c).name().to_text()).toLower().contains(QStringLiteral("дата"))) continue;
-        for (Value& v : table.column(c).mutable_values()) v = Value(create_doc_convert_date(convert_to_date(v)));
+        if (!q(table.column(c).name().to_text()).toLower().contains(QStringLiteral("дата")))
+            continue;
+        for (Value& v : table.column(c).mutable_values())
+            v = Value(create_doc_convert_date(convert_to_date(v)));
     }
     return {std::move(table), *column};
 }
 
 RenderContext record_of(const Table& table, std::size_t row) {
     RenderContext context;
-    for (const Column& c : table.columns()) context.emplace_back(c.name().to_text(), c[row].to_text());
+    for (const Column& c : table.columns())
+        context.emplace_back(c.name().to_text(), c[row].to_text());
     return context;
 }
 
@@ -97,20 +111,27 @@ std::string name_of(const Table& table, std::size_t name_column, std::size_t row
     return table.column(name_column)[row].to_text();
 }
 
-std::string in_folder(const std::string& folder, const QString& file) { return s(QDir(q(folder)).filePath(file)); }
+std::string in_folder(const std::string& folder, const QString& file) {
+    return s(QDir(q(folder)).filePath(file));
+}
 
 class Run {
-public:
-    Run(Reporter& reporter, const std::string& template_path, const std::string& folder, const std::string& type,
-        PdfConverter* converter)
-        : reporter_(reporter), template_path_(template_path), folder_(folder),
-          type_(clean_file_name(q(type))), type_as_typed_(type), pdfs_(converter) {}
+  public:
+    Run(Reporter& reporter, const std::string& template_path, const std::string& folder,
+        const std::string& type, PdfConverter* converter)
+        : reporter_(reporter),
+          template_path_(template_path),
+          folder_(folder),
+          type_(clean_file_name(q(type))),
+          type_as_typed_(type),
+          pdfs_(converter) {}
 
     void open_template() {
         try {
             template_.emplace(DocxTemplate::open(template_path_));
         } catch (const DocumentError& e) {
-            throw OperationStop{kGeneral, "template could not be used: " + template_path_ + ": " + e.what()};
+            throw OperationStop{kGeneral,
+                                "template could not be used: " + template_path_ + ": " + e.what()};
         }
     }
 
@@ -119,9 +140,14 @@ public:
         const std::size_t total = r.table.row_count();
         for (std::size_t row = 0; row < total; ++row) {
             const QString name = names.take(name_of(r.table, r.name_column, row), row);
-            const std::string docx = in_folder(folder_, type_ + QStringLiteral(" ") + name + QStringLiteral(".docx"));
+            const std::string docx =
+                in_folder(folder_, type_ + QStringLiteral(" ") + name + QStringLiteral(".docx"));
             save(render(r.table, row), docx);
-            if (pdf) pdfs_.add(docx, in_folder(folder_, type_ + QStringLiteral(" ") + name + QStringLiteral(".pdf")), false);
+            if (pdf)
+                pdfs_.add(
+                    docx,
+                    in_folder(folder_, type_ + QStringLiteral(" ") + name + QStringLiteral(".pdf")),
+                    false);
             reporter_.progress(row + 1, total);
         }
         pdfs_.flush();
@@ -134,8 +160,9 @@ public:
         if (rows.empty()) throw OperationStop{kNotFoundValue};
         const QString name = clean_file_name(q(value)).left(kNameLength);
         for (std::size_t k = 0; k < rows.size(); ++k) {
-            const QString stem = type_ + QStringLiteral(" ") + name +
-                                 (rows.size() > 1 ? QStringLiteral("_") + QString::number(k) : QString());
+            const QString stem =
+                type_ + QStringLiteral(" ") + name +
+                (rows.size() > 1 ? QStringLiteral("_") + QString::number(k) : QString());
             const std::string docx = in_folder(folder_, stem + QStringLiteral(".docx"));
             save(render(r.table, rows[k]), docx);
             if (pdf) pdfs_.add(docx, in_folder(folder_, stem + QStringLiteral(".pdf")), false);
@@ -144,7 +171,8 @@ public:
         pdfs_.flush();
     }
 
-    void combined(const Table& table, std::size_t name_column, const std::string& folder, bool pdf) {
+    void combined(const Table& table, std::size_t name_column, const std::string& folder,
+                  bool pdf) {
         std::vector<RenderContext> records;
         std::vector<std::string> names;
         for (std::size_t row = 0; row < table.row_count(); ++row) {
@@ -158,8 +186,8 @@ public:
         DocumentNames names(folder_, s(type_) + " ");
         for (std::size_t row = 0; row < r.table.row_count(); ++row) {
             const QString name = names.take(name_of(r.table, r.name_column, row), row);
-            second_short_version_save_result_file(folder_, s(name), render(r.table, row), static_cast<int>(row),
-                                                  s(type_), pdfs_);
+            second_short_version_save_result_file(folder_, s(name), render(r.table, row),
+                                                  static_cast<int>(row), s(type_), pdfs_);
             reporter_.progress(row + 1, r.table.row_count());
         }
         pdfs_.flush();
@@ -167,36 +195,47 @@ public:
 
     void pdf_combined(const Table& table, const std::string& folder) {
         std::vector<RenderContext> records;
-        for (std::size_t row = 0; row < table.row_count(); ++row) records.push_back(record_of(table, row));
+        for (std::size_t row = 0; row < table.row_count(); ++row)
+            records.push_back(record_of(table, row));
         if (records.empty()) throw DocumentSaveError(SaveErrorKind::General, "nothing to combine");
         QTemporaryDir scratch;
-        short_combine_all_docx(records, make_page_break_copy(template_path_, s(scratch.path())), folder, pdfs_);
+        short_combine_all_docx(records, make_page_break_copy(template_path_, s(scratch.path())),
+                               folder, pdfs_);
     }
 
     // A document per record of a leaf group, named "{type} {value}" within the leaf's budget.
-    void tree_leaf(const Table& group, std::size_t name_column, const std::string& leaf, bool pdf_only, bool pdf) {
+    void tree_leaf(const Table& group, std::size_t name_column, const std::string& leaf,
+                   bool pdf_only, bool pdf) {
         const qsizetype limit = kTreePathBudget - (q(leaf).size() + 10);
         if (limit <= 0) throw OperationStop{kLongPath};
         for (std::size_t k = 0; k < group.row_count(); ++k) {
-            QString name = q(type_as_typed_) + QStringLiteral(" ") + q(name_of(group, name_column, k));
+            QString name =
+                q(type_as_typed_) + QStringLiteral(" ") + q(name_of(group, name_column, k));
             for (QChar& c : name)
                 if (QStringLiteral("<>:\"?*|\\/").contains(c)) c = QLatin1Char(' ');
             // Cut to the path budget in characters, then to the system's longest file name.
             std::string index_suffix = std::to_string(group.row_count());
             index_suffix.insert(index_suffix.begin(), '_');
             name = q(fit_file_name(s(name.left(limit)), index_suffix + ".docx"));
-            if (pdf_only) short_version_save_result_file(leaf, s(name), render(group, k), static_cast<int>(k), pdfs_);
-            else save_result_file(leaf, s(name), render(group, k), static_cast<int>(k), pdf ? "Yes" : "No", pdfs_);
+            if (pdf_only)
+                short_version_save_result_file(leaf, s(name), render(group, k), static_cast<int>(k),
+                                               pdfs_);
+            else
+                save_result_file(leaf, s(name), render(group, k), static_cast<int>(k),
+                                 pdf ? "Yes" : "No", pdfs_);
         }
     }
 
     PdfQueue& pdfs() { return pdfs_; }
 
-private:
-    DocxPackage render(const Table& table, std::size_t row) { return template_->render(record_of(table, row)); }
+  private:
+    DocxPackage render(const Table& table, std::size_t row) {
+        return template_->render(record_of(table, row));
+    }
 
     static void save(const DocxPackage& document, const std::string& path) {
-        if (const auto failure = document.save(path)) throw DocumentSaveError(failure->kind, failure->detail);
+        if (const auto failure = document.save(path))
+            throw DocumentSaveError(failure->kind, failure->detail);
     }
 
     Reporter& reporter_;
@@ -211,7 +250,8 @@ private:
 // system would keep as it is (a leading or trailing dot, a device name) is made safe.
 QString folder_name(const QString& value) {
     const QString name = clean_file_name(value).trimmed();
-    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..")) return QString();
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
+        return QString();
     return q(safe_file_name(s(name)));
 }
 
@@ -222,7 +262,8 @@ struct Leaf {
 
 // Groups rows by the level columns in order of first appearance, nested; one leaf per group.
 void collect_leaves(const Table& table, const std::vector<std::size_t>& levels, std::size_t level,
-                    const std::vector<std::size_t>& rows, const QString& folder, std::vector<Leaf>& leaves) {
+                    const std::vector<std::size_t>& rows, const QString& folder,
+                    std::vector<Leaf>& leaves) {
     if (level == levels.size()) {
         leaves.push_back({s(folder), rows});
         return;
@@ -230,13 +271,17 @@ void collect_leaves(const Table& table, const std::vector<std::size_t>& levels, 
     std::vector<std::pair<std::string, std::vector<std::size_t>>> groups;
     for (std::size_t row : rows) {
         const std::string value = table.column(levels[level])[row].to_text();
-        auto found = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == value; });
-        if (found == groups.end()) groups.push_back({value, {row}});
-        else found->second.push_back(row);
+        auto found = std::find_if(groups.begin(), groups.end(),
+                                  [&](const auto& g) { return g.first == value; });
+        if (found == groups.end())
+            groups.push_back({value, {row}});
+        else
+            found->second.push_back(row);
     }
     for (const auto& [value, group_rows] : groups) {
         const QString name = folder_name(q(value));
-        collect_leaves(table, levels, level + 1, group_rows, name.isEmpty() ? folder : QDir(folder).filePath(name), leaves);
+        collect_leaves(table, levels, level + 1, group_rows,
+                       name.isEmpty() ? folder : QDir(folder).filePath(name), leaves);
     }
 }
 
@@ -249,13 +294,15 @@ void remove_name_filler(Table& table) {
     }
 }
 
-void folder_tree(Run& run, Records& r, const std::string& folder, const std::string& numbers, bool combine,
-                 bool group, bool pdf_only, bool pdf, Reporter& reporter) {
+void folder_tree(Run& run, Records& r, const std::string& folder, const std::string& numbers,
+                 bool combine, bool group, bool pdf_only, bool pdf, Reporter& reporter) {
     const std::vector<long long> positions = prepare_entry_str(numbers);
-    if (positions.empty() || positions.size() > kMaxTreeLevels) throw OperationStop{kNoMoreNumberColumn};
+    if (positions.empty() || positions.size() > kMaxTreeLevels)
+        throw OperationStop{kNoMoreNumberColumn};
     std::vector<std::size_t> levels;
     for (long long p : positions) {
-        if (p < 0 || static_cast<unsigned long long>(p) >= r.table.column_count()) throw OperationStop{kNotNumberColumn};
+        if (p < 0 || static_cast<unsigned long long>(p) >= r.table.column_count())
+            throw OperationStop{kNotNumberColumn};
         levels.push_back(static_cast<std::size_t>(p));
     }
     for (std::size_t level : levels)
@@ -272,9 +319,12 @@ void folder_tree(Run& run, Records& r, const std::string& folder, const std::str
         if (group && !pdf_only) throw OperationStop{kCheckBoxes};
         Table leaf_table = r.table.select_rows(leaves[i].rows);
         remove_name_filler(leaf_table);
-        if (combine && pdf_only) run.pdf_combined(leaf_table, leaves[i].folder);
-        else if (combine) run.combined(leaf_table, r.name_column, leaves[i].folder, pdf);
-        else run.tree_leaf(leaf_table, r.name_column, leaves[i].folder, pdf_only, pdf);
+        if (combine && pdf_only)
+            run.pdf_combined(leaf_table, leaves[i].folder);
+        else if (combine)
+            run.combined(leaf_table, r.name_column, leaves[i].folder, pdf);
+        else
+            run.tree_leaf(leaf_table, r.name_column, leaves[i].folder, pdf_only, pdf);
         reporter.progress(i + 1, leaves.size());
     }
     run.pdfs().flush();
@@ -291,15 +341,19 @@ void run_generation(Reporter& reporter, const TemplateDocumentsRequest& request)
     }
     Records records = prepare(request.data_file, request.name_column);
     // No folder chosen (a cancelled dialog): nothing may be written outside a chosen folder.
-    if (folder.empty() || !QFileInfo(q(folder)).isDir()) throw DocumentSaveError(SaveErrorKind::PathNotFound, "no folder");
+    if (folder.empty() || !QFileInfo(q(folder)).isDir())
+        throw DocumentSaveError(SaveErrorKind::PathNotFound, "no folder");
     if (!pdf_only && !tree && combine && group) throw OperationStop{kCheckBoxes};
     Run run(reporter, request.template_file, folder, request.document_type, converter.get());
     run.open_template();
     if (tree) {
-        folder_tree(run, records, folder, request.tree_columns_entry, combine, group, pdf_only, pdf, reporter);
+        folder_tree(run, records, folder, request.tree_columns_entry, combine, group, pdf_only, pdf,
+                    reporter);
     } else if (pdf_only) {
-        if (combine) run.pdf_combined(records.table, folder);
-        else run.pdf_per_row(records);
+        if (combine)
+            run.pdf_combined(records.table, folder);
+        else
+            run.pdf_per_row(records);
     } else if (combine) {
         run.combined(records.table, records.name_column, folder, pdf);
     } else if (group) {
@@ -326,9 +380,11 @@ void generate_docs_from_template(Reporter& reporter, const TemplateDocumentsRequ
     });
 }
 
-void generate_docs_other(Reporter& reporter, const std::optional<std::string>& name_file_template_doc,
+void generate_docs_other(Reporter& reporter,
+                         const std::optional<std::string>& name_file_template_doc,
                          const std::optional<std::string>& name_file_data_doc,
-                         const std::optional<std::string>& path_to_end_folder_doc, TemplateDocumentsRequest request) {
+                         const std::optional<std::string>& path_to_end_folder_doc,
+                         TemplateDocumentsRequest request) {
     if (!selections_made(reporter,
                          {name_file_template_doc.has_value(), name_file_data_doc.has_value(),
                           path_to_end_folder_doc.has_value()},

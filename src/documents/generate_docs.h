@@ -28,9 +28,11 @@ struct TemplateDocumentsRequest {
 
 //! The template tab's action: checks that the template, the data workbook and the output
 //! folder were chosen (unset ones are nothing), then runs generate_docs_from_template with them.
-void generate_docs_other(Reporter& reporter, const std::optional<std::string>& name_file_template_doc,
+void generate_docs_other(Reporter& reporter,
+                         const std::optional<std::string>& name_file_template_doc,
                          const std::optional<std::string>& name_file_data_doc,
-                         const std::optional<std::string>& path_to_end_folder_doc, TemplateDocumentsRequest request);
+                         const std::optional<std::string>& path_to_end_folder_doc,
+                         TemplateDocumentsRequest request);
 
 //! Fills a Word template from every row of the first sheet of a workbook: a document per row,
 //! for one chosen value, one combined document, PDF copies or PDF only, flat or in a folder tree

@@ -13,7 +13,8 @@ bool Relationship::is(std::string_view kind) const {
 
 std::string rels_part_of(std::string_view part) {
     const std::size_t slash = part.rfind('/');
-    const std::string_view folder = slash == std::string_view::npos ? "" : part.substr(0, slash + 1);
+    const std::string_view folder =
+        slash == std::string_view::npos ? "" : part.substr(0, slash + 1);
     const std::string_view file = slash == std::string_view::npos ? part : part.substr(slash + 1);
     return std::string(folder) + "_rels/" + std::string(file) + ".rels";
 }
@@ -49,7 +50,8 @@ std::string resolve_target(std::string_view source_part, std::string_view target
     return out;
 }
 
-std::vector<Relationship> parse_relationships(std::string_view rels_xml, std::string_view source_part) {
+std::vector<Relationship> parse_relationships(std::string_view rels_xml,
+                                              std::string_view source_part) {
     std::vector<Relationship> result;
     XmlReader reader(rels_xml);
     for (auto e = reader.next(); e != XmlReader::Event::End; e = reader.next()) {

@@ -29,7 +29,8 @@ std::string rels_part_of(std::string_view part);
 std::string resolve_target(std::string_view source_part, std::string_view target);
 
 //! The relationships listed in the XML of `source_part`'s relationships part, in document order.
-std::vector<Relationship> parse_relationships(std::string_view rels_xml, std::string_view source_part);
+std::vector<Relationship> parse_relationships(std::string_view rels_xml,
+                                              std::string_view source_part);
 
 //! The relationships of a part in an archive; none when it has no relationships part.
 std::vector<Relationship> read_relationships(const Archive& archive, std::string_view source_part);

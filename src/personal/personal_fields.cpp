@@ -13,7 +13,9 @@ namespace {
 
 using Keywords = std::vector<std::string>;
 
-std::string cell_text(const Value& value) { return value.is_text() ? value.text() : value.to_text(); }
+std::string cell_text(const Value& value) {
+    return value.is_text() ? value.text() : value.to_text();
+}
 
 // Headers are tested in lower case by plain substrings.
 bool header_contains_any(const std::string& lowered, const Keywords& keywords) {
@@ -28,7 +30,8 @@ bool header_contains_all(const std::string& lowered, const Keywords& words) {
 
 std::string lowered_header(const Column& column) { return lower_case(column.name().to_text()); }
 
-std::vector<std::size_t> columns_where(const Table& table, const std::function<bool(const Column&)>& matches) {
+std::vector<std::size_t> columns_where(const Table& table,
+                                       const std::function<bool(const Column&)>& matches) {
     std::vector<std::size_t> found;
     for (std::size_t c = 0; c < table.column_count(); ++c)
         if (matches(table.column(c))) found.push_back(c);
@@ -36,11 +39,13 @@ std::vector<std::size_t> columns_where(const Table& table, const std::function<b
 }
 
 std::vector<std::size_t> columns_with_any(const Table& table, const Keywords& keywords) {
-    return columns_where(table, [&](const Column& c) { return header_contains_any(lowered_header(c), keywords); });
+    return columns_where(
+        table, [&](const Column& c) { return header_contains_any(lowered_header(c), keywords); });
 }
 
 std::vector<std::size_t> columns_with_all(const Table& table, const Keywords& words) {
-    return columns_where(table, [&](const Column& c) { return header_contains_all(lowered_header(c), words); });
+    return columns_where(
+        table, [&](const Column& c) { return header_contains_all(lowered_header(c), words); });
 }
 
 void rewrite_columns(Table& table, const std::vector<std::size_t>& columns,
@@ -91,8 +96,10 @@ std::optional<std::vector<int>> read_fields(std::u32string_view text, std::u32st
         std::size_t start = at;
         for (; p < pattern.size() && (pattern[p] == U'd' || pattern[p] == U'o'); ++p) {
             const bool digit_here = at < text.size() && is_decimal_digit(text[at]);
-            if (digit_here) ++at;
-            else if (pattern[p] == U'd') return std::nullopt;
+            if (digit_here)
+                ++at;
+            else if (pattern[p] == U'd')
+                return std::nullopt;
         }
         fields.push_back(*digits_value(text.substr(start, at - start)));
     }
@@ -114,7 +121,8 @@ std::optional<CivilDate> date_time_reading(std::u32string_view text) {
 }
 
 bool is_after(CivilDate date, CivilDate today) {
-    return days_from_civil(date.year, date.month, date.day) > days_from_civil(today.year, today.month, today.day);
+    return days_from_civil(date.year, date.month, date.day) >
+           days_from_civil(today.year, today.month, today.day);
 }
 
 std::string bad_date(const std::string& text) {
@@ -133,13 +141,16 @@ std::string future_date(CivilDate date) {
 
 // Steps after the date-time form: dd.mm.yyyy, yyyy-mm-dd, then any eight digits.
 std::optional<CivilDate> written_date(const std::u32string& chars) {
-    if (const auto f = read_fields(chars, U"dd.dd.dddd")) return real_date((*f)[2], (*f)[1], (*f)[0]);
-    if (const auto f = read_fields(chars, U"dddd-dd-dd")) return real_date((*f)[0], (*f)[1], (*f)[2]);
+    if (const auto f = read_fields(chars, U"dd.dd.dddd"))
+        return real_date((*f)[2], (*f)[1], (*f)[0]);
+    if (const auto f = read_fields(chars, U"dddd-dd-dd"))
+        return real_date((*f)[0], (*f)[1], (*f)[2]);
     std::u32string digits;
     std::copy_if(chars.begin(), chars.end(), std::back_inserter(digits), is_decimal_digit);
     if (digits.size() != 8) return std::nullopt;
     const std::u32string_view d = digits;
-    return real_date(*digits_value(d.substr(4, 4)), *digits_value(d.substr(2, 2)), *digits_value(d.substr(0, 2)));
+    return real_date(*digits_value(d.substr(4, 4)), *digits_value(d.substr(2, 2)),
+                     *digits_value(d.substr(0, 2)));
 }
 
 std::string with_digit_count(const char* before, const std::string& value, std::size_t count) {
@@ -159,7 +170,8 @@ std::string quoted_error(const char* before, const std::string& value) {
 
 // A passport field: missing gives `empty`, exactly `length` digits the digits formatted,
 // anything else the error text.
-std::string check_digits_field(const Value& value, const char* empty, std::size_t length, const char* error,
+std::string check_digits_field(const Value& value, const char* empty, std::size_t length,
+                               const char* error,
                                const std::function<std::u32string(const std::u32string&)>& format) {
     if (value.is_missing()) return empty;
     const std::string text = cell_text(value);
@@ -170,7 +182,9 @@ std::string check_digits_field(const Value& value, const char* empty, std::size_
 
 std::u32string as_is(const std::u32string& digits) { return digits; }
 
-bool is_cyrillic(char32_t c) { return (c >= U'а' && c <= U'я') || (c >= U'А' && c <= U'Я') || c == U'ё' || c == U'Ё'; }
+bool is_cyrillic(char32_t c) {
+    return (c >= U'а' && c <= U'я') || (c >= U'А' && c <= U'Я') || c == U'ё' || c == U'Ё';
+}
 
 bool is_latin(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
 
@@ -192,7 +206,8 @@ bool may_mix_alphabets(const std::string& text) {
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) latin = true;
         if ((c == 0xD0 || c == 0xD1) && i + 1 < text.size()) {
             const auto next = static_cast<unsigned char>(text[i + 1]);
-            cyrillic = cyrillic || (c == 0xD0 && (next == 0x81 || (next >= 0x90 && next <= 0xBF))) ||
+            cyrillic = cyrillic ||
+                       (c == 0xD0 && (next == 0x81 || (next >= 0x90 && next <= 0xBF))) ||
                        (c == 0xD1 && (next == 0x91 || (next >= 0x80 && next <= 0x8F)));
         }
     }
@@ -202,8 +217,10 @@ bool may_mix_alphabets(const std::string& text) {
 std::vector<std::u32string> words_of(const std::u32string& text) {
     std::vector<std::u32string> words(1);
     for (char32_t c : text) {
-        if (is_word_character(c)) words.back() += c;
-        else if (!words.back().empty()) words.emplace_back();
+        if (is_word_character(c))
+            words.back() += c;
+        else if (!words.back().empty())
+            words.emplace_back();
     }
     if (words.back().empty()) words.pop_back();
     return words;
@@ -224,7 +241,8 @@ std::string capitalize_fio(const std::string& text) {
         if (i < chars.size() && chars[i] != U' ') continue;
         if (i > word_begin) {
             result += upper_case(chars[word_begin]);
-            result += to_code_points(lower_case(to_utf8(chars.substr(word_begin + 1, i - word_begin - 1))));
+            result += to_code_points(
+                lower_case(to_utf8(chars.substr(word_begin + 1, i - word_begin - 1))));
         }
         if (i < chars.size()) result += U' ';
         word_begin = i + 1;
@@ -257,29 +275,34 @@ std::string check_snils(const Value& value) {
     const std::u32string d = decimal_digits(text);
     if (d.size() != 11)
         return with_digit_count("Ошибка: В СНИЛС должно быть 11 цифр - ", text, d.size());
-    return to_utf8(d.substr(0, 3) + U"-" + d.substr(3, 3) + U"-" + d.substr(6, 3) + U" " + d.substr(9, 2));
+    return to_utf8(d.substr(0, 3) + U"-" + d.substr(3, 3) + U"-" + d.substr(6, 3) + U" " +
+                   d.substr(9, 2));
 }
 
 std::string check_inn(const Value& value) {
     if (value.is_missing()) return kNotFilledError;
     const std::string text = cell_text(value);
     const std::u32string d = decimal_digits(text);
-    if (d.size() != 12) return with_digit_count("Ошибка: (ИНН физлица состоит из 12 цифр)- ", text, d.size());
+    if (d.size() != 12)
+        return with_digit_count("Ошибка: (ИНН физлица состоит из 12 цифр)- ", text, d.size());
     return to_utf8(d);
 }
 
 std::string check_series_passport(const Value& value) {
-    return check_digits_field(value, kNotFilledError, 4, "Ошибка: в серии паспорта должно быть 4 цифры - ", as_is);
+    return check_digits_field(value, kNotFilledError, 4,
+                              "Ошибка: в серии паспорта должно быть 4 цифры - ", as_is);
 }
 
 std::string check_number_passport(const Value& value) {
-    return check_digits_field(value, kNotFilledError, 6, "Ошибка: в номере паспорта должно быть 6 цифр - ", as_is);
+    return check_digits_field(value, kNotFilledError, 6,
+                              "Ошибка: в номере паспорта должно быть 6 цифр - ", as_is);
 }
 
 std::string check_code_passport(const Value& value) {
-    return check_digits_field(value, kNotFilled, 6,
-                              "Ошибка: в коде подразделения должно быть 6 цифр в формате XXX-XXX - ",
-                              [](const std::u32string& d) { return d.substr(0, 3) + U"-" + d.substr(3, 3); });
+    return check_digits_field(
+        value, kNotFilled, 6,
+        "Ошибка: в коде подразделения должно быть 6 цифр в формате XXX-XXX - ",
+        [](const std::u32string& d) { return d.substr(0, 3) + U"-" + d.substr(3, 3); });
 }
 
 std::string check_phone_number(const Value& value) {
@@ -290,8 +313,10 @@ std::string check_phone_number(const Value& value) {
 std::optional<std::string> check_mixing(const std::string& word) {
     std::u32string cyrillic, latin;
     for (char32_t c : to_code_points(word)) {
-        if (is_cyrillic(c)) cyrillic += c;
-        else if (is_latin(c)) latin += c;
+        if (is_cyrillic(c))
+            cyrillic += c;
+        else if (is_latin(c))
+            latin += c;
     }
     if (cyrillic.empty() || latin.empty()) return std::nullopt;
     std::string finding = "Ошибка: в слове " + word;
@@ -338,7 +363,8 @@ CivilDate local_today() {
 
 Table prepare_fio_text_columns(Table table, const Keywords& keywords) {
     rewrite_columns(table, columns_with_any(table, keywords), [](const Value& v) {
-        return Value(capitalize_fio(v.is_missing() ? std::string(kNotFilledError) : collapse_white_space(cell_text(v))));
+        return Value(capitalize_fio(v.is_missing() ? std::string(kNotFilledError)
+                                                   : collapse_white_space(cell_text(v))));
     });
     return table;
 }
@@ -346,18 +372,21 @@ Table prepare_fio_text_columns(Table table, const Keywords& keywords) {
 Table prepare_date_column(Table table, const Keywords& keywords, CivilDate today) {
     rewrite_columns(table, columns_with_any(table, keywords), [today](const Value& v) {
         const std::string text = v.is_missing() ? std::string(kNotFilledError) : cell_text(v);
-        return Value(preparation_list::create_doc_convert_date(convert_to_date_prep_list(text, today)));
+        return Value(
+            preparation_list::create_doc_convert_date(convert_to_date_prep_list(text, today)));
     });
     return table;
 }
 
 Table prepare_snils(Table table, const std::string& keyword) {
-    rewrite_columns(table, columns_with_any(table, {keyword}), [](const Value& v) { return Value(check_snils(v)); });
+    rewrite_columns(table, columns_with_any(table, {keyword}),
+                    [](const Value& v) { return Value(check_snils(v)); });
     return table;
 }
 
 Table prepare_inn_column(Table table, const Keywords& keywords) {
-    rewrite_columns(table, columns_with_any(table, keywords), [](const Value& v) { return Value(check_inn(v)); });
+    rewrite_columns(table, columns_with_any(table, keywords),
+                    [](const Value& v) { return Value(check_inn(v)); });
     return table;
 }
 

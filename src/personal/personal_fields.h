@@ -51,7 +51,8 @@ Value find_mixing_alphabets(const Value& value);
 CivilDate local_today();
 
 Table prepare_fio_text_columns(Table table, const std::vector<std::string>& keywords);
-Table prepare_date_column(Table table, const std::vector<std::string>& keywords, CivilDate today = local_today());
+Table prepare_date_column(Table table, const std::vector<std::string>& keywords,
+                          CivilDate today = local_today());
 Table prepare_snils(Table table, const std::string& keyword);
 Table prepare_inn_column(Table table, const std::vector<std::string>& keywords);
 Table prepare_passport_column(Table table);

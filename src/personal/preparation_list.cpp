@@ -31,9 +31,11 @@ const char* const kNoNumbers = "Введите числа через запят�
 const char* const kNumberBeyond =
     "Введите числа не превышающие количество колонок в таблице которую вы хотите обработать";
 const char* const kTooManyColumns =
-    "В таблице больше 252 колонок.\nПоиск дубликатов и смешений по каждой колонке возможен только в таблицах "
+    "В таблице больше 252 колонок.\nПоиск дубликатов и смешений по каждой колонке возможен только "
+    "в таблицах "
     "не более чем из 252 колонок.";
-const char* const kTooManySheets = "Не удалось создать файл {name}: в нем получилось бы больше 252 листов.";
+const char* const kTooManySheets =
+    "Не удалось создать файл {name}: в нем получилось бы больше 252 листов.";
 const char* const kTooManyRows =
     "Не удалось создать файл {name}: на листе {sheet} получилось бы больше 1048576 строк.";
 const char* const kFileInUse =
@@ -84,7 +86,8 @@ std::vector<std::uint32_t> value_ids(const Column& column) {
 }
 
 // Ids of the pairs (first, second) row by row.
-std::vector<std::uint32_t> pair_ids(const std::vector<std::uint32_t>& first, const std::vector<std::uint32_t>& second) {
+std::vector<std::uint32_t> pair_ids(const std::vector<std::uint32_t>& first,
+                                    const std::vector<std::uint32_t>& second) {
     std::unordered_map<std::uint64_t, std::uint32_t> ids;
     std::vector<std::uint32_t> result;
     result.reserve(first.size());
@@ -98,7 +101,8 @@ std::vector<std::uint32_t> pair_ids(const std::vector<std::uint32_t>& first, con
 // Rows whose id occurs more than once, in table order.
 std::vector<std::size_t> repeated_rows(const std::vector<std::uint32_t>& ids) {
     // Ids are small numbers given in order, so they index the counts directly.
-    std::vector<std::uint32_t> counts(ids.empty() ? 0 : *std::max_element(ids.begin(), ids.end()) + std::size_t{1});
+    std::vector<std::uint32_t> counts(
+        ids.empty() ? 0 : *std::max_element(ids.begin(), ids.end()) + std::size_t{1});
     for (std::uint32_t id : ids) ++counts[id];
     std::vector<std::size_t> rows;
     for (std::size_t row = 0; row < ids.size(); ++row)
@@ -109,7 +113,8 @@ std::vector<std::size_t> repeated_rows(const std::vector<std::uint32_t>& ids) {
 // The row number the user sees in the source sheet: header in row 1, data from row 2.
 Value sheet_row_number(const Table& table, std::size_t row) {
     const Value& label = table.label(row);
-    const std::int64_t position = label.kind() == ValueKind::Whole ? label.whole() : static_cast<std::int64_t>(row);
+    const std::int64_t position =
+        label.kind() == ValueKind::Whole ? label.whole() : static_cast<std::int64_t>(row);
     return Value(position + 2);
 }
 
@@ -155,8 +160,8 @@ std::vector<std::size_t> key_columns(const std::string& entry, const Table& tabl
 
 using RowsOfColumn = std::function<std::vector<std::size_t>(std::size_t column)>;
 
-void write_column_sheet(StreamingWorkbook& book, const Table& table, const std::string& number_header,
-                        const std::vector<std::size_t>& rows) {
+void write_column_sheet(StreamingWorkbook& book, const Table& table,
+                        const std::string& number_header, const std::vector<std::size_t>& rows) {
     book.write_cell(0, Value(number_header));
     for (std::size_t c = 0; c < table.column_count(); ++c)
         book.write_cell(static_cast<std::uint32_t>(c + 1), table.column(c).name());
@@ -170,8 +175,9 @@ void write_column_sheet(StreamingWorkbook& book, const Table& table, const std::
 }
 
 // A sheet per column that has rows to show, written row by row in one pass.
-void write_per_column_workbook(const Table& table, const OutputFolder& folder, const std::string& file,
-                               const std::string& number_header, const RowsOfColumn& rows_of) {
+void write_per_column_workbook(const Table& table, const OutputFolder& folder,
+                               const std::string& file, const std::string& number_header,
+                               const RowsOfColumn& rows_of) {
     StreamingWorkbook book(folder.path(file));
     UniqueNames names;
     for (std::size_t c = 0; c < table.column_count(); ++c) {
@@ -187,7 +193,8 @@ void write_per_column_workbook(const Table& table, const OutputFolder& folder, c
 std::vector<std::size_t> rows_with_mixing(const Column& column) {
     std::vector<std::size_t> rows;
     for (std::size_t row = 0; row < column.size(); ++row)
-        if (column[row].is_text() && column[row].text().find(kMixingMarker) != std::string::npos) rows.push_back(row);
+        if (column[row].is_text() && column[row].text().find(kMixingMarker) != std::string::npos)
+            rows.push_back(row);
     return rows;
 }
 
@@ -202,7 +209,8 @@ void fill_count_sheet(ResultSheet& sheet, const Column& column) {
         if (value == counts.size()) counts.push_back({row, 0});
         ++counts[value].second;
     }
-    std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::stable_sort(counts.begin(), counts.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
     sheet.set(0, 1, Value("Количество"));
     std::int64_t total = 0;
     std::uint32_t r = 1;
@@ -241,14 +249,16 @@ std::vector<std::vector<std::size_t>> groups_by_id(const std::vector<std::string
 
 // The rows of `part` grouped, each group followed by a row of empty texts, under the number and
 // ID columns.
-Table grouped_duplicates(const Table& part, const std::vector<Value>& numbers, const std::vector<std::string>& ids) {
+Table grouped_duplicates(const Table& part, const std::vector<Value>& numbers,
+                         const std::vector<std::string>& ids) {
     const auto groups = groups_by_id(ids);
     std::vector<std::vector<Value>> columns(part.column_count() + 2);
     for (const auto& group : groups) {
         for (std::size_t row : group) {
             columns[0].push_back(numbers[row]);
             columns[1].push_back(Value(ids[row]));
-            for (std::size_t c = 0; c < part.column_count(); ++c) columns[c + 2].push_back(part.column(c)[row]);
+            for (std::size_t c = 0; c < part.column_count(); ++c)
+                columns[c + 2].push_back(part.column(c)[row]);
         }
         for (auto& column : columns) column.push_back(Value(std::string()));
     }
@@ -260,7 +270,8 @@ Table grouped_duplicates(const Table& part, const std::vector<Value>& numbers, c
     return Table(std::move(result));
 }
 
-Table duplicates_by_keys(const Table& table, const std::vector<std::size_t>& rows, const std::vector<std::size_t>& keys) {
+Table duplicates_by_keys(const Table& table, const std::vector<std::size_t>& rows,
+                         const std::vector<std::size_t>& keys) {
     std::vector<Value> numbers;
     for (std::size_t row : rows) numbers.push_back(sheet_row_number(table, row));
     const Table part = convert_columns_to_str(table.select_rows(rows), keys);
@@ -274,7 +285,8 @@ Table duplicates_by_keys(const Table& table, const std::vector<std::size_t>& row
 }
 
 // Rows a sheet of duplicates takes: the header, the repeated rows, a separator after each group.
-std::size_t duplicate_sheet_rows(const std::vector<std::uint32_t>& ids, const std::vector<std::size_t>& rows) {
+std::size_t duplicate_sheet_rows(const std::vector<std::uint32_t>& ids,
+                                 const std::vector<std::size_t>& rows) {
     std::unordered_set<std::uint32_t> groups;
     for (std::size_t row : rows) groups.insert(ids[row]);
     return 1 + rows.size() + groups.size();
@@ -282,7 +294,8 @@ std::size_t duplicate_sheet_rows(const std::vector<std::uint32_t>& ids, const st
 
 // Sheets "n" down to "1": duplicates over the first k key columns. The limits of a workbook are
 // checked before the sheets are built.
-SheetSet duplicates_over_keys(const Table& table, const std::vector<std::size_t>& keys, const std::string& file) {
+SheetSet duplicates_over_keys(const Table& table, const std::vector<std::size_t>& keys,
+                              const std::string& file) {
     if (keys.size() > kMaxResultSheets) throw OperationStop{fill_in(kTooManySheets, "name", file)};
     std::vector<std::vector<std::size_t>> rows_by_k;
     std::vector<std::uint32_t> ids;
@@ -291,13 +304,16 @@ SheetSet duplicates_over_keys(const Table& table, const std::vector<std::size_t>
         ids = k == 0 ? column_ids : pair_ids(ids, column_ids);
         rows_by_k.push_back(repeated_rows(ids));
         if (duplicate_sheet_rows(ids, rows_by_k.back()) > kMaxSheetRows)
-            throw OperationStop{fill_in(fill_in(kTooManyRows, "name", file), "sheet", std::to_string(k + 1))};
+            throw OperationStop{
+                fill_in(fill_in(kTooManyRows, "name", file), "sheet", std::to_string(k + 1))};
     }
     SheetSet sheets;
     for (std::size_t k = keys.size(); k >= 1; --k) {
         if (rows_by_k[k - 1].empty()) continue;
-        const std::vector<std::size_t> first_keys(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(k));
-        sheets.emplace_back(std::to_string(k), duplicates_by_keys(table, rows_by_k[k - 1], first_keys));
+        const std::vector<std::size_t> first_keys(keys.begin(),
+                                                  keys.begin() + static_cast<std::ptrdiff_t>(k));
+        sheets.emplace_back(std::to_string(k),
+                            duplicates_by_keys(table, rows_by_k[k - 1], first_keys));
     }
     return sheets;
 }
@@ -310,8 +326,8 @@ void write_prep_sheets(SheetSet sheets, OutputFolder& folder, const std::string&
     folder.hold(*workbook, file);
 }
 
-void write_duplicates_over_keys(const Table& table, const std::vector<std::size_t>& keys, OutputFolder& folder,
-                                const std::string& file) {
+void write_duplicates_over_keys(const Table& table, const std::vector<std::size_t>& keys,
+                                OutputFolder& folder, const std::string& file) {
     SheetSet sheets = duplicates_over_keys(table, keys, file);
     if (sheets.empty()) {
         folder.hold(ResultWorkbook(), "Дублей не обнаружено.xlsx");
@@ -324,12 +340,14 @@ void write_duplicates_over_keys(const Table& table, const std::vector<std::size_
 
 // The writer looks for errors past the first column; a list's first column (often the names)
 // holds errors too, and their rows are highlighted as well.
-void highlight_first_column_errors(ResultWorkbook& workbook, ResultSheet& sheet, const Table& table) {
+void highlight_first_column_errors(ResultWorkbook& workbook, ResultSheet& sheet,
+                                   const Table& table) {
     const int style = workbook.add_style(highlight_style());
     for (std::size_t row = 0; row < table.row_count(); ++row) {
         if (table.column_count() == 0 || !contains_error(table.column(0)[row])) continue;
         for (std::size_t c = 0; c < table.column_count(); ++c)
-            sheet.set_style(static_cast<std::uint32_t>(row + 1), static_cast<std::uint32_t>(c), style);
+            sheet.set_style(static_cast<std::uint32_t>(row + 1), static_cast<std::uint32_t>(c),
+                            style);
     }
 }
 
@@ -364,11 +382,15 @@ void write_errors(const Table& table, OutputFolder& folder, const std::string& n
         if (header.find("Unnamed") != std::string::npos) continue;
         Table errors = error_rows(table, c);
         if (errors.row_count() > 0)
-            sheets.emplace_back(names.take(shortened_sheet_name(header, kErrorSheetNameLength), idx), std::move(errors));
+            sheets.emplace_back(
+                names.take(shortened_sheet_name(header, kErrorSheetNameLength), idx),
+                std::move(errors));
         ++idx;
     }
-    if (sheets.empty()) folder.hold(ResultWorkbook(), "Ошибок " + name + ".xlsx");
-    else write_prep_sheets(std::move(sheets), folder, "Ошибки " + name + ".xlsx");
+    if (sheets.empty())
+        folder.hold(ResultWorkbook(), "Ошибок " + name + ".xlsx");
+    else
+        write_prep_sheets(std::move(sheets), folder, "Ошибки " + name + ".xlsx");
 }
 
 // ---- The run --------------------------------------------------------------------------------
@@ -402,25 +424,28 @@ std::optional<OperationStop> stop_of(const std::function<void()>& part) {
     return std::nullopt;
 }
 
-void write_per_column_workbooks(const Table& table, const OutputFolder& folder, const PrepareListRequest& request,
-                                const ListFileNames& files) {
+void write_per_column_workbooks(const Table& table, const OutputFolder& folder,
+                                const PrepareListRequest& request, const ListFileNames& files) {
     if (request.duplicates_per_column)
-        write_per_column_workbook(table, folder, files.per_column, "№ строки дубликата ",
-                                  [&](std::size_t c) { return repeated_rows(value_ids(table.column(c))); });
+        write_per_column_workbook(
+            table, folder, files.per_column, "№ строки дубликата ",
+            [&](std::size_t c) { return repeated_rows(value_ids(table.column(c))); });
     if (request.mixed_alphabets)
         write_per_column_workbook(table, folder, files.mixing, "№ строки смешения ",
                                   [&](std::size_t c) { return rows_with_mixing(table.column(c)); });
 }
 
-void write_whole_workbooks(Reporter& reporter, const Table& table, const std::vector<std::size_t>& keys,
-                           OutputFolder& folder, const PrepareListRequest& request, const ListFileNames& files) {
+void write_whole_workbooks(Reporter& reporter, const Table& table,
+                           const std::vector<std::size_t>& keys, OutputFolder& folder,
+                           const PrepareListRequest& request, const ListFileNames& files) {
     folder.hold(value_counts(table), files.counts);
     reporter.progress(2, kStages);
     // Duplicates that do not fit a workbook are reported after the cleaned list and its errors
     // are written.
     std::optional<OperationStop> over_keys;
     if (request.duplicates_over_columns)
-        over_keys = stop_of([&] { write_duplicates_over_keys(table, keys, folder, files.over_keys); });
+        over_keys =
+            stop_of([&] { write_duplicates_over_keys(table, keys, folder, files.over_keys); });
     reporter.progress(3, kStages);
     write_cleaned_list(table, folder, files.cleaned);
     reporter.progress(4, kStages);
@@ -431,14 +456,16 @@ void write_whole_workbooks(Reporter& reporter, const Table& table, const std::ve
 
 void run_preparation(Reporter& reporter, const PrepareListRequest& request) {
     Table table = read_list(request.data_file);
-    const std::vector<std::size_t> keys =
-        request.duplicates_over_columns ? key_columns(request.key_columns_entry, table) : std::vector<std::size_t>{};
+    const std::vector<std::size_t> keys = request.duplicates_over_columns
+                                              ? key_columns(request.key_columns_entry, table)
+                                              : std::vector<std::size_t>{};
     table = normalise_list(clean_list_texts(std::move(table)));
     reporter.progress(1, kStages);
     OutputFolder folder(request.output_folder, kSaveTexts);
     // A sheet per column: the per-column workbooks are refused for wide tables before anything
     // is written.
-    if ((request.duplicates_per_column || request.mixed_alphabets) && table.column_count() > kMaxPerColumnColumns)
+    if ((request.duplicates_per_column || request.mixed_alphabets) &&
+        table.column_count() > kMaxPerColumnColumns)
         throw OperationStop{kTooManyColumns};
     const ListFileNames files = list_file_names(folder, list_base_name(request.data_file));
     // The per-column workbooks take longest; they are written on a thread of their own while
@@ -490,13 +517,19 @@ std::string list_base_name(const std::string& path) {
 
 void prepare_list(Reporter& reporter, const PrepareListRequest& request) {
     run_or_stop(reporter, [&] {
-        if (std::optional<OperationStop> stop = stop_of([&] { run_preparation(reporter, request); })) throw *stop;
+        if (std::optional<OperationStop> stop =
+                stop_of([&] { run_preparation(reporter, request); }))
+            throw *stop;
     });
 }
 
-void processing_preparation_file(Reporter& reporter, const std::optional<std::string>& name_file_data,
-                                 const std::optional<std::string>& path_to_end_folder, PrepareListRequest request) {
-    if (!selections_made(reporter, {name_file_data.has_value(), path_to_end_folder.has_value()}, kChooseFiles)) return;
+void processing_preparation_file(Reporter& reporter,
+                                 const std::optional<std::string>& name_file_data,
+                                 const std::optional<std::string>& path_to_end_folder,
+                                 PrepareListRequest request) {
+    if (!selections_made(reporter, {name_file_data.has_value(), path_to_end_folder.has_value()},
+                         kChooseFiles))
+        return;
     request.data_file = *name_file_data;
     request.output_folder = *path_to_end_folder;
     prepare_list(reporter, request);

@@ -23,8 +23,10 @@ struct PrepareListRequest {
 
 //! The list tab's action: checks that a file and a folder were chosen (unset ones are nothing)
 //! and runs prepare_list with them.
-void processing_preparation_file(Reporter& reporter, const std::optional<std::string>& name_file_data,
-                                 const std::optional<std::string>& path_to_end_folder, PrepareListRequest request);
+void processing_preparation_file(Reporter& reporter,
+                                 const std::optional<std::string>& name_file_data,
+                                 const std::optional<std::string>& path_to_end_folder,
+                                 PrepareListRequest request);
 
 //! Cleans and checks the list on the first sheet of a workbook and writes the cleaned list, its
 //! errors, value counts and, as asked, duplicates per column, cells that mix alphabets and

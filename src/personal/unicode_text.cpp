@@ -9,7 +9,8 @@ namespace sornela {
 namespace {
 
 bool is_ascii(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 bool is_ascii_white_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -37,15 +38,25 @@ bool is_white_space(char32_t c) { return QChar::isSpace(c); }
 
 bool is_decimal_digit(char32_t c) { return QChar::isDigit(c); }
 
-bool is_word_character(char32_t c) { return c == U'_' || QChar::isLetterOrNumber(c) || QChar::isMark(c); }
+bool is_word_character(char32_t c) {
+    return c == U'_' || QChar::isLetterOrNumber(c) || QChar::isMark(c);
+}
 
-std::u32string to_code_points(const std::string& text) { return QString::fromUtf8(text).toStdU32String(); }
+std::u32string to_code_points(const std::string& text) {
+    return QString::fromUtf8(text).toStdU32String();
+}
 
-std::string to_utf8(const std::u32string& text) { return QString::fromStdU32String(text).toStdString(); }
+std::string to_utf8(const std::u32string& text) {
+    return QString::fromStdU32String(text).toStdString();
+}
 
-std::string lower_case(const std::string& text) { return QString::fromUtf8(text).toLower().toStdString(); }
+std::string lower_case(const std::string& text) {
+    return QString::fromUtf8(text).toLower().toStdString();
+}
 
-std::u32string upper_case(char32_t c) { return QString::fromUcs4(&c, 1).toUpper().toStdU32String(); }
+std::u32string upper_case(char32_t c) {
+    return QString::fromUcs4(&c, 1).toUpper().toStdU32String();
+}
 
 std::string collapse_white_space(const std::string& text) {
     if (is_ascii(text)) return collapse_ascii_white_space(text);

@@ -4,12 +4,12 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <pugixml.hpp>
-#include <cctype>
 
 #include "package/archive.h"
 #include "package/read_failure.h"

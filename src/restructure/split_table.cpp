@@ -8,9 +8,9 @@
 #include "tables/error_log.h"
 #include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
-#include "tables/text_convert.h"
 #include "tables/result_workbook.h"
 #include "tables/support_functions.h"
+#include "tables/text_convert.h"
 
 namespace sornela {
 
@@ -40,7 +40,8 @@ std::string file_name_of(const std::string& value) {
     std::u32string chars = QString::fromUtf8(value).toStdU32String();
     if (chars.size() > kFileNameLength) chars.resize(kFileNameLength);
     for (char32_t& c : chars)
-        if (c < 0x20 || c == 0x7F || kFileNameForbidden.find(c) != std::u32string_view::npos) c = U'_';
+        if (c < 0x20 || c == 0x7F || kFileNameForbidden.find(c) != std::u32string_view::npos)
+            c = U'_';
     return safe_file_name(QString::fromStdU32String(chars).toStdString());
 }
 
@@ -54,11 +55,13 @@ bool same_file(const std::string& path, const std::string& other) {
 // Missing values, the empty text and a single space become "Не заполнено".
 void clean_split_column(Table& table, std::size_t column) {
     for (Value& v : table.column(column).mutable_values())
-        if (v.is_missing() || (v.is_text() && (v.text().empty() || v.text() == " "))) v = Value(kEmptyKey);
+        if (v.is_missing() || (v.is_text() && (v.text().empty() || v.text() == " ")))
+            v = Value(kEmptyKey);
 }
 
 // Row positions of each distinct value, the values in order of first appearance.
-std::vector<std::pair<std::string, std::vector<std::size_t>>> parts_of(const Table& table, std::size_t column) {
+std::vector<std::pair<std::string, std::vector<std::size_t>>> parts_of(const Table& table,
+                                                                       std::size_t column) {
     std::vector<std::pair<std::string, std::vector<std::size_t>>> parts;
     std::unordered_map<std::string, std::size_t> index;
     const auto& values = table.column(column).values();
@@ -98,9 +101,11 @@ void split_into_files(Reporter& reporter, const Table& table,
     UniqueNames names;
     for (std::size_t p = 0; p < parts.size(); ++p) {
         std::string file = names.take(file_name_of(parts[p].first), p) + ".xlsx";
-        if (same_file(folder.path(file), input)) file = names.take(file.substr(0, file.size() - 5), p) + ".xlsx";
+        if (same_file(folder.path(file), input))
+            file = names.take(file.substr(0, file.size() - 5), p) + ".xlsx";
         ResultWorkbook workbook;
-        fill_sheet(*workbook.sheet(ResultWorkbook::kDefaultSheet), table.select_rows(parts[p].second));
+        fill_sheet(*workbook.sheet(ResultWorkbook::kDefaultSheet),
+                   table.select_rows(parts[p].second));
         folder.save(workbook, file);
         reporter.progress(p + 1, parts.size());
     }
@@ -112,15 +117,18 @@ void run_split(Reporter& reporter, const std::string& file, std::int64_t number_
     auto read = read_sheet(file);
     if (!read) throw OperationStop{unreadable_message(read.error(), file, kUnreadable)};
     Table table = std::move(*read);
-    if (static_cast<std::uint64_t>(number_column) > table.column_count()) throw OperationStop{kNoSuchColumn};
+    if (static_cast<std::uint64_t>(number_column) > table.column_count())
+        throw OperationStop{kNoSuchColumn};
     const auto column = static_cast<std::size_t>(number_column - 1);
     clean_split_column(table, column);
     const auto parts = parts_of(table, column);
     if (variant == 0 && parts.size() > kMaxResultSheets) throw OperationStop{kTooManyValues};
     const std::string time = run_time_stamp();
     OutputFolder output(folder, kSaveTexts);
-    if (variant == 0) split_into_sheets(reporter, table, parts, output, time);
-    else split_into_files(reporter, table, parts, output, file);
+    if (variant == 0)
+        split_into_sheets(reporter, table, parts, output, time);
+    else
+        split_into_files(reporter, table, parts, output, file);
     reporter.info(kMessageTitle, kDone);
 }
 
@@ -128,7 +136,9 @@ void run_split(Reporter& reporter, const std::string& file, std::int64_t number_
 
 void split_table(Reporter& reporter, const std::string& file_data_split, std::int64_t number_column,
                  int checkbox_split, const std::string& path_to_end_folder) {
-    run_or_stop(reporter, [&] { run_split(reporter, file_data_split, number_column, checkbox_split, path_to_end_folder); });
+    run_or_stop(reporter, [&] {
+        run_split(reporter, file_data_split, number_column, checkbox_split, path_to_end_folder);
+    });
 }
 
 void processing_split_table(Reporter& reporter, const std::optional<std::string>& file_data_split,
@@ -140,7 +150,8 @@ void processing_split_table(Reporter& reporter, const std::optional<std::string>
         reporter.error(kMessageTitle, kNotWholeNumber);
         return;
     }
-    if (!selections_made(reporter, {file_data_split.has_value(), path_to_end_folder.has_value()}, kChooseFiles))
+    if (!selections_made(reporter, {file_data_split.has_value(), path_to_end_folder.has_value()},
+                         kChooseFiles))
         return;
     split_table(reporter, *file_data_split, *number, checkbox_split, *path_to_end_folder);
 }

@@ -9,11 +9,11 @@
 
 #include "restructure/merged_workbook.h"
 #include "tables/conversions.h"
+#include "tables/folder_walk.h"
 #include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
 #include "tables/text_convert.h"
 #include "tables/workbook.h"
-#include "tables/folder_walk.h"
 
 namespace sornela {
 

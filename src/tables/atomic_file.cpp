@@ -64,7 +64,9 @@ extern "C" void remove_temporaries_and_exit(int signal_number) {
 
 }  // namespace
 
-bool is_read_only(const std::string& path) { return is_read_only_file(QFileInfo(QString::fromUtf8(path))); }
+bool is_read_only(const std::string& path) {
+    return is_read_only_file(QFileInfo(QString::fromUtf8(path)));
+}
 
 void remove_temporary_files() {
     for (auto& slot : live_temporaries) {
@@ -91,8 +93,9 @@ PendingFile::PendingFile(const std::string& target) : target_(target) {
         problem_ = SaveError{SaveErrorKind::AccessDenied, "a folder: " + target};
         return;
     }
-    temporary_ = folder.filePath(QStringLiteral(".~") + QUuid::createUuid().toString(QUuid::Id128) +
-                                 QStringLiteral(".tmp"))
+    temporary_ = folder
+                     .filePath(QStringLiteral(".~") + QUuid::createUuid().toString(QUuid::Id128) +
+                               QStringLiteral(".tmp"))
                      .toStdString();
     native_temporary_ = native_path(temporary_);
     track(&native_temporary_);
@@ -124,11 +127,13 @@ SaveError PendingFile::discard(const std::string& failure) {
     untrack(&native_temporary_);
     QFile::remove(QString::fromStdString(temporary_));
     const QFileInfo folder(QFileInfo(QString::fromUtf8(target_)).absolutePath());
-    return SaveError{folder.isWritable() ? SaveErrorKind::General : SaveErrorKind::AccessDenied, failure};
+    return SaveError{folder.isWritable() ? SaveErrorKind::General : SaveErrorKind::AccessDenied,
+                     failure};
 }
 
-WrittenFile write_pending(const std::string& target,
-                          const std::function<std::optional<std::string>(const std::string&)>& write) {
+WrittenFile write_pending(
+    const std::string& target,
+    const std::function<std::optional<std::string>(const std::string&)>& write) {
     auto file = std::make_unique<PendingFile>(target);
     if (file->problem()) return *file->problem();
     if (auto failure = write(file->temporary_path())) return file->discard(*failure);

@@ -14,7 +14,7 @@ namespace sornela {
 //! A file written under a temporary name beside its target (UTF-8 path) and then renamed over
 //! it, so that it appears complete or not at all. Discarded unless committed.
 class PendingFile {
-public:
+  public:
     explicit PendingFile(const std::string& target);
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
@@ -28,7 +28,7 @@ public:
     //! Removes the temporary file; `failure` becomes the error of the save.
     SaveError discard(const std::string& failure);
 
-private:
+  private:
     std::string target_;
     std::string temporary_;
     std::filesystem::path native_temporary_;
@@ -51,8 +51,9 @@ using WrittenFile = std::variant<std::unique_ptr<PendingFile>, SaveError>;
 
 //! Writes the temporary file of a PendingFile: `write` fills the temporary path and returns an
 //! error text on failure.
-WrittenFile write_pending(const std::string& target,
-                          const std::function<std::optional<std::string>(const std::string& temporary_path)>& write);
+WrittenFile write_pending(
+    const std::string& target,
+    const std::function<std::optional<std::string>(const std::string& temporary_path)>& write);
 
 //! Writes a file through a PendingFile: `write` fills the temporary path and returns an error
 //! text on failure. Nothing is left behind on failure, and an earlier file at the target stays.

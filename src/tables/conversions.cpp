@@ -4,9 +4,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <string>
-#include <limits>
 #include <string_view>
 
 namespace sornela {
@@ -80,7 +80,8 @@ int two_digits(std::string_view digits, std::size_t at) {
 }
 
 Value date_or_empty(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    if (!is_valid_date(year, month, day) || hour > 23 || minute > 59 || second > 59) return Value("");
+    if (!is_valid_date(year, month, day) || hour > 23 || minute > 59 || second > 59)
+        return Value("");
     return DateTime::from_parts(year, month, day, hour, minute, second);
 }
 
@@ -101,7 +102,8 @@ std::optional<Value> read_iso_date_time(std::string_view text) {
         }
     }
     if (pos != text.size()) return std::nullopt;
-    const Value date = date_or_empty(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]);
+    const Value date =
+        date_or_empty(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]);
     if (date.is_text()) return std::nullopt;
     return date;
 }
@@ -126,27 +128,34 @@ std::optional<std::int64_t> read_whole_number(std::string_view text) {
 
 std::int64_t convert_to_int(const Value& value) {
     switch (value.kind()) {
-        case ValueKind::Whole: return value.whole();
+        case ValueKind::Whole:
+            return value.whole();
         case ValueKind::Fractional: {
             const double v = std::trunc(value.fractional());
             if (!std::isfinite(v) || std::fabs(v) >= 9.2e18) return 0;
             return static_cast<std::int64_t>(v);
         }
-        case ValueKind::Boolean: return value.boolean() ? 1 : 0;
-        case ValueKind::Text: return read_whole_number(value.text()).value_or(0);
-        default: return 0;
+        case ValueKind::Boolean:
+            return value.boolean() ? 1 : 0;
+        case ValueKind::Text:
+            return read_whole_number(value.text()).value_or(0);
+        default:
+            return 0;
     }
 }
 
 Value convert_to_float(const Value& value) {
     switch (value.kind()) {
         case ValueKind::Whole:
-        case ValueKind::Fractional: return value.number();
-        case ValueKind::Boolean: return value.boolean() ? 1.0 : 0.0;
+        case ValueKind::Fractional:
+            return value.number();
+        case ValueKind::Boolean:
+            return value.boolean() ? 1.0 : 0.0;
         case ValueKind::Text:
             if (const auto number = spelled_float(value.text())) return *number;
             return std::int64_t{0};
-        default: return std::int64_t{0};
+        default:
+            return std::int64_t{0};
     }
 }
 
@@ -162,7 +171,8 @@ Value convert_to_date(const Value& value) {
     for (char c : text)
         if (is_digit(c)) digits += c;
     if (digits.size() != 8) return Value("");
-    return date_or_empty(std::stoi(digits.substr(4, 4)), two_digits(digits, 2), two_digits(digits, 0));
+    return date_or_empty(std::stoi(digits.substr(4, 4)), two_digits(digits, 2),
+                         two_digits(digits, 0));
 }
 
 std::string create_doc_convert_date(const Value& value) {
@@ -174,8 +184,10 @@ std::string create_doc_convert_date(const Value& value) {
 std::vector<long long> prepare_entry_str(const std::string& text) {
     std::string kept;
     for (char c : text) {
-        if (c == '.') kept += ',';
-        else if ((c >= '0' && c <= '9') || c == ',') kept += c;
+        if (c == '.')
+            kept += ',';
+        else if ((c >= '0' && c <= '9') || c == ',')
+            kept += c;
     }
     std::vector<long long> positions;
     std::size_t start = 0;

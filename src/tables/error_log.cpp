@@ -17,12 +17,15 @@ std::mutex log_mutex;
 QString log_path = QStringLiteral("error.log");
 bool last_write_failed = false;
 
-std::string module_of(const char* file) { return QFileInfo(QString::fromUtf8(file)).completeBaseName().toStdString(); }
+std::string module_of(const char* file) {
+    return QFileInfo(QString::fromUtf8(file)).completeBaseName().toStdString();
+}
 
 void append(const std::string& text) {
     QFile file(log_path);
     last_write_failed = !file.open(QIODevice::Append | QIODevice::WriteOnly) ||
-                        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size());
+                        file.write(text.data(), static_cast<qint64>(text.size())) !=
+                            static_cast<qint64>(text.size());
 }
 
 std::string stack_trace() {
@@ -55,9 +58,10 @@ bool error_log_writable() {
 
 void log_record(const char* level, const char* file, const char* function, int line,
                 const std::string& message) {
-    const std::string record = QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString() +
-                               " - " + module_of(file) + " - " + level + " - " + function + ": " +
-                               std::to_string(line) + " - " + message + "\n";
+    const std::string record =
+        QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString() + " - " +
+        module_of(file) + " - " + level + " - " + function + ": " + std::to_string(line) + " - " +
+        message + "\n";
     std::lock_guard lock(log_mutex);
     append(record);
 }

@@ -62,7 +62,8 @@ std::string file_label(const std::string& name) {
     return to_utf8(to_qstring(name.substr(0, name.find(extension))).trimmed());
 }
 
-std::vector<std::string> workbooks_in_folder(const std::string& folder, const std::string& skipped_name) {
+std::vector<std::string> workbooks_in_folder(const std::string& folder,
+                                             const std::string& skipped_name) {
     std::vector<std::string> found;
     for (const WalkedFile& file : walk_folder(folder))
         if (is_workbook_file(file.name) && file.name != skipped_name) found.push_back(file.path);

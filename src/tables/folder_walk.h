@@ -31,7 +31,8 @@ std::string file_label(const std::string& name);
 
 //! The workbooks of a folder tree in walk order (UTF-8 paths), leaving out lock files and files
 //! named exactly `skipped_name`. A folder whose name ends like a workbook is walked, not taken.
-std::vector<std::string> workbooks_in_folder(const std::string& folder, const std::string& skipped_name = {});
+std::vector<std::string> workbooks_in_folder(const std::string& folder,
+                                             const std::string& skipped_name = {});
 
 //! The file name without its last extension, white space around it removed ("Школа 5 .xlsx"
 //! gives "Школа 5"; "б.xlsx.xlsx" gives "б.xlsx").

@@ -26,7 +26,8 @@ void guard_operation(Reporter& reporter, const std::function<void()>& operation)
     } catch (...) {
         SORNELA_LOG_FAILURE("unknown failure");
     }
-    reporter.error(kMessageTitle, error_log_writable() ? kUnexpectedFailure : without_log_reference(kUnexpectedFailure));
+    reporter.error(kMessageTitle, error_log_writable() ? kUnexpectedFailure
+                                                       : without_log_reference(kUnexpectedFailure));
 }
 
 }  // namespace sornela

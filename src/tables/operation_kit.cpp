@@ -17,10 +17,11 @@ std::string lower(const std::string& text) { return q(text).toLower().toStdStrin
 
 bool is_device_name(const QString& name) {
     const QString stem = name.section(QLatin1Char('.'), 0, 0).toUpper();
-    static const QStringList kDevices{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
-                                      QStringLiteral("NUL")};
+    static const QStringList kDevices{QStringLiteral("CON"), QStringLiteral("PRN"),
+                                      QStringLiteral("AUX"), QStringLiteral("NUL")};
     if (kDevices.contains(stem)) return true;
-    return stem.size() == 4 && (stem.startsWith(QStringLiteral("COM")) || stem.startsWith(QStringLiteral("LPT"))) &&
+    return stem.size() == 4 &&
+           (stem.startsWith(QStringLiteral("COM")) || stem.startsWith(QStringLiteral("LPT"))) &&
            stem[3] >= QLatin1Char('1') && stem[3] <= QLatin1Char('9');
 }
 
@@ -36,9 +37,11 @@ std::string bare_function_name(std::string_view signature) {
 
 std::string without_log_reference(const std::string& message) {
     const std::size_t details = message.find("Подробности");
-    if (details == std::string::npos || message.find("error.log", details) == std::string::npos) return message;
+    if (details == std::string::npos || message.find("error.log", details) == std::string::npos)
+        return message;
     std::string shorter = message.substr(0, details);
-    while (!shorter.empty() && (shorter.back() == ' ' || shorter.back() == '\n')) shorter.pop_back();
+    while (!shorter.empty() && (shorter.back() == ' ' || shorter.back() == '\n'))
+        shorter.pop_back();
     return shorter;
 }
 
@@ -47,30 +50,37 @@ void run_or_stop(Reporter& reporter, const std::function<void()>& body) {
         body();
     } catch (const OperationStop& stop) {
         if (stop.log_detail)
-            log_failure(stop.where.file_name(), bare_function_name(stop.where.function_name()).c_str(),
+            log_failure(stop.where.file_name(),
+                        bare_function_name(stop.where.function_name()).c_str(),
                         static_cast<int>(stop.where.line()), *stop.log_detail);
-        reporter.error(kMessageTitle, stop.log_detail && !error_log_writable() ? without_log_reference(stop.message)
-                                                                                : stop.message);
+        reporter.error(kMessageTitle, stop.log_detail && !error_log_writable()
+                                          ? without_log_reference(stop.message)
+                                          : stop.message);
     }
 }
 
 std::string fill_in(std::string pattern, std::string_view field, std::string_view value) {
     std::string marker(1, '{');
     marker.append(field).push_back('}');
-    for (std::size_t at = pattern.find(marker); at != std::string::npos; at = pattern.find(marker, at + value.size()))
+    for (std::size_t at = pattern.find(marker); at != std::string::npos;
+         at = pattern.find(marker, at + value.size()))
         pattern.replace(at, marker.size(), value);
     return pattern;
 }
 
-std::string run_time_stamp() { return QTime::currentTime().toString(QStringLiteral("HH_mm_ss")).toStdString(); }
-
-std::string unreadable_message(const ReadError& error, const std::string& path, const std::string& operation_text) {
-    if (error.detail != kPasswordProtectedDetail) return operation_text;
-    return fill_in("Файл {name} защищен паролем.\nСнимите пароль с файла и повторите обработку.", "name",
-                   QFileInfo(q(path)).fileName().toStdString());
+std::string run_time_stamp() {
+    return QTime::currentTime().toString(QStringLiteral("HH_mm_ss")).toStdString();
 }
 
-bool selections_made(Reporter& reporter, std::initializer_list<bool> made, const std::string& message) {
+std::string unreadable_message(const ReadError& error, const std::string& path,
+                               const std::string& operation_text) {
+    if (error.detail != kPasswordProtectedDetail) return operation_text;
+    return fill_in("Файл {name} защищен паролем.\nСнимите пароль с файла и повторите обработку.",
+                   "name", QFileInfo(q(path)).fileName().toStdString());
+}
+
+bool selections_made(Reporter& reporter, std::initializer_list<bool> made,
+                     const std::string& message) {
     for (bool m : made) {
         if (m) continue;
         SORNELA_LOG_FAILURE("NameError: a selection was never made");
@@ -85,9 +95,12 @@ void stop_on_save_failure(const std::optional<SaveError>& failure, const std::st
     if (!failure) return;
     switch (failure->kind) {
         case SaveErrorKind::AccessDenied:
-            throw OperationStop{fill_in(texts.file_in_use, "name", file_name), "PermissionError: " + failure->detail};
-        case SaveErrorKind::PathNotFound: throw OperationStop{texts.path_not_found};
-        case SaveErrorKind::General: throw OperationStop{texts.unexpected, failure->detail};
+            throw OperationStop{fill_in(texts.file_in_use, "name", file_name),
+                                "PermissionError: " + failure->detail};
+        case SaveErrorKind::PathNotFound:
+            throw OperationStop{texts.path_not_found};
+        case SaveErrorKind::General:
+            throw OperationStop{texts.unexpected, failure->detail};
     }
 }
 
@@ -114,13 +127,15 @@ void OutputFolder::save(const ResultWorkbook& workbook, const std::string& file_
 
 void OutputFolder::hold(const ResultWorkbook& workbook, const std::string& file_name) {
     WrittenFile written = workbook.save_pending(path(file_name));
-    if (const auto* failure = std::get_if<SaveError>(&written)) stop_on_save_failure(*failure, file_name, texts_);
+    if (const auto* failure = std::get_if<SaveError>(&written))
+        stop_on_save_failure(*failure, file_name, texts_);
     held_.emplace_back(std::move(std::get<std::unique_ptr<PendingFile>>(written)), file_name);
 }
 
 void OutputFolder::publish() {
     auto held = std::move(held_);
-    for (auto& [pending, file_name] : held) stop_on_save_failure(pending->commit(), file_name, texts_);
+    for (auto& [pending, file_name] : held)
+        stop_on_save_failure(pending->commit(), file_name, texts_);
 }
 
 std::string safe_file_name(const std::string& name) {
@@ -129,7 +144,8 @@ std::string safe_file_name(const std::string& name) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7F || QStringLiteral("<>:\"/\\|?*").contains(c))
             c = QLatin1Char('_');
     if (safe.startsWith(QLatin1Char('.'))) safe[0] = QLatin1Char('_');
-    for (qsizetype i = safe.size() - 1; i >= 0 && (safe[i] == QLatin1Char('.') || safe[i] == QLatin1Char(' ')); --i)
+    for (qsizetype i = safe.size() - 1;
+         i >= 0 && (safe[i] == QLatin1Char('.') || safe[i] == QLatin1Char(' ')); --i)
         safe[i] = QLatin1Char('_');
     if (is_device_name(safe)) safe += QLatin1Char('_');
     return safe.toStdString();
@@ -144,12 +160,14 @@ std::size_t file_name_units(const std::string& name) {
 }
 
 std::string fit_file_name(const std::string& stem, const std::string& extension) {
-    const std::size_t budget = kMaxFileNameUnits - std::min(kMaxFileNameUnits, file_name_units(extension));
+    const std::size_t budget =
+        kMaxFileNameUnits - std::min(kMaxFileNameUnits, file_name_units(extension));
     if (file_name_units(stem) <= budget) return stem;
     const std::u32string characters = q(stem).toStdU32String();
     std::string fitted;
     for (char32_t c : characters) {
-        const std::string next = fitted + QString::fromStdU32String(std::u32string(1, c)).toStdString();
+        const std::string next =
+            fitted + QString::fromStdU32String(std::u32string(1, c)).toStdString();
         if (file_name_units(next) > budget) break;
         fitted = next;
     }
@@ -163,7 +181,8 @@ bool RunFileNames::free(const std::string& file_name) const {
     return folder_.empty() || !QFileInfo::exists(QDir(q(folder_)).filePath(q(file_name)));
 }
 
-std::string RunFileNames::take(const std::string& stem, const std::string& extension, const std::string& suffixed) {
+std::string RunFileNames::take(const std::string& stem, const std::string& extension,
+                               const std::string& suffixed) {
     std::string name = stem + extension;
     if (!free(name)) {
         const std::string base = suffixed.empty() ? stem : suffixed;

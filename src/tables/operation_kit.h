@@ -39,7 +39,8 @@ void run_or_stop(Reporter& reporter, const std::function<void()>& body);
 //! the log could not be written.
 std::string without_log_reference(const std::string& message);
 
-//! The pattern with every "{field}" replaced by the value: fill_in("Файл {name}", "name", "a.xlsx").
+//! The pattern with every "{field}" replaced by the value: fill_in("Файл {name}", "name",
+//! "a.xlsx").
 std::string fill_in(std::string pattern, std::string_view field, std::string_view value);
 
 //! The local time as result file names carry it: "HH_mm_ss".
@@ -47,10 +48,12 @@ std::string run_time_stamp();
 
 //! The operation's own message for an input it cannot read, or, for a password-protected
 //! workbook, a message that says so and names the file.
-std::string unreadable_message(const ReadError& error, const std::string& path, const std::string& operation_text);
+std::string unreadable_message(const ReadError& error, const std::string& path,
+                               const std::string& operation_text);
 
 //! False, after logging it and showing `message`, when a tab's selection was never made.
-bool selections_made(Reporter& reporter, std::initializer_list<bool> made, const std::string& message);
+bool selections_made(Reporter& reporter, std::initializer_list<bool> made,
+                     const std::string& message);
 
 //! An operation's own texts for a save that fails.
 struct SaveFailureTexts {
@@ -68,7 +71,7 @@ void stop_on_save_failure(const std::optional<SaveError>& failure, const std::st
 
 //! The output folder a run writes into.
 class OutputFolder {
-public:
+  public:
     //! An empty folder (a cancelled dialog) ends the run with the path-not-found text: nothing
     //! is ever written outside a chosen folder.
     OutputFolder(const std::string& folder, SaveFailureTexts texts);
@@ -89,7 +92,7 @@ public:
     //! Puts the held workbooks in place, in the order they were held.
     void publish();
 
-private:
+  private:
     std::string folder_;
     SaveFailureTexts texts_;
     std::set<std::string> given_;  //!< fresh names given by this run, in lower case
@@ -114,15 +117,16 @@ std::string fit_file_name(const std::string& stem, const std::string& extension)
 //! given before in the run, or present in the folder, is not given again. Names are compared
 //! without regard to letter case, as Windows does.
 class RunFileNames {
-public:
+  public:
     //! `folder` is looked at for names already present; empty to look at none.
     explicit RunFileNames(std::string folder = {});
     //! "{stem}{extension}" when free; else the operation's own suffixed form
     //! "{suffixed}{extension}" (the stem when none is given), then "{suffixed}_2{extension}",
     //! "_3"… until one is free.
-    std::string take(const std::string& stem, const std::string& extension, const std::string& suffixed = {});
+    std::string take(const std::string& stem, const std::string& extension,
+                     const std::string& suffixed = {});
 
-private:
+  private:
     bool free(const std::string& file_name) const;
 
     std::string folder_;

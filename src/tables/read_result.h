@@ -20,7 +20,7 @@ inline constexpr const char* kPasswordProtectedDetail = "password-protected work
 //! A value read from a workbook, or why it could not be read.
 template <class T>
 class ReadResult {
-public:
+  public:
     ReadResult(T value) : data_(std::move(value)) {}
     ReadResult(ReadError error) : data_(std::move(error)) {}
 
@@ -34,7 +34,7 @@ public:
     const T* operator->() const { return &value(); }
     const ReadError& error() const { return std::get<1>(data_); }
 
-private:
+  private:
     std::variant<T, ReadError> data_;
 };
 

@@ -102,11 +102,22 @@ ColumnKind type_column(std::vector<Value>& values) {
     bool numeric = true, dates = true, booleans = true, all_whole = true, any_missing = false;
     for (const Value& v : values) {
         switch (v.kind()) {
-            case ValueKind::Missing: any_missing = true; break;
-            case ValueKind::Whole: dates = booleans = false; break;
-            case ValueKind::Fractional: dates = booleans = false; all_whole = false; break;
-            case ValueKind::DateTime: numeric = booleans = false; break;
-            case ValueKind::Boolean: numeric = dates = false; break;
+            case ValueKind::Missing:
+                any_missing = true;
+                break;
+            case ValueKind::Whole:
+                dates = booleans = false;
+                break;
+            case ValueKind::Fractional:
+                dates = booleans = false;
+                all_whole = false;
+                break;
+            case ValueKind::DateTime:
+                numeric = booleans = false;
+                break;
+            case ValueKind::Boolean:
+                numeric = dates = false;
+                break;
             case ValueKind::Text: {
                 dates = booleans = false;
                 if (!numeric) break;
@@ -115,7 +126,9 @@ ColumnKind type_column(std::vector<Value>& values) {
                 all_whole = all_whole && number.ok && number.number.kind() == ValueKind::Whole;
                 break;
             }
-            default: numeric = dates = booleans = false; break;
+            default:
+                numeric = dates = booleans = false;
+                break;
         }
     }
     if (numeric) {
@@ -134,8 +147,10 @@ ColumnKind type_column(std::vector<Value>& values) {
 ColumnKind kind_as_stored(const std::vector<Value>& values) {
     std::optional<ValueKind> only;
     for (const Value& v : values) {
-        if (!only) only = v.kind();
-        else if (*only != v.kind()) return ColumnKind::Mixed;
+        if (!only)
+            only = v.kind();
+        else if (*only != v.kind())
+            return ColumnKind::Mixed;
     }
     if (only == ValueKind::Whole || only == ValueKind::Fractional) return ColumnKind::Numeric;
     if (only == ValueKind::DateTime) return ColumnKind::DateTime;
@@ -146,8 +161,11 @@ ColumnKind kind_as_stored(const std::vector<Value>& values) {
 ColumnKind apply_mode(std::vector<Value>& values, const ReadOptions& options, const Value& name) {
     switch (options.mode) {
         case ReadMode::Text:
-        case ReadMode::TextKeepBlanks: to_text_values(values); return ColumnKind::Unspecified;
-        case ReadMode::Typed: return type_column(values);
+        case ReadMode::TextKeepBlanks:
+            to_text_values(values);
+            return ColumnKind::Unspecified;
+        case ReadMode::Typed:
+            return type_column(values);
         case ReadMode::TypedWithTextColumns: {
             const auto& names = options.text_columns;
             if (std::find(names.begin(), names.end(), name.to_text()) != names.end()) {
@@ -156,7 +174,8 @@ ColumnKind apply_mode(std::vector<Value>& values, const ReadOptions& options, co
             }
             return type_column(values);
         }
-        case ReadMode::TypedKeepBlanks: return kind_as_stored(values);
+        case ReadMode::TypedKeepBlanks:
+            return kind_as_stored(values);
     }
     return ColumnKind::Unspecified;
 }
@@ -207,7 +226,8 @@ ReadResult<Table> build_table(std::vector<CellEntry> cells, const ReadOptions& o
     }
     if (table_columns.empty()) {
         LabelLevel labels;
-        for (std::uint64_t r = 0; r < data_rows; ++r) labels.values.emplace_back(static_cast<std::int64_t>(r));
+        for (std::uint64_t r = 0; r < data_rows; ++r)
+            labels.values.emplace_back(static_cast<std::int64_t>(r));
         return Table({}, {std::move(labels)});
     }
     return Table(std::move(table_columns));

@@ -10,13 +10,14 @@ inline constexpr const char* kMessageTitle = "Сорнела Обработка 
 
 //! The message for a file or folder that cannot be found on saving, most often a path too long.
 inline constexpr const char* kMoveFilesMessage =
-    "Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема может быть\n в "
+    "Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема может быть\n "
+    "в "
     "слишком длинном пути к обрабатываемым файлам или конечной папке.";
 
 //! How an operation tells the user what happened: message boxes, shown one after another and
 //! each acknowledged before the operation goes on, and progress.
 class Reporter {
-public:
+  public:
     virtual ~Reporter() = default;
     virtual void error(const std::string& title, const std::string& text) = 0;
     virtual void info(const std::string& title, const std::string& text) = 0;

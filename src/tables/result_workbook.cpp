@@ -13,8 +13,8 @@ namespace sornela {
 
 namespace {
 
-using xlsx::XlsxFormats;
 using xlsx::write_cell;
+using xlsx::XlsxFormats;
 
 // Sheet names are compared without regard to letter case, Cyrillic included.
 std::string name_key(const std::string& name) {
@@ -26,7 +26,8 @@ std::optional<std::string> write_sheet(lxw_workbook* workbook, const ResultSheet
     lxw_worksheet* out = workbook_add_worksheet(workbook, sheet.name().c_str());
     if (out == nullptr) return "cannot add sheet " + sheet.name();
     for (const auto& [column, width] : sheet.column_widths())
-        worksheet_set_column(out, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column), width, nullptr);
+        worksheet_set_column(out, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column),
+                             width, nullptr);
     for (const MergedRange& m : sheet.merged()) {
         worksheet_merge_range(out, m.first_row, static_cast<lxw_col_t>(m.first_column), m.last_row,
                               static_cast<lxw_col_t>(m.last_column), "", nullptr);
@@ -34,8 +35,9 @@ std::optional<std::string> write_sheet(lxw_workbook* workbook, const ResultSheet
     const auto& rows = sheet.rows();
     for (std::size_t r = 0; r < rows.size(); ++r) {
         for (std::size_t c = 0; c < rows[r].size(); ++c) {
-            const lxw_error error = write_cell(out, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
-                                               rows[r][c].value, rows[r][c].style, formats);
+            const lxw_error error =
+                write_cell(out, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
+                           rows[r][c].value, rows[r][c].style, formats);
             if (error != LXW_NO_ERROR) return lxw_strerror(error);
         }
     }
@@ -77,7 +79,8 @@ void ResultSheet::delete_rows(std::uint32_t first, std::uint32_t count) {
 
 ResultWorkbook::ResultWorkbook() { sheets_.emplace_back(kDefaultSheet); }
 
-ResultSheet& ResultWorkbook::create_sheet(const std::string& name, std::optional<std::size_t> position) {
+ResultSheet& ResultWorkbook::create_sheet(const std::string& name,
+                                          std::optional<std::size_t> position) {
     if (has_sheet(name)) throw std::invalid_argument("sheet name taken: " + name);
     const std::size_t at = std::min(position.value_or(sheets_.size()), sheets_.size());
     return *sheets_.emplace(sheets_.begin() + static_cast<std::ptrdiff_t>(at), name);
@@ -109,15 +112,18 @@ int ResultWorkbook::add_style(const CellStyle& style) {
 }
 
 bool ResultWorkbook::has_merged_ranges() const {
-    return std::any_of(sheets_.begin(), sheets_.end(), [](const ResultSheet& s) { return !s.merged().empty(); });
+    return std::any_of(sheets_.begin(), sheets_.end(),
+                       [](const ResultSheet& s) { return !s.merged().empty(); });
 }
 
 std::optional<SaveError> ResultWorkbook::save(const std::string& path) const {
-    return save_atomically(path, [this](const std::string& temporary) { return write_to(temporary); });
+    return save_atomically(path,
+                           [this](const std::string& temporary) { return write_to(temporary); });
 }
 
 WrittenFile ResultWorkbook::save_pending(const std::string& path) const {
-    return write_pending(path, [this](const std::string& temporary) { return write_to(temporary); });
+    return write_pending(path,
+                         [this](const std::string& temporary) { return write_to(temporary); });
 }
 
 std::optional<std::string> ResultWorkbook::write_to(const std::string& path) const {

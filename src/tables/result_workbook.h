@@ -20,7 +20,7 @@ struct CellStyle {
     bool bold = false;
     std::optional<std::uint32_t> font_color;
     std::optional<std::uint32_t> fill_color;  //!< solid fill
-    bool border = false;                       //!< thin border on all sides
+    bool border = false;                      //!< thin border on all sides
     Align horizontal = Align::General;
     bool vertical_center = false;
     bool wrap = false;
@@ -40,7 +40,7 @@ struct MergedRange {
 
 //! One sheet of a result workbook, 0-based rows and columns.
 class ResultSheet {
-public:
+  public:
     explicit ResultSheet(std::string name) : name_(std::move(name)) {}
 
     const std::string& name() const { return name_; }
@@ -60,7 +60,7 @@ public:
     void merge(MergedRange range) { merged_.push_back(range); }
     const std::vector<MergedRange>& merged() const { return merged_; }
 
-private:
+  private:
     std::string name_;
     std::vector<std::vector<ResultCell>> rows_;
     std::map<std::uint32_t, double> widths_;
@@ -77,7 +77,7 @@ struct SaveError {
 
 //! A workbook built in memory and saved once. It starts with one empty sheet "Sheet".
 class ResultWorkbook {
-public:
+  public:
     static constexpr const char* kDefaultSheet = "Sheet";
 
     ResultWorkbook();
@@ -100,9 +100,10 @@ public:
     std::optional<SaveError> save(const std::string& path) const;
     //! Writes the file as `save` does, but leaves it under its temporary name until the
     //! returned pending file is committed.
-    std::variant<std::unique_ptr<PendingFile>, SaveError> save_pending(const std::string& path) const;
+    std::variant<std::unique_ptr<PendingFile>, SaveError> save_pending(
+        const std::string& path) const;
 
-private:
+  private:
     //! Writes the workbook to a path; the failure, if any, as text.
     std::optional<std::string> write_to(const std::string& path) const;
     bool has_merged_ranges() const;

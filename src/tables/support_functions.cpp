@@ -10,12 +10,15 @@ namespace {
 
 constexpr std::string_view kSheetNameForbidden = "[]'+()<> :\"?*|\\/";
 
-std::string lower(const std::string& text) { return QString::fromUtf8(text).toLower().toStdString(); }
+std::string lower(const std::string& text) {
+    return QString::fromUtf8(text).toLower().toStdString();
+}
 
 // Writes the parts of a level only where they differ from the previous position's part at
 // that level or where a higher level differs.
 template <class PartAt>
-std::vector<bool> shown_parts(std::size_t count, std::size_t levels, std::size_t level, PartAt part_at) {
+std::vector<bool> shown_parts(std::size_t count, std::size_t levels, std::size_t level,
+                              PartAt part_at) {
     std::vector<bool> shown(count, true);
     for (std::size_t i = 1; i < count; ++i) {
         bool same = true;
@@ -66,11 +69,12 @@ std::optional<ResultWorkbook> write_sheet_set(
     UniqueNames names({ResultWorkbook::kDefaultSheet});
     for (std::size_t p = 0; p < tables.size(); ++p) {
         const auto& [given, table] = tables[p];
-        const std::string name = rules.shorten_names ? names.take(shortened_sheet_name(given), p)
-                                                     : names.take(given, p);
+        const std::string name =
+            rules.shorten_names ? names.take(shortened_sheet_name(given), p) : names.take(given, p);
         ResultSheet& sheet = workbook.create_sheet(name, p);
         const std::uint32_t header_rows = table_to_rows(sheet, table, write_labels);
-        if (write_labels && rules.remove_label_name_row) remove_label_name_row(sheet, table, header_rows);
+        if (write_labels && rules.remove_label_name_row)
+            remove_label_name_row(sheet, table, header_rows);
         set_automatic_widths(sheet, rules.width_cap);
         if (highlight) highlight(workbook, *workbook.sheet(name), table);
     }
@@ -116,7 +120,8 @@ std::string UniqueNames::take(const std::string& made_name, std::size_t position
 std::uint32_t table_to_rows(ResultSheet& sheet, const Table& table, bool write_labels) {
     const std::size_t label_levels = write_labels ? table.labels().size() : 0;
     std::size_t name_levels = 1;
-    for (const Column& c : table.columns()) name_levels = std::max(name_levels, c.name_levels().size());
+    for (const Column& c : table.columns())
+        name_levels = std::max(name_levels, c.name_levels().size());
     const auto name_part = [&](std::size_t column, std::size_t level) -> Value {
         const auto& levels = table.column(column).name_levels();
         return level < levels.size() ? levels[level] : Value();
@@ -128,7 +133,8 @@ std::uint32_t table_to_rows(ResultSheet& sheet, const Table& table, bool write_l
             name_levels == 1 ? std::vector<bool>(table.column_count(), true)
                              : shown_parts(table.column_count(), name_levels, level, name_part);
         for (std::size_t c = 0; c < table.column_count(); ++c)
-            if (shown[c]) sheet.set(row, static_cast<std::uint32_t>(label_levels + c), name_part(c, level));
+            if (shown[c])
+                sheet.set(row, static_cast<std::uint32_t>(label_levels + c), name_part(c, level));
     }
     const std::uint32_t header_rows = row;
     if (write_labels) {
@@ -143,8 +149,9 @@ std::uint32_t table_to_rows(ResultSheet& sheet, const Table& table, bool write_l
     };
     std::vector<std::vector<bool>> labels_shown;
     for (std::size_t l = 0; l < label_levels; ++l)
-        labels_shown.push_back(label_levels == 1 ? std::vector<bool>(table.row_count(), true)
-                                                 : shown_parts(table.row_count(), label_levels, l, label_part));
+        labels_shown.push_back(label_levels == 1
+                                   ? std::vector<bool>(table.row_count(), true)
+                                   : shown_parts(table.row_count(), label_levels, l, label_part));
     for (std::size_t r = 0; r < table.row_count(); ++r, ++row) {
         for (std::size_t l = 0; l < label_levels; ++l)
             if (labels_shown[l][r]) sheet.set(row, static_cast<std::uint32_t>(l), label_part(r, l));
@@ -158,7 +165,8 @@ void set_automatic_widths(ResultSheet& sheet, std::optional<double> cap) {
     std::vector<std::size_t> longest(used_columns(sheet), 0);
     for (const auto& row : sheet.rows())
         for (std::size_t c = 0; c < row.size(); ++c)
-            if (row[c].value.is_text()) longest[c] = std::max(longest[c], text_length(row[c].value.text()));
+            if (row[c].value.is_text())
+                longest[c] = std::max(longest[c], text_length(row[c].value.text()));
     for (std::size_t c = 0; c < longest.size(); ++c) {
         double width = static_cast<double>(longest[c] + 2);
         if (cap && width > *cap) width = *cap;
@@ -185,31 +193,32 @@ ResultWorkbook write_df_to_excel(const SheetSet& tables, bool write_labels) {
 std::optional<ResultWorkbook> write_df_big_dct_to_excel(const SheetSet& tables, bool write_labels) {
     return write_sheet_set(tables, write_labels, {true, true, std::nullopt},
                            [](ResultWorkbook& workbook, ResultSheet& sheet, const Table& table) {
-                               highlight_rows_where(workbook, sheet,
-                                                    static_cast<std::uint32_t>(table.column_count() + 1),
-                                                    [](const std::vector<ResultCell>& row) {
-                                                        return text_form_contains(row, 0, "Итого");
-                                                    });
+                               highlight_rows_where(
+                                   workbook, sheet,
+                                   static_cast<std::uint32_t>(table.column_count() + 1),
+                                   [](const std::vector<ResultCell>& row) {
+                                       return text_form_contains(row, 0, "Итого");
+                                   });
                            });
 }
 
 std::optional<ResultWorkbook> write_df_highlighting_error_to_excel(const SheetSet& tables,
-                                                                    bool write_labels) {
-    return write_sheet_set(
-        tables, write_labels, {true, true, 40.0},
-        [](ResultWorkbook& workbook, ResultSheet& sheet, const Table& table) {
-            const std::size_t c = table.column_count();
-            highlight_rows_where(workbook, sheet, static_cast<std::uint32_t>(c),
-                                 [c](const std::vector<ResultCell>& row) {
-                                     for (std::size_t col = 1; col < c; ++col)
-                                         if (text_form_contains(row, col, "Ошибка")) return true;
-                                     return false;
-                                 });
-        });
+                                                                   bool write_labels) {
+    return write_sheet_set(tables, write_labels, {true, true, 40.0},
+                           [](ResultWorkbook& workbook, ResultSheet& sheet, const Table& table) {
+                               const std::size_t c = table.column_count();
+                               highlight_rows_where(
+                                   workbook, sheet, static_cast<std::uint32_t>(c),
+                                   [c](const std::vector<ResultCell>& row) {
+                                       for (std::size_t col = 1; col < c; ++col)
+                                           if (text_form_contains(row, col, "Ошибка")) return true;
+                                       return false;
+                                   });
+                           });
 }
 
 std::optional<ResultWorkbook> write_df_to_excel_error_prep_list(const SheetSet& tables,
-                                                                 bool write_labels) {
+                                                                bool write_labels) {
     return write_sheet_set(tables, write_labels, {false, true, 60.0}, nullptr);
 }
 

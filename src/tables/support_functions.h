@@ -27,10 +27,10 @@ std::optional<ResultWorkbook> write_df_big_dct_to_excel(const SheetSet& tables, 
 //! Shortened unique names, rows with "Ошибка" past the first column highlighted, widths capped
 //! at 40. Nothing for 253 or more tables.
 std::optional<ResultWorkbook> write_df_highlighting_error_to_excel(const SheetSet& tables,
-                                                                    bool write_labels);
+                                                                   bool write_labels);
 //! Names as given, widths capped at 60. Nothing for 253 or more tables.
 std::optional<ResultWorkbook> write_df_to_excel_error_prep_list(const SheetSet& tables,
-                                                                 bool write_labels);
+                                                                bool write_labels);
 //! Removes the sheets of these exact names; absent names are passed over.
 ResultWorkbook& del_sheet(ResultWorkbook& workbook, const std::vector<std::string>& names);
 
@@ -41,18 +41,17 @@ std::uint32_t table_to_rows(ResultSheet& sheet, const Table& table, bool write_l
 void set_automatic_widths(ResultSheet& sheet, std::optional<double> cap = std::nullopt);
 
 //! The first characters of a value with the characters a sheet name cannot hold replaced by "_".
-std::string shortened_sheet_name(const std::string& name,
-                                 std::size_t length = kSheetNameLength);
+std::string shortened_sheet_name(const std::string& name, std::size_t length = kSheetNameLength);
 
 //! Gives each value of a run a distinct sheet or file name: the made name, or the name followed
 //! by "_{position}" when that name (in lower case) was given before. A suffixed name that is
 //! itself taken gets suffixed again, so that no two names (nor a reserved one) coincide.
 class UniqueNames {
-public:
+  public:
     explicit UniqueNames(std::vector<std::string> reserved = {});
     std::string take(const std::string& made_name, std::size_t position);
 
-private:
+  private:
     std::vector<std::string> used_;
 };
 

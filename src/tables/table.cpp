@@ -36,8 +36,7 @@ std::vector<Value>& Column::mutable_values() {
     return *values_;
 }
 
-Table::Table(std::vector<Column> columns)
-    : Table(std::move(columns), {}) {}
+Table::Table(std::vector<Column> columns) : Table(std::move(columns), {}) {}
 
 Table::Table(std::vector<Column> columns, std::vector<LabelLevel> labels)
     : columns_(std::move(columns)), labels_(std::move(labels)) {

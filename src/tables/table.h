@@ -15,7 +15,7 @@ enum class ColumnKind { Unspecified, Numeric, DateTime, Boolean, Mixed };
 
 //! A named column. The values are shared between copies until one of them is changed.
 class Column {
-public:
+  public:
     Column(Value name, std::vector<Value> values, ColumnKind kind = ColumnKind::Unspecified);
     //! A column whose name has several levels (top level first), as grouped tables have.
     Column(std::vector<Value> name_levels, std::vector<Value> values,
@@ -34,7 +34,7 @@ public:
     const Value& operator[](std::size_t row) const { return (*values_)[row]; }
     std::size_t size() const { return values_->size(); }
 
-private:
+  private:
     std::vector<Value> name_levels_;
     std::shared_ptr<std::vector<Value>> values_;
     ColumnKind kind_;
@@ -48,7 +48,7 @@ struct LabelLevel {
 
 //! Ordered named columns of equal length with row labels (one or more levels).
 class Table {
-public:
+  public:
     Table() = default;
     //! Columns of equal length, labelled 0, 1, 2, ...
     explicit Table(std::vector<Column> columns);
@@ -83,7 +83,7 @@ public:
 
     void add_column(Column column);
 
-private:
+  private:
     std::vector<Column> columns_;
     std::vector<LabelLevel> labels_;
     std::size_t row_count_ = 0;

@@ -83,8 +83,8 @@ std::string format_fractional(double value) {
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
     char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                   std::chars_format::scientific);
+    auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     std::string_view sci(buffer, static_cast<std::size_t>(end - buffer));
     const bool negative = sci.front() == '-';
     if (negative) sci.remove_prefix(1);
@@ -131,8 +131,8 @@ std::string format_date_time(DateTime dt) {
     const std::int64_t days = floor_div(dt.micros, kMicrosPerDay);
     const CivilDate date = civil_from_days(days);
     char buffer[32];
-    const int n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d ", date.year, date.month,
-                                date.day);
+    const int n =
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d ", date.year, date.month, date.day);
     std::string out(buffer, static_cast<std::size_t>(n));
     append_clock(out, dt.micros - days * kMicrosPerDay);
     return out;
@@ -146,26 +146,40 @@ std::string format_time(TimeOfDay t) {
 
 std::string Value::to_text() const {
     switch (kind()) {
-        case ValueKind::Missing: return "nan";
-        case ValueKind::Text: return text();
-        case ValueKind::Whole: return std::to_string(whole());
-        case ValueKind::Fractional: return format_fractional(fractional());
-        case ValueKind::DateTime: return format_date_time(date_time());
-        case ValueKind::Time: return format_time(time());
-        case ValueKind::Boolean: return boolean() ? "True" : "False";
+        case ValueKind::Missing:
+            return "nan";
+        case ValueKind::Text:
+            return text();
+        case ValueKind::Whole:
+            return std::to_string(whole());
+        case ValueKind::Fractional:
+            return format_fractional(fractional());
+        case ValueKind::DateTime:
+            return format_date_time(date_time());
+        case ValueKind::Time:
+            return format_time(time());
+        case ValueKind::Boolean:
+            return boolean() ? "True" : "False";
     }
     return {};
 }
 
 const char* value_kind_name(ValueKind kind) {
     switch (kind) {
-        case ValueKind::Missing: return "missing";
-        case ValueKind::Text: return "text";
-        case ValueKind::Whole: return "int";
-        case ValueKind::Fractional: return "float";
-        case ValueKind::DateTime: return "datetime";
-        case ValueKind::Time: return "time";
-        case ValueKind::Boolean: return "bool";
+        case ValueKind::Missing:
+            return "missing";
+        case ValueKind::Text:
+            return "text";
+        case ValueKind::Whole:
+            return "int";
+        case ValueKind::Fractional:
+            return "float";
+        case ValueKind::DateTime:
+            return "datetime";
+        case ValueKind::Time:
+            return "time";
+        case ValueKind::Boolean:
+            return "bool";
     }
     return "";
 }

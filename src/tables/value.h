@@ -36,7 +36,7 @@ enum class ValueKind { Missing, Text, Whole, Fractional, DateTime, Time, Boolean
 
 //! One cell value. Texts are UTF-8.
 class Value {
-public:
+  public:
     Value() = default;
     Value(std::string text) : data_(std::move(text)) {}
     Value(const char* text) : data_(std::string(text)) {}
@@ -50,9 +50,7 @@ public:
     ValueKind kind() const { return static_cast<ValueKind>(data_.index()); }
     bool is_missing() const { return kind() == ValueKind::Missing; }
     bool is_text() const { return kind() == ValueKind::Text; }
-    bool is_number() const {
-        return kind() == ValueKind::Whole || kind() == ValueKind::Fractional;
-    }
+    bool is_number() const { return kind() == ValueKind::Whole || kind() == ValueKind::Fractional; }
 
     const std::string& text() const { return std::get<std::string>(data_); }
     std::int64_t whole() const { return std::get<std::int64_t>(data_); }
@@ -69,9 +67,10 @@ public:
     //! Same kind and same value.
     bool operator==(const Value& other) const { return data_ == other.data_; }
 
-private:
+  private:
     // Alternatives in the order of ValueKind.
-    std::variant<std::monostate, std::string, std::int64_t, double, DateTime, TimeOfDay, bool> data_;
+    std::variant<std::monostate, std::string, std::int64_t, double, DateTime, TimeOfDay, bool>
+        data_;
 };
 
 const char* value_kind_name(ValueKind kind);

@@ -1,18 +1,17 @@
 #include "tables/workbook.h"
 
 #include <QFile>
-#include <string_view>
-
 #include <algorithm>
 #include <exception>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "package/archive.h"
+#include "package/read_failure.h"
 #include "tables/error_log.h"
 #include "tables/xlsx/package.h"
-#include "package/read_failure.h"
 #include "tables/xlsx/shared_strings.h"
 #include "tables/xlsx/sheet_cells.h"
 #include "tables/xlsx/styles.h"
@@ -106,7 +105,8 @@ const SheetCells& Workbook::State::load_sheet(const xlsx::SheetEntry& entry) {
             shared_reader = std::thread([this, &shared_failure] {
                 try {
                     const package::Archive second = archive.reopen();
-                    shared_strings = xlsx::parse_shared_strings(second.read(info.shared_strings_part));
+                    shared_strings =
+                        xlsx::parse_shared_strings(second.read(info.shared_strings_part));
                 } catch (...) {
                     shared_failure = std::current_exception();
                 }
@@ -144,7 +144,8 @@ Workbook& Workbook::operator=(Workbook&&) noexcept = default;
 Workbook::~Workbook() = default;
 
 ReadResult<Workbook> Workbook::open(const std::string& path, FormulaReading formulas) {
-    auto result = guarded([&] { return open_bytes_checked(package::Archive::open_file(path), formulas); });
+    auto result =
+        guarded([&] { return open_bytes_checked(package::Archive::open_file(path), formulas); });
     if (!result && is_password_protected(path)) return read_failure(kPasswordProtectedDetail);
     return result;
 }
@@ -156,7 +157,8 @@ ReadResult<Workbook> Workbook::open_bytes(std::string bytes, FormulaReading form
 }
 
 Workbook Workbook::open_bytes_checked(package::Archive archive, FormulaReading formulas) {
-    auto state = std::make_unique<State>(State{std::move(archive), {}, {}, {}, {}, {}, {}, formulas});
+    auto state =
+        std::make_unique<State>(State{std::move(archive), {}, {}, {}, {}, {}, {}, formulas});
     state->info = xlsx::read_package_info(state->archive);
     for (const xlsx::SheetEntry& s : state->info.sheets) state->names.push_back(s.name);
     if (!state->info.styles_part.empty())

@@ -21,7 +21,7 @@ enum class FormulaReading { SavedResults, FormulaText };
 
 //! A sheet's stored cells (0-based row and column), sorted, each once.
 class SheetCells {
-public:
+  public:
     explicit SheetCells(std::vector<xlsx::CellEntry> cells);
 
     const std::vector<xlsx::CellEntry>& entries() const { return cells_; }
@@ -30,13 +30,13 @@ public:
     //! Hands the cells over, leaving this empty.
     std::vector<xlsx::CellEntry> release() { return std::move(cells_); }
 
-private:
+  private:
     std::vector<xlsx::CellEntry> cells_;
 };
 
 //! An opened workbook for reading sheets and cells; each sheet is parsed once, when first used.
 class Workbook {
-public:
+  public:
     //! Opens the workbook at a path (UTF-8). Fails as a read failure only.
     static ReadResult<Workbook> open(const std::string& path,
                                      FormulaReading formulas = FormulaReading::SavedResults);
@@ -59,7 +59,7 @@ public:
     ReadResult<std::vector<std::vector<Value>>> range(const std::string& sheet_name,
                                                       const std::string& address);
 
-private:
+  private:
     struct State;
     explicit Workbook(std::unique_ptr<State> state);
     static Workbook open_bytes_checked(package::Archive archive, FormulaReading formulas);

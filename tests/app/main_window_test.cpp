@@ -1,10 +1,11 @@
+#include "app/main_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QCheckBox>
 #include <QApplication>
 #include <QButtonGroup>
-#include <QRadioButton>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,19 +13,19 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <atomic>
 
-#include "app/diff_tab.h"
 #include "app/dates_tab.h"
 #include "app/declension_tab.h"
+#include "app/diff_tab.h"
 #include "app/entry_menu.h"
 #include "app/extract_tab.h"
 #include "app/join_tab.h"
 #include "app/list_tab.h"
-#include "app/main_window.h"
 #include "app/operation_runner.h"
 #include "app/report_tab.h"
 #include "app/split_tab.h"
@@ -38,7 +39,7 @@ namespace sornela::app {
 namespace {
 
 class RecordingPresenter : public MessagePresenter {
-public:
+  public:
     void present(BoxKind kind, const QString& title, const QString& text) override {
         const char* names[] = {"error", "info", "warning"};
         boxes.push_back(std::string(names[static_cast<int>(kind)]) + ": " + text.toStdString());
@@ -63,30 +64,35 @@ struct GeometryCase {
 class WindowSize : public ::testing::TestWithParam<GeometryCase> {};
 
 TEST_P(WindowSize, FollowsTheScreen) {
-    EXPECT_EQ(window_geometry(GetParam().screen_width, GetParam().screen_height), GetParam().expected);
+    EXPECT_EQ(window_geometry(GetParam().screen_width, GetParam().screen_height),
+              GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screens, WindowSize,
-    ::testing::Values(GeometryCase{1920, 1080, {336, 108, 1248, 864}},
-                      GeometryCase{1366, 768, {102, 77, 1161, 614}}, GeometryCase{800, 600, {0, 60, 800, 480}},
-                      GeometryCase{1919, 1080, {240, 108, 1439, 864}},
-                      GeometryCase{3840, 2160, {998, 216, 1843, 1728}},
-                      GeometryCase{2560, 1440, {525, 144, 1510, 1152}},
-                      GeometryCase{1600, 900, {200, 90, 1200, 720}}, GeometryCase{1280, 1024, {96, 102, 1088, 819}},
-                      GeometryCase{1024, 768, {77, 77, 870, 614}}));
+INSTANTIATE_TEST_SUITE_P(Screens, WindowSize,
+                         ::testing::Values(GeometryCase{1920, 1080, {336, 108, 1248, 864}},
+                                           GeometryCase{1366, 768, {102, 77, 1161, 614}},
+                                           GeometryCase{800, 600, {0, 60, 800, 480}},
+                                           GeometryCase{1919, 1080, {240, 108, 1439, 864}},
+                                           GeometryCase{3840, 2160, {998, 216, 1843, 1728}},
+                                           GeometryCase{2560, 1440, {525, 144, 1510, 1152}},
+                                           GeometryCase{1600, 900, {200, 90, 1200, 720}},
+                                           GeometryCase{1280, 1024, {96, 102, 1088, 819}},
+                                           GeometryCase{1024, 768, {77, 77, 870, 614}}));
 
 TEST(MainWindow, FourteenTabsInOrder) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
-    EXPECT_EQ(window.windowTitle().toStdString(), "Сорнела Обработка таблиц и создание документов ver 1.62");
+    EXPECT_EQ(window.windowTitle().toStdString(),
+              "Сорнела Обработка таблиц и создание документов ver 1.62");
     std::vector<std::string> captions;
-    for (int i = 0; i < window.notebook()->count(); ++i) captions.push_back(window.notebook()->tabText(i).toStdString());
+    for (int i = 0; i < window.notebook()->count(); ++i)
+        captions.push_back(window.notebook()->tabText(i).toStdString());
     EXPECT_EQ(captions, (std::vector<std::string>{
                             "Обработка\nсписка", "Разделение\n таблицы", "Создание\nдокументов",
-                            "Пакетное создание\nдокументов", "Обработка\nдат рождения", "Подсчет\nданных",
-                            "Слияние\n2 таблиц", "Извлечение\nданных", "Обработка\nотчетов", "Слияние\nфайлов",
-                            "Склонение ФИО\nпо падежам", "Разница\n2 таблиц", "Сводные\nтаблицы", "О ПРОГРАММЕ"}));
+                            "Пакетное создание\nдокументов", "Обработка\nдат рождения",
+                            "Подсчет\nданных", "Слияние\n2 таблиц", "Извлечение\nданных",
+                            "Обработка\nотчетов", "Слияние\nфайлов", "Склонение ФИО\nпо падежам",
+                            "Разница\n2 таблиц", "Сводные\nтаблицы", "О ПРОГРАММЕ"}));
 }
 
 TEST(MainWindow, EntryFieldsShareTheContextMenuAndCtrlA) {
@@ -98,8 +104,10 @@ TEST(MainWindow, EntryFieldsShareTheContextMenuAndCtrlA) {
     EXPECT_EQ(field->text().toStdString(), "0");
     QMenu* menu = window.entry_menu().menu_for(field);
     std::vector<std::string> items;
-    for (QAction* action : menu->actions()) items.push_back(action->isSeparator() ? "---" : action->text().toStdString());
-    EXPECT_EQ(items, (std::vector<std::string>{"Вырезать", "Копировать", "Вставить", "---", "Выбрать все"}));
+    for (QAction* action : menu->actions())
+        items.push_back(action->isSeparator() ? "---" : action->text().toStdString());
+    EXPECT_EQ(items, (std::vector<std::string>{"Вырезать", "Копировать", "Вставить", "---",
+                                               "Выбрать все"}));
     EXPECT_FALSE(menu->isTearOffEnabled());
 
     field->setText(QStringLiteral("12"));
@@ -122,9 +130,11 @@ TEST(MainWindow, ActionWithoutSelectionsShowsTheChooseMessage) {
     split->column_entry()->setText(QStringLiteral("1"));
     split->action()->click();
     wait_until_idle(window.runner());
-    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{
-                                   "error: Выберите файлы с данными и папку куда будет генерироваться файл"}));
-    EXPECT_EQ(presenter.titles, (std::vector<std::string>{"Сорнела Обработка таблиц и создание документов"}));
+    EXPECT_EQ(presenter.boxes,
+              (std::vector<std::string>{
+                  "error: Выберите файлы с данными и папку куда будет генерироваться файл"}));
+    EXPECT_EQ(presenter.titles,
+              (std::vector<std::string>{"Сорнела Обработка таблиц и создание документов"}));
 }
 
 struct ChooseCase {
@@ -139,7 +149,9 @@ TEST_P(OperationTabs, AskForTheirSelections) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
     QPushButton* action = nullptr;
-    for (QPushButton* b : window.notebook()->widget(GetParam().tab)->findChildren<QPushButton*>(QStringLiteral("action")))
+    for (QPushButton* b : window.notebook()
+                              ->widget(GetParam().tab)
+                              ->findChildren<QPushButton*>(QStringLiteral("action")))
         action = b;
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->text().toStdString(), GetParam().action);
@@ -150,19 +162,23 @@ TEST_P(OperationTabs, AskForTheirSelections) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tabs, OperationTabs,
-    ::testing::Values(ChooseCase{0, "3) Выполнить обработку",
-                                 "error: Выберите файл с данными и папку куда будет генерироваться файл"},
-                      ChooseCase{2, "6) Создать документ(ы)",
-                                 "error: Выберите шаблон,файл с данными и папку куда будут генерироваться файлы"},
-                      ChooseCase{3, "5) Создать документ(ы)",
-                                 "error: Выберите папку с шаблонами,файл с данными и папку куда будут генерироваться файлы"},
-                      ChooseCase{10, "4) Произвести склонение \nпо падежам",
-                                 "error: Выберите файлы с данными и папку куда будет генерироваться файл"},
-                      ChooseCase{7, "4) Подсчитать",
-                                 "error: Выберите параметры ,папку или файл с данными и папку куда будут генерироваться файлы"},
-                      ChooseCase{8, "4) Обработать отчеты",
-                                 "error: Выберите файл с параметрами , папку с отчетами и папку куда будет генерироваться "
-                                 "результат"}));
+    ::testing::Values(
+        ChooseCase{0, "3) Выполнить обработку",
+                   "error: Выберите файл с данными и папку куда будет генерироваться файл"},
+        ChooseCase{2, "6) Создать документ(ы)",
+                   "error: Выберите шаблон,файл с данными и папку куда будут генерироваться файлы"},
+        ChooseCase{3, "5) Создать документ(ы)",
+                   "error: Выберите папку с шаблонами,файл с данными и папку куда будут "
+                   "генерироваться файлы"},
+        ChooseCase{10, "4) Произвести склонение \nпо падежам",
+                   "error: Выберите файлы с данными и папку куда будет генерироваться файл"},
+        ChooseCase{7, "4) Подсчитать",
+                   "error: Выберите параметры ,папку или файл с данными и папку куда будут "
+                   "генерироваться файлы"},
+        ChooseCase{8, "4) Обработать отчеты",
+                   "error: Выберите файл с параметрами , папку с отчетами и папку куда будет "
+                   "генерироваться "
+                   "результат"}));
 
 TEST(MainWindow, CancelledDialogCountsAsChosen) {
     RecordingPresenter presenter;
@@ -173,17 +189,20 @@ TEST(MainWindow, CancelledDialogCountsAsChosen) {
     split->column_entry()->setText(QStringLiteral("1"));
     split->action()->click();
     wait_until_idle(window.runner());
-    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{"error: Не удалось обработать файл. Возможно файл поврежден"}));
+    EXPECT_EQ(
+        presenter.boxes,
+        (std::vector<std::string>{"error: Не удалось обработать файл. Возможно файл поврежден"}));
 }
 
 TEST(MainWindow, SplitRunsOffTheGuiThreadWithProgress) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
-    const std::string book = testing::WorkbookFixture()
-        .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Пол</t></is></c></row>
+    const std::string book =
+        testing::WorkbookFixture()
+            .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Пол</t></is></c></row>
             <row r="2"><c r="A2" t="inlineStr"><is><t>М</t></is></c></row>
             <row r="3"><c r="A3" t="inlineStr"><is><t>Ж</t></is></c></row>)")
-        .save("пол.xlsx");
+            .save("пол.xlsx");
     const QString folder = QString::fromStdString(testing::test_folder());
     auto* split = qobject_cast<SplitTab*>(window.notebook()->widget(1));
     split->set_file(QString::fromStdString(book));
@@ -202,11 +221,12 @@ TEST(MainWindow, SplitRunsOffTheGuiThreadWithProgress) {
 TEST(ListTab, PassesItsOptionsToTheRun) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
-    const std::string book = testing::WorkbookFixture()
-        .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>ФИО</t></is></c></row>
+    const std::string book =
+        testing::WorkbookFixture()
+            .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>ФИО</t></is></c></row>
             <row r="2"><c r="A2" t="inlineStr"><is><t>Иванoв</t></is></c></row>
             <row r="3"><c r="A3" t="inlineStr"><is><t>Иванoв</t></is></c></row>)")
-        .save("список.xlsx");
+            .save("список.xlsx");
     const QString folder = QString::fromStdString(testing::test_folder() + "/вкладка списка");
     QDir().mkpath(folder);
     auto* list = qobject_cast<ListTab*>(window.notebook()->widget(0));
@@ -222,7 +242,9 @@ TEST(ListTab, PassesItsOptionsToTheRun) {
     EXPECT_EQ(presenter.boxes, (std::vector<std::string>{"info: Данные успешно обработаны"}));
     const QDir out(folder);
     EXPECT_EQ(out.entryList({QStringLiteral("Дубликаты в каждой колонке *.xlsx")}).size(), 0);
-    EXPECT_EQ(out.entryList({QStringLiteral("Смешения русских и английских букв в словах *.xlsx")}).size(), 1);
+    EXPECT_EQ(out.entryList({QStringLiteral("Смешения русских и английских букв в словах *.xlsx")})
+                  .size(),
+              1);
     EXPECT_EQ(out.entryList({QStringLiteral("Дубли по нескольким колонкам *.xlsx")}).size(), 1);
     EXPECT_TRUE(out.exists(QStringLiteral("Ошибки список.xlsx")));
 }
@@ -237,18 +259,21 @@ TEST(DiffTab, PassesItsSheetNamesAndFilesToTheRun) {
     EXPECT_TRUE(tab->first_sheet_entry()->text().isEmpty());
     tab->action()->click();
     wait_until_idle(window.runner());
-    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{
-                                   "error: Выберите файлы с данными и папку куда будет генерироваться файл"}));
+    EXPECT_EQ(presenter.boxes,
+              (std::vector<std::string>{
+                  "error: Выберите файлы с данными и папку куда будет генерироваться файл"}));
 
     presenter.boxes.clear();
-    const std::string first = testing::WorkbookFixture()
-        .sheet("Было", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Сумма</t></is></c></row>
+    const std::string first =
+        testing::WorkbookFixture()
+            .sheet("Было", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Сумма</t></is></c></row>
             <row r="2"><c r="A2"><v>200</v></c></row>)")
-        .save("было.xlsx");
-    const std::string second = testing::WorkbookFixture()
-        .sheet("Стало", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Сумма</t></is></c></row>
+            .save("было.xlsx");
+    const std::string second =
+        testing::WorkbookFixture()
+            .sheet("Стало", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Сумма</t></is></c></row>
             <row r="2"><c r="A2"><v>50</v></c></row>)")
-        .save("стало.xlsx");
+            .save("стало.xlsx");
     const QString folder = QString::fromStdString(testing::test_folder() + "/вкладка разницы");
     QDir().mkpath(folder);
     tab->set_first_file(QString::fromStdString(first));
@@ -259,16 +284,18 @@ TEST(DiffTab, PassesItsSheetNamesAndFilesToTheRun) {
     tab->action()->click();
     wait_until_idle(window.runner());
     EXPECT_EQ(presenter.boxes, (std::vector<std::string>{"info: Таблицы успешно обработаны"}));
-    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("Разница между 2 таблицами *.xlsx")}).size(), 1);
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("Разница между 2 таблицами *.xlsx")}).size(),
+              1);
 }
 
 TEST(DeclensionTab, RunsTheDeclensionOfItsColumn) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
-    const std::string book = testing::WorkbookFixture()
-        .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>ФИО</t></is></c></row>
+    const std::string book =
+        testing::WorkbookFixture()
+            .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>ФИО</t></is></c></row>
             <row r="2"><c r="A2" t="inlineStr"><is><t>Иванов Иван Иванович</t></is></c></row>)")
-        .save("склонение.xlsx");
+            .save("склонение.xlsx");
     const QString folder = QString::fromStdString(testing::test_folder() + "/вкладка склонения");
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
@@ -287,11 +314,14 @@ TEST(DeclensionTab, RunsTheDeclensionOfItsColumn) {
 // A form with 3 in A1 on the sheet "Анкета", and parameters that name it by `address`.
 std::string one_form_and_its_params(const std::string& folder, const std::string& address) {
     QDir().mkpath(QString::fromStdString(testing::test_folder() + "/" + folder));
-    testing::WorkbookFixture().sheet("Анкета", R"(<row r="1"><c r="A1"><v>3</v></c></row>)").save(folder + "/форма.xlsx");
+    testing::WorkbookFixture()
+        .sheet("Анкета", R"(<row r="1"><c r="A1"><v>3</v></c></row>)")
+        .save(folder + "/форма.xlsx");
     return testing::WorkbookFixture()
-        .sheet("Параметры", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Показатель</t></is></c></row>
-            <row r="2"><c r="A2" t="inlineStr"><is><t>Итог</t></is></c><c r="B2" t="inlineStr"><is><t>)" + address +
-                                R"(</t></is></c><c r="C2"><v>1</v></c></row>)")
+        .sheet("Параметры",
+               R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Показатель</t></is></c></row>
+            <row r="2"><c r="A2" t="inlineStr"><is><t>Итог</t></is></c><c r="B2" t="inlineStr"><is><t>)" +
+                   address + R"(</t></is></c><c r="C2"><v>1</v></c></row>)")
         .save("параметры.xlsx");
 }
 
@@ -309,7 +339,8 @@ TEST(ExtractTab, RunsTheExtractionWithItsOption) {
     tab->action()->click();
     wait_until_idle(window.runner());
     EXPECT_EQ(presenter.boxes,
-              (std::vector<std::string>{"info: Обработка файлов успешно завершена!\nОбработано файлов:  1 из 1"}));
+              (std::vector<std::string>{
+                  "info: Обработка файлов успешно завершена!\nОбработано файлов:  1 из 1"}));
     EXPECT_EQ(QDir(out).entryList({QStringLiteral("Подсчет текстовых значений *.xlsx")}).size(), 1);
 }
 
@@ -333,8 +364,9 @@ TEST(ReportTab, RunsTheSummationFromInsideItsFrame) {
     tab->set_end_folder(out);
     tab->action()->click();
     wait_until_idle(window.runner());
-    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{"error: Выберите разные папки в качестве исходной и конечной",
-                                                         "info: Подсчет данных завершен!!!"}));
+    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{
+                                   "error: Выберите разные папки в качестве исходной и конечной",
+                                   "info: Подсчет данных завершен!!!"}));
     EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.xlsx")}).size(), 3);
 }
 
@@ -343,20 +375,24 @@ TEST(StatTab, BothButtonsAskForTheSelectionsThenRunTheirOperations) {
     MainWindow window(&presenter);
     auto* tab = qobject_cast<StatTab*>(window.notebook()->widget(5));
     ASSERT_NE(tab, nullptr);
-    EXPECT_EQ(tab->counts_action()->text().toStdString(), "Подсчитать количество по категориям\nдля всех колонок");
-    EXPECT_EQ(tab->statistics_action()->text().toStdString(), "Подсчитать базовую статистику\nдля всех колонок");
+    EXPECT_EQ(tab->counts_action()->text().toStdString(),
+              "Подсчитать количество по категориям\nдля всех колонок");
+    EXPECT_EQ(tab->statistics_action()->text().toStdString(),
+              "Подсчитать базовую статистику\nдля всех колонок");
     for (QPushButton* action : {tab->counts_action(), tab->statistics_action()}) {
         action->click();
         wait_until_idle(window.runner());
     }
-    const std::string choose = "error: Выберите файл с данными и папку куда будет генерироваться файл";
+    const std::string choose =
+        "error: Выберите файл с данными и папку куда будет генерироваться файл";
     EXPECT_EQ(presenter.boxes, (std::vector<std::string>{choose, choose}));
 
     presenter.boxes.clear();
-    const std::string book = testing::WorkbookFixture()
-        .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Пол</t></is></c></row>
+    const std::string book =
+        testing::WorkbookFixture()
+            .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Пол</t></is></c></row>
             <row r="2"><c r="A2" t="inlineStr"><is><t>М</t></is></c></row>)")
-        .save("подсчет.xlsx");
+            .save("подсчет.xlsx");
     const QString folder = QString::fromStdString(testing::test_folder() + "/вкладка подсчета");
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
@@ -366,10 +402,17 @@ TEST(StatTab, BothButtonsAskForTheSelectionsThenRunTheirOperations) {
         action->click();
         wait_until_idle(window.runner());
     }
-    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{"info: Данные успешно обработаны", "info: Данные успешно обработаны"}));
+    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{"info: Данные успешно обработаны",
+                                                         "info: Данные успешно обработаны"}));
     const QDir out(folder);
-    EXPECT_EQ(out.entryList({QStringLiteral("Подсчет частоты значений для всех колонок таблицы от *.xlsx")}).size(), 1);
-    EXPECT_EQ(out.entryList({QStringLiteral("Подсчет базовых статистик для всех колонок таблицы от *.xlsx")}).size(), 1);
+    EXPECT_EQ(out.entryList({QStringLiteral(
+                                "Подсчет частоты значений для всех колонок таблицы от *.xlsx")})
+                  .size(),
+              1);
+    EXPECT_EQ(out.entryList({QStringLiteral(
+                                "Подсчет базовых статистик для всех колонок таблицы от *.xlsx")})
+                  .size(),
+              1);
 }
 
 TEST(SvodTab, PassesItsEntriesAsTyped) {
@@ -381,13 +424,17 @@ TEST(SvodTab, PassesItsEntriesAsTyped) {
     tab->action()->click();
     wait_until_idle(window.runner());
     EXPECT_EQ(presenter.boxes,
-              (std::vector<std::string>{"error: Выберите файлы с данными и папку куда будет генерироваться файл"}));
+              (std::vector<std::string>{
+                  "error: Выберите файлы с данными и папку куда будет генерироваться файл"}));
 
     presenter.boxes.clear();
-    const std::string book = testing::WorkbookFixture()
-        .sheet("Данные", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Пол</t></is></c><c r="B1" t="inlineStr"><is><t>Балл</t></is></c></row>
+    const std::string book =
+        testing::WorkbookFixture()
+            .sheet(
+                "Данные",
+                R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Пол</t></is></c><c r="B1" t="inlineStr"><is><t>Балл</t></is></c></row>
             <row r="2"><c r="A2" t="inlineStr"><is><t>М</t></is></c><c r="B2"><v>5</v></c></row>)")
-        .save("сводные.xlsx");
+            .save("сводные.xlsx");
     const QString folder = QString::fromStdString(testing::test_folder() + "/вкладка сводных");
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
@@ -415,9 +462,11 @@ TEST(OperationRunner, OneOperationAtATimeAndBoxesInOrder) {
     EXPECT_FALSE(runner.run([](Reporter&) {}));
     release = true;
     wait_until_idle(runner);
-    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{
-                                   "warning: первое", "error: второе",
-                                   "error: Возникла непредвиденная ошибка.\nПодробности записаны в файл error.log"}));
+    EXPECT_EQ(
+        presenter.boxes,
+        (std::vector<std::string>{
+            "warning: первое", "error: второе",
+            "error: Возникла непредвиденная ошибка.\nПодробности записаны в файл error.log"}));
 }
 
 TEST(AboutTab, EveryPressOpensAnotherViewer) {
@@ -430,7 +479,8 @@ TEST(AboutTab, EveryPressOpensAnotherViewer) {
     ASSERT_NE(license, nullptr);
     const auto viewers = [] {
         int n = 0;
-        for (QWidget* w : QApplication::topLevelWidgets()) n += w->isVisible() && w->windowTitle() == QStringLiteral("Лицензия");
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += w->isVisible() && w->windowTitle() == QStringLiteral("Лицензия");
         return n;
     };
     const int before = viewers();
@@ -452,12 +502,15 @@ TEST(DatesTab, PassesItsEntriesToTheRun) {
     dates->action()->click();
     wait_until_idle(window.runner());
     EXPECT_EQ(presenter.boxes,
-              (std::vector<std::string>{"error: Выберите файл с данными и папку куда будет генерироваться файл"}));
+              (std::vector<std::string>{
+                  "error: Выберите файл с данными и папку куда будет генерироваться файл"}));
 
-    const std::string book = testing::WorkbookFixture()
-        .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Дата рождения</t></is></c></row>
+    const std::string book =
+        testing::WorkbookFixture()
+            .sheet("Лист1",
+                   R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Дата рождения</t></is></c></row>
             <row r="2"><c r="A2" t="inlineStr"><is><t>26.12.2006</t></is></c></row>)")
-        .save("рождения.xlsx");
+            .save("рождения.xlsx");
     const QString folder = QString::fromStdString(testing::test_folder() + "/вкладка дат");
     QDir().mkpath(folder);
     dates->set_file(QString::fromStdString(book));
@@ -468,7 +521,11 @@ TEST(DatesTab, PassesItsEntriesToTheRun) {
     dates->action()->click();
     wait_until_idle(window.runner());
     EXPECT_EQ(presenter.boxes, (std::vector<std::string>{"info: Данные успешно обработаны"}));
-    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("Результат обработки колонки Дата_рождения от *.xlsx")}).size(), 1);
+    EXPECT_EQ(
+        QDir(folder)
+            .entryList({QStringLiteral("Результат обработки колонки Дата_рождения от *.xlsx")})
+            .size(),
+        1);
 }
 
 TEST(UnionTab, RefusesTheParameterFileOutsideVariantVAndRunsTheMerge) {
@@ -480,11 +537,13 @@ TEST(UnionTab, RefusesTheParameterFileOutsideVariantVAndRunsTheMerge) {
     EXPECT_EQ(tab->skip_rows_entry()->text().toStdString(), "");
     tab->params_button()->click();
     wait_until_idle(window.runner());
-    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{"error: Выберите вариант слияния В и попробуйте снова "}));
+    EXPECT_EQ(presenter.boxes,
+              (std::vector<std::string>{"error: Выберите вариант слияния В и попробуйте снова "}));
 
-    const std::string reference = testing::WorkbookFixture()
-        .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Школа</t></is></c></row>)")
-        .save("эталон.xlsx");
+    const std::string reference =
+        testing::WorkbookFixture()
+            .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Школа</t></is></c></row>)")
+            .save("эталон.xlsx");
     const QString data = QString::fromStdString(testing::test_folder() + "/данные слияния");
     const QString folder = QString::fromStdString(testing::test_folder() + "/вкладка слияния");
     QDir().mkpath(data);
@@ -497,15 +556,21 @@ TEST(UnionTab, RefusesTheParameterFileOutsideVariantVAndRunsTheMerge) {
     tab->action()->click();
     wait_until_idle(window.runner());
     EXPECT_EQ(presenter.boxes.back(), "info: Создание общей таблицы успешно завершено!!!");
-    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("Слияние по варианту Б Общая таблица от *.xlsx")}).size(), 1);
-    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("Слияние по варианту Б Ошибки от *.xlsx")}).size(), 1);
+    EXPECT_EQ(QDir(folder)
+                  .entryList({QStringLiteral("Слияние по варианту Б Общая таблица от *.xlsx")})
+                  .size(),
+              1);
+    EXPECT_EQ(
+        QDir(folder).entryList({QStringLiteral("Слияние по варианту Б Ошибки от *.xlsx")}).size(),
+        1);
 
     // Variant В without a parameter file is a selection never made.
     tab->variant()->button(2)->setChecked(true);
     tab->action()->click();
     wait_until_idle(window.runner());
-    EXPECT_EQ(presenter.boxes.back(),
-              "error: Выберите папку с файлами,эталонный файл и папку куда будут генерироваться файлы");
+    EXPECT_EQ(
+        presenter.boxes.back(),
+        "error: Выберите папку с файлами,эталонный файл и папку куда будут генерироваться файлы");
 }
 
 TEST(JoinTab, RunsTheJoinWithItsSelectionsAndSheetNames) {
@@ -516,19 +581,22 @@ TEST(JoinTab, RunsTheJoinWithItsSelectionsAndSheetNames) {
     EXPECT_EQ(join->action()->text().toStdString(), "7) Произвести слияние\nтаблиц");
     join->action()->click();
     wait_until_idle(window.runner());
-    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{
-                                   "error: Выберите файлы с данными и папку куда будет генерироваться файл"}));
+    EXPECT_EQ(presenter.boxes,
+              (std::vector<std::string>{
+                  "error: Выберите файлы с данными и папку куда будет генерироваться файл"}));
     presenter.boxes.clear();
 
-    const std::string parameters = testing::WorkbookFixture()
-        .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Первая</t></is></c>
+    const std::string parameters =
+        testing::WorkbookFixture()
+            .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Первая</t></is></c>
             <c r="B1" t="inlineStr"><is><t>Вторая</t></is></c></row>
             <row r="2"><c r="A2"><v>1</v></c><c r="B2"><v>1</v></c></row>)")
-        .save("параметры слияния.xlsx");
-    const std::string table = testing::WorkbookFixture()
-        .sheet("Клиенты", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>ФИО</t></is></c></row>
+            .save("параметры слияния.xlsx");
+    const std::string table =
+        testing::WorkbookFixture()
+            .sheet("Клиенты", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>ФИО</t></is></c></row>
             <row r="2"><c r="A2" t="inlineStr"><is><t>Иванов</t></is></c></row>)")
-        .save("клиенты.xlsx");
+            .save("клиенты.xlsx");
     const QString folder = QString::fromStdString(testing::test_folder() + "/вкладка слияния");
     QDir().mkpath(folder);
     join->set_parameters(QString::fromStdString(parameters));
@@ -539,9 +607,10 @@ TEST(JoinTab, RunsTheJoinWithItsSelectionsAndSheetNames) {
     join->second_sheet_entry()->setText(QStringLiteral("Клиенты "));  // passed as typed
     join->action()->click();
     wait_until_idle(window.runner());
-    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{
-                                   "error: Во втором файле нет листа с таким названием!\nПроверьте написание "
-                                   "названия листа"}));
+    EXPECT_EQ(presenter.boxes,
+              (std::vector<std::string>{
+                  "error: Во втором файле нет листа с таким названием!\nПроверьте написание "
+                  "названия листа"}));
     presenter.boxes.clear();
     join->second_sheet_entry()->setText(QStringLiteral("Клиенты"));
     join->action()->click();

@@ -23,15 +23,17 @@ CliRun run_in(const QString& folder, const QStringList& arguments) {
     process.waitForFinished(60000);
     QFile log(folder + QStringLiteral("/error.log"));
     log.open(QIODevice::ReadOnly);
-    return {process.exitCode(), process.readAllStandardOutput().toStdString(), log.readAll().toStdString()};
+    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
+            log.readAll().toStdString()};
 }
 
 QString book() {
-    return QString::fromStdString(testing::WorkbookFixture()
-        .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Пол</t></is></c></row>
+    return QString::fromStdString(
+        testing::WorkbookFixture()
+            .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Пол</t></is></c></row>
             <row r="2"><c r="A2" t="inlineStr"><is><t>М</t></is></c></row>
             <row r="3"><c r="A3" t="inlineStr"><is><t>Ж</t></is></c></row>)")
-        .save("пол.xlsx"));
+            .save("пол.xlsx"));
 }
 
 QString folder() {
@@ -46,8 +48,9 @@ TEST(CliOperations, SplitTablePrintsItsBoxesAndWritesFiles) {
     const CliRun run = run_in(out, {QStringLiteral("split_table"), book(), QStringLiteral(" 1 "),
                                     QStringLiteral("1"), out});
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.out, "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
-                       "\"text\": \"Разделение таблицы завершено!\"}\n");
+    EXPECT_EQ(run.out,
+              "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
+              "\"text\": \"Разделение таблицы завершено!\"}\n");
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("/М.xlsx")));
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("/Ж.xlsx")));
     EXPECT_EQ(run.log, "");
@@ -58,9 +61,11 @@ TEST(CliOperations, ErrorBoxesExitWithOneAndAreLogged) {
     const CliRun run = run_in(out, {QStringLiteral("split_table"), book(), QStringLiteral("первая"),
                                     QStringLiteral("0"), out});
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.out, "{\"box\": \"error\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
-                       "\"text\": \"Введите целое числа начиная с 1 !!!\"}\n");
-    EXPECT_NE(run.log.find(" - split_table - ERROR - processing_split_table: "), std::string::npos) << run.log;
+    EXPECT_EQ(run.out,
+              "{\"box\": \"error\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
+              "\"text\": \"Введите целое числа начиная с 1 !!!\"}\n");
+    EXPECT_NE(run.log.find(" - split_table - ERROR - processing_split_table: "), std::string::npos)
+        << run.log;
     EXPECT_NE(run.log.find(" - AN ERROR HAS OCCURRED\n"), std::string::npos) << run.log;
 }
 
@@ -68,80 +73,99 @@ TEST(CliOperations, GenerateDocsFromTemplate) {
     const QString out = folder();
     const QString templ = QString::fromStdString(testing::write_file(
         "шаблон.docx", testing::docx_bytes("<w:p><w:r><w:t>{{Пол}}</w:t></w:r></w:p>")));
-    const CliRun run = run_in(out, {QStringLiteral("generate_docs_from_template"), templ, book(), QStringLiteral("Пол"),
-                                    QStringLiteral("Анкета"), out, QString(), QStringLiteral("No"), QStringLiteral("No"),
-                                    QStringLiteral("No"), QStringLiteral("No"), QString(), QStringLiteral("No")});
+    const CliRun run = run_in(
+        out, {QStringLiteral("generate_docs_from_template"), templ, book(), QStringLiteral("Пол"),
+              QStringLiteral("Анкета"), out, QString(), QStringLiteral("No"), QStringLiteral("No"),
+              QStringLiteral("No"), QStringLiteral("No"), QString(), QStringLiteral("No")});
     EXPECT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_EQ(run.out, "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
-                       "\"text\": \"Создание документов завершено!\"}\n");
+    EXPECT_EQ(run.out,
+              "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
+              "\"text\": \"Создание документов завершено!\"}\n");
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("/Анкета М.docx")));
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("/Анкета Ж.docx")));
-    EXPECT_EQ(run_in(out, {QStringLiteral("generate_docs_from_template"), templ, book(), QStringLiteral("Пол"),
-                           QStringLiteral("Анкета"), out, QString(), QStringLiteral("да"), QStringLiteral("No"),
-                           QStringLiteral("No"), QStringLiteral("No"), QString(), QStringLiteral("No")})
+    EXPECT_EQ(run_in(out, {QStringLiteral("generate_docs_from_template"), templ, book(),
+                           QStringLiteral("Пол"), QStringLiteral("Анкета"), out, QString(),
+                           QStringLiteral("да"), QStringLiteral("No"), QStringLiteral("No"),
+                           QStringLiteral("No"), QString(), QStringLiteral("No")})
                   .exit_code,
               2);
 }
 
 TEST(CliOperations, BatchDocuments) {
     const QString out = folder();
-    const QString templates = QString::fromStdString(testing::test_folder()) + QStringLiteral("/шаблоны");
+    const QString templates =
+        QString::fromStdString(testing::test_folder()) + QStringLiteral("/шаблоны");
     QDir().mkpath(templates);
     QFile templ(templates + QStringLiteral("/Анкета раздельный.docx"));
     templ.open(QIODevice::WriteOnly);
-    const std::string bytes = testing::docx_bytes("<w:p><w:r><w:t>{{Пол}} {{Город}}</w:t></w:r></w:p>");
+    const std::string bytes =
+        testing::docx_bytes("<w:p><w:r><w:t>{{Пол}} {{Город}}</w:t></w:r></w:p>");
     templ.write(bytes.data(), static_cast<qint64>(bytes.size()));
     templ.close();
-    const QString data = QString::fromStdString(testing::WorkbookFixture()
-        .sheet("Константы", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Имя</t></is></c></row>
+    const QString data = QString::fromStdString(
+        testing::WorkbookFixture()
+            .sheet("Константы", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Имя</t></is></c></row>
             <row r="2"><c r="A2" t="inlineStr"><is><t>Город</t></is></c><c r="B2" t="inlineStr"><is><t>Омск</t></is></c></row>)")
-        .sheet("Данные", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Пол</t></is></c></row>
+            .sheet("Данные", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Пол</t></is></c></row>
             <row r="2"><c r="A2" t="inlineStr"><is><t>М</t></is></c></row>)")
-        .save("пакет.xlsx"));
-    const CliRun run = run_in(out, {QStringLiteral("processing_create_batch_documents"), data, templates, out, QStringLiteral("Пол")});
+            .save("пакет.xlsx"));
+    const CliRun run = run_in(out, {QStringLiteral("processing_create_batch_documents"), data,
+                                    templates, out, QStringLiteral("Пол")});
     EXPECT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_EQ(run.out, "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
-                       "\"text\": \"Создание документов успешно завершено !\"}\n");
+    EXPECT_EQ(run.out,
+              "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
+              "\"text\": \"Создание документов успешно завершено !\"}\n");
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("/Анкета _М.docx")));
 }
 
 TEST(CliOperations, PrepareList) {
     const QString out = folder();
-    const CliRun run = run_in(out, {QStringLiteral("prepare_list"), book(), out, QStringLiteral("Yes"), QStringLiteral("No"),
-                                    QStringLiteral("Yes"), QStringLiteral("1")});
+    const CliRun run =
+        run_in(out, {QStringLiteral("prepare_list"), book(), out, QStringLiteral("Yes"),
+                     QStringLiteral("No"), QStringLiteral("Yes"), QStringLiteral("1")});
     EXPECT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_EQ(run.out, "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
-                       "\"text\": \"Данные успешно обработаны\"}\n");
+    EXPECT_EQ(run.out,
+              "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
+              "\"text\": \"Данные успешно обработаны\"}\n");
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("/Дублей не обнаружено.xlsx")));
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("/Ошибок пол.xlsx")));
     EXPECT_EQ(QDir(out).entryList({QStringLiteral("Дубликаты в каждой колонке *.xlsx")}).size(), 1);
 
-    const CliRun refused = run_in(out, {QStringLiteral("prepare_list"), book(), out, QStringLiteral("No"),
-                                        QStringLiteral("No"), QStringLiteral("Yes"), QStringLiteral("два")});
+    const CliRun refused =
+        run_in(out, {QStringLiteral("prepare_list"), book(), out, QStringLiteral("No"),
+                     QStringLiteral("No"), QStringLiteral("Yes"), QStringLiteral("два")});
     EXPECT_EQ(refused.exit_code, 1);
-    EXPECT_NE(refused.out.find("Введите числа через запятую. Например 3,8,25,1"), std::string::npos);
+    EXPECT_NE(refused.out.find("Введите числа через запятую. Например 3,8,25,1"),
+              std::string::npos);
     EXPECT_NE(refused.log.find(" - preparation_list - ERROR - "), std::string::npos) << refused.log;
-    EXPECT_EQ(run_in(out, {QStringLiteral("prepare_list"), book(), out, QStringLiteral("Да"), QStringLiteral("No"),
-                           QStringLiteral("No"), QString()})
+    EXPECT_EQ(run_in(out, {QStringLiteral("prepare_list"), book(), out, QStringLiteral("Да"),
+                           QStringLiteral("No"), QStringLiteral("No"), QString()})
                   .exit_code,
               2);
 }
 
 TEST(CliOperations, DeclensionFioByCase) {
     const QString out = folder();
-    const QString names = QString::fromStdString(testing::WorkbookFixture()
-        .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>ФИО</t></is></c></row>
+    const QString names = QString::fromStdString(
+        testing::WorkbookFixture()
+            .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>ФИО</t></is></c></row>
             <row r="2"><c r="A2" t="inlineStr"><is><t>Петрова Анна Сергеевна</t></is></c></row>)")
-        .save("фио.xlsx"));
-    const CliRun run = run_in(out, {QStringLiteral("declension_fio_by_case"), QStringLiteral("ФИО"), names, out});
+            .save("фио.xlsx"));
+    const CliRun run =
+        run_in(out, {QStringLiteral("declension_fio_by_case"), QStringLiteral("ФИО"), names, out});
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.out, "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
-                       "\"text\": \"Данные успешно обработаны\"}\n");
+    EXPECT_EQ(run.out,
+              "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
+              "\"text\": \"Данные успешно обработаны\"}\n");
     EXPECT_EQ(QDir(out).entryList({QStringLiteral("ФИО по падежам от *.xlsx")}).size(), 1);
-    const CliRun missing = run_in(out, {QStringLiteral("declension_fio_by_case"), QStringLiteral("Имя"), names, out});
+    const CliRun missing =
+        run_in(out, {QStringLiteral("declension_fio_by_case"), QStringLiteral("Имя"), names, out});
     EXPECT_EQ(missing.exit_code, 1);
-    EXPECT_NE(missing.out.find("В таблице не найдена указанная колонка c ФИО: Имя"), std::string::npos);
-    EXPECT_EQ(run_in(out, {QStringLiteral("declension_fio_by_case"), QStringLiteral("ФИО"), names}).exit_code, 2);
+    EXPECT_NE(missing.out.find("В таблице не найдена указанная колонка c ФИО: Имя"),
+              std::string::npos);
+    EXPECT_EQ(run_in(out, {QStringLiteral("declension_fio_by_case"), QStringLiteral("ФИО"), names})
+                  .exit_code,
+              2);
     const CliRun help = run_in(out, {QStringLiteral("--help")});
     EXPECT_NE(help.out.find("declension_fio_by_case COLUMN INPUT FOLDER"), std::string::npos);
 }
@@ -155,30 +179,37 @@ QString forms_and_params(const QString& address) {
         testing::WorkbookFixture()
             .sheet("Анкета", std::string(R"(<row r="3"><c r="B3"><v>)") + value + "</v></c></row>")
             .save(std::string("формы/") + value + ".xlsx");
-    return QString::fromStdString(testing::WorkbookFixture()
-        .sheet("Параметры", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Показатель</t></is></c></row>
+    return QString::fromStdString(
+        testing::WorkbookFixture()
+            .sheet("Параметры",
+                   R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Показатель</t></is></c></row>
             <row r="2"><c r="A2" t="inlineStr"><is><t>Анкета</t></is></c><c r="B2" t="inlineStr"><is><t>Анкета</t></is></c>
               <c r="C2"><v>1</v></c></row>
             <row r="3"><c r="A3" t="inlineStr"><is><t>Анкета</t></is></c><c r="B3" t="inlineStr"><is><t>)" +
-                    address.toStdString() + R"(</t></is></c><c r="C3"><v>1</v></c></row>)")
-        .save("параметры.xlsx"));
+                       address.toStdString() + R"(</t></is></c><c r="C3"><v>1</v></c></row>)")
+            .save("параметры.xlsx"));
 }
 
 TEST(CliOperations, ExtractDataFromHardXlsx) {
     const QString out = folder();
     const QString params = forms_and_params(QStringLiteral("B3"));
     const QString forms = QString::fromStdString(testing::test_folder()) + QStringLiteral("/формы");
-    const CliRun run = run_in(out, {QStringLiteral("extract_data_from_hard_xlsx"), QStringLiteral("No"), params, forms, out});
+    const CliRun run = run_in(out, {QStringLiteral("extract_data_from_hard_xlsx"),
+                                    QStringLiteral("No"), params, forms, out});
     EXPECT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_EQ(run.out, "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
-                       "\"text\": \"Обработка файлов успешно завершена!\\nОбработано файлов:  2 из 2\"}\n");
+    EXPECT_EQ(run.out,
+              "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
+              "\"text\": \"Обработка файлов успешно завершена!\\nОбработано файлов:  2 из 2\"}\n");
     EXPECT_EQ(QDir(out).entryList({QStringLiteral("Итоговые значения *.xlsx")}).size(), 1);
 
-    const CliRun unset = run_in(out, {QStringLiteral("extract_data_from_hard_xlsx"), QStringLiteral("No"), params,
-                                      QString(), out});
+    const CliRun unset = run_in(out, {QStringLiteral("extract_data_from_hard_xlsx"),
+                                      QStringLiteral("No"), params, QString(), out});
     EXPECT_EQ(unset.exit_code, 1);
-    EXPECT_NE(unset.out.find("В выбранной папке отсутствуют файлы Excel (xlsx))"), std::string::npos) << unset.out;
-    EXPECT_EQ(run_in(out, {QStringLiteral("extract_data_from_hard_xlsx"), QStringLiteral("Да"), params, forms, out})
+    EXPECT_NE(unset.out.find("В выбранной папке отсутствуют файлы Excel (xlsx))"),
+              std::string::npos)
+        << unset.out;
+    EXPECT_EQ(run_in(out, {QStringLiteral("extract_data_from_hard_xlsx"), QStringLiteral("Да"),
+                           params, forms, out})
                   .exit_code,
               2);
 }
@@ -189,85 +220,115 @@ TEST(CliOperations, CountingTableReport) {
     const QString forms = QString::fromStdString(testing::test_folder()) + QStringLiteral("/формы");
     const CliRun run = run_in(out, {QStringLiteral("counting_table_report"), params, forms, out});
     EXPECT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_EQ(run.out, "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
-                       "\"text\": \"Подсчет данных завершен!!!\"}\n");
+    EXPECT_EQ(run.out,
+              "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
+              "\"text\": \"Подсчет данных завершен!!!\"}\n");
     EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.xlsx")}).size(), 3);
 
-    const CliRun same = run_in(out, {QStringLiteral("counting_table_report"), params, forms, forms});
+    const CliRun same =
+        run_in(out, {QStringLiteral("counting_table_report"), params, forms, forms});
     EXPECT_EQ(same.exit_code, 1);
-    EXPECT_NE(same.out.find("Выберите разные папки в качестве исходной и конечной"), std::string::npos) << same.out;
+    EXPECT_NE(same.out.find("Выберите разные папки в качестве исходной и конечной"),
+              std::string::npos)
+        << same.out;
     EXPECT_EQ(run_in(out, {QStringLiteral("counting_table_report"), params, forms}).exit_code, 2);
 }
 
 TEST(CliOperations, ColumnStatisticsAndPivots) {
     const QString out = folder();
-    const std::string done = "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
-                             "\"text\": \"Данные успешно обработаны\"}\n";
+    const std::string done =
+        "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
+        "\"text\": \"Данные успешно обработаны\"}\n";
     for (const char* command : {"counting_by_category", "counting_quantitative_stat"}) {
         const CliRun run = run_in(out, {QString::fromUtf8(command), book(), out});
         EXPECT_EQ(run.exit_code, 0) << command;
         EXPECT_EQ(run.out, done) << command;
     }
-    EXPECT_EQ(QDir(out).entryList({QStringLiteral("Подсчет частоты значений для всех колонок таблицы от *.xlsx")}).size(), 1);
-    EXPECT_EQ(QDir(out).entryList({QStringLiteral("Подсчет базовых статистик для всех колонок таблицы от *.xlsx")}).size(), 1);
+    EXPECT_EQ(QDir(out)
+                  .entryList({QStringLiteral(
+                      "Подсчет частоты значений для всех колонок таблицы от *.xlsx")})
+                  .size(),
+              1);
+    EXPECT_EQ(QDir(out)
+                  .entryList({QStringLiteral(
+                      "Подсчет базовых статистик для всех колонок таблицы от *.xlsx")})
+                  .size(),
+              1);
 
-    const CliRun pivot = run_in(out, {QStringLiteral("generate_svod_for_columns"), book(), QStringLiteral("Лист1"), out,
-                                      QStringLiteral("1"), QStringLiteral("0")});
+    const CliRun pivot =
+        run_in(out, {QStringLiteral("generate_svod_for_columns"), book(), QStringLiteral("Лист1"),
+                     out, QStringLiteral("1"), QStringLiteral("0")});
     EXPECT_EQ(pivot.exit_code, 0) << pivot.out;
     EXPECT_EQ(pivot.out, done);
     EXPECT_EQ(QDir(out).entryList({QStringLiteral("Сводные данные *.xlsx")}).size(), 1);
 
-    const CliRun same = run_in(out, {QStringLiteral("generate_svod_for_columns"), book(), QStringLiteral("Лист1"), out,
-                                     QStringLiteral("1"), QStringLiteral("1")});
+    const CliRun same =
+        run_in(out, {QStringLiteral("generate_svod_for_columns"), book(), QStringLiteral("Лист1"),
+                     out, QStringLiteral("1"), QStringLiteral("1")});
     EXPECT_EQ(same.exit_code, 1);
-    EXPECT_NE(same.out.find("Порядковые номера колонок должны быть разными."), std::string::npos) << same.out;
+    EXPECT_NE(same.out.find("Порядковые номера колонок должны быть разными."), std::string::npos)
+        << same.out;
     EXPECT_NE(same.log.find(" - ERROR - "), std::string::npos) << same.log;
     EXPECT_NE(same.log.find("SameColumns: {'1'}"), std::string::npos) << same.log;
-    EXPECT_EQ(run_in(out, {QStringLiteral("generate_svod_for_columns"), book(), QStringLiteral("Лист1"), out,
-                           QStringLiteral("1")})
+    EXPECT_EQ(run_in(out, {QStringLiteral("generate_svod_for_columns"), book(),
+                           QStringLiteral("Лист1"), out, QStringLiteral("1")})
                   .exit_code,
               2);
     const CliRun help = run_in(out, {QStringLiteral("--help")});
-    EXPECT_NE(help.out.find("generate_svod_for_columns INPUT SHEET FOLDER GROUPS TARGETS"), std::string::npos);
+    EXPECT_NE(help.out.find("generate_svod_for_columns INPUT SHEET FOLDER GROUPS TARGETS"),
+              std::string::npos);
     EXPECT_NE(help.out.find("counting_by_category INPUT FOLDER"), std::string::npos);
 }
 
 TEST(CliOperations, UsageErrors) {
     const QString out = folder();
-    EXPECT_EQ(run_in(out, {QStringLiteral("split_table"), book(), QStringLiteral("1")}).exit_code, 2);
-    EXPECT_EQ(run_in(out, {QStringLiteral("split_table"), book(), QStringLiteral("1"), QStringLiteral("А"), out})
+    EXPECT_EQ(run_in(out, {QStringLiteral("split_table"), book(), QStringLiteral("1")}).exit_code,
+              2);
+    EXPECT_EQ(run_in(out, {QStringLiteral("split_table"), book(), QStringLiteral("1"),
+                           QStringLiteral("А"), out})
                   .exit_code,
               2);
     EXPECT_EQ(run_in(out, {QStringLiteral("prepare_list")}).exit_code, 2);
     EXPECT_EQ(run_in(out, {QStringLiteral("no_such_operation")}).exit_code, 2);
     const CliRun help = run_in(out, {QStringLiteral("--help")});
     EXPECT_EQ(help.exit_code, 0);
-    EXPECT_NE(help.out.find("split_table FILE COLUMN_NUMBER VARIANT(0|1) FOLDER"), std::string::npos);
-    EXPECT_NE(help.out.find("extract_data_from_hard_xlsx FLAG(Yes|No) PARAMS DATA_FOLDER OUT_FOLDER"), std::string::npos);
-    EXPECT_NE(help.out.find("counting_table_report PARAMS REPORT_FOLDER OUT_FOLDER"), std::string::npos);
+    EXPECT_NE(help.out.find("split_table FILE COLUMN_NUMBER VARIANT(0|1) FOLDER"),
+              std::string::npos);
+    EXPECT_NE(
+        help.out.find("extract_data_from_hard_xlsx FLAG(Yes|No) PARAMS DATA_FOLDER OUT_FOLDER"),
+        std::string::npos);
+    EXPECT_NE(help.out.find("counting_table_report PARAMS REPORT_FOLDER OUT_FOLDER"),
+              std::string::npos);
 }
 
 TEST(CliOperations, FindDiffrence) {
     const QString out = folder();
-    const QString changed = QString::fromStdString(testing::WorkbookFixture()
-        .sheet("Итог", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Пол</t></is></c></row>
+    const QString changed = QString::fromStdString(
+        testing::WorkbookFixture()
+            .sheet("Итог", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Пол</t></is></c></row>
             <row r="2"><c r="A2" t="inlineStr"><is><t>М</t></is></c></row>
             <row r="3"><c r="A3" t="inlineStr"><is><t>М</t></is></c></row>)")
-        .save("пол итог.xlsx"));
-    const CliRun run = run_in(out, {QStringLiteral("find_diffrence"), QStringLiteral("Лист1"), QStringLiteral("Итог"),
-                                    book(), changed, out});
+            .save("пол итог.xlsx"));
+    const CliRun run = run_in(out, {QStringLiteral("find_diffrence"), QStringLiteral("Лист1"),
+                                    QStringLiteral("Итог"), book(), changed, out});
     EXPECT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_EQ(run.out, "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
-                       "\"text\": \"Таблицы успешно обработаны\"}\n");
+    EXPECT_EQ(run.out,
+              "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
+              "\"text\": \"Таблицы успешно обработаны\"}\n");
     EXPECT_EQ(QDir(out).entryList({QStringLiteral("Разница между 2 таблицами *.xlsx")}).size(), 1);
 
-    const CliRun wrong_sheet = run_in(out, {QStringLiteral("find_diffrence"), QStringLiteral("Лист1"),
-                                            QStringLiteral("Лист1"), book(), changed, out});
+    const CliRun wrong_sheet =
+        run_in(out, {QStringLiteral("find_diffrence"), QStringLiteral("Лист1"),
+                     QStringLiteral("Лист1"), book(), changed, out});
     EXPECT_EQ(wrong_sheet.exit_code, 1);
-    EXPECT_NE(wrong_sheet.out.find("В файлах нет листа с таким названием!"), std::string::npos) << wrong_sheet.out;
-    EXPECT_EQ(run_in(out, {QStringLiteral("find_diffrence"), QStringLiteral("Лист1"), book(), changed, out}).exit_code,
+    EXPECT_NE(wrong_sheet.out.find("В файлах нет листа с таким названием!"), std::string::npos)
+        << wrong_sheet.out;
+    EXPECT_EQ(run_in(out, {QStringLiteral("find_diffrence"), QStringLiteral("Лист1"), book(),
+                           changed, out})
+                  .exit_code,
               2);
-    EXPECT_NE(run_in(out, {QStringLiteral("--help")}).out.find("find_diffrence SHEET1 SHEET2 FILE1 FILE2 FOLDER"),
+    EXPECT_NE(run_in(out, {QStringLiteral("--help")})
+                  .out.find("find_diffrence SHEET1 SHEET2 FILE1 FILE2 FOLDER"),
               std::string::npos);
 }
 
@@ -279,27 +340,42 @@ namespace {
 
 TEST(CliOperations, ProccessingDate) {
     const QString out = folder();
-    const QString births = QString::fromStdString(testing::WorkbookFixture()
-        .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Дата рождения</t></is></c></row>
+    const QString births = QString::fromStdString(
+        testing::WorkbookFixture()
+            .sheet("Лист1",
+                   R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Дата рождения</t></is></c></row>
             <row r="2"><c r="A2" t="inlineStr"><is><t>25.12.2006</t></is></c></row>)")
-        .save("рождения.xlsx"));
-    const CliRun run = run_in(out, {QStringLiteral("proccessing_date"), QStringLiteral("25.12.2024"),
-                                    QStringLiteral("Дата рождения"), births, out});
+            .save("рождения.xlsx"));
+    const CliRun run =
+        run_in(out, {QStringLiteral("proccessing_date"), QStringLiteral("25.12.2024"),
+                     QStringLiteral("Дата рождения"), births, out});
     EXPECT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_EQ(run.out, "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
-                       "\"text\": \"Данные успешно обработаны\"}\n");
-    EXPECT_EQ(QDir(out).entryList({QStringLiteral("Результат обработки колонки Дата_рождения от *.xlsx")}).size(), 1);
+    EXPECT_EQ(run.out,
+              "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
+              "\"text\": \"Данные успешно обработаны\"}\n");
+    EXPECT_EQ(
+        QDir(out)
+            .entryList({QStringLiteral("Результат обработки колонки Дата_рождения от *.xlsx")})
+            .size(),
+        1);
     EXPECT_EQ(run.log, "");
 
-    const CliRun missing = run_in(out, {QStringLiteral("proccessing_date"), QStringLiteral("25.12.2024"),
-                                        QStringLiteral("Дата"), births, out});
+    const CliRun missing =
+        run_in(out, {QStringLiteral("proccessing_date"), QStringLiteral("25.12.2024"),
+                     QStringLiteral("Дата"), births, out});
     EXPECT_EQ(missing.exit_code, 1);
-    EXPECT_NE(missing.out.find("В таблице нет такой колонки!\\nПроверьте написание названия колонки"),
-              std::string::npos) << missing.out;
+    EXPECT_NE(
+        missing.out.find("В таблице нет такой колонки!\\nПроверьте написание названия колонки"),
+        std::string::npos)
+        << missing.out;
     EXPECT_NE(missing.log.find(" - AN ERROR HAS OCCURRED\n"), std::string::npos) << missing.log;
 
-    EXPECT_EQ(run_in(out, {QStringLiteral("proccessing_date"), QStringLiteral("25.12.2024"), births, out}).exit_code, 2);
-    EXPECT_NE(run_in(out, {QStringLiteral("--help")}).out.find("proccessing_date DATE COLUMN INPUT FOLDER"),
+    EXPECT_EQ(
+        run_in(out, {QStringLiteral("proccessing_date"), QStringLiteral("25.12.2024"), births, out})
+            .exit_code,
+        2);
+    EXPECT_NE(run_in(out, {QStringLiteral("--help")})
+                  .out.find("proccessing_date DATE COLUMN INPUT FOLDER"),
               std::string::npos);
 }
 
@@ -331,7 +407,9 @@ TEST(CliOperations, UnionTablesTakesTheParameterWorkbookOnlyInVariantV) {
         std::string::npos);
     const QString params = QString::fromStdString(
         testing::WorkbookFixture()
-            .sheet("П", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Лист1</t></is></c><c r="B1"><v>1</v></c></row>)")
+            .sheet(
+                "П",
+                R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Лист1</t></is></c><c r="B1"><v>1</v></c></row>)")
             .save("параметры.xlsx"));
     const CliRun with_params = run_in(out, {QStringLiteral("union_tables"), QStringLiteral("2"),
                                             QString(), reference, data, out, params});
@@ -348,26 +426,38 @@ TEST(CliOperations, UnionTablesTakesTheParameterWorkbookOnlyInVariantV) {
 
 TEST(CliOperations, MergingTwoTables) {
     const QString out = folder();
-    const QString parameters = QString::fromStdString(testing::WorkbookFixture()
-        .sheet("Лист1", R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>1</v></c></row>)")
-        .save("параметры.xlsx"));
+    const QString parameters = QString::fromStdString(
+        testing::WorkbookFixture()
+            .sheet("Лист1", R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>1</v></c></row>)")
+            .save("параметры.xlsx"));
     const QString table = book();
-    const CliRun run = run_in(out, {QStringLiteral("merging_two_tables"), parameters, QStringLiteral("Лист1"),
-                                    QStringLiteral("Лист1"), table, table, out});
+    const CliRun run =
+        run_in(out, {QStringLiteral("merging_two_tables"), parameters, QStringLiteral("Лист1"),
+                     QStringLiteral("Лист1"), table, table, out});
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.out, "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
-                       "\"text\": \"Данные успешно обработаны\"}\n");
+    EXPECT_EQ(run.out,
+              "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
+              "\"text\": \"Данные успешно обработаны\"}\n");
     EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.xlsx")}, QDir::Files).size(), 6);
-    const CliRun beyond = run_in(out, {QStringLiteral("merging_two_tables"),
-                                       QString::fromStdString(testing::WorkbookFixture()
-                                           .sheet("Лист1", R"(<row r="1"><c r="A1"><v>2</v></c><c r="B1"><v>1</v></c></row>)")
-                                           .save("параметры 2.xlsx")),
-                                       QStringLiteral("Лист1"), QStringLiteral("Лист1"), table, table, out});
+    const CliRun beyond = run_in(
+        out,
+        {QStringLiteral("merging_two_tables"),
+         QString::fromStdString(
+             testing::WorkbookFixture()
+                 .sheet("Лист1", R"(<row r="1"><c r="A1"><v>2</v></c><c r="B1"><v>1</v></c></row>)")
+                 .save("параметры 2.xlsx")),
+         QStringLiteral("Лист1"), QStringLiteral("Лист1"), table, table, out});
     EXPECT_EQ(beyond.exit_code, 1);
     EXPECT_NE(beyond.log.find(" - AN ERROR HAS OCCURRED\n"), std::string::npos) << beyond.log;
-    EXPECT_NE(beyond.log.find("IndexError: a key column number beyond its table"), std::string::npos) << beyond.log;
-    EXPECT_EQ(run_in(out, {QStringLiteral("merging_two_tables"), parameters, QStringLiteral("Лист1")}).exit_code, 2);
-    EXPECT_NE(run_in(out, {QStringLiteral("--help")}).out.find("merging_two_tables PARAMS SHEET1 SHEET2 FILE1 FILE2 FOLDER"),
+    EXPECT_NE(beyond.log.find("IndexError: a key column number beyond its table"),
+              std::string::npos)
+        << beyond.log;
+    EXPECT_EQ(
+        run_in(out, {QStringLiteral("merging_two_tables"), parameters, QStringLiteral("Лист1")})
+            .exit_code,
+        2);
+    EXPECT_NE(run_in(out, {QStringLiteral("--help")})
+                  .out.find("merging_two_tables PARAMS SHEET1 SHEET2 FILE1 FILE2 FOLDER"),
               std::string::npos);
 }
 

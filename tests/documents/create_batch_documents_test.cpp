@@ -1,3 +1,5 @@
+#include "documents/create_batch_documents.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -5,7 +7,6 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "documents/create_batch_documents.h"
 #include "documents/docx_package.h"
 #include "support/docx_fixture.h"
 #include "support/recording_reporter.h"
@@ -20,9 +21,10 @@ const std::string kDone = "info: Создание документов успе�
 
 using testing::text_grid_xml;
 
-const std::vector<std::vector<std::string>> kConstants{
-    {"Константа", "Значение"}, {"Организация", "  ООО   Ромашка "}, {"Дата_договора", "05.02.2024"},
-    {"Итого сумма", "не дойдет"}};
+const std::vector<std::vector<std::string>> kConstants{{"Константа", "Значение"},
+                                                       {"Организация", "  ООО   Ромашка "},
+                                                       {"Дата_договора", "05.02.2024"},
+                                                       {"Итого сумма", "не дойдет"}};
 const std::vector<std::vector<std::string>> kData{
     {"ФИО", "Дата_рождения", "Дата рождения", "Сумма"},
     {"Иванов", "31.02.2024", "2024-02-05", "100"},
@@ -31,7 +33,10 @@ const std::vector<std::vector<std::string>> kData{
 
 std::string data_file(const std::vector<std::vector<std::string>>& constants = kConstants,
                       const std::vector<std::vector<std::string>>& data = kData) {
-    return testing::WorkbookFixture().sheet("Константы", text_grid_xml(constants)).sheet("Данные", text_grid_xml(data)).save("пакет.xlsx");
+    return testing::WorkbookFixture()
+        .sheet("Константы", text_grid_xml(constants))
+        .sheet("Данные", text_grid_xml(data))
+        .save("пакет.xlsx");
 }
 
 std::string fresh_folder(const std::string& name) {
@@ -55,7 +60,8 @@ std::vector<std::string> files_under(const std::string& folder) {
     while (it.hasNext()) {
         // Time stamps vary: "12_34_56" shown as "HH_MM_SS".
         QString name = QDir(QString::fromStdString(folder)).relativeFilePath(it.next());
-        name.replace(QRegularExpression(QStringLiteral("\\d\\d_\\d\\d_\\d\\d")), QStringLiteral("HH_MM_SS"));
+        name.replace(QRegularExpression(QStringLiteral("\\d\\d_\\d\\d_\\d\\d")),
+                     QStringLiteral("HH_MM_SS"));
         files.push_back(name.toStdString());
     }
     std::sort(files.begin(), files.end());
@@ -63,9 +69,11 @@ std::vector<std::string> files_under(const std::string& folder) {
 }
 
 std::string text_of(const std::string& folder, const std::string& pattern) {
-    QDirIterator it(QString::fromStdString(folder), {QString::fromStdString(pattern)}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(QString::fromStdString(folder), {QString::fromStdString(pattern)}, QDir::Files,
+                    QDirIterator::Subdirectories);
     if (!it.hasNext()) return "<none>";
-    return testing::word_text(docs::DocxPackage::open(it.next().toStdString()).part("word/document.xml"));
+    return testing::word_text(
+        docs::DocxPackage::open(it.next().toStdString()).part("word/document.xml"));
 }
 
 Boxes run(const std::string& data, const std::string& templates, const std::string& result,
@@ -78,7 +86,8 @@ Boxes run(const std::string& data, const std::string& templates, const std::stri
 TEST(BatchDocuments, EachTemplateKindByItsFileName) {
     const std::string templates = fresh_folder("шаблоны");
     const std::string result = fresh_folder("итог");
-    put(templates, "Шаблон Договор раздельный.docx", paragraph("{{ФИО}} {{Организация}} {{Дата_договора}} {{Дата_рождения}}"));
+    put(templates, "Шаблон Договор раздельный.docx",
+        paragraph("{{ФИО}} {{Организация}} {{Дата_договора}} {{Дата_рождения}}"));
     put(templates, "Раздельный акт.docx", paragraph("Акт {{ФИО}}"));
     put(templates, "Список общий.docx", paragraph("{{ФИО}}:{{Сумма}}"));
     put(templates, "Шаблон Сводка.docx",
@@ -86,11 +95,12 @@ TEST(BatchDocuments, EachTemplateKindByItsFileName) {
     put(templates, "отчёт.DOCX", paragraph("{{ФИО}}"));
     put(templates, "~$акт.docx", paragraph("{{ФИО}}"));
     EXPECT_EQ(run(data_file(), templates, result), Boxes{kDone});
-    EXPECT_EQ(files_under(result),
-              (std::vector<std::string>{"Договор _Иванов.docx", "Договор _Иванов_2.docx", "Договор _Петров.docx",
-                                        "Раздельный акт_Иванов.docx", "Раздельный акт_Иванов_2.docx",
-                                        "Раздельный акт_Петров.docx", "Сводка HH_MM_SS.docx",
-                                        "Список _ОБЩИЙ файл от HH_MM_SS.docx"}));
+    EXPECT_EQ(
+        files_under(result),
+        (std::vector<std::string>{"Договор _Иванов.docx", "Договор _Иванов_2.docx",
+                                  "Договор _Петров.docx", "Раздельный акт_Иванов.docx",
+                                  "Раздельный акт_Иванов_2.docx", "Раздельный акт_Петров.docx",
+                                  "Сводка HH_MM_SS.docx", "Список _ОБЩИЙ файл от HH_MM_SS.docx"}));
     EXPECT_EQ(text_of(result, "Договор _Иванов.docx"), "Иванов ООО Ромашка 05.02.2024 ");
     EXPECT_EQ(text_of(result, "Договор _Петров.docx"), "Петров ООО Ромашка 05.02.2024 05.02.2024");
     EXPECT_EQ(text_of(result, "Список *"), "Иванов:100|Петров: |Иванов:5");
@@ -105,8 +115,10 @@ TEST(BatchDocuments, SubfoldersAreMirroredAndTheTopFilesLeftAlone) {
     put(templates, "Отдел/Склад/Итоги.docx", paragraph("{{Организация}}"));
     QDir().mkpath(QString::fromStdString(templates + "/Пустая"));
     EXPECT_EQ(run(data_file(), templates, result), Boxes{kDone});
-    EXPECT_EQ(files_under(result), (std::vector<std::string>{"Отдел/Склад/Итоги HH_MM_SS.docx", "Отдел/Справка _Иванов.docx",
-                                                             "Отдел/Справка _Иванов_2.docx", "Отдел/Справка _Петров.docx"}));
+    EXPECT_EQ(
+        files_under(result),
+        (std::vector<std::string>{"Отдел/Склад/Итоги HH_MM_SS.docx", "Отдел/Справка _Иванов.docx",
+                                  "Отдел/Справка _Иванов_2.docx", "Отдел/Справка _Петров.docx"}));
     EXPECT_TRUE(QDir(QString::fromStdString(result + "/Пустая")).exists());
 }
 
@@ -124,12 +136,15 @@ TEST(BatchDocuments, Failures) {
     const std::string templates = fresh_folder("ш");
     const std::string result = fresh_folder("р");
     put(templates, "Акт раздельный.docx", paragraph("{{ФИО}}"));
-    EXPECT_EQ(run(testing::WorkbookFixture().sheet("Один", text_grid_xml(kData)).save("один.xlsx"), templates, result),
+    EXPECT_EQ(run(testing::WorkbookFixture().sheet("Один", text_grid_xml(kData)).save("один.xlsx"),
+                  templates, result),
               Boxes{"error: В файле с данными должно быть минимум 2 листа"});
     EXPECT_EQ(run(data_file(), templates, result, "Фамилия"),
-              Boxes{"error: На листе с изменяемыми данными (т.е. второй лист по порядку) отсутствует колонка по значениям "
+              Boxes{"error: На листе с изменяемыми данными (т.е. второй лист по порядку) "
+                    "отсутствует колонка по значениям "
                     "которой будут создаваться названия файлов"});
-    EXPECT_EQ(run(data_file(), fresh_folder("пусто"), result), Boxes{"error: В папке с шаблонами не найдены файлы docx !!!"});
+    EXPECT_EQ(run(data_file(), fresh_folder("пусто"), result),
+              Boxes{"error: В папке с шаблонами не найдены файлы docx !!!"});
     EXPECT_EQ(run(data_file(), templates, templates).size(), 1u);
     auto constants = kConstants;
     constants.push_back({"ФИО", "x"});
@@ -143,15 +158,18 @@ TEST(BatchDocuments, Failures) {
     EXPECT_EQ(syntax[0].rfind("error: Ошибка в оформлении вставляемых значений в шаблоне", 0), 0u);
     testing::RecordingReporter never;
     generate_docs_batch(never, std::nullopt, data_file(), "ФИО", result);
-    EXPECT_EQ(never.boxes, Boxes{"error: Выберите папку с шаблонами,файл с данными и папку куда будут генерироваться файлы"});
+    EXPECT_EQ(never.boxes, Boxes{"error: Выберите папку с шаблонами,файл с данными и папку куда "
+                                 "будут генерироваться файлы"});
 }
 
 TEST(BatchDocuments, NoDocumentReplacesAnother) {
     const std::string templates = fresh_folder("ш_имена");
     const std::string result = fresh_folder("р_имена");
     put(templates, "Акт раздельный.docx", paragraph("{{ФИО}}"));
-    EXPECT_EQ(run(data_file(kConstants, {{"ФИО"}, {"A"}, {"A_2"}, {"A"}}), templates, result), Boxes{kDone});
-    EXPECT_EQ(files_under(result), (std::vector<std::string>{"Акт _A.docx", "Акт _A_2.docx", "Акт _A_2_2.docx"}));
+    EXPECT_EQ(run(data_file(kConstants, {{"ФИО"}, {"A"}, {"A_2"}, {"A"}}), templates, result),
+              Boxes{kDone});
+    EXPECT_EQ(files_under(result),
+              (std::vector<std::string>{"Акт _A.docx", "Акт _A_2.docx", "Акт _A_2_2.docx"}));
     EXPECT_EQ(text_of(result, "Акт _A_2_2.docx"), "A");
 }
 
@@ -160,12 +178,15 @@ TEST(BatchDocuments, ResultFolderInsideTheTemplateFolderIsRefused) {
     const std::string templates = fresh_folder("ш_внутри");
     put(templates, "Акт раздельный.docx", paragraph("{{ФИО}}"));
     put(templates, "b3/Справка раздельный.docx", paragraph("{{ФИО}}"));
-    const Boxes same{"error: Папка с шаблонами и конечная папка совпадают.\nВыберите другую конечную папку, чтобы не "
-                     "смешивать шаблоны и созданные документы"};
-    for (const std::string& result : {templates, templates + "/", templates + "/b3/", templates + "/b3/../b3",
-                                      templates + "/новая"})
+    const Boxes same{
+        "error: Папка с шаблонами и конечная папка совпадают.\nВыберите другую конечную папку, "
+        "чтобы не "
+        "смешивать шаблоны и созданные документы"};
+    for (const std::string& result : {templates, templates + "/", templates + "/b3/",
+                                      templates + "/b3/../b3", templates + "/новая"})
         EXPECT_EQ(run(data_file(), templates, result), same) << result;
-    EXPECT_EQ(files_under(templates), (std::vector<std::string>{"b3/Справка раздельный.docx", "Акт раздельный.docx"}));
+    EXPECT_EQ(files_under(templates),
+              (std::vector<std::string>{"b3/Справка раздельный.docx", "Акт раздельный.docx"}));
     EXPECT_EQ(run(data_file(), templates, ""), Boxes{std::string("error: ") + kMoveFilesMessage});
 }
 

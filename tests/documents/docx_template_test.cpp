@@ -1,8 +1,9 @@
+#include "documents/docx_template.h"
+
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
 
-#include "documents/docx_template.h"
 #include "support/docx_fixture.h"
 #include "support/raw_zip.h"
 #include "support/workbook_fixture.h"
@@ -14,48 +15,69 @@ using testing::paragraph;
 using testing::word_text;
 
 RenderContext person() {
-    return {{"ФИО", "Иванов Иван"}, {"Дата_рождения", "05.03.2024"}, {"Должность", "инженер"},
-            {"Итог", TemplateValue(TemplateList{TemplateMap{{"Наименование", "Стол"}, {"Цена", "100"}},
-                                                TemplateMap{{"Наименование", "Стул"}, {"Цена", "50"}}})}};
+    return {{"ФИО", "Иванов Иван"},
+            {"Дата_рождения", "05.03.2024"},
+            {"Должность", "инженер"},
+            {"Итог",
+             TemplateValue(TemplateList{TemplateMap{{"Наименование", "Стол"}, {"Цена", "100"}},
+                                        TemplateMap{{"Наименование", "Стул"}, {"Цена", "50"}}})}};
 }
 
-std::string body_text(const DocxPackage& document) { return word_text(document.part("word/document.xml")); }
+std::string body_text(const DocxPackage& document) {
+    return word_text(document.part("word/document.xml"));
+}
 
-DocxTemplate template_of(const std::string& body, const std::string& header = "", const std::string& footer = "") {
+DocxTemplate template_of(const std::string& body, const std::string& header = "",
+                         const std::string& footer = "") {
     return DocxTemplate(DocxPackage::from_bytes(testing::docx_bytes(body, header, footer)));
 }
 
 TEST(DocxTemplate, PlaceholdersSplitAcrossRunsRenderAsOne) {
     // Word split the tag with a spell-check mark and a bold run; the text around keeps its runs.
     const std::string body =
-        "<w:p><w:r><w:rPr><w:i/></w:rPr><w:t>Выдана </w:t></w:r><w:r><w:t>{</w:t></w:r><w:r><w:t>{</w:t></w:r>"
-        "<w:proofErr w:type=\"spellStart\"/><w:r><w:rPr><w:b/></w:rPr><w:t>ФИ</w:t></w:r><w:r w:rsidR=\"00A1\"><w:t>О</w:t></w:r>"
-        "<w:proofErr w:type=\"spellEnd\"/><w:r><w:t>}}</w:t></w:r><w:r><w:rPr><w:i/></w:rPr><w:t xml:space=\"preserve\">, {{ Должность }}</w:t></w:r></w:p>";
+        "<w:p><w:r><w:rPr><w:i/></w:rPr><w:t>Выдана "
+        "</w:t></w:r><w:r><w:t>{</w:t></w:r><w:r><w:t>{</w:t></w:r>"
+        "<w:proofErr w:type=\"spellStart\"/><w:r><w:rPr><w:b/></w:rPr><w:t>ФИ</w:t></w:r><w:r "
+        "w:rsidR=\"00A1\"><w:t>О</w:t></w:r>"
+        "<w:proofErr w:type=\"spellEnd\"/><w:r><w:t>}}</w:t></w:r><w:r><w:rPr><w:i/></w:rPr><w:t "
+        "xml:space=\"preserve\">, {{ Должность }}</w:t></w:r></w:p>";
     const DocxPackage document = template_of(body).render(person());
     EXPECT_EQ(body_text(document), "Выдана Иванов Иван, инженер");
-    EXPECT_NE(document.part("word/document.xml").find("<w:i/></w:rPr><w:t xml:space=\"preserve\">Выдана "), std::string::npos);
+    EXPECT_NE(document.part("word/document.xml")
+                  .find("<w:i/></w:rPr><w:t xml:space=\"preserve\">Выдана "),
+              std::string::npos);
 }
 
 TEST(DocxTemplate, TableRowRepeatsPerRecord) {
-    const std::string body =
-        "<w:tbl><w:tr><w:tc>" + paragraph("Наименование") + "</w:tc><w:tc>" + paragraph("Цена") + "</w:tc></w:tr>"
-        "<w:tr><w:tc>" + paragraph("{%tr for x in Итог %}") + "</w:tc></w:tr>"
-        "<w:tr><w:tc>" + paragraph("{{ loop.index }}. {{ x.Наименование }}") + "</w:tc><w:tc>" + paragraph("{{ x.Цена }}") + "</w:tc></w:tr>"
-        "<w:tr><w:tc>" + paragraph("{%tr endfor %}") + "</w:tc></w:tr></w:tbl>";
+    const std::string body = "<w:tbl><w:tr><w:tc>" + paragraph("Наименование") + "</w:tc><w:tc>" +
+                             paragraph("Цена") +
+                             "</w:tc></w:tr>"
+                             "<w:tr><w:tc>" +
+                             paragraph("{%tr for x in Итог %}") +
+                             "</w:tc></w:tr>"
+                             "<w:tr><w:tc>" +
+                             paragraph("{{ loop.index }}. {{ x.Наименование }}") + "</w:tc><w:tc>" +
+                             paragraph("{{ x.Цена }}") +
+                             "</w:tc></w:tr>"
+                             "<w:tr><w:tc>" +
+                             paragraph("{%tr endfor %}") + "</w:tc></w:tr></w:tbl>";
     const DocxPackage document = template_of(body).render(person());
     EXPECT_EQ(body_text(document), "Наименование|Цена|1. Стол|100|2. Стул|50");
 }
 
 TEST(DocxTemplate, ParagraphTagsRemoveTheirParagraphs) {
-    const std::string body = paragraph("{%p if Должность == 'инженер' %}") + paragraph("Инженер {{ ФИО }}") +
-                             paragraph("{%p else %}") + paragraph("Другой") + paragraph("{%p endif %}") +
-                             "<w:p><w:r><w:t>Конец</w:t></w:r><w:r><w:t>{%r if false %}</w:t></w:r><w:r><w:t>скрыто</w:t></w:r>"
+    const std::string body = paragraph("{%p if Должность == 'инженер' %}") +
+                             paragraph("Инженер {{ ФИО }}") + paragraph("{%p else %}") +
+                             paragraph("Другой") + paragraph("{%p endif %}") +
+                             "<w:p><w:r><w:t>Конец</w:t></w:r><w:r><w:t>{%r if false "
+                             "%}</w:t></w:r><w:r><w:t>скрыто</w:t></w:r>"
                              "<w:r><w:t>{%r endif %}</w:t></w:r></w:p>";
     EXPECT_EQ(body_text(template_of(body).render(person())), "Инженер Иванов Иван|Конец");
 }
 
 TEST(DocxTemplate, HeadersAndFootersAreRendered) {
-    const DocxPackage document = template_of(paragraph("Тело"), paragraph("Шапка: {{ФИО}}"), paragraph("Подвал {{Дата_рождения}}"))
+    const DocxPackage document = template_of(paragraph("Тело"), paragraph("Шапка: {{ФИО}}"),
+                                             paragraph("Подвал {{Дата_рождения}}"))
                                      .render(person());
     EXPECT_EQ(word_text(document.part("word/header1.xml")), "Шапка: Иванов Иван");
     EXPECT_EQ(word_text(document.part("word/footer1.xml")), "Подвал 05.03.2024");
@@ -63,7 +85,8 @@ TEST(DocxTemplate, HeadersAndFootersAreRendered) {
 
 TEST(DocxTemplate, ValuesAreLiteralText) {
     const DocxTemplate t = template_of(paragraph("[{{ ФИО }}]"));
-    const RenderContext hostile{{"ФИО", "  <w:b/> & \"кавычки\" 'и' {{ x }}\nвторая строка\tтаб  "}};
+    const RenderContext hostile{
+        {"ФИО", "  <w:b/> & \"кавычки\" 'и' {{ x }}\nвторая строка\tтаб  "}};
     const DocxPackage document = t.render(hostile);
     EXPECT_EQ(body_text(document), "[  <w:b/> & \"кавычки\" 'и' {{ x }}\nвторая строка\tтаб  ]");
     EXPECT_EQ(document.part("word/document.xml").find("<w:b/>"), std::string::npos);
@@ -104,7 +127,8 @@ TEST(DocxPackage, UnusablePackagesAreRefused) {
 }
 
 TEST(Corpus, EveryDocxRendersOrFailsAsATemplate) {
-    QDirIterator it(QStringLiteral(SORNELA_CORPUS_DIR), {QStringLiteral("*.docx")}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(QStringLiteral(SORNELA_CORPUS_DIR), {QStringLiteral("*.docx")}, QDir::Files,
+                    QDirIterator::Subdirectories);
     int rendered = 0, syntax = 0, unusable = 0;
     while (it.hasNext()) {
         const std::string path = it.next().toStdString();
@@ -126,7 +150,8 @@ TEST(Corpus, EveryDocxRendersOrFailsAsATemplate) {
         }
     }
     if (rendered + syntax + unusable == 0) GTEST_SKIP() << "no corpus at " << SORNELA_CORPUS_DIR;
-    std::cout << rendered << " rendered, " << syntax << " template syntax failures, " << unusable << " unusable\n";
+    std::cout << rendered << " rendered, " << syntax << " template syntax failures, " << unusable
+              << " unusable\n";
     EXPECT_GT(rendered, syntax + unusable);
 }
 

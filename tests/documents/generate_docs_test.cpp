@@ -1,17 +1,18 @@
+#include "documents/generate_docs.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
 #include <QDirIterator>
+#include <QFile>
 #include <QProcess>
 
 #include "documents/docx_package.h"
-#include "documents/generate_docs.h"
-#include "tables/operation_kit.h"
 #include "documents/pdf_converter.h"
 #include "support/docx_fixture.h"
 #include "support/recording_reporter.h"
 #include "support/workbook_fixture.h"
+#include "tables/operation_kit.h"
 
 namespace sornela {
 namespace {
@@ -25,7 +26,8 @@ std::string data_book(const testing::TextGrid& rows, const std::string& file = "
     return testing::text_grid_book(rows, "Лист1", file);
 }
 
-std::string template_file(const std::string& body = paragraph("{{ФИО}}|{{Отдел}}|{{Дата_рождения}}")) {
+std::string template_file(
+    const std::string& body = paragraph("{{ФИО}}|{{Отдел}}|{{Дата_рождения}}")) {
     return testing::write_file("шаблон.docx", testing::docx_bytes(body));
 }
 
@@ -33,7 +35,9 @@ std::string template_file(const std::string& body = paragraph("{{ФИО}}|{{От
 std::vector<std::string> tree(const std::string& folder) {
     std::vector<std::string> files;
     QDirIterator it(QString::fromStdString(folder), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) files.push_back(QDir(QString::fromStdString(folder)).relativeFilePath(it.next()).toStdString());
+    while (it.hasNext())
+        files.push_back(
+            QDir(QString::fromStdString(folder)).relativeFilePath(it.next()).toStdString());
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -56,7 +60,8 @@ struct Result {
     std::string folder;
 };
 
-Result generate(const std::string& data, const Options& o = {}, const std::string& templ = template_file()) {
+Result generate(const std::string& data, const Options& o = {},
+                const std::string& templ = template_file()) {
     testing::RecordingReporter reporter;
     Result result{{}, testing::fresh_folder("документы")};
     TemplateDocumentsRequest request;
@@ -75,18 +80,18 @@ Result generate(const std::string& data, const Options& o = {}, const std::strin
     return result;
 }
 
-const std::vector<std::vector<std::string>> kPeople{
-    {"ФИО", "Отдел", "Дата_рождения"},
-    {"Иванов", "Отдел/1", "2024-03-05 00:00:00"},
-    {"", "Отдел:1", "завтра"},
-    {"Иванов", "", "05.03.2024"},
-    {"Петров", "Склад", ""}};
+const std::vector<std::vector<std::string>> kPeople{{"ФИО", "Отдел", "Дата_рождения"},
+                                                    {"Иванов", "Отдел/1", "2024-03-05 00:00:00"},
+                                                    {"", "Отдел:1", "завтра"},
+                                                    {"Иванов", "", "05.03.2024"},
+                                                    {"Петров", "Склад", ""}};
 
 TEST(GenerateDocs, PerRowNamesDatesAndFillers) {
     const Result r = generate(data_book(kPeople));
     EXPECT_EQ(r.boxes, Boxes{kDone});
-    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Справка Иванов.docx", "Справка Иванов_2.docx",
-                                                        "Справка Не заполнено.docx", "Справка Петров.docx"}));
+    EXPECT_EQ(tree(r.folder),
+              (std::vector<std::string>{"Справка Иванов.docx", "Справка Иванов_2.docx",
+                                        "Справка Не заполнено.docx", "Справка Петров.docx"}));
     EXPECT_EQ(text_of(r.folder + "/Справка Иванов.docx"), "Иванов|Отдел/1|05.03.2024");
     EXPECT_EQ(text_of(r.folder + "/Справка Не заполнено.docx"), "Не заполнено|Отдел:1|");
     EXPECT_EQ(text_of(r.folder + "/Справка Иванов_2.docx"), "Иванов| |05.03.2024");
@@ -96,46 +101,55 @@ TEST(GenerateDocs, PerRowNamesDatesAndFillers) {
 TEST(GenerateDocs, LongNamesAreCutAndMadeUnique) {
     const std::string long_name = QString(90, QChar(0x416)).toStdString();  // 90 × "Ж"
     const Result r = generate(data_book({{"ФИО"}, {long_name}, {long_name}}), {.type = "Акт"});
-    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Акт " + QString(75, QChar(0x416)).toStdString() + "_1.docx",
-                                                        "Акт " + QString(80, QChar(0x416)).toStdString() + ".docx"}));
+    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{
+                                  "Акт " + QString(75, QChar(0x416)).toStdString() + "_1.docx",
+                                  "Акт " + QString(80, QChar(0x416)).toStdString() + ".docx"}));
 }
 
 // A made name is checked against every name of the run, not only against the suffix counter.
 TEST(GenerateDocs, NoDocumentReplacesAnother) {
     const Result r = generate(data_book({{"ФИО"}, {"A"}, {"A_2"}, {"A"}}));
     EXPECT_EQ(r.boxes, Boxes{kDone});
-    EXPECT_EQ(tree(r.folder),
-              (std::vector<std::string>{"Справка A.docx", "Справка A_2.docx", "Справка A_2_2.docx"}));
+    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Справка A.docx", "Справка A_2.docx",
+                                                        "Справка A_2_2.docx"}));
     EXPECT_EQ(text_of(r.folder + "/Справка A_2.docx"), "A_2||");
     EXPECT_EQ(text_of(r.folder + "/Справка A_2_2.docx"), "A||");
 }
 
 // Control characters (NUL is written "_x0000_" in a workbook) never cut a name short.
 TEST(GenerateDocs, ControlCharactersInNames) {
-    const Result r = generate(data_book({{"ФИО"}, {"Иванов_x0000_один"}, {"Иванов_x0000_два"}, {"Петров\tтаб"}}));
+    const Result r = generate(
+        data_book({{"ФИО"}, {"Иванов_x0000_один"}, {"Иванов_x0000_два"}, {"Петров\tтаб"}}));
     EXPECT_EQ(r.boxes, Boxes{kDone});
-    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Справка Иванов_два.docx", "Справка Иванов_один.docx",
-                                                        "Справка Петров_таб.docx"}));
+    EXPECT_EQ(tree(r.folder),
+              (std::vector<std::string>{"Справка Иванов_два.docx", "Справка Иванов_один.docx",
+                                        "Справка Петров_таб.docx"}));
 }
 
 TEST(GenerateDocs, FolderNamesThatCleanAlikeKeepEveryDocument) {
-    const Result r = generate(data_book({{"ФИО", "Отдел"}, {"Иванов", "a/b"}, {"Иванов", "a:b"}, {"Иванов", "a|b"},
+    const Result r = generate(data_book({{"ФИО", "Отдел"},
+                                         {"Иванов", "a/b"},
+                                         {"Иванов", "a:b"},
+                                         {"Иванов", "a|b"},
                                          {"Иванов", "a?b"}}),
                               {.tree = true, .numbers = "2"});
     EXPECT_EQ(r.boxes, Boxes{kDone});
-    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"a_b/Справка Иванов.docx", "a_b/Справка Иванов_0.docx",
-                                                        "a_b/Справка Иванов_0_2.docx", "a_b/Справка Иванов_0_3.docx"}));
+    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{
+                                  "a_b/Справка Иванов.docx", "a_b/Справка Иванов_0.docx",
+                                  "a_b/Справка Иванов_0_2.docx", "a_b/Справка Иванов_0_3.docx"}));
 }
 
 TEST(GenerateDocs, GroupMode) {
     const std::string data = data_book(kPeople);
     Result r = generate(data, {.group_value = "Иванов", .group = true});
     EXPECT_EQ(r.boxes, Boxes{kDone});
-    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Справка Иванов_0.docx", "Справка Иванов_1.docx"}));
+    EXPECT_EQ(tree(r.folder),
+              (std::vector<std::string>{"Справка Иванов_0.docx", "Справка Иванов_1.docx"}));
     r = generate(data, {.group_value = "Петров", .group = true});
     EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Справка Петров.docx"}));
     r = generate(data, {.group_value = "Петров ", .group = true});
-    EXPECT_EQ(r.boxes, Boxes{"error: Указанное значение не найдено в выбранной колонке\nПроверьте наличие такого значения в таблице"});
+    EXPECT_EQ(r.boxes, Boxes{"error: Указанное значение не найдено в выбранной колонке\nПроверьте "
+                             "наличие такого значения в таблице"});
     EXPECT_TRUE(tree(r.folder).empty());
 }
 
@@ -146,32 +160,42 @@ TEST(GenerateDocs, CombinedModeWritesOneDocumentInRowOrder) {
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(QString::fromStdString(files[0]).left(21).toStdString(), "Объединенный файл от ");
     EXPECT_EQ(text_of(r.folder + "/" + files[0]),
-              "Иванов|Отдел/1|05.03.2024|\n|Не заполнено|Отдел:1||\n|Иванов| |05.03.2024|\n|Петров|Склад||\n");
+              "Иванов|Отдел/1|05.03.2024|\n|Не заполнено|Отдел:1||\n|Иванов| "
+              "|05.03.2024|\n|Петров|Склад||\n");
 }
 
 TEST(GenerateDocs, OptionsThatCannotGoTogether) {
-    const std::string message = "error: Уберите галочку из чекбокса Поставьте галочку, если вам нужно создать один документ\n"
-                                "для конкретного значения (например для определенного ФИО)";
-    Result r = generate(data_book(kPeople), {.group_value = "Иванов", .combine = true, .group = true});
+    const std::string message =
+        "error: Уберите галочку из чекбокса Поставьте галочку, если вам нужно создать один "
+        "документ\n"
+        "для конкретного значения (например для определенного ФИО)";
+    Result r =
+        generate(data_book(kPeople), {.group_value = "Иванов", .combine = true, .group = true});
     EXPECT_EQ(r.boxes, Boxes{message});
     EXPECT_TRUE(tree(r.folder).empty());
-    r = generate(data_book(kPeople), {.group_value = "Иванов", .group = true, .tree = true, .numbers = "2"});
+    r = generate(data_book(kPeople),
+                 {.group_value = "Иванов", .group = true, .tree = true, .numbers = "2"});
     EXPECT_EQ(r.boxes, Boxes{message});
-    EXPECT_TRUE(QDir(QString::fromStdString(r.folder + "/Отдел_1")).exists());  // the first leaf folder is made
+    EXPECT_TRUE(QDir(QString::fromStdString(r.folder + "/Отдел_1"))
+                    .exists());  // the first leaf folder is made
 }
 
 TEST(GenerateDocs, FolderNamesEverySystemKeeps) {
-    const Result r = generate(data_book({{"ФИО", "Отдел"}, {"Иванов", "склад."}, {"Петров", ".скрытый"}, {"Сидоров", "CON"}}),
-                              {.tree = true, .numbers = "2"});
+    const Result r = generate(
+        data_book(
+            {{"ФИО", "Отдел"}, {"Иванов", "склад."}, {"Петров", ".скрытый"}, {"Сидоров", "CON"}}),
+        {.tree = true, .numbers = "2"});
     EXPECT_EQ(r.boxes, Boxes{kDone});
-    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"CON_/Справка Сидоров.docx", "_скрытый/Справка Петров.docx",
-                                                        "склад_/Справка Иванов.docx"}));
+    EXPECT_EQ(tree(r.folder),
+              (std::vector<std::string>{"CON_/Справка Сидоров.docx", "_скрытый/Справка Петров.docx",
+                                        "склад_/Справка Иванов.docx"}));
 }
 
 TEST(GenerateDocs, ReadOnlyFolderIsNamedAsSuch) {
     const std::string folder = testing::fresh_folder("только чтение");
     const QString qfolder = QString::fromStdString(folder);
-    QFile::setPermissions(qfolder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    QFile::setPermissions(qfolder,
+                          QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
     TemplateDocumentsRequest request;
     request.name_column = "ФИО";
     request.document_type = "Справка";
@@ -188,7 +212,8 @@ TEST(GenerateDocs, ReadOnlyFolderIsNamedAsSuch) {
 // File systems count a name's length in bytes (UTF-16 units on Windows), not in letters.
 TEST(GenerateDocs, LongCyrillicNamesFitTheFileSystem) {
     const std::string long_name = QString(150, QChar(0x416)).toStdString();  // 150 × "Ж", 300 bytes
-    const Result r = generate(data_book({{"ФИО", "Отдел"}, {long_name, "Склад"}}), {.tree = true, .numbers = "2"});
+    const Result r = generate(data_book({{"ФИО", "Отдел"}, {long_name, "Склад"}}),
+                              {.tree = true, .numbers = "2"});
     EXPECT_EQ(r.boxes, Boxes{kDone});
     const std::vector<std::string> files = tree(r.folder);
     ASSERT_EQ(files.size(), 1u);
@@ -201,8 +226,9 @@ TEST(GenerateDocs, LongCyrillicNamesFitTheFileSystem) {
 TEST(GenerateDocs, FolderTree) {
     const Result r = generate(data_book(kPeople), {.tree = true, .numbers = " 2 . "});
     EXPECT_EQ(r.boxes, Boxes{kDone});
-    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Не заполнено/Справка Иванов.docx", "Отдел_1/Справка .docx",
-                                                        "Отдел_1/Справка Иванов.docx", "Склад/Справка Петров.docx"}));
+    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{
+                                  "Не заполнено/Справка Иванов.docx", "Отдел_1/Справка .docx",
+                                  "Отдел_1/Справка Иванов.docx", "Склад/Справка Петров.docx"}));
     EXPECT_EQ(text_of(r.folder + "/Отдел_1/Справка .docx"), "|Отдел:1|");
     EXPECT_EQ(text_of(r.folder + "/Не заполнено/Справка Иванов.docx"), "Иванов||05.03.2024");
 }
@@ -223,25 +249,38 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FolderTreeNumbers,
     ::testing::Values(
         NumbersCase{"0", kDone}, NumbersCase{"1,2,3", kDone},
-        NumbersCase{"1,2,3,4", "error: Проверьте количество введенных порядковых номеров колонок.\nНе более 3 чисел разделенных запятыми.\nНапример 3,12,8"},
-        NumbersCase{"", "error: Проверьте количество введенных порядковых номеров колонок.\nНе более 3 чисел разделенных запятыми.\nНапример 3,12,8"},
-        NumbersCase{"4", "error: Колонки с таким порядковым номером нет в таблице.\nПроверьте правильность введенных данных."},
-        NumbersCase{"00", "error: Колонки с таким порядковым номером нет в таблице.\nПроверьте правильность введенных данных."}));
+        NumbersCase{"1,2,3,4",
+                    "error: Проверьте количество введенных порядковых номеров колонок.\nНе более 3 "
+                    "чисел разделенных запятыми.\nНапример 3,12,8"},
+        NumbersCase{"",
+                    "error: Проверьте количество введенных порядковых номеров колонок.\nНе более 3 "
+                    "чисел разделенных запятыми.\nНапример 3,12,8"},
+        NumbersCase{"4",
+                    "error: Колонки с таким порядковым номером нет в таблице.\nПроверьте "
+                    "правильность введенных данных."},
+        NumbersCase{"00",
+                    "error: Колонки с таким порядковым номером нет в таблице.\nПроверьте "
+                    "правильность введенных данных."}));
 
 TEST(GenerateDocs, Failures) {
     const std::string data = data_book(kPeople);
     Result r = generate("", {});
-    EXPECT_EQ(r.boxes, Boxes{"error: Не удалось обработать файл xlsx с данными на основе которых будут создаваться документы. Возможно файл поврежден"});
+    EXPECT_EQ(r.boxes, Boxes{"error: Не удалось обработать файл xlsx с данными на основе которых "
+                             "будут создаваться документы. Возможно файл поврежден"});
     r = generate(data, {.name_column = "Фамилия"});
     EXPECT_EQ(r.boxes, Boxes{"error: В таблице не найдена указанная колонка ('Фамилия',)"});
     r = generate(data, {}, template_file(paragraph("{{Дата рождения}}")));
     ASSERT_EQ(r.boxes.size(), 1u);
-    EXPECT_EQ(r.boxes[0].substr(0, 60), std::string("error: Ошибка в оформлении вставляемых значений в шаблоне").substr(0, 60));
+    EXPECT_EQ(
+        r.boxes[0].substr(0, 60),
+        std::string("error: Ошибка в оформлении вставляемых значений в шаблоне").substr(0, 60));
     r = generate(data, {}, testing::write_file("не шаблон.docx", "текст"));
     EXPECT_EQ(r.boxes, Boxes{"error: Возникла ошибка!!! Подробности ошибки в файле error.log"});
     testing::RecordingReporter never;
     generate_docs_other(never, std::nullopt, data, std::string("/tmp"), {});
-    EXPECT_EQ(never.boxes, Boxes{"error: Выберите шаблон,файл с данными и папку куда будут генерироваться файлы"});
+    EXPECT_EQ(
+        never.boxes,
+        Boxes{"error: Выберите шаблон,файл с данными и папку куда будут генерироваться файлы"});
     EXPECT_EQ(generate(data_book({{"ФИО"}}), {.combine = true}).boxes,
               Boxes{"error: Возникла ошибка!!! Подробности ошибки в файле error.log"});
 }
@@ -250,21 +289,26 @@ using testing::pdf_text;
 
 TEST(GenerateDocs, PdfCopiesAndPdfOnly) {
     if (!docs::find_pdf_converter()) GTEST_SKIP() << "no PDF converter installed";
-    const std::string data = data_book({{"ФИО", "Отдел"}, {"Иванов", "Склад"}, {"Петров", "Склад"}});
+    const std::string data =
+        data_book({{"ФИО", "Отдел"}, {"Иванов", "Склад"}, {"Петров", "Склад"}});
     Result r = generate(data, {.pdf = true});
     EXPECT_EQ(r.boxes, Boxes{kDone});
-    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Справка Иванов.docx", "Справка Иванов.pdf",
-                                                        "Справка Петров.docx", "Справка Петров.pdf"}));
+    EXPECT_EQ(tree(r.folder),
+              (std::vector<std::string>{"Справка Иванов.docx", "Справка Иванов.pdf",
+                                        "Справка Петров.docx", "Справка Петров.pdf"}));
     EXPECT_NE(pdf_text(r.folder + "/Справка Петров.pdf").find("Петров|Склад"), std::string::npos);
     r = generate(data, {.group = true, .full = true});
-    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Справка Иванов.pdf", "Справка Петров.pdf"}));
+    EXPECT_EQ(tree(r.folder),
+              (std::vector<std::string>{"Справка Иванов.pdf", "Справка Петров.pdf"}));
     r = generate(data, {.combine = true, .full = true});
     EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Объединенный файл.pdf"}));
     r = generate(data, {.tree = true, .numbers = "2", .full = true});
-    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Склад/Справка Иванов.pdf", "Склад/Справка Петров.pdf"}));
+    EXPECT_EQ(tree(r.folder),
+              (std::vector<std::string>{"Склад/Справка Иванов.pdf", "Склад/Справка Петров.pdf"}));
     r = generate(data, {.pdf = true, .tree = true, .numbers = "2"});
-    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Склад/PDF/Справка Иванов.pdf", "Склад/PDF/Справка Петров.pdf",
-                                                        "Склад/Справка Иванов.docx", "Склад/Справка Петров.docx"}));
+    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{
+                                  "Склад/PDF/Справка Иванов.pdf", "Склад/PDF/Справка Петров.pdf",
+                                  "Склад/Справка Иванов.docx", "Склад/Справка Петров.docx"}));
 }
 
 }  // namespace

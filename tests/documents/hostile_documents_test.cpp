@@ -90,7 +90,8 @@ std::string people() {
         .save("люди.xlsx");
 }
 
-std::vector<std::string> boxes_of_run(const std::string& template_path, const std::string& folder, bool combine) {
+std::vector<std::string> boxes_of_run(const std::string& template_path, const std::string& folder,
+                                      bool combine) {
     TemplateDocumentsRequest request;
     request.template_file = template_path;
     request.data_file = people();

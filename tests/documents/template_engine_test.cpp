@@ -13,7 +13,8 @@ void bracket(std::string& out, std::string_view text) {
 }
 
 RenderContext context() {
-    TemplateMap ivanov{{"ФИО", "Иванов Иван"}, {"Сумма", "1500.5"}, {"Дата рождения", "05.03.2024"}};
+    TemplateMap ivanov{
+        {"ФИО", "Иванов Иван"}, {"Сумма", "1500.5"}, {"Дата рождения", "05.03.2024"}};
     TemplateMap petrov{{"ФИО", "Петров Пётр"}, {"Сумма", "20"}, {"Дата рождения", " "}};
     return {{"ФИО", "иванов иван иванович"},
             {"Дата_рождения", "05.03.2024"},
@@ -41,24 +42,28 @@ INSTANTIATE_TEST_SUITE_P(
         RenderCase{"Справка для {{ФИО}}.", "Справка для [иванов иван иванович]."},
         RenderCase{"{{ Дата_рождения }}|{{Дата_рождения}}", "[05.03.2024]|[05.03.2024]"},
         RenderCase{"{{ row.ФИО }} {{ row['Дата рождения'] }}", "[Иванов Иван] [05.03.2024]"},
-        RenderCase{"a{{ Нет_такого }}b", "a[]b"},
-        RenderCase{"{{ row.Нет }}", "[]"},
+        RenderCase{"a{{ Нет_такого }}b", "a[]b"}, RenderCase{"{{ row.Нет }}", "[]"},
         RenderCase{"{{ ФИО|upper }} {{ ФИО|title }} {{ ФИО|capitalize }}",
                    "[ИВАНОВ ИВАН ИВАНОВИЧ] [Иванов Иван Иванович] [Иванов иван иванович]"},
-        RenderCase{"{{ Пусто|trim }}|{{ Нет|default('—') }}|{{ Пусто|trim|default('—', true) }}", "[]|[—]|[—]"},
+        RenderCase{"{{ Пусто|trim }}|{{ Нет|default('—') }}|{{ Пусто|trim|default('—', true) }}",
+                   "[]|[—]|[—]"},
         RenderCase{"{{ ФИО|replace('иван', 'пётр') }}", "[пётров пётр пётрович]"},
         RenderCase{"{{ ФИО|length }} {{ Итог|length }}", "[20] [2]"},
         RenderCase{"{{ ['a', 'b']|join(', ') }} {{ [1, 2]|join }}", "[a, b] [12]"},
         RenderCase{"{{ (Итог|last).ФИО }} {{ ФИО|first }}", "[Петров Пётр] [и]"},
-        RenderCase{"{{ Число|int + 1 }} {{ row.Сумма|float }} {{ row.Сумма|float|round }} {{ 2.567|round(2) }}",
+        RenderCase{"{{ Число|int + 1 }} {{ row.Сумма|float }} {{ row.Сумма|float|round }} {{ "
+                   "2.567|round(2) }}",
                    "[13] [1500.5] [1500.0] [2.57]"},
-        RenderCase{"{% for r in Итог %}{{ loop.index }}/{{ loop.length }} {{ r.ФИО }}"
-                   "{% if loop.first %} первый{% elif loop.last %} последний{% endif %};{% endfor %}",
-                   "[1]/[2] [Иванов Иван] первый;[2]/[2] [Петров Пётр] последний;"},
+        RenderCase{
+            "{% for r in Итог %}{{ loop.index }}/{{ loop.length }} {{ r.ФИО }}"
+            "{% if loop.first %} первый{% elif loop.last %} последний{% endif %};{% endfor %}",
+            "[1]/[2] [Иванов Иван] первый;[2]/[2] [Петров Пётр] последний;"},
         RenderCase{"{% for r in Нет %}x{% else %}пусто{% endfor %}", "пусто"},
         RenderCase{"{% if Число == '12' and not Нет %}да{% else %}нет{% endif %}", "да"},
-        RenderCase{"{% if 'иван' in ФИО %}1{% endif %}{% if 'x' not in ФИО or false %}2{% endif %}", "12"},
-        RenderCase{"{% if Число|int > 10 %}больше{% elif Число|int < 10 %}меньше{% endif %}", "больше"},
+        RenderCase{"{% if 'иван' in ФИО %}1{% endif %}{% if 'x' not in ФИО or false %}2{% endif %}",
+                   "12"},
+        RenderCase{"{% if Число|int > 10 %}больше{% elif Число|int < 10 %}меньше{% endif %}",
+                   "больше"},
         RenderCase{"{% set a = Число|int * 2 %}{{ a }}{# комментарий #}", "[24]"},
         RenderCase{"{% for r in Итог %}{% set x = r.ФИО %}{% endfor %}[{{ x }}]", "[[]]"},
         RenderCase{"  {%- if true -%}  да  {%- endif %}", "да"},
@@ -66,16 +71,22 @@ INSTANTIATE_TEST_SUITE_P(
         RenderCase{"{{ 'да' if Число == '12' else 'нет' }}", "[да]"},
         RenderCase{"{% for i in range(3) %}{{ i }}{% endfor %}", "[0][1][2]"},
         RenderCase{"{ не тег } и {{ '}}' }}", "{ не тег } и [}}]"},
-        RenderCase{"{% if Нет is defined %}1{% endif %}{% if ФИО is string and Нет is not defined %}2{% endif %}", "2"},
-        RenderCase{"{% for k, v in row %}{{ k }}={{ v }};{% endfor %}", "[ФИО]=[Иванов Иван];[Сумма]=[1500.5];[Дата рождения]=[05.03.2024];"}));
+        RenderCase{"{% if Нет is defined %}1{% endif %}{% if ФИО is string and Нет is not defined "
+                   "%}2{% endif %}",
+                   "2"},
+        RenderCase{"{% for k, v in row %}{{ k }}={{ v }};{% endfor %}",
+                   "[ФИО]=[Иванов Иван];[Сумма]=[1500.5];[Дата рождения]=[05.03.2024];"}));
 
 class TemplateSyntax : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(TemplateSyntax, IsRefused) { EXPECT_THROW(CompiledTemplate{GetParam()}, TemplateSyntaxError) << GetParam(); }
+TEST_P(TemplateSyntax, IsRefused) {
+    EXPECT_THROW(CompiledTemplate{GetParam()}, TemplateSyntaxError) << GetParam();
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, TemplateSyntax,
-                         ::testing::Values("{{Дата рождения}}", "{{ ФИО", "{% for r in Итог %}", "{% if a %}",
-                                           "{% endif %}", "{% for r in Итог %}{% endif %}", "{{ }}",
+                         ::testing::Values("{{Дата рождения}}", "{{ ФИО", "{% for r in Итог %}",
+                                           "{% if a %}", "{% endif %}",
+                                           "{% for r in Итог %}{% endif %}", "{{ }}",
                                            "{% unknown %}", "{{ a + }}", "{# open", "{{ 'open }}",
                                            "{% if a %}{% else %}{% else %}{% endif %}", "{{ a | }}",
                                            "{% for in x %}{% endfor %}", "{{ 12abc }}"));
@@ -89,8 +100,8 @@ TEST_P(TemplateEvaluation, FailsAsARenderError) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TemplateEvaluation,
                          ::testing::Values("{{ 1 / 0 }}", "{{ Нет.поле }}", "{{ ФИО|нет_фильтра }}",
-                                           "{{ ФИО - 1 }}", "{% for x in 5 %}{% endfor %}", "{{ нет_функции() }}",
-                                           "{{ 'a' < 1 }}"));
+                                           "{{ ФИО - 1 }}", "{% for x in 5 %}{% endfor %}",
+                                           "{{ нет_функции() }}", "{{ 'a' < 1 }}"));
 
 TEST(TemplateEngine, EveryRenderStartsFromTheTemplate) {
     const CompiledTemplate t("{% set n = 1 %}{{ n }}{{ ФИО }}");

@@ -1,6 +1,7 @@
+#include "personal/personal_fields.h"
+
 #include <gtest/gtest.h>
 
-#include "personal/personal_fields.h"
 #include "personal/unicode_text.h"
 
 namespace sornela {
@@ -19,7 +20,9 @@ std::string date_cell(const std::string& text) {
 
 class DateCell : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(DateCell, BecomesDayMonthYearOrAnError) { EXPECT_EQ(date_cell(GetParam().input), GetParam().expected); }
+TEST_P(DateCell, BecomesDayMonthYearOrAnError) {
+    EXPECT_EQ(date_cell(GetParam().input), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DateCell,
@@ -37,10 +40,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "Ошибка - Ошибка: 2001-03-05 10:30:00.500000, проверьте  правильность даты"},
         TextCase{"15.12.2026", "15.12.2026"},
         TextCase{"16.12.2026",
-                 "Ошибка - Ошибка: 16.12.2026, превышает текущую дату. Проверьте значение или системное время на "
+                 "Ошибка - Ошибка: 16.12.2026, превышает текущую дату. Проверьте значение или "
+                 "системное время на "
                  "компьютере"},
         TextCase{"2027-01-02 00:00:00",
-                 "Ошибка - Ошибка: 02.01.2027, превышает текущую дату. Проверьте значение или системное время на "
+                 "Ошибка - Ошибка: 02.01.2027, превышает текущую дату. Проверьте значение или "
+                 "системное время на "
                  "компьютере"},
         TextCase{"Ошибка: не помню", "Ошибка - Ошибка: не помню"},
         // Digits of other scripts count as digits.
@@ -61,19 +66,23 @@ TEST(DateColumn, EmptyCellsAndTheHeaderWord) {
 
 class Capitalize : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(Capitalize, FirstLetterOfEachWord) { EXPECT_EQ(capitalize_fio(GetParam().input), GetParam().expected); }
+TEST_P(Capitalize, FirstLetterOfEachWord) {
+    EXPECT_EQ(capitalize_fio(GetParam().input), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, Capitalize,
                          ::testing::Values(TextCase{"иВАНОВА мария", "Иванова Мария"},
                                            TextCase{"петрова-водкина", "Петрова-водкина"},
-                                           TextCase{"ivanov", "Ivanov"}, TextCase{"Не заполнено", "Не заполнено"},
+                                           TextCase{"ivanov", "Ivanov"},
+                                           TextCase{"Не заполнено", "Не заполнено"},
                                            TextCase{"Ошибка: Не заполнено", "Ошибка: Не Заполнено"},
                                            TextCase{"ёЛКИН", "Ёлкин"}, TextCase{"", ""},
                                            TextCase{"а  б", "А  Б"}));
 
 TEST(FioColumns, CleanedCapitalisedAndFilledOnce) {
-    Table table({Column(Value("Фамилия Имя Отчество"), {Value("  иВАНОВА\u00a0\u00a0мария "), Value()}),
-                 Column(Value("Год"), {Value("иванов"), Value()})});
+    Table table(
+        {Column(Value("Фамилия Имя Отчество"), {Value("  иВАНОВА\u00a0\u00a0мария "), Value()}),
+         Column(Value("Год"), {Value("иванов"), Value()})});
     table = prepare_fio_text_columns(std::move(table), {"фамилия", "имя", "отчество", "фио"});
     EXPECT_EQ(table.column(0)[0], Value("Иванова Мария"));
     EXPECT_EQ(table.column(0)[1], Value("Ошибка: Не Заполнено"));
@@ -98,17 +107,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CheckCase{check_snils, Value("12345678901"), "123-456-789 01"},
         CheckCase{check_snils, Value("123 456 789-01"), "123-456-789 01"},
-        CheckCase{check_snils, Value("2345678901"), "Ошибка: В СНИЛС должно быть 11 цифр - 2345678901 -10 цифр"},
+        CheckCase{check_snils, Value("2345678901"),
+                  "Ошибка: В СНИЛС должно быть 11 цифр - 2345678901 -10 цифр"},
         CheckCase{check_snils, Value("нет"), "Ошибка: В СНИЛС должно быть 11 цифр - нет -0 цифр"},
         CheckCase{check_snils, Value(), "Не заполнено"},
         CheckCase{check_inn, Value("1234 5678 9012"), "123456789012"},
-        CheckCase{check_inn, Value("1234 567890"), "Ошибка: (ИНН физлица состоит из 12 цифр)- 1234 567890 -10 цифр"},
+        CheckCase{check_inn, Value("1234 567890"),
+                  "Ошибка: (ИНН физлица состоит из 12 цифр)- 1234 567890 -10 цифр"},
         CheckCase{check_inn, Value(), "Ошибка: Не заполнено"},
         CheckCase{check_series_passport, Value("45 07"), "4507"},
-        CheckCase{check_series_passport, Value("450"), "Ошибка: в серии паспорта должно быть 4 цифры - 450"},
+        CheckCase{check_series_passport, Value("450"),
+                  "Ошибка: в серии паспорта должно быть 4 цифры - 450"},
         CheckCase{check_series_passport, Value(), "Ошибка: Не заполнено"},
         CheckCase{check_number_passport, Value("№123456"), "123456"},
-        CheckCase{check_number_passport, Value("12345"), "Ошибка: в номере паспорта должно быть 6 цифр - 12345"},
+        CheckCase{check_number_passport, Value("12345"),
+                  "Ошибка: в номере паспорта должно быть 6 цифр - 12345"},
         CheckCase{check_number_passport, Value(), "Ошибка: Не заполнено"},
         CheckCase{check_code_passport, Value("123456"), "123-456"},
         CheckCase{check_code_passport, Value("123-45"),
@@ -124,8 +137,9 @@ TEST(PassportColumns, SeriesAndNumberInOneColumnAreCheckedByBothRules) {
                  Column(Value("Код подразделения"), {Value("770-001")}),
                  Column(Value("Номер мандата"), {Value("12")})});
     table = prepare_passport_column(std::move(table));
-    EXPECT_EQ(table.column(0)[0], Value("Ошибка: в номере паспорта должно быть 6 цифр - Ошибка: в серии паспорта "
-                                        "должно быть 4 цифры - 4507 123456"));
+    EXPECT_EQ(table.column(0)[0],
+              Value("Ошибка: в номере паспорта должно быть 6 цифр - Ошибка: в серии паспорта "
+                    "должно быть 4 цифры - 4507 123456"));
     EXPECT_EQ(table.column(1)[0], Value("123456"));
     EXPECT_EQ(table.column(2)[0], Value("770-001"));
     EXPECT_EQ(table.column(3)[0], Value("12"));
@@ -144,8 +158,10 @@ TEST(HeaderTests, KeywordsAreFoundInLowerCaseHeaders) {
 }
 
 TEST(EmailColumns, ElectronicMailOrTheWordAsWritten) {
-    Table table({Column(Value("E-mail"), {Value("a @b.ru")}), Column(Value("Электронная почта"), {Value(" a @\tb.ru")}),
-                 Column(Value("Адрес e-mail"), {Value()}), Column(Value("почта электронная"), {Value("x\u00a0@y")})});
+    Table table({Column(Value("E-mail"), {Value("a @b.ru")}),
+                 Column(Value("Электронная почта"), {Value(" a @\tb.ru")}),
+                 Column(Value("Адрес e-mail"), {Value()}),
+                 Column(Value("почта электронная"), {Value("x\u00a0@y")})});
     table = prepare_email_columns(std::move(table), "e-mail");
     EXPECT_EQ(table.column(0)[0], Value("a @b.ru"));
     EXPECT_EQ(table.column(1)[0], Value("a@b.ru"));
@@ -160,30 +176,40 @@ struct MixingCase {
 
 class Mixing : public ::testing::TestWithParam<MixingCase> {};
 
-TEST_P(Mixing, FindsLettersOfTheOtherAlphabet) { EXPECT_EQ(check_mixing(GetParam().word), GetParam().finding); }
+TEST_P(Mixing, FindsLettersOfTheOtherAlphabet) {
+    EXPECT_EQ(check_mixing(GetParam().word), GetParam().finding);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Mixing,
-    ::testing::Values(MixingCase{"Иванoв", "Ошибка: в слове Иванoв найдены английские буквы: o"},
-                      MixingCase{"Ivanоvа", "Ошибка: в слове Ivanоvа найдены русские буквы: о,а"},
-                      MixingCase{"аБcD", "Ошибка: в слове аБcD найдены русские буквы: а,Б и английские буквы: c;D"},
-                      MixingCase{"Ёжx", "Ошибка: в слове Ёжx найдены английские буквы: x"},
-                      MixingCase{"Иванов", std::nullopt}, MixingCase{"ivanov", std::nullopt},
-                      MixingCase{"123", std::nullopt}));
+    ::testing::Values(
+        MixingCase{"Иванoв", "Ошибка: в слове Иванoв найдены английские буквы: o"},
+        MixingCase{"Ivanоvа", "Ошибка: в слове Ivanоvа найдены русские буквы: о,а"},
+        MixingCase{"аБcD",
+                   "Ошибка: в слове аБcD найдены русские буквы: а,Б и английские буквы: c;D"},
+        MixingCase{"Ёжx", "Ошибка: в слове Ёжx найдены английские буквы: x"},
+        MixingCase{"Иванов", std::nullopt}, MixingCase{"ivanov", std::nullopt},
+        MixingCase{"123", std::nullopt}));
 
 TEST(MixingCells, TheCellQuotesEveryMixedWord) {
     EXPECT_EQ(find_mixing_alphabets(Value("Иванoв Пётр")),
-              Value("Ошибка: в тексте Иванoв Пётр найдено смешение русского и английского: Ошибка: в слове Иванoв "
+              Value("Ошибка: в тексте Иванoв Пётр найдено смешение русского и английского: Ошибка: "
+                    "в слове Иванoв "
                     "найдены английские буквы: o"));
     EXPECT_EQ(find_mixing_alphabets(Value("Сidоров,Пeтр")),
-              Value("Ошибка: в тексте Сidоров,Пeтр найдено смешение русского и английского: Ошибка: в слове "
-                    "Сidоров найдены английские буквы: i,d; Ошибка: в слове Пeтр найдены английские буквы: e"));
+              Value("Ошибка: в тексте Сidоров,Пeтр найдено смешение русского и английского: "
+                    "Ошибка: в слове "
+                    "Сidоров найдены английские буквы: i,d; Ошибка: в слове Пeтр найдены "
+                    "английские буквы: e"));
     EXPECT_EQ(find_mixing_alphabets(Value("Ivanov, Иванов")), Value("Ivanov, Иванов"));
     EXPECT_TRUE(find_mixing_alphabets(Value()).is_missing());
     // A mixed word inside an earlier error text is reported with that text.
-    EXPECT_EQ(find_mixing_alphabets(Value("Ошибка: в серии паспорта должно быть 4 цифры - 4о5o")),
-              Value("Ошибка: в тексте Ошибка: в серии паспорта должно быть 4 цифры - 4о5o найдено смешение "
-                    "русского и английского: Ошибка: в слове 4о5o найдены русские буквы: о и английские буквы: o"));
+    EXPECT_EQ(
+        find_mixing_alphabets(Value("Ошибка: в серии паспорта должно быть 4 цифры - 4о5o")),
+        Value(
+            "Ошибка: в тексте Ошибка: в серии паспорта должно быть 4 цифры - 4о5o найдено смешение "
+            "русского и английского: Ошибка: в слове 4о5o найдены русские буквы: о и английские "
+            "буквы: o"));
 }
 
 TEST(UnicodeText, WhiteSpaceAndDigits) {

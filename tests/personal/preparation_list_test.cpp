@@ -1,9 +1,10 @@
+#include "personal/preparation_list.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 
-#include "personal/preparation_list.h"
 #include "support/recording_reporter.h"
 #include "support/saved_look.h"
 #include "support/workbook_fixture.h"
@@ -12,9 +13,9 @@
 namespace sornela {
 namespace {
 
+using testing::files_in;
 using testing::RecordingReporter;
 using testing::WorkbookFixture;
-using testing::files_in;
 using Boxes = std::vector<std::string>;
 using Grid = std::vector<std::vector<std::string>>;
 using Fills = std::map<std::string, std::string>;
@@ -37,7 +38,8 @@ const Grid kPeople = {
 };
 
 const std::string kSidorovError =
-    "Ошибка: в тексте Сидoров найдено смешение русского и английского: Ошибка: в слове Сидoров найдены "
+    "Ошибка: в тексте Сидoров найдено смешение русского и английского: Ошибка: в слове Сидoров "
+    "найдены "
     "английские буквы: o";
 const std::string kBadDate = "Ошибка - Ошибка: 31.02.2001, проверьте  правильность даты";
 
@@ -97,7 +99,8 @@ TEST(PrepareList, WritesEveryResultWorkbook) {
     ASSERT_EQ(files.size(), 6u);
 
     const std::string duplicates = run.file("Дубликаты в каждой колонке ");
-    EXPECT_EQ(sheets_of(duplicates), (std::vector<std::string>{"ФИО", "Дата_рождения", "СНИЛС", "Телефон", "Группа"}));
+    EXPECT_EQ(sheets_of(duplicates),
+              (std::vector<std::string>{"ФИО", "Дата_рождения", "СНИЛС", "Телефон", "Группа"}));
     EXPECT_EQ(sheet_cells(duplicates, "ФИО"),
               (Grid{{"№ строки дубликата ", "ФИО", "Дата рождения", "СНИЛС", "Телефон", "Группа"},
                     {"N:2", "Иванов Иван", "05.03.2001", "123-456-789 01", "79001", "Б"},
@@ -124,7 +127,8 @@ TEST(PrepareList, WritesEveryResultWorkbook) {
                                               {kSidorovError, "N:1"},
                                               {"Ким Ли", "N:1"},
                                               {"Итого", "N:5"}}));
-    EXPECT_EQ(sheet_cells(counts, "5"), (Grid{{"", "Количество"}, {"Б", "N:2"}, {"А", "N:1"}, {"Итого", "N:3"}}));
+    EXPECT_EQ(sheet_cells(counts, "5"),
+              (Grid{{"", "Количество"}, {"Б", "N:2"}, {"А", "N:1"}, {"Итого", "N:3"}}));
     EXPECT_EQ(sheet_cells(counts, "3"), (Grid{{"", "Количество"},
                                               {"123-456-789 01", "N:2"},
                                               {"Не заполнено", "N:1"},
@@ -135,9 +139,12 @@ TEST(PrepareList, WritesEveryResultWorkbook) {
 
     const std::string over_keys = run.file("Дубли по нескольким колонкам ");
     EXPECT_EQ(sheets_of(over_keys), (std::vector<std::string>{"2", "1"}));
-    const Grid pair = {{"№ строки дубликата", "ID_дубликата", "ФИО", "Дата рождения", "СНИЛС", "Телефон", "Группа"},
-                       {"N:2", "Иванов Иван_05.03.2001", "Иванов Иван", "05.03.2001", "123-456-789 01", "79001", "Б"},
-                       {"N:4", "Иванов Иван_05.03.2001", "Иванов Иван", "05.03.2001", "123-456-789 01", "79001", ""}};
+    const Grid pair = {{"№ строки дубликата", "ID_дубликата", "ФИО", "Дата рождения", "СНИЛС",
+                        "Телефон", "Группа"},
+                       {"N:2", "Иванов Иван_05.03.2001", "Иванов Иван", "05.03.2001",
+                        "123-456-789 01", "79001", "Б"},
+                       {"N:4", "Иванов Иван_05.03.2001", "Иванов Иван", "05.03.2001",
+                        "123-456-789 01", "79001", ""}};
     EXPECT_EQ(sheet_cells(over_keys, "2"), pair);
 
     const std::string cleaned = run.file("Обработанный люди ");
@@ -150,12 +157,14 @@ TEST(PrepareList, WritesEveryResultWorkbook) {
                     {kSidorovError, "01.01.1990", "123-456-789 02", "", "Б"},
                     {"Ким Ли", "01.01.1991", "987-654-321 01", "7", ""}}));
     Fills fills;
-    for (const char* cell : {"A3", "B3", "C3", "D3", "E3", "A5", "B5", "C5", "D5", "E5"}) fills[cell] = kOrange;
+    for (const char* cell : {"A3", "B3", "C3", "D3", "E3", "A5", "B5", "C5", "D5", "E5"})
+        fills[cell] = kOrange;
     EXPECT_EQ(testing::saved_look(cleaned, 1).fills, fills);
 
     const std::string errors = run.folder + "/Ошибки люди.xlsx";
     EXPECT_EQ(sheets_of(errors), (std::vector<std::string>{"ФИО", "Дата_рождения"}));
-    EXPECT_EQ(sheet_cells(errors, "ФИО"), (Grid{{"№ строки с ошибкой в исходном файле", "ФИО"}, {"N:5", kSidorovError}}));
+    EXPECT_EQ(sheet_cells(errors, "ФИО"),
+              (Grid{{"№ строки с ошибкой в исходном файле", "ФИО"}, {"N:5", kSidorovError}}));
     EXPECT_EQ(sheet_cells(errors, "Дата_рождения"),
               (Grid{{"№ строки с ошибкой в исходном файле", "Дата рождения"}, {"N:3", kBadDate}}));
 }
@@ -165,9 +174,11 @@ TEST(PrepareList, GroupsOfDuplicatesOverKeysFollowTheTableWithSeparators) {
     ASSERT_EQ(run.boxes, Boxes{kDone});
     const std::string over_keys = run.file("Дубли по нескольким колонкам ");
     EXPECT_EQ(sheets_of(over_keys), std::vector<std::string>{"1"});
-    // Each group is followed by an empty row; the last one ends the sheet, so reading stops before it.
+    // Each group is followed by an empty row; the last one ends the sheet, so reading stops before
+    // it.
     const Grid expected = {
-        {"№ строки дубликата", "ID_дубликата", "ФИО", "Дата рождения", "СНИЛС", "Телефон", "Группа"},
+        {"№ строки дубликата", "ID_дубликата", "ФИО", "Дата рождения", "СНИЛС", "Телефон",
+         "Группа"},
         {"N:2", "Б", "Иванов Иван", "05.03.2001", "123-456-789 01", "79001", "Б"},
         {"N:5", "Б", kSidorovError, "01.01.1990", "123-456-789 02", "", "Б"},
         {"", "", "", "", "", "", ""},
@@ -191,25 +202,31 @@ TEST(PrepareList, JoinedKeysThatCoincideFallIntoOneGroup) {
 }
 
 TEST(PrepareList, CleanListsGiveTheEmptyWorkbooks) {
-    const std::string book = list_book({{"Город", "Улица"}, {"Омск", "Ленина"}, {"Тула", "Мира"}}, "чисто.xlsm");
+    const std::string book =
+        list_book({{"Город", "Улица"}, {"Омск", "Ленина"}, {"Тула", "Мира"}}, "чисто.xlsm");
     const ListRun run = prepare(book, true, true, true, "1");
     ASSERT_EQ(run.boxes, Boxes{kDone});
     EXPECT_EQ(sheets_of(run.folder + "/Ошибок чисто.xlsx"), std::vector<std::string>{"Sheet"});
-    EXPECT_EQ(sheets_of(run.folder + "/Дублей не обнаружено.xlsx"), std::vector<std::string>{"Sheet"});
-    EXPECT_EQ(sheets_of(run.file("Дубликаты в каждой колонке ")), std::vector<std::string>{"Sheet"});
-    EXPECT_EQ(sheets_of(run.file("Смешения русских и английских букв в словах ")), std::vector<std::string>{"Sheet"});
+    EXPECT_EQ(sheets_of(run.folder + "/Дублей не обнаружено.xlsx"),
+              std::vector<std::string>{"Sheet"});
+    EXPECT_EQ(sheets_of(run.file("Дубликаты в каждой колонке ")),
+              std::vector<std::string>{"Sheet"});
+    EXPECT_EQ(sheets_of(run.file("Смешения русских и английских букв в словах ")),
+              std::vector<std::string>{"Sheet"});
     EXPECT_TRUE(testing::saved_look(run.file("Обработанный чисто "), 1).fills.empty());
 }
 
 TEST(PrepareList, SheetNamesStayApart) {
     const std::string long_name = "Очень большое название столбца";
-    const std::string book = list_book({{long_name + " 1", long_name + " 2", "sheet1"}, {"x", "x", "Ошибка: 1"},
+    const std::string book = list_book({{long_name + " 1", long_name + " 2", "sheet1"},
+                                        {"x", "x", "Ошибка: 1"},
                                         {"x", "x", "Ошибка: 1"}},
                                        "имена.xlsx");
     const ListRun run = prepare(book, true, false, false, "");
     ASSERT_EQ(run.boxes, Boxes{kDone});
-    EXPECT_EQ(sheets_of(run.file("Дубликаты в каждой колонке ")),
-              (std::vector<std::string>{"Очень_большое_назван", "Очень_большое_назван_1", "sheet1"}));
+    EXPECT_EQ(
+        sheets_of(run.file("Дубликаты в каждой колонке ")),
+        (std::vector<std::string>{"Очень_большое_назван", "Очень_большое_назван_1", "sheet1"}));
     // "Sheet1" is removed from the errors workbook by name; a column of that name keeps its sheet.
     EXPECT_EQ(sheets_of(run.folder + "/Ошибки имена.xlsx"), std::vector<std::string>{"sheet1_2"});
 }
@@ -231,12 +248,16 @@ TEST_P(KeyEntry, IsReadBeforeAnythingIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeyEntry,
-    ::testing::Values(
-        EntryCase{"abc", "error: Введите числа через запятую. Например 3,8,25,1"},
-        EntryCase{"", "error: Введите числа через запятую. Например 3,8,25,1"},
-        EntryCase{"6", "error: Введите числа не превышающие количество колонок в таблице которую вы хотите обработать"},
-        EntryCase{"00", "error: Введите числа не превышающие количество колонок в таблице которую вы хотите обработать"},
-        EntryCase{"5", kDone}, EntryCase{"0", kDone}, EntryCase{"4.5", kDone}, EntryCase{"1,1", kDone}));
+    ::testing::Values(EntryCase{"abc", "error: Введите числа через запятую. Например 3,8,25,1"},
+                      EntryCase{"", "error: Введите числа через запятую. Например 3,8,25,1"},
+                      EntryCase{"6",
+                                "error: Введите числа не превышающие количество колонок в таблице "
+                                "которую вы хотите обработать"},
+                      EntryCase{"00",
+                                "error: Введите числа не превышающие количество колонок в таблице "
+                                "которую вы хотите обработать"},
+                      EntryCase{"5", kDone}, EntryCase{"0", kDone}, EntryCase{"4.5", kDone},
+                      EntryCase{"1,1", kDone}));
 
 TEST(PrepareList, TheEntryIsNotReadWithoutTheFlag) {
     const ListRun run = prepare(list_book(kPeople), false, false, false, "abc");
@@ -252,7 +273,8 @@ TEST(PrepareList, TablesOf253ColumnsAreRefusedOnlyForThePerColumnWorkbooks) {
     }
     const std::string book = list_book(wide, "широкая.xlsx");
     const std::string refused =
-        "error: В таблице больше 252 колонок.\nПоиск дубликатов и смешений по каждой колонке возможен только в "
+        "error: В таблице больше 252 колонок.\nПоиск дубликатов и смешений по каждой колонке "
+        "возможен только в "
         "таблицах не более чем из 252 колонок.";
     ListRun run = prepare(book, true, false, false, "");
     EXPECT_EQ(run.boxes, Boxes{refused});
@@ -268,10 +290,14 @@ TEST(PrepareList, TablesOf253ColumnsAreRefusedOnlyForThePerColumnWorkbooks) {
 TEST(PrepareList, MoreThan252SheetsOfDuplicatesOverKeysAreRefused) {
     std::string entry;
     for (int i = 0; i < 253; ++i) entry += "1,";
-    const ListRun run = prepare(list_book({{"Город"}, {"Омск"}, {"Омск"}}, "ключ.xlsx"), false, false, true, entry);
+    const ListRun run =
+        prepare(list_book({{"Город"}, {"Омск"}, {"Омск"}}, "ключ.xlsx"), false, false, true, entry);
     ASSERT_EQ(run.boxes.size(), 1u);
-    EXPECT_EQ(run.boxes[0].rfind("error: Не удалось создать файл Дубли по нескольким колонкам ", 0), 0u) << run.boxes[0];
-    EXPECT_NE(run.boxes[0].find(".xlsx: в нем получилось бы больше 252 листов."), std::string::npos);
+    EXPECT_EQ(run.boxes[0].rfind("error: Не удалось создать файл Дубли по нескольким колонкам ", 0),
+              0u)
+        << run.boxes[0];
+    EXPECT_NE(run.boxes[0].find(".xlsx: в нем получилось бы больше 252 листов."),
+              std::string::npos);
     // Refused before the sheets are built; the other workbooks of the run are still written.
     const auto files = files_in(run.folder);
     ASSERT_EQ(files.size(), 3u);
@@ -282,19 +308,24 @@ TEST(PrepareList, MoreThan252SheetsOfDuplicatesOverKeysAreRefused) {
 
 TEST(PrepareList, FailuresBeforeWriting) {
     const std::string missing_folder =
-        "error: Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема может быть\n в "
+        "error: Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема "
+        "может быть\n в "
         "слишком длинном пути к обрабатываемым файлам или конечной папке.";
     RecordingReporter reporter;
-    prepare_list(reporter, plain_run(testing::write_file("битый.xlsx", "not a zip"), testing::fresh_folder("списки")));
-    prepare_list(reporter, plain_run(list_book(kPeople), testing::test_folder() + "/нет такой папки"));
+    prepare_list(reporter, plain_run(testing::write_file("битый.xlsx", "not a zip"),
+                                     testing::fresh_folder("списки")));
+    prepare_list(reporter,
+                 plain_run(list_book(kPeople), testing::test_folder() + "/нет такой папки"));
     prepare_list(reporter, plain_run(list_book(kPeople), ""));
     processing_preparation_file(reporter, std::nullopt, testing::fresh_folder("списки"), {});
     processing_preparation_file(reporter, list_book(kPeople), std::nullopt, {});
     EXPECT_EQ(reporter.boxes,
-              (Boxes{"error: Не удалось обработать файл. Возможно файл поврежден", missing_folder, missing_folder,
+              (Boxes{"error: Не удалось обработать файл. Возможно файл поврежден", missing_folder,
+                     missing_folder,
                      "error: Выберите файл с данными и папку куда будет генерироваться файл",
                      "error: Выберите файл с данными и папку куда будет генерироваться файл"}));
-    EXPECT_FALSE(QDir(QString::fromStdString(testing::test_folder() + "/нет такой папки")).exists());
+    EXPECT_FALSE(
+        QDir(QString::fromStdString(testing::test_folder() + "/нет такой папки")).exists());
 }
 
 TEST(PrepareList, ABusyFileStopsTheRunAndKeepsWhatWasWritten) {
@@ -307,7 +338,8 @@ TEST(PrepareList, ABusyFileStopsTheRunAndKeepsWhatWasWritten) {
     EXPECT_EQ(reporter.boxes[0].rfind("error: ", 0), 0u);
     const auto files = files_in(folder);
     EXPECT_EQ(files.size(), 2u);
-    for (const std::string& f : files) EXPECT_TRUE(f.rfind("Количество ", 0) == 0 || f.rfind("Обработанный ", 0) == 0);
+    for (const std::string& f : files)
+        EXPECT_TRUE(f.rfind("Количество ", 0) == 0 || f.rfind("Обработанный ", 0) == 0);
 }
 
 TEST(ListHelpers, BaseNameAndTextForms) {
@@ -316,7 +348,8 @@ TEST(ListHelpers, BaseNameAndTextForms) {
     EXPECT_EQ(list_base_name("/tmp/old.xls"), "old.xls");
     Table table({Column(Value("К"), {Value(), Value(" a "), Value(12)})});
     table = convert_columns_to_str(std::move(table), {0});
-    EXPECT_EQ(table.column(0).values(), (std::vector<Value>{Value("nan"), Value("a"), Value("12")}));
+    EXPECT_EQ(table.column(0).values(),
+              (std::vector<Value>{Value("nan"), Value("a"), Value("12")}));
 }
 
 }  // namespace

@@ -159,24 +159,29 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{{"[a]/b\\c:d?e*f|g\"h'i+(j)<k>"},
                  {"_a__b_c_d_e_f_g_h_i_", "Sheet"},
                  {"[a]_b_c_d_e_f_g_h_i__j__k_.xlsx"}},
-        NameCase{{"Sheet", "sheet"}, {"Sheet_0", "sheet_1", "Sheet"}, {"Sheet.xlsx", "sheet_1.xlsx"}},
+        NameCase{
+            {"Sheet", "sheet"}, {"Sheet_0", "sheet_1", "Sheet"}, {"Sheet.xlsx", "sheet_1.xlsx"}},
         NameCase{{"a\tb\nc"}, {"a_b_c", "Sheet"}, {"a_b_c.xlsx"}},
         // A leading dot would hide the file; Windows drops trailing dots and refuses device names.
-        NameCase{{".скрытый", "точка.", "CON"}, {".скрытый", "точка.", "CON", "Sheet"},
+        NameCase{{".скрытый", "точка.", "CON"},
+                 {".скрытый", "точка.", "CON", "Sheet"},
                  {"CON_.xlsx", "_скрытый.xlsx", "точка_.xlsx"}}));
 
 // Written into the folder of the table being split, a part named like the table never replaces it.
 TEST(SplitTable, PartsNeverReplaceTheInput) {
     const std::string folder = testing::fresh_folder("разделение на месте");
     const std::string input = folder + "/люди.xlsx";
-    QFile::copy(QString::fromStdString(book_of_groups({"люди", "Другие"})), QString::fromStdString(input));
+    QFile::copy(QString::fromStdString(book_of_groups({"люди", "Другие"})),
+                QString::fromStdString(input));
     RecordingReporter reporter;
     processing_split_table(reporter, input, "2", 1, folder);
     EXPECT_EQ(reporter.boxes, Boxes{kDone});
-    EXPECT_EQ(files_in(folder), (std::vector<std::string>{"Другие.xlsx", "люди.xlsx", "люди_0.xlsx"}));
+    EXPECT_EQ(files_in(folder),
+              (std::vector<std::string>{"Другие.xlsx", "люди.xlsx", "люди_0.xlsx"}));
     EXPECT_EQ(sheet_cells(input, "Лист1").size(), 3u);  // the header and both people
     EXPECT_EQ(sheet_cells(folder + "/люди_0.xlsx", "Sheet"),
-              (Grid{{"text:ФИО", "text:Группа", "text:Балл"}, {"text:Человек 1", "text:люди", "text:7"}}));
+              (Grid{{"text:ФИО", "text:Группа", "text:Балл"},
+                    {"text:Человек 1", "text:люди", "text:7"}}));
 }
 
 TEST(SplitTable, DateAndNumberCellsSplitByTheirTextForm) {
@@ -233,7 +238,8 @@ TEST(SplitTable, SelectionsAndUnreadableWorkbooks) {
     encrypted += std::string(504, '\0');
     for (char c : std::string("EncryptionInfo")) encrypted += {c, '\0'};
     EXPECT_EQ(split(testing::write_file("с паролем.xlsx", encrypted), "1", 0).boxes,
-              Boxes{"error: Файл с паролем.xlsx защищен паролем.\nСнимите пароль с файла и повторите обработку."});
+              Boxes{"error: Файл с паролем.xlsx защищен паролем.\nСнимите пароль с файла и "
+                    "повторите обработку."});
 }
 
 TEST(SplitTable, MissingOrUnchosenFolder) {

@@ -59,7 +59,8 @@ struct Extraction {
 
     Grid result(const std::string& prefix) const {
         const std::string name = file_starting(out, prefix);
-        return name.empty() ? Grid{{"no file " + prefix}} : stored_cell_grid(out + "/" + name, "Sheet1");
+        return name.empty() ? Grid{{"no file " + prefix}}
+                            : stored_cell_grid(out + "/" + name, "Sheet1");
     }
     std::string errors_path() const { return out + "/" + file_starting(out, "Ошибки "); }
 };

@@ -52,7 +52,7 @@ inline std::string cells_xml(const std::vector<std::string>& cells) {
 //! A sheet of a saved workbook as "kind:text" cells, every row as stored, up to the last used
 //! column of the sheet; empty cells "missing:nan".
 inline std::vector<std::vector<std::string>> stored_cell_grid(const std::string& path,
-                                                        const std::string& sheet) {
+                                                              const std::string& sheet) {
     auto book = Workbook::open(path);
     if (!book) return {{"unreadable"}};
     auto cells = book->sheet(sheet);

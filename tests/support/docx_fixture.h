@@ -6,7 +6,8 @@ namespace sornela::testing {
 
 //! A minimal Word document: the body XML (inside <w:body>), and optional header and footer
 //! paragraphs XML. Returns the package bytes.
-std::string docx_bytes(const std::string& body, const std::string& header = "", const std::string& footer = "");
+std::string docx_bytes(const std::string& body, const std::string& header = "",
+                       const std::string& footer = "");
 
 //! The text of a Word XML part: paragraphs joined by "|", line breaks as "\n", tabs as "\t".
 std::string word_text(const std::string& xml);

@@ -9,17 +9,23 @@ namespace sornela::testing {
 
 //! Keeps the boxes an operation shows, in order: "error: text", "info: text", "warning: text".
 class RecordingReporter : public Reporter {
-public:
-    void error(const std::string& title, const std::string& text) override { add("error", title, text); }
-    void info(const std::string& title, const std::string& text) override { add("info", title, text); }
-    void warning(const std::string& title, const std::string& text) override { add("warning", title, text); }
+  public:
+    void error(const std::string& title, const std::string& text) override {
+        add("error", title, text);
+    }
+    void info(const std::string& title, const std::string& text) override {
+        add("info", title, text);
+    }
+    void warning(const std::string& title, const std::string& text) override {
+        add("warning", title, text);
+    }
     void progress(std::size_t done, std::size_t total) override { steps.push_back({done, total}); }
 
     std::vector<std::string> boxes;
     std::vector<std::string> titles;
     std::vector<std::pair<std::size_t, std::size_t>> steps;
 
-private:
+  private:
     void add(const char* kind, const std::string& title, const std::string& text) {
         boxes.push_back(std::string(kind) + ": " + text);
         titles.push_back(title);

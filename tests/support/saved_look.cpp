@@ -1,8 +1,7 @@
 #include "support/saved_look.h"
 
-#include <pugixml.hpp>
-
 #include <cmath>
+#include <pugixml.hpp>
 #include <vector>
 
 #include "package/archive.h"
@@ -49,13 +48,15 @@ SavedLook saved_look(const std::string& path, int sheet_number) {
     const package::Archive archive = package::Archive::open_file(path);
     pugi::xml_document styles, sheet;
     const std::string styles_xml = archive.read("xl/styles.xml");
-    const std::string sheet_xml = archive.read("xl/worksheets/sheet" + std::to_string(sheet_number) + ".xml");
+    const std::string sheet_xml =
+        archive.read("xl/worksheets/sheet" + std::to_string(sheet_number) + ".xml");
     styles.load_string(styles_xml.c_str());
     sheet.load_string(sheet_xml.c_str());
 
     std::vector<std::string> fill_colors;
     for (pugi::xml_node fill : styles.child("styleSheet").child("fills").children("fill"))
-        fill_colors.push_back(upper_rgb(fill.child("patternFill").child("fgColor").attribute("rgb").value()));
+        fill_colors.push_back(
+            upper_rgb(fill.child("patternFill").child("fgColor").attribute("rgb").value()));
     std::map<int, std::string> custom_formats;
     for (pugi::xml_node f : styles.child("styleSheet").child("numFmts").children("numFmt"))
         custom_formats[f.attribute("numFmtId").as_int()] = f.attribute("formatCode").value();
@@ -69,8 +70,9 @@ SavedLook saved_look(const std::string& path, int sheet_number) {
     for (pugi::xml_node xf : styles.child("styleSheet").child("cellXfs").children("xf")) {
         const auto fill = xf.attribute("fillId").as_uint();
         const int format = xf.attribute("numFmtId").as_int();
-        xfs.emplace_back(fill < fill_colors.size() ? fill_colors[fill] : "",
-                         custom_formats.count(format) ? custom_formats[format] : std::to_string(format));
+        xfs.emplace_back(
+            fill < fill_colors.size() ? fill_colors[fill] : "",
+            custom_formats.count(format) ? custom_formats[format] : std::to_string(format));
         const auto font = xf.attribute("fontId").as_uint();
         const auto border = xf.attribute("borderId").as_uint();
         xf_emphasis.push_back(emphasis_of(
@@ -115,7 +117,8 @@ std::vector<std::vector<std::string>> kind_text_grid(const Table& table) {
     return grid;
 }
 
-std::vector<std::vector<std::string>> sheet_kind_text_grid(const std::string& path, const std::string& sheet) {
+std::vector<std::vector<std::string>> sheet_kind_text_grid(const std::string& path,
+                                                           const std::string& sheet) {
     const auto table = read_back(path, sheet, ReadMode::TypedKeepBlanks);
     return table ? kind_text_grid(*table) : std::vector<std::vector<std::string>>{};
 }

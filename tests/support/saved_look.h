@@ -16,8 +16,8 @@ struct SavedLook {
     //! 0-based column -> width in characters, as spreadsheet programs show it (the file stores
     //! it with the cell padding added).
     std::map<std::uint32_t, double> widths;
-    std::map<std::string, std::string> fills;          //!< "B3" -> "FFA500"
-    std::map<std::string, std::string> number_formats; //!< "B3" -> format code
+    std::map<std::string, std::string> fills;           //!< "B3" -> "FFA500"
+    std::map<std::string, std::string> number_formats;  //!< "B3" -> format code
     //! "A1" -> the marks of a cell drawn as a header: "bold", "centred", "bordered" (thin on all
     //! four sides), joined by spaces in that order; cells without any mark are left out.
     std::map<std::string, std::string> emphasis;
@@ -33,6 +33,7 @@ ReadResult<Table> read_back(const std::string& path, const std::string& sheet, R
 std::vector<std::vector<std::string>> kind_text_grid(const Table& table);
 //! A sheet read back (every row as data, typed, blanks kept) as a "kind:text" grid; empty when
 //! the sheet cannot be read.
-std::vector<std::vector<std::string>> sheet_kind_text_grid(const std::string& path, const std::string& sheet);
+std::vector<std::vector<std::string>> sheet_kind_text_grid(const std::string& path,
+                                                           const std::string& sheet);
 
 }  // namespace sornela::testing

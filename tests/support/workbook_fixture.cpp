@@ -26,9 +26,11 @@ const char* const WorkbookFixture::kStyles =
 namespace {
 
 constexpr const char* kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-constexpr const char* kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr const char* kRelNs =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
-std::string relationship(const std::string& id, const std::string& type, const std::string& target) {
+std::string relationship(const std::string& id, const std::string& type,
+                         const std::string& target) {
     return "<Relationship Id=\"" + id + "\" Type=\"" + kRelNs + "/" + type + "\" Target=\"" +
            target + "\"/>";
 }
@@ -39,19 +41,30 @@ std::string escape_xml(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
 }
 
 std::string shared_strings_xml(const std::vector<std::string>& strings) {
-    std::string xml = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"") + kMain + "\">";
-    for (const std::string& s : strings) xml += "<si><t xml:space=\"preserve\">" + escape_xml(s) + "</t></si>";
+    std::string xml =
+        std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"") + kMain + "\">";
+    for (const std::string& s : strings)
+        xml += "<si><t xml:space=\"preserve\">" + escape_xml(s) + "</t></si>";
     return xml + "</sst>";
 }
 
@@ -83,7 +96,8 @@ WorkbookFixture& WorkbookFixture::without_part(const std::string& name) {
 std::map<std::string, std::string> WorkbookFixture::parts() const {
     std::map<std::string, std::string> parts;
     parts["[Content_Types].xml"] =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/"
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+        "xmlns=\"http://schemas.openxmlformats.org/"
         "package/2006/content-types\"><Default Extension=\"xml\" ContentType=\"application/xml\"/>"
         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package."
         "relationships+xml\"/></Types>";
@@ -91,9 +105,10 @@ std::map<std::string, std::string> WorkbookFixture::parts() const {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas."
         "openxmlformats.org/package/2006/relationships\">" +
         relationship("rId1", "officeDocument", "xl/workbook.xml") + "</Relationships>";
-    std::string workbook = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"") +
-                           kMain + "\" xmlns:r=\"" + kRelNs + "\"><workbookPr" +
-                           (date1904_ ? " date1904=\"1\"" : "") + "/><sheets>";
+    std::string workbook =
+        std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"") + kMain +
+        "\" xmlns:r=\"" + kRelNs + "\"><workbookPr" + (date1904_ ? " date1904=\"1\"" : "") +
+        "/><sheets>";
     std::string rels =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas."
         "openxmlformats.org/package/2006/relationships\">" +
@@ -177,14 +192,16 @@ std::string fresh_folder(const std::string& name) {
 
 std::vector<std::string> files_in(const std::string& folder) {
     std::vector<std::string> names;
-    for (const QString& n : QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+    for (const QString& n :
+         QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden, QDir::Name))
         names.push_back(n.toStdString());
     return names;
 }
 
 std::vector<std::string> workbooks_below(const std::string& folder) {
     std::vector<std::string> files;
-    QDirIterator it(QString::fromStdString(folder), {QStringLiteral("*.xlsx"), QStringLiteral("*.xlsm")}, QDir::Files,
+    QDirIterator it(QString::fromStdString(folder),
+                    {QStringLiteral("*.xlsx"), QStringLiteral("*.xlsm")}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) files.push_back(it.next().toStdString());
     std::sort(files.begin(), files.end());
@@ -205,15 +222,17 @@ std::string text_grid_xml(const TextGrid& rows) {
         xml += "<row r=\"" + row + "\">";
         for (std::size_t c = 0; c < rows[r].size(); ++c) {
             if (rows[r][c].empty()) continue;
-            xml += "<c r=\"" + column_letters(c) + row + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" +
-                   escape_xml(rows[r][c]) + "</t></is></c>";
+            xml += "<c r=\"" + column_letters(c) + row +
+                   "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" + escape_xml(rows[r][c]) +
+                   "</t></is></c>";
         }
         xml += "</row>";
     }
     return xml;
 }
 
-std::string text_grid_book(const TextGrid& rows, const std::string& sheet, const std::string& file_name) {
+std::string text_grid_book(const TextGrid& rows, const std::string& sheet,
+                           const std::string& file_name) {
     return WorkbookFixture().sheet(sheet, text_grid_xml(rows)).save(file_name);
 }
 

@@ -8,7 +8,7 @@ namespace sornela::testing {
 
 //! Builds small workbooks part by part, so that each reading rule has a fixture of its own.
 class WorkbookFixture {
-public:
+  public:
     //! Adds a sheet; `sheet_data` is the XML inside <sheetData>, `after` follows </sheetData>.
     WorkbookFixture& sheet(const std::string& name, const std::string& sheet_data,
                            const std::string& after = "", bool hidden = false);
@@ -29,7 +29,7 @@ public:
     //! 3 "dd.mm.yyyy hh:mm", 4 "0000", 5 "[h]:mm:ss", 6 percent (built-in 10), 7 "mmm yy".
     static const char* const kStyles;
 
-private:
+  private:
     struct Sheet {
         std::string name, data, after;
         bool hidden;

@@ -1,9 +1,9 @@
+#include "tables/conversions.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-#include "tables/conversions.h"
 
 namespace sornela {
 namespace {
@@ -41,7 +41,8 @@ struct FloatCase {
 class ConvertToFloat : public ::testing::TestWithParam<FloatCase> {};
 
 TEST_P(ConvertToFloat, GivesTheNumberOrWholeZero) {
-    EXPECT_EQ(convert_to_float(GetParam().input), GetParam().expected) << GetParam().input.to_text();
+    EXPECT_EQ(convert_to_float(GetParam().input), GetParam().expected)
+        << GetParam().input.to_text();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,22 +83,24 @@ TEST_P(ConvertToDate, GivesTheDateTimeOrEmptyText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConvertToDate,
-    ::testing::Values(
-        DateCase{Value("2024-05-10 00:00:00"), "2024-05-10 00:00:00"},
-        DateCase{Value("2024-5-1 7:03:09"), "2024-05-01 07:03:09"},
-        DateCase{Value("2024-05-10 12:30:00.500000"), ""},
-        DateCase{Value("31.12.2024"), "2024-12-31 00:00:00"}, DateCase{Value("1.12.2024"), ""},
-        DateCase{Value("31.02.2024"), ""}, DateCase{Value("25/12/2024"), "2024-12-25 00:00:00"},
-        DateCase{Value("25-12-2024"), "2024-12-25 00:00:00"},
-        DateCase{Value("25122024"), "2024-12-25 00:00:00"},
-        DateCase{Value("25.12.2024 г."), "2024-12-25 00:00:00"},
-        DateCase{Value("2024-12-25"), ""}, DateCase{Value("5.12.2024"), ""},
-        DateCase{Value(" "), ""}, DateCase{Value(""), ""}, DateCase{Value(), ""},
-        DateCase{Value(45422), ""}, DateCase{Value(DateTime::from_parts(2024, 5, 10)), ""}));
+    ::testing::Values(DateCase{Value("2024-05-10 00:00:00"), "2024-05-10 00:00:00"},
+                      DateCase{Value("2024-5-1 7:03:09"), "2024-05-01 07:03:09"},
+                      DateCase{Value("2024-05-10 12:30:00.500000"), ""},
+                      DateCase{Value("31.12.2024"), "2024-12-31 00:00:00"},
+                      DateCase{Value("1.12.2024"), ""}, DateCase{Value("31.02.2024"), ""},
+                      DateCase{Value("25/12/2024"), "2024-12-25 00:00:00"},
+                      DateCase{Value("25-12-2024"), "2024-12-25 00:00:00"},
+                      DateCase{Value("25122024"), "2024-12-25 00:00:00"},
+                      DateCase{Value("25.12.2024 г."), "2024-12-25 00:00:00"},
+                      DateCase{Value("2024-12-25"), ""}, DateCase{Value("5.12.2024"), ""},
+                      DateCase{Value(" "), ""}, DateCase{Value(""), ""}, DateCase{Value(), ""},
+                      DateCase{Value(45422), ""},
+                      DateCase{Value(DateTime::from_parts(2024, 5, 10)), ""}));
 
 TEST(CreateDocConvertDate, WritesDayMonthYear) {
     EXPECT_EQ(create_doc_convert_date(convert_to_date(Value("2024-05-10 00:00:00"))), "10.05.2024");
-    EXPECT_EQ(create_doc_convert_date(Value(DateTime::from_parts(2024, 12, 31, 23, 59))), "31.12.2024");
+    EXPECT_EQ(create_doc_convert_date(Value(DateTime::from_parts(2024, 12, 31, 23, 59))),
+              "31.12.2024");
     EXPECT_EQ(create_doc_convert_date(Value("10.05.2024")), "");
     EXPECT_EQ(create_doc_convert_date(Value("")), "");
     EXPECT_EQ(create_doc_convert_date(Value(12)), "");

@@ -22,7 +22,8 @@ TEST(Corpus, EveryWorkbookReadsOrFailsCleanlyInEveryMode) {
             const auto result = read_sheet(file, options);
             if (result) {
                 ++tables;
-                for (const Column& c : result->columns()) ASSERT_EQ(c.size(), result->row_count()) << file;
+                for (const Column& c : result->columns())
+                    ASSERT_EQ(c.size(), result->row_count()) << file;
             } else {
                 ++failures;
                 EXPECT_EQ(result.error().kind, ReadErrorKind::ReadFailure) << file;
@@ -37,8 +38,10 @@ TEST(Corpus, EveryWorkbookReadsOrFailsCleanlyInEveryMode) {
 
 // Encrypted workbooks are told apart from damaged ones.
 TEST(Corpus, PasswordProtectedWorkbooksAreRecognised) {
-    const std::string file = std::string(SORNELA_CORPUS_DIR) + "/calamine/tests/pass_protected.xlsx";
-    if (!QFileInfo::exists(QString::fromStdString(file))) GTEST_SKIP() << "no corpus at " << SORNELA_CORPUS_DIR;
+    const std::string file =
+        std::string(SORNELA_CORPUS_DIR) + "/calamine/tests/pass_protected.xlsx";
+    if (!QFileInfo::exists(QString::fromStdString(file)))
+        GTEST_SKIP() << "no corpus at " << SORNELA_CORPUS_DIR;
     const auto result = read_sheet(file);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().detail, kPasswordProtectedDetail);

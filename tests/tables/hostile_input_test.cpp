@@ -27,8 +27,8 @@ std::string package_with_sheet_entry(const RawEntry& sheet) {
     std::vector<RawEntry> entries;
     for (const auto& [name, content] : plain_book().parts()) {
         if (name == kSheetPart) continue;
-        const auto crc = static_cast<std::uint32_t>(
-            crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
+        const auto crc = static_cast<std::uint32_t>(crc32(
+            0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
         entries.push_back(RawEntry{name, content, false, content.size(), crc});
     }
     entries.push_back(sheet);
@@ -54,7 +54,8 @@ TEST(HostileInput, HandAssembledPackageReads) {
     const auto crc = static_cast<std::uint32_t>(
         crc32(0, reinterpret_cast<const Bytef*>(sheet.data()), static_cast<uInt>(sheet.size())));
     const auto result = read_sheet(testing::write_file(
-        "plain.xlsx", package_with_sheet_entry(RawEntry{kSheetPart, sheet, false, sheet.size(), crc})));
+        "plain.xlsx",
+        package_with_sheet_entry(RawEntry{kSheetPart, sheet, false, sheet.size(), crc})));
     ASSERT_TRUE(result) << result.error().detail;
     EXPECT_EQ(result->column(0)[0], Value("2"));
 }
@@ -66,7 +67,8 @@ TEST(HostileInput, NotAZipEmptyTruncatedOrCorrupt) {
     expect_read_failure(good.substr(0, good.size() / 2));
     expect_read_failure(good.substr(0, good.size() - 10));
     std::string corrupt = good;
-    for (std::size_t i = 40; i < 400 && i < corrupt.size(); i += 7) corrupt[i] = static_cast<char>(~corrupt[i]);
+    for (std::size_t i = 40; i < 400 && i < corrupt.size(); i += 7)
+        corrupt[i] = static_cast<char>(~corrupt[i]);
     expect_read_failure(corrupt);
 }
 
@@ -74,8 +76,10 @@ TEST(HostileInput, MissingPartsAndBrokenMarkup) {
     expect_read_failure(plain_book().without_part(kSheetPart).bytes());
     expect_read_failure(plain_book().without_part("xl/workbook.xml").bytes());
     expect_read_failure(plain_book().without_part("_rels/.rels").bytes());
-    expect_read_failure(with_part(kSheetPart, "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"));
-    expect_read_failure(with_part(kSheetPart, "<worksheet><sheetData></row></sheetData></worksheet>"));
+    expect_read_failure(
+        with_part(kSheetPart, "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"));
+    expect_read_failure(
+        with_part(kSheetPart, "<worksheet><sheetData></row></sheetData></worksheet>"));
     expect_read_failure(with_part(kSheetPart, "<worksheet/><worksheet/>"));
     expect_read_failure(with_part(kSheetPart, "<worksheet a=\"1></worksheet>"));
     expect_read_failure(with_part(kSheetPart, "not xml at all"));
@@ -87,42 +91,60 @@ TEST(HostileInput, DoctypesAndUnknownEntitiesAreRefused) {
         "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">"
         "<!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
         "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">]>"
-        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>&lol3;</t></si></sst>";
+        "<sst "
+        "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>&lol3;</t></"
+        "si></sst>";
     expect_read_failure(plain_book().part("xl/sharedStrings.xml", laughs).bytes());
-    expect_read_failure(with_part(
-        "xl/workbook.xml",
-        "<!DOCTYPE w SYSTEM \"file:///etc/passwd\"><workbook><sheets/></workbook>"));
-    expect_read_failure(with_part(
-        kSheetPart, "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>&xxe;</t></is></c></row></sheetData></worksheet>"));
-    expect_read_failure(with_part(
-        kSheetPart, "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>&#0;</t></is></c></row></sheetData></worksheet>"));
+    expect_read_failure(
+        with_part("xl/workbook.xml",
+                  "<!DOCTYPE w SYSTEM \"file:///etc/passwd\"><workbook><sheets/></workbook>"));
+    expect_read_failure(
+        with_part(kSheetPart,
+                  "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" "
+                  "t=\"inlineStr\"><is><t>&xxe;</t></is></c></row></sheetData></worksheet>"));
+    expect_read_failure(
+        with_part(kSheetPart,
+                  "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" "
+                  "t=\"inlineStr\"><is><t>&#0;</t></is></c></row></sheetData></worksheet>"));
 }
 
 TEST(HostileInput, IndexesAndReferencesOutOfRange) {
     const auto sheet = [](const std::string& cells) {
         return "<worksheet><sheetData>" + cells + "</sheetData></worksheet>";
     };
-    expect_read_failure(with_part(kSheetPart, sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>")));
-    expect_read_failure(plain_book().shared_strings({"a"}).part(
-        kSheetPart, sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c></row>")).bytes());
-    expect_read_failure(plain_book().shared_strings({"a"}).part(
-        kSheetPart, sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>-1</v></c></row>")).bytes());
-    expect_read_failure(with_part(kSheetPart, sheet("<row r=\"1\"><c r=\"A1\" s=\"99\"><v>1</v></c></row>")));
-    expect_read_failure(with_part(kSheetPart, sheet("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>")));
+    expect_read_failure(
+        with_part(kSheetPart, sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>")));
+    expect_read_failure(
+        plain_book()
+            .shared_strings({"a"})
+            .part(kSheetPart, sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c></row>"))
+            .bytes());
+    expect_read_failure(
+        plain_book()
+            .shared_strings({"a"})
+            .part(kSheetPart, sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>-1</v></c></row>"))
+            .bytes());
+    expect_read_failure(
+        with_part(kSheetPart, sheet("<row r=\"1\"><c r=\"A1\" s=\"99\"><v>1</v></c></row>")));
+    expect_read_failure(
+        with_part(kSheetPart, sheet("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>")));
     expect_read_failure(with_part(kSheetPart, sheet("<row r=\"1048577\"><c><v>1</v></c></row>")));
-    expect_read_failure(with_part(kSheetPart, sheet("<row r=\"1\"><c r=\"A1048577\"><v>1</v></c></row>")));
-    expect_read_failure(with_part(kSheetPart, sheet("<row r=\"1\"><c r=\"1A\"><v>1</v></c></row>")));
-    expect_read_failure(with_part(kSheetPart, sheet("<row r=\"1\"><c r=\"A1\"><v>12abc</v></c></row>")));
+    expect_read_failure(
+        with_part(kSheetPart, sheet("<row r=\"1\"><c r=\"A1048577\"><v>1</v></c></row>")));
+    expect_read_failure(
+        with_part(kSheetPart, sheet("<row r=\"1\"><c r=\"1A\"><v>1</v></c></row>")));
+    expect_read_failure(
+        with_part(kSheetPart, sheet("<row r=\"1\"><c r=\"A1\"><v>12abc</v></c></row>")));
     // A cell after XFD in a row without references.
     std::string wide = "<row r=\"1\"><c r=\"XFD1\"><v>1</v></c><c><v>2</v></c></row>";
     expect_read_failure(with_part(kSheetPart, sheet(wide)));
 }
 
 TEST(HostileInput, LoneCellAtTheLastCellIsTooLargeForATableButReadsCellByCell) {
-    const std::string bytes = with_part(
-        kSheetPart,
-        "<worksheet><dimension ref=\"A1:XFD1048576\"/><sheetData><row r=\"1048576\">"
-        "<c r=\"XFD1048576\"><v>7</v></c></row></sheetData></worksheet>");
+    const std::string bytes =
+        with_part(kSheetPart,
+                  "<worksheet><dimension ref=\"A1:XFD1048576\"/><sheetData><row r=\"1048576\">"
+                  "<c r=\"XFD1048576\"><v>7</v></c></row></sheetData></worksheet>");
     EXPECT_EQ(read_failure_of(bytes).detail, "sheet too large");
     auto book = Workbook::open_bytes(bytes);
     ASSERT_TRUE(book);
@@ -130,10 +152,12 @@ TEST(HostileInput, LoneCellAtTheLastCellIsTooLargeForATableButReadsCellByCell) {
 }
 
 TEST(HostileInput, HugeDimensionDoesNotAllocate) {
-    const auto result = read_sheet(testing::write_file("dim.xlsx", with_part(
-        kSheetPart,
-        "<worksheet><dimension ref=\"A1:XFD1048576\"/><sheetData><row r=\"1\" spans=\"1:16384\">"
-        "<c r=\"A1\"><v>1</v></c></row></sheetData><mergeCells><mergeCell ref=\"A1:XFD1048576\"/></mergeCells></worksheet>")));
+    const auto result = read_sheet(testing::write_file(
+        "dim.xlsx", with_part(kSheetPart,
+                              "<worksheet><dimension ref=\"A1:XFD1048576\"/><sheetData><row "
+                              "r=\"1\" spans=\"1:16384\">"
+                              "<c r=\"A1\"><v>1</v></c></row></sheetData><mergeCells><mergeCell "
+                              "ref=\"A1:XFD1048576\"/></mergeCells></worksheet>")));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->column_count(), 1u);
 }
@@ -182,9 +206,10 @@ TEST(HostileInput, EntryInflatingPastTheRatioAfterTheGraceSizeIsRefused) {
     std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
     const std::string zeros(1 << 20, '\0');
     for (std::uint64_t i = 0; i < kSize >> 20; ++i)
-        crc = static_cast<std::uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(zeros.data()), 1 << 20));
-    const ReadError error = read_failure_of(
-        package_with_sheet_entry(RawEntry{kSheetPart, testing::deflated_zeros(kSize), true, kSize, crc}));
+        crc = static_cast<std::uint32_t>(
+            crc32(crc, reinterpret_cast<const Bytef*>(zeros.data()), 1 << 20));
+    const ReadError error = read_failure_of(package_with_sheet_entry(
+        RawEntry{kSheetPart, testing::deflated_zeros(kSize), true, kSize, crc}));
     EXPECT_EQ(error.detail,
               "part xl/worksheets/sheet1.xml is compressed below 1% beyond 64 MiB inflated (the "
               "compression ratio "

@@ -16,7 +16,8 @@ using testing::fresh_folder;
 using testing::write_file;
 
 TEST(OperationKit, FillInReplacesEveryField) {
-    EXPECT_EQ(fill_in("Файл {name} и {name}", "name", "a{name}.xlsx"), "Файл a{name}.xlsx и a{name}.xlsx");
+    EXPECT_EQ(fill_in("Файл {name} и {name}", "name", "a{name}.xlsx"),
+              "Файл a{name}.xlsx и a{name}.xlsx");
     EXPECT_EQ(fill_in("без поля", "name", "x"), "без поля");
 }
 
@@ -116,24 +117,36 @@ TEST(OperationKit, LoggedStopsNameWhereTheyWereThrown) {
     QFile log(QString::fromStdString(log_path));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const std::string text = log.readAll().toStdString();
-    EXPECT_NE(text.find(" - operation_kit_test - ERROR - stop_with_a_logged_failure: "), std::string::npos) << text;
-    EXPECT_NE(text.find("AN ERROR HAS OCCURRED\ndetail of the failure\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" - operation_kit_test - ERROR - stop_with_a_logged_failure: "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("AN ERROR HAS OCCURRED\ndetail of the failure\n"), std::string::npos)
+        << text;
 }
 
 // When error.log cannot be written, the user is not sent to it.
 TEST(OperationKit, MessagesDoNotPointToALogThatCouldNotBeWritten) {
-    EXPECT_EQ(without_log_reference("При разделении возникла ошибка.\nПодробности записаны в файл error.log"),
+    EXPECT_EQ(without_log_reference(
+                  "При разделении возникла ошибка.\nПодробности записаны в файл error.log"),
               "При разделении возникла ошибка.");
-    EXPECT_EQ(without_log_reference("Возникла ошибка!!! Подробности ошибки в файле error.log"), "Возникла ошибка!!!");
+    EXPECT_EQ(without_log_reference("Возникла ошибка!!! Подробности ошибки в файле error.log"),
+              "Возникла ошибка!!!");
     EXPECT_EQ(without_log_reference("Подробности нет"), "Подробности нет");
 
-    const std::string folder_as_log = fresh_folder("журнал");  // a folder cannot be written as a file
+    const std::string folder_as_log =
+        fresh_folder("журнал");  // a folder cannot be written as a file
     start_error_log(folder_as_log);
     testing::RecordingReporter reporter;
-    run_or_stop(reporter, [] { throw OperationStop{"Сбой.\nПодробности записаны в файл error.log", "detail"}; });
+    run_or_stop(reporter, [] {
+        throw OperationStop{"Сбой.\nПодробности записаны в файл error.log", "detail"};
+    });
     start_error_log(testing::test_folder() + "/error.log");
-    run_or_stop(reporter, [] { throw OperationStop{"Сбой.\nПодробности записаны в файл error.log", "detail"}; });
-    EXPECT_EQ(reporter.boxes, (std::vector<std::string>{"error: Сбой.", "error: Сбой.\nПодробности записаны в файл error.log"}));
+    run_or_stop(reporter, [] {
+        throw OperationStop{"Сбой.\nПодробности записаны в файл error.log", "detail"};
+    });
+    EXPECT_EQ(reporter.boxes,
+              (std::vector<std::string>{"error: Сбой.",
+                                        "error: Сбой.\nПодробности записаны в файл error.log"}));
 }
 
 TEST(OperationKit, SelectionsNeverMadeShowTheMessage) {

@@ -1,7 +1,8 @@
+#include "tables/read_sheet.h"
+
 #include <gtest/gtest.h>
 
 #include "support/workbook_fixture.h"
-#include "tables/read_sheet.h"
 
 namespace sornela {
 namespace {
@@ -11,7 +12,9 @@ using Grid = std::vector<std::vector<std::string>>;
 using Names = std::vector<std::string>;
 
 // "kind:text" of a value, so that one string shows both.
-std::string shown(const Value& v) { return std::string(value_kind_name(v.kind())) + ":" + v.to_text(); }
+std::string shown(const Value& v) {
+    return std::string(value_kind_name(v.kind())) + ":" + v.to_text();
+}
 
 Grid rows_of(const Table& t) {
     Grid grid;
@@ -42,9 +45,8 @@ ReadOptions mode(ReadMode m) {
 
 // Header "Ч" over column A with the given data cells below it (already XML).
 WorkbookFixture one_column(const std::string& cells) {
-    return WorkbookFixture()
-        .shared_strings({"Ч"})
-        .sheet("Лист1", R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)" + cells);
+    return WorkbookFixture().shared_strings({"Ч"}).sheet(
+        "Лист1", R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)" + cells);
 }
 
 TEST(ReadSheet, StoredValuesReadByKindNotByDisplay) {
@@ -57,9 +59,9 @@ TEST(ReadSheet, StoredValuesReadByKindNotByDisplay) {
           <c r="F2" t="b"><v>1</v></c><c r="G2" s="6"><v>0.25</v></c><c r="H2" s="3"><v>45422.75</v></c>
           <c r="I2"><v>1E3</v></c><c r="J2" s="7"><v>45422</v></c></row>)");
     EXPECT_EQ(rows_of(read(book)),
-              (Grid{{"text:0001", "text:1", "text:12.5", "text:2024-05-10 00:00:00", "text:12:30:00",
-                     "text:True", "text:0.25", "text:2024-05-10 18:00:00", "text:1000.0",
-                     "text:2024-05-10 00:00:00"}}));
+              (Grid{{"text:0001", "text:1", "text:12.5", "text:2024-05-10 00:00:00",
+                     "text:12:30:00", "text:True", "text:0.25", "text:2024-05-10 18:00:00",
+                     "text:1000.0", "text:2024-05-10 00:00:00"}}));
     EXPECT_EQ(rows_of(read(book, mode(ReadMode::TypedKeepBlanks))),
               (Grid{{"text:0001", "int:1", "float:12.5", "datetime:2024-05-10 00:00:00",
                      "time:12:30:00", "bool:True", "float:0.25", "datetime:2024-05-10 18:00:00",
@@ -73,8 +75,9 @@ TEST(ReadSheet, TimeSerialsHaveNoFloatingPointNoise) {
         <row r="2"><c r="A2" s="2"><v>0.52083333333333337</v></c>
           <c r="B2" s="5"><v>0.33333475694444444</v></c>
           <c r="C2" s="3"><v>44927.999999988424</v></c></row>)");
-    EXPECT_EQ(rows_of(read(book, mode(ReadMode::Typed))),
-              (Grid{{"time:12:30:00", "time:08:00:00.123000", "datetime:2023-01-01 23:59:59.999000"}}));
+    EXPECT_EQ(
+        rows_of(read(book, mode(ReadMode::Typed))),
+        (Grid{{"time:12:30:00", "time:08:00:00.123000", "datetime:2023-01-01 23:59:59.999000"}}));
 }
 
 TEST(ReadSheet, DateSystems) {
@@ -82,10 +85,12 @@ TEST(ReadSheet, DateSystems) {
         <row r="2"><c r="A2" s="1"><v>1</v></c></row><row r="3"><c r="A3" s="1"><v>61</v></c></row>
         <row r="4"><c r="A4" s="1"><v>0</v></c></row>)";
     EXPECT_EQ(rows_of(read(WorkbookFixture().sheet("Лист1", cells))),
-              (Grid{{"text:1900-01-01 00:00:00"}, {"text:1900-03-01 00:00:00"},
+              (Grid{{"text:1900-01-01 00:00:00"},
+                    {"text:1900-03-01 00:00:00"},
                     {"text:1899-12-31 00:00:00"}}));
     EXPECT_EQ(rows_of(read(WorkbookFixture().date1904().sheet("Лист1", cells))),
-              (Grid{{"text:1904-01-02 00:00:00"}, {"text:1904-03-02 00:00:00"},
+              (Grid{{"text:1904-01-02 00:00:00"},
+                    {"text:1904-03-02 00:00:00"},
                     {"text:1904-01-01 00:00:00"}}));
 }
 
@@ -104,12 +109,15 @@ TEST(ReadSheet, ErrorCellsAndFormulasWithoutSavedResultReadAsMissing) {
 }
 
 TEST(ReadSheet, MergedRangeHoldsItsValueInTheTopLeftCellOnly) {
-    const auto book = WorkbookFixture().shared_strings({"Имя", "Сумма", "Итого"}).sheet("Лист1", R"(
+    const auto book = WorkbookFixture()
+                          .shared_strings({"Имя", "Сумма", "Итого"})
+                          .sheet("Лист1", R"(
         <row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row>
         <row r="2"><c r="A2" t="s"><v>2</v></c><c r="B2"/></row>
         <row r="3"><c r="A3"/><c r="B3"><v>5</v></c></row>)",
-        R"(<mergeCells count="1"><mergeCell ref="A2:A3"/></mergeCells>)");
-    EXPECT_EQ(rows_of(read(book)), (Grid{{"text:Итого", "missing:nan"}, {"missing:nan", "text:5"}}));
+                                 R"(<mergeCells count="1"><mergeCell ref="A2:A3"/></mergeCells>)");
+    EXPECT_EQ(rows_of(read(book)),
+              (Grid{{"text:Итого", "missing:nan"}, {"missing:nan", "text:5"}}));
 }
 
 TEST(ReadSheet, ValuesStoredUnderAMergeReadAsEmpty) {
@@ -129,11 +137,15 @@ TEST(ReadSheet, ValuesStoredUnderAMergeReadAsEmpty) {
 }
 
 TEST(ReadSheet, InlineAndRichTextJoinRunsAndSkipPhonetics) {
-    const auto book = WorkbookFixture()
-        .part("xl/sharedStrings.xml", R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
+    const auto book =
+        WorkbookFixture()
+            .part("xl/sharedStrings.xml",
+                  R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
             <si><r><t>Иван</t></r><r><rPr><b/></rPr><t xml:space="preserve">ов </t></r><rPh sb="0" eb="1"><t>ИВ</t></rPh></si>
             <si><t>a_x000D_b</t></si><si><t xml:space="preserve">  </t></si></sst>)")
-        .sheet("Лист1", R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c><c r="C1"><v>3</v></c></row>
+            .sheet(
+                "Лист1",
+                R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c><c r="C1"><v>3</v></c></row>
             <row r="2"><c r="A2" t="s"><v>0</v></c><c r="B2" t="s"><v>1</v></c><c r="C2" t="s"><v>2</v></c></row>
             <row r="3"><c r="A3" t="inlineStr"><is><t>&#1055;&#1077;&#1090;&#1088; &amp; &lt;Ко&gt;</t></is></c>
               <c r="B3" t="inlineStr"><is><r><t>x</t></r><r><t>y</t></r></is></c></row>)");
@@ -148,12 +160,16 @@ TEST(ReadSheet, CellsAndRowsWithoutReferencesFollowOnePositionAfterAnother) {
         <row r="5"><c><v>50</v></c><c r="C5"><v>52</v></c></row>)");
     ReadOptions headerless;
     headerless.header = false;
-    EXPECT_EQ(rows_of(read(book, headerless)),
-              (Grid{{"text:1", "text:2", "missing:nan", "missing:nan", "text:5", "text:6"},
-                    {"text:10", "missing:nan", "missing:nan", "missing:nan", "missing:nan", "missing:nan"},
-                    {"missing:nan", "missing:nan", "missing:nan", "missing:nan", "missing:nan", "missing:nan"},
-                    {"missing:nan", "missing:nan", "missing:nan", "missing:nan", "missing:nan", "missing:nan"},
-                    {"text:50", "missing:nan", "text:52", "missing:nan", "missing:nan", "missing:nan"}}));
+    EXPECT_EQ(
+        rows_of(read(book, headerless)),
+        (Grid{
+            {"text:1", "text:2", "missing:nan", "missing:nan", "text:5", "text:6"},
+            {"text:10", "missing:nan", "missing:nan", "missing:nan", "missing:nan", "missing:nan"},
+            {"missing:nan", "missing:nan", "missing:nan", "missing:nan", "missing:nan",
+             "missing:nan"},
+            {"missing:nan", "missing:nan", "missing:nan", "missing:nan", "missing:nan",
+             "missing:nan"},
+            {"text:50", "missing:nan", "text:52", "missing:nan", "missing:nan", "missing:nan"}}));
 }
 
 TEST(ReadSheet, ExtentDropsTrailingBlankRowsAndEmptyRightColumns) {
@@ -166,13 +182,15 @@ TEST(ReadSheet, ExtentDropsTrailingBlankRowsAndEmptyRightColumns) {
         <row r="5"><c r="A5" s="1"/></row><row r="9" ht="20"/>)");
     const Table t = read(book);
     EXPECT_EQ(names_of(t), (Names{"text:А", "text:Б"}));
-    EXPECT_EQ(rows_of(t), (Grid{{"text:1", "missing:nan"}, {"missing:nan", "missing:nan"},
+    EXPECT_EQ(rows_of(t), (Grid{{"text:1", "missing:nan"},
+                                {"missing:nan", "missing:nan"},
                                 {"missing:nan", "text:4"}}));
     EXPECT_EQ(t.label(2), Value(2));  // the 3rd data row lies in sheet row 4
 }
 
 TEST(ReadSheet, UnnamedAndDuplicateHeaders) {
-    const auto book = WorkbookFixture().shared_strings({"ФИО", "x", "Сумма", "Сумма.1"}).sheet("Лист1", R"(
+    const auto book =
+        WorkbookFixture().shared_strings({"ФИО", "x", "Сумма", "Сумма.1"}).sheet("Лист1", R"(
         <row r="1"><c r="A1" t="s"><v>0</v></c><c r="C1" t="s"><v>0</v></c>
           <c r="E1" t="s"><v>2</v></c><c r="F1" t="s"><v>3</v></c><c r="G1" t="s"><v>2</v></c>
           <c r="H1"><v>2024</v></c><c r="I1"><v>2024</v></c><c r="J1" s="1"><v>45422</v></c></row>
@@ -221,9 +239,10 @@ TEST(ReadSheet, HeaderlessSkippedRowsColumnRangeAndRowLimit) {
 }
 
 TEST(ReadSheet, TypedColumnKinds) {
-    const auto book = WorkbookFixture()
-        .shared_strings({"n", "f", "t", "m", "d", "b", "bm", "e", "007", "12", "слово", "1.5"})
-        .sheet("Лист1", R"(
+    const auto book =
+        WorkbookFixture()
+            .shared_strings({"n", "f", "t", "m", "d", "b", "bm", "e", "007", "12", "слово", "1.5"})
+            .sheet("Лист1", R"(
         <row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="s"><v>2</v></c>
           <c r="D1" t="s"><v>3</v></c><c r="E1" t="s"><v>4</v></c><c r="F1" t="s"><v>5</v></c>
           <c r="G1" t="s"><v>6</v></c><c r="H1" t="s"><v>7</v></c></row>
@@ -243,10 +262,9 @@ TEST(ReadSheet, TypedColumnKinds) {
                      "missing:nan", "missing:nan"},
                     {"int:-4", "float:1.5", "int:5", "int:5", "datetime:2024-05-11 00:00:00",
                      "bool:True", "bool:False", "missing:nan"}}));
-    const std::vector<ColumnKind> kinds{ColumnKind::Numeric, ColumnKind::Numeric,
-                                        ColumnKind::Numeric, ColumnKind::Mixed,
-                                        ColumnKind::DateTime, ColumnKind::Boolean,
-                                        ColumnKind::Mixed, ColumnKind::Numeric};
+    const std::vector<ColumnKind> kinds{
+        ColumnKind::Numeric,  ColumnKind::Numeric, ColumnKind::Numeric, ColumnKind::Mixed,
+        ColumnKind::DateTime, ColumnKind::Boolean, ColumnKind::Mixed,   ColumnKind::Numeric};
     for (std::size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(t.column(i).kind(), kinds[i]) << i;
 
     ReadOptions with_text = mode(ReadMode::TypedWithTextColumns);
@@ -261,7 +279,8 @@ TEST(ReadSheet, BlankCellsInTheModesKeepingBlanks) {
     const auto book = one_column(R"(<row r="2"><c r="A2"><v>1</v></c></row><row r="3"/>
         <row r="4"><c r="A4"><v>2</v></c></row>)");
     EXPECT_EQ(rows_of(read(book)), (Grid{{"text:1"}, {"missing:nan"}, {"text:2"}}));
-    EXPECT_EQ(rows_of(read(book, mode(ReadMode::TextKeepBlanks))), (Grid{{"text:1"}, {"text:"}, {"text:2"}}));
+    EXPECT_EQ(rows_of(read(book, mode(ReadMode::TextKeepBlanks))),
+              (Grid{{"text:1"}, {"text:"}, {"text:2"}}));
     const Table keep = read(book, mode(ReadMode::TypedKeepBlanks));
     EXPECT_EQ(rows_of(keep), (Grid{{"int:1"}, {"text:"}, {"int:2"}}));
     EXPECT_EQ(keep.column(0).kind(), ColumnKind::Mixed);
@@ -269,8 +288,8 @@ TEST(ReadSheet, BlankCellsInTheModesKeepingBlanks) {
 
 TEST(ReadSheet, SheetsByNameAndHiddenFirstSheet) {
     const auto book = WorkbookFixture()
-        .sheet("Скрытый", R"(<row r="1"><c r="A1"><v>1</v></c></row>)", "", true)
-        .sheet("Лист1", R"(<row r="1"><c r="A1"><v>2</v></c></row>)");
+                          .sheet("Скрытый", R"(<row r="1"><c r="A1"><v>1</v></c></row>)", "", true)
+                          .sheet("Лист1", R"(<row r="1"><c r="A1"><v>2</v></c></row>)");
     const std::string path = book.save();
     EXPECT_EQ(names_of(*read_sheet(path)), (Names{"int:1"}));
     ReadOptions named;
@@ -305,24 +324,34 @@ TEST(ReadSheet, CellsOutOfOrderAreSortedAndTheLastOfARepeatedCellWins) {
 
 TEST(ReadSheet, StrictAndPrefixedMarkupReads) {
     // A Strict package: other namespaces, and elements with a prefix.
-    const auto book = WorkbookFixture()
-        .part("_rels/.rels", R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+    const auto book =
+        WorkbookFixture()
+            .part(
+                "_rels/.rels",
+                R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
             <Relationship Id="r1" Type="http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument" Target="/xl/workbook.xml"/></Relationships>)")
-        .part("xl/_rels/workbook.xml.rels", R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+            .part(
+                "xl/_rels/workbook.xml.rels",
+                R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
             <Relationship Id="r1" Type="http://purl.oclc.org/ooxml/officeDocument/relationships/worksheet" Target="./worksheets/../worksheets/s.xml"/></Relationships>)")
-        .part("xl/workbook.xml", R"(<x:workbook xmlns:x="http://purl.oclc.org/ooxml/spreadsheetml/main" xmlns:r="http://purl.oclc.org/ooxml/officeDocument/relationships">
+            .part(
+                "xl/workbook.xml",
+                R"(<x:workbook xmlns:x="http://purl.oclc.org/ooxml/spreadsheetml/main" xmlns:r="http://purl.oclc.org/ooxml/officeDocument/relationships">
             <x:sheets><x:sheet name="S" sheetId="1" r:id="r1"/></x:sheets></x:workbook>)")
-        .part("xl/worksheets/s.xml", R"(<x:worksheet xmlns:x="http://purl.oclc.org/ooxml/spreadsheetml/main"><x:sheetData>
+            .part(
+                "xl/worksheets/s.xml",
+                R"(<x:worksheet xmlns:x="http://purl.oclc.org/ooxml/spreadsheetml/main"><x:sheetData>
             <x:row r="1"><x:c r="A1" t="inlineStr"><x:is><x:t>Имя</x:t></x:is></x:c></x:row>
             <x:row r="2"><x:c r="A2"><x:v>7</x:v></x:c></x:row></x:sheetData></x:worksheet>)")
-        .without_part("xl/styles.xml");
+            .without_part("xl/styles.xml");
     const Table t = read(book);
     EXPECT_EQ(names_of(t), (Names{"text:Имя"}));
     EXPECT_EQ(rows_of(t), (Grid{{"text:7"}}));
 }
 
 TEST(ReadSheet, FourthDataRowHasLabelThree) {
-    const Table t = read(one_column(R"(<row r="2"><c r="A2"><v>1</v></c></row><row r="3"><c r="A3"><v>2</v></c></row>
+    const Table t = read(
+        one_column(R"(<row r="2"><c r="A2"><v>1</v></c></row><row r="3"><c r="A3"><v>2</v></c></row>
         <row r="4"><c r="A4"><v>3</v></c></row><row r="5"><c r="A5"><v>4</v></c></row>)"));
     ASSERT_EQ(t.row_count(), 4u);
     EXPECT_EQ(t.label(3), Value(3));

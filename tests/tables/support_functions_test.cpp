@@ -1,8 +1,9 @@
+#include "tables/support_functions.h"
+
 #include <gtest/gtest.h>
 
 #include "support/saved_look.h"
 #include "support/workbook_fixture.h"
-#include "tables/support_functions.h"
 #include "tables/workbook.h"
 
 namespace sornela {
@@ -69,30 +70,33 @@ TEST(TableToRows, OneColumnWithoutLabelsKeepsEveryRow) {
 TEST(TableToRows, SeveralLevelsOfNamesAndLabels) {
     LabelLevel region{Value("Регион"), {Value("Север"), Value("Север"), Value("Юг")}};
     LabelLevel year{Value("Год"), {Value(2023), Value(2024), Value(2024)}};
-    const Table t({Column(std::vector<Value>{Value("Сумма"), Value("min")}, {Value(1), Value(2), Value(3)}),
-                   Column(std::vector<Value>{Value("Сумма"), Value("max")}, {Value(4), Value(5), Value(6)}),
-                   Column(std::vector<Value>{Value("Число"), Value("max")}, {Value(7), Value(8), Value(9)})},
-                  {region, year});
+    const Table t(
+        {Column(std::vector<Value>{Value("Сумма"), Value("min")}, {Value(1), Value(2), Value(3)}),
+         Column(std::vector<Value>{Value("Сумма"), Value("max")}, {Value(4), Value(5), Value(6)}),
+         Column(std::vector<Value>{Value("Число"), Value("max")}, {Value(7), Value(8), Value(9)})},
+        {region, year});
     const Saved saved = save(write_df_to_excel({{"Свод", t}}, true));
-    EXPECT_EQ(cells(saved.path, "Свод", "A1:E6"),
-              (Grid{{"", "", "Сумма", "", "Число"},
-                    {"", "", "min", "max", "max"},
-                    {"Регион", "Год", "", "", ""},
-                    {"Север", "2023", "1", "4", "7"},
-                    {"", "2024", "2", "5", "8"},
-                    {"Юг", "2024", "3", "6", "9"}}));
+    EXPECT_EQ(cells(saved.path, "Свод", "A1:E6"), (Grid{{"", "", "Сумма", "", "Число"},
+                                                        {"", "", "min", "max", "max"},
+                                                        {"Регион", "Год", "", "", ""},
+                                                        {"Север", "2023", "1", "4", "7"},
+                                                        {"", "2024", "2", "5", "8"},
+                                                        {"Юг", "2024", "3", "6", "9"}}));
 }
 
 TEST(SheetNames, ShortenedAndMadeUnique) {
     const Table t({Column(Value("a"), {Value(1)})});
-    const auto book = write_df_big_dct_to_excel(
-        {{"Итоги/2024", t}, {"итоги_2024", t}, {"Очень длинное название листа", t},
-         {"Sheet", t}, {"итоги_2024_1", t}, {"a[b]c:d?e*f", t}},
-        false);
+    const auto book = write_df_big_dct_to_excel({{"Итоги/2024", t},
+                                                 {"итоги_2024", t},
+                                                 {"Очень длинное название листа", t},
+                                                 {"Sheet", t},
+                                                 {"итоги_2024_1", t},
+                                                 {"a[b]c:d?e*f", t}},
+                                                false);
     const Saved saved = save(*book);
     EXPECT_EQ(saved.sheet_names,
-              (std::vector<std::string>{"Итоги_2024", "итоги_2024_1", "Очень_длинное_назван", "Sheet_3",
-                                        "итоги_2024_1_4", "a_b_c_d_e_f", "Sheet"}));
+              (std::vector<std::string>{"Итоги_2024", "итоги_2024_1", "Очень_длинное_назван",
+                                        "Sheet_3", "итоги_2024_1_4", "a_b_c_d_e_f", "Sheet"}));
 }
 
 TEST(Highlights, TotalRowsByTheFirstCellAndErrorRowsPastTheFirstColumn) {
@@ -158,7 +162,8 @@ TEST(SheetLimit, At252SheetsWrittenAndAt253Refused) {
 }
 
 TEST(DelSheet, RemovesExactNamesOnly) {
-    ResultWorkbook book = *write_df_to_excel_error_prep_list({{"Для подсчета", people()}, {"Данные", people()}}, false);
+    ResultWorkbook book = *write_df_to_excel_error_prep_list(
+        {{"Для подсчета", people()}, {"Данные", people()}}, false);
     del_sheet(book, {"Sheet", "Sheet1", "Для подсчета", "данные"});
     ASSERT_EQ(book.sheets().size(), 1u);
     EXPECT_EQ(book.sheets()[0].name(), "Данные");

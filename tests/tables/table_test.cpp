@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "tables/table.h"
+
+#include <gtest/gtest.h>
 
 namespace sornela {
 namespace {

@@ -1,9 +1,9 @@
+#include "tables/value.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-#include "tables/value.h"
 
 namespace sornela {
 namespace {

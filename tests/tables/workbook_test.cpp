@@ -1,7 +1,8 @@
+#include "tables/workbook.h"
+
 #include <gtest/gtest.h>
 
 #include "support/workbook_fixture.h"
-#include "tables/workbook.h"
 
 namespace sornela {
 namespace {
@@ -33,8 +34,8 @@ TEST(Workbook, ReadsCellsAndRangesByAddress) {
 
     const auto range = book->range("Форма", "B3:C4");
     ASSERT_TRUE(range);
-    EXPECT_EQ(*range, (std::vector<std::vector<Value>>{{Value(10), Value(2.5)},
-                                                       {Value(20), Value(22.5)}}));
+    EXPECT_EQ(*range,
+              (std::vector<std::vector<Value>>{{Value(10), Value(2.5)}, {Value(20), Value(22.5)}}));
 }
 
 TEST(Workbook, OpenedForFormulasReadsFormulaTextWithSharedFormulasMoved) {

@@ -40,7 +40,8 @@ PackageInfo read_package_info(const Archive& archive) {
         } else if (reader.name() == "sheet" && reader.depth() == 3) {
             SheetEntry sheet;
             sheet.name = reader.attribute("name");
-            sheet.hidden = !reader.attribute("state").empty() && reader.attribute("state") != "visible";
+            sheet.hidden =
+                !reader.attribute("state").empty() && reader.attribute("state") != "visible";
             const auto part = sheet_parts.find(std::string(reader.attribute("id")));
             if (part == sheet_parts.end()) throw ReadFailure("sheet without a part: " + sheet.name);
             sheet.part = part->second;

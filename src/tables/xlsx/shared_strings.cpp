@@ -29,7 +29,8 @@ std::string unescape_ooxml(std::string text) {
             out += text[i];
             continue;
         }
-        const unsigned cp = static_cast<unsigned>(std::stoul(std::string(rest.substr(2, 4)), nullptr, 16));
+        const unsigned cp =
+            static_cast<unsigned>(std::stoul(std::string(rest.substr(2, 4)), nullptr, 16));
         if (cp < 0x80) {
             out += static_cast<char>(cp);
         } else if (cp < 0x800) {
@@ -52,8 +53,10 @@ std::string read_string_item(XmlReader& reader) {
         const XmlReader::Event e = reader.next();
         if (e == XmlReader::Event::EndElement && reader.depth() < level) break;
         if (e != XmlReader::Event::StartElement) continue;
-        if (reader.name() == "t") text += reader.element_text();
-        else if (reader.name() == "rPh" || reader.name() == "phoneticPr") reader.skip_element();
+        if (reader.name() == "t")
+            text += reader.element_text();
+        else if (reader.name() == "rPh" || reader.name() == "phoneticPr")
+            reader.skip_element();
     }
     return unescape_ooxml(std::move(text));
 }

@@ -7,9 +7,9 @@
 #include <unordered_map>
 
 #include "package/read_failure.h"
+#include "package/xml_reader.h"
 #include "tables/xlsx/shared_strings.h"
 #include "tables/xlsx/styles.h"
-#include "package/xml_reader.h"
 
 namespace sornela::xlsx {
 
@@ -45,7 +45,8 @@ Value number_value(std::string_view raw, NumberKind kind, bool date1904) {
     }
     const double number = parse_double(text);
     if (kind == NumberKind::TimeOfDay && number >= 0 && number < 1) {
-        const std::int64_t millis = std::min<std::int64_t>(std::llround(number * kMillisPerDay), kMillisPerDay - 1);
+        const std::int64_t millis =
+            std::min<std::int64_t>(std::llround(number * kMillisPerDay), kMillisPerDay - 1);
         return TimeOfDay{millis * 1000};
     }
     if (kind != NumberKind::Plain) {
@@ -118,7 +119,7 @@ void drop_cells_hidden_by_merges(std::vector<CellEntry>& cells, std::vector<Merg
 }
 
 class SheetParser {
-public:
+  public:
     SheetParser(std::string_view xml, const SheetContext& context)
         : reader_(xml), context_(context) {}
 
@@ -126,8 +127,10 @@ public:
         for (auto e = reader_.next(); e != XmlReader::Event::End; e = reader_.next()) {
             if (e != XmlReader::Event::StartElement) continue;
             // worksheet > sheetData > row > c; extensions may reuse these names deeper down.
-            if (reader_.name() == "row" && reader_.depth() == 3) start_row();
-            else if (reader_.name() == "c" && reader_.depth() == 4) read_cell();
+            if (reader_.name() == "row" && reader_.depth() == 3)
+                start_row();
+            else if (reader_.name() == "c" && reader_.depth() == 4)
+                read_cell();
             else if (reader_.name() == "mergeCell" && reader_.depth() == 3)
                 read_merge();
         }
@@ -136,7 +139,7 @@ public:
         return std::move(cells_);
     }
 
-private:
+  private:
     void start_row() {
         const std::string_view r = reader_.attribute("r");
         if (r.empty()) {
@@ -165,7 +168,8 @@ private:
         const std::string_view style = reader_.attribute("s");
         std::size_t style_index = 0;
         if (!style.empty()) {
-            auto [end, ec] = std::from_chars(style.data(), style.data() + style.size(), style_index);
+            auto [end, ec] =
+                std::from_chars(style.data(), style.data() + style.size(), style_index);
             if (ec != std::errc() || end != style.data() + style.size())
                 throw ReadFailure("bad cell format index");
         }
@@ -224,8 +228,7 @@ private:
         }
         const auto master = masters_.find(f.shared_index);
         if (master == masters_.end()) return std::nullopt;
-        return shift_formula(master->second.text,
-                             std::int64_t{row} - master->second.row,
+        return shift_formula(master->second.text, std::int64_t{row} - master->second.row,
                              std::int64_t{column} - master->second.column);
     }
 
@@ -233,8 +236,10 @@ private:
                    NumberKind number_kind, const std::optional<std::string>& stored,
                    const std::optional<std::string>& inline_text) {
         if (type == "inlineStr") {
-            if (inline_text) add_text(row, column, *inline_text);
-            else if (stored) add_text(row, column, *stored);
+            if (inline_text)
+                add_text(row, column, *inline_text);
+            else if (stored)
+                add_text(row, column, *stored);
             return;
         }
         if (!stored) return;  // no saved value: an empty cell
@@ -285,7 +290,8 @@ private:
         std::vector<CellEntry> unique;
         unique.reserve(cells_.size());
         for (CellEntry& cell : cells_) {
-            if (!unique.empty() && unique.back().row == cell.row && unique.back().column == cell.column)
+            if (!unique.empty() && unique.back().row == cell.row &&
+                unique.back().column == cell.column)
                 unique.back() = std::move(cell);
             else
                 unique.push_back(std::move(cell));
@@ -331,8 +337,8 @@ bool parse_cell_reference(std::string_view reference, std::uint32_t& row, std::u
     std::uint32_t number = 0;
     const std::string_view digits = reference.substr(split);
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() ||
-        number < 1 || number > kMaxRows)
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || number < 1 ||
+        number > kMaxRows)
         return false;
     if (!parse_column_letters(reference.substr(0, split), column)) return false;
     row = number - 1;
@@ -350,8 +356,8 @@ std::optional<DateTime> date_time_from_serial(double serial, bool date1904) {
     constexpr double kLastSerial = 2958466.0;  // 10000-01-01 in the 1900 system
     if (!std::isfinite(serial) || serial < 0 || serial >= kLastSerial) return std::nullopt;
     // The 1900 system counts a 29 February 1900 that never was: serials before it are a day late.
-    const std::int64_t epoch_days = date1904 ? days_from_civil(1904, 1, 1)
-                                             : days_from_civil(1899, 12, serial < 60 ? 31 : 30);
+    const std::int64_t epoch_days =
+        date1904 ? days_from_civil(1904, 1, 1) : days_from_civil(1899, 12, serial < 60 ? 31 : 30);
     const std::int64_t millis = std::llround(serial * kMillisPerDay);
     return DateTime{(epoch_days * kMillisPerDay + millis) * 1000};
 }
@@ -391,7 +397,8 @@ std::string shift_formula(std::string_view formula, std::int64_t rows, std::int6
         const std::string_view digits = formula.substr(digits_start, j - digits_start);
         std::uint32_t column = 0;
         std::uint32_t row = 0;
-        const bool followed_by_name = j < formula.size() && (is_name_char(formula[j]) || formula[j] == '(');
+        const bool followed_by_name =
+            j < formula.size() && (is_name_char(formula[j]) || formula[j] == '(');
         if (letters.empty() || digits.empty() || followed_by_name ||
             !parse_cell_reference(std::string(letters) + std::string(digits), row, column)) {
             out += c;

@@ -46,7 +46,9 @@ std::string format_letters(std::string_view code) {
             const std::size_t end = code.find(']', i + 1);
             const std::string_view inside =
                 code.substr(i + 1, (end == std::string_view::npos ? code.size() : end) - i - 1);
-            if (is_elapsed_bracket(inside)) letters += static_cast<char>(std::tolower(static_cast<unsigned char>(inside.front())));
+            if (is_elapsed_bracket(inside))
+                letters +=
+                    static_cast<char>(std::tolower(static_cast<unsigned char>(inside.front())));
             i = end == std::string_view::npos ? code.size() : end;
         } else if (code.substr(i, 5) == "AM/PM" || code.substr(i, 5) == "am/pm") {
             i += 4;

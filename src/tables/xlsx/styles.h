@@ -11,14 +11,14 @@ enum class NumberKind : std::uint8_t { Plain, DateTime, TimeOfDay };
 
 //! Number kind of each cell format (the cell's "s" index), from the styles part.
 class CellFormats {
-public:
+  public:
     CellFormats() = default;
     explicit CellFormats(std::vector<NumberKind> kinds) : kinds_(std::move(kinds)) {}
 
     //! Throws ReadFailure for an index the styles part does not define.
     NumberKind kind(std::size_t style_index) const;
 
-private:
+  private:
     std::vector<NumberKind> kinds_;
 };
 
