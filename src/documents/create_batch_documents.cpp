@@ -207,8 +207,9 @@ void combining(const DocxTemplate& t, const QString& name, const Prepared& p, co
     }
     DocxComposer composer(DocxPackage::open(parts.front()));
     for (std::size_t i = 1; i < parts.size(); ++i) composer.append(DocxPackage::open(parts[i]));
-    save(composer.result(), result.filePath(name + QStringLiteral("_ОБЩИЙ файл от ") + time +
-                                            QStringLiteral(".docx")));
+    const std::string stem =
+        fresh_stem(s(result.path()), s(name + QStringLiteral("_ОБЩИЙ файл от ") + time), {".docx"});
+    save(composer.result(), result.filePath(q(stem) + QStringLiteral(".docx")));
 }
 
 void summary(const DocxTemplate& t, const QString& file_name, const Prepared& p,
@@ -223,8 +224,10 @@ void summary(const DocxTemplate& t, const QString& file_name, const Prepared& p,
     for (const auto& [name, value] : p.constants) context.emplace_back(name, value);
     QString name = file_name.left(file_name.indexOf(QStringLiteral(".docx")));
     name.remove(QStringLiteral("Шаблон "));
-    save(t.render(context), result.filePath(clean_file_name(name).left(kNameLength) +
-                                            QStringLiteral(" ") + time + QStringLiteral(".docx")));
+    const std::string stem = fresh_stem(
+        s(result.path()), s(clean_file_name(name).left(kNameLength) + QStringLiteral(" ") + time),
+        {".docx"});
+    save(t.render(context), result.filePath(q(stem) + QStringLiteral(".docx")));
 }
 
 void generate(Reporter& reporter, const Prepared& p,

@@ -10,6 +10,7 @@
 #include "documents/document_names.h"
 #include "documents/docx_composer.h"
 #include "documents/docx_template.h"
+#include "tables/operation_kit.h"
 
 namespace sornela::docs {
 
@@ -51,10 +52,6 @@ std::string free_stem(const std::string& folder, const std::string& name, int id
     return stem;
 }
 
-std::string time_stamp() {
-    return QTime::currentTime().toString(QStringLiteral("HH_mm_ss")).toStdString();
-}
-
 void check_pdf_path(const std::string& pdf) {
     if (static_cast<std::size_t>(q(pdf).size()) > kMaxPdfPathLength)
         throw DocumentSaveError(SaveErrorKind::PathNotFound, "PDF path too long: " + pdf);
@@ -78,9 +75,16 @@ void PdfQueue::flush() {
     if (converter_ == nullptr) throw DocumentSaveError(SaveErrorKind::General, "no PDF converter");
     const std::vector<PdfJob> jobs = std::move(jobs_);
     jobs_.clear();
-    converter_->convert(jobs);
-    for (const std::string& docx : intermediates_) QFile::remove(q(docx));
+    // The intermediate documents go whether the conversion succeeds or not.
+    const std::vector<std::string> intermediates = std::move(intermediates_);
     intermediates_.clear();
+    try {
+        converter_->convert(jobs);
+    } catch (...) {
+        for (const std::string& docx : intermediates) QFile::remove(q(docx));
+        throw;
+    }
+    for (const std::string& docx : intermediates) QFile::remove(q(docx));
 }
 
 void save_result_file(const std::string& leaf, const std::string& name, const DocxPackage& document,
@@ -121,7 +125,8 @@ void second_short_version_save_result_file(const std::string& folder, const std:
 std::string combine_all_docx(const std::string& first, const std::vector<std::string>& others,
                              const std::string& mode_pdf, const std::string& folder,
                              PdfQueue& pdfs) {
-    const std::string stem = std::string(kCombinedName) + " от " + time_stamp();
+    const std::string stem = fresh_stem(
+        folder, std::string(kCombinedName) + " от " + run_time_stamp(), {".docx", ".pdf"});
     const std::string docx = path_in(folder, stem + ".docx");
     save(combine(first, others), docx);
     if (mode_pdf == "Yes") pdfs.add(docx, path_in(folder, stem + ".pdf"), false);

@@ -138,6 +138,18 @@ void OutputFolder::publish() {
         stop_on_save_failure(pending->commit(), file_name, texts_);
 }
 
+std::string fresh_stem(const std::string& folder, const std::string& stem,
+                       std::initializer_list<const char*> extensions) {
+    auto taken = [&](const std::string& candidate) {
+        for (const char* extension : extensions)
+            if (QFileInfo::exists(QDir(q(folder)).filePath(q(candidate + extension)))) return true;
+        return false;
+    };
+    std::string fresh = stem;
+    for (int copy = 2; taken(fresh); ++copy) fresh = stem + " (" + std::to_string(copy) + ")";
+    return fresh;
+}
+
 std::string safe_file_name(const std::string& name) {
     QString safe = q(name);
     for (QChar& c : safe)

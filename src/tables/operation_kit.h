@@ -99,6 +99,12 @@ class OutputFolder {
     std::vector<std::pair<std::unique_ptr<PendingFile>, std::string>> held_;
 };
 
+//! "{stem}{extension}" in the folder, or "{stem} (2){extension}", " (3)"… when a file of that
+//! name (with any of `extensions`) is there already: time-stamped files of two runs in the same
+//! second never replace each other. Returns the stem taken.
+std::string fresh_stem(const std::string& folder, const std::string& stem,
+                       std::initializer_list<const char*> extensions);
+
 //! A file or folder name that every system accepts: control characters and the characters no
 //! system allows (< > : " / \ | ? *) become "_", as do a leading dot (a hidden file) and trailing
 //! dots and spaces (Windows drops them); a device name of Windows (CON, NUL, COM1…) gets "_".

@@ -253,6 +253,26 @@ TEST(DocumentSaving, CombinedRecordsEachEndWithAPageBreak) {
     EXPECT_EQ(breaks, 3u);
 }
 
+// A converter that fails: the intermediate documents of PDF-only runs do not stay behind.
+class FailingConverter : public PdfConverter {
+  public:
+    void convert(const std::vector<PdfJob>&) override {
+        throw DocumentSaveError(SaveErrorKind::General, "conversion failed");
+    }
+};
+
+TEST(DocumentSaving, IntermediatesGoWhenTheConversionFails) {
+    const std::string out = folder("неудачный pdf");
+    FailingConverter converter;
+    PdfQueue queue(&converter);
+    const DocxTemplate t(
+        DocxPackage::from_bytes(sornela::testing::docx_bytes(paragraph("{{ ФИО }}"))));
+    short_version_save_result_file(out, "Иванов", t.render({{"ФИО", "Иванов"}}), 0, queue);
+    ASSERT_EQ(sornela::testing::files_in(out), std::vector<std::string>{"Иванов.docx"});
+    EXPECT_THROW(queue.flush(), DocumentSaveError);
+    EXPECT_TRUE(sornela::testing::files_in(out).empty());
+}
+
 TEST(DocumentSaving, CombiningNothingFails) {
     PdfQueue queue(nullptr);
     EXPECT_THROW(combine_records("", {}, {}, "No", folder("пусто"), queue), DocumentSaveError);

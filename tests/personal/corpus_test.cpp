@@ -35,9 +35,7 @@ TEST(Corpus, EveryWorkbookIsPreparedOrRefusedCleanly) {
         testing::RecordingReporter reporter;
         prepare_list(reporter, {file, folder.path().toStdString(), true, true, true, "1"});
         ASSERT_EQ(reporter.boxes.size(), 1u) << file;
-        const std::string password =
-            "error: Файл " + QFileInfo(QString::fromStdString(file)).fileName().toStdString() +
-            " защищен паролем.\nСнимите пароль с файла и повторите обработку.";
+        const std::string password = testing::password_protected_box(file);
         EXPECT_TRUE(one_of(reporter.boxes[0], expected) || reporter.boxes[0] == password)
             << file << ": " << reporter.boxes[0];
         if (reporter.boxes[0] == expected[0]) ++prepared;

@@ -655,7 +655,8 @@ TEST(Corpus, EveryWorkbookIsProcessedOrRefusedCleanly) {
         if (box == failure) {
             EXPECT_GT(head->column_count() + 9, kMostColumns) << file;
         } else {
-            EXPECT_TRUE(box == unreadable || (!has_column && box == "error: " + kNoColumn))
+            EXPECT_TRUE(box == unreadable || box == testing::password_protected_box(file) ||
+                        (!has_column && box == "error: " + kNoColumn))
                 << file << ": " << box;
         }
     }

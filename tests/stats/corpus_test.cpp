@@ -61,6 +61,7 @@ TEST(Corpus, EveryWorkbookIsCountedOrRefusedCleanly) {
         ASSERT_EQ(pivot.boxes.size(), 1u) << file;
         EXPECT_TRUE(
             one_of(pivot.boxes[0], svod_boxes) ||
+            pivot.boxes[0] == testing::password_protected_box(file) ||
             (first_sheet.empty() &&
              pivot.boxes[0] == "error: В файле нет листа с названием: . Проверьте написание!"))
             << file << ": " << pivot.boxes[0];

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <stdexcept>
@@ -234,6 +235,11 @@ std::string text_grid_xml(const TextGrid& rows) {
 std::string text_grid_book(const TextGrid& rows, const std::string& sheet,
                            const std::string& file_name) {
     return WorkbookFixture().sheet(sheet, text_grid_xml(rows)).save(file_name);
+}
+
+std::string password_protected_box(const std::string& path) {
+    return "error: Файл " + QFileInfo(QString::fromStdString(path)).fileName().toStdString() +
+           " защищен паролем.\nСнимите пароль с файла и повторите обработку.";
 }
 
 }  // namespace sornela::testing

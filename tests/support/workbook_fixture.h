@@ -53,6 +53,9 @@ std::vector<std::string> files_in(const std::string& folder);
 //! The .xlsx and .xlsm workbooks below a folder, sorted; none where the folder is absent.
 std::vector<std::string> workbooks_below(const std::string& folder);
 
+//! The error box an operation shows for a password-protected workbook.
+std::string password_protected_box(const std::string& path);
+
 //! Rows of texts, the first row usually the header.
 using TextGrid = std::vector<std::vector<std::string>>;
 //! The column letters of a 0-based column: 0 -> "A", 26 -> "AA".

@@ -77,6 +77,15 @@ TEST(OperationKit, FreshNamesDoNotReplaceEarlierFiles) {
     EXPECT_EQ(output.fresh_name("Итог 10_00_00", "xlsx"), "Итог 10_00_00.xlsx");
 }
 
+TEST(OperationKit, FreshStemsForTimeStampedDocuments) {
+    const std::string folder = fresh_folder("fresh_stems");
+    write_file("fresh_stems/Объединенный файл от 10_00_00.pdf", "x");
+    EXPECT_EQ(fresh_stem(folder, "Объединенный файл от 10_00_00", {".docx", ".pdf"}),
+              "Объединенный файл от 10_00_00 (2)");
+    EXPECT_EQ(fresh_stem(folder, "Объединенный файл от 10_00_00", {".docx"}),
+              "Объединенный файл от 10_00_00");
+}
+
 TEST(OperationKit, StopsCarryTheOperationsTexts) {
     testing::RecordingReporter reporter;
     run_or_stop(reporter, [] { OutputFolder unchosen("", {"{name} занят", "сбой"}); });
