@@ -41,8 +41,11 @@ ReadError read_failure_of(const std::string& bytes) {
     return result ? ReadError{ReadErrorKind::SheetNotFound, "read"} : result.error();
 }
 
-void expect_read_failure(const std::string& bytes) {
-    EXPECT_EQ(read_failure_of(bytes).kind, ReadErrorKind::ReadFailure);
+// The workbook is refused, and by the rule the test is about.
+void expect_read_failure(const std::string& bytes, const std::string& rule) {
+    const ReadError error = read_failure_of(bytes);
+    EXPECT_EQ(error.kind, ReadErrorKind::ReadFailure);
+    EXPECT_EQ(error.detail, rule);
 }
 
 std::string with_part(const std::string& name, const std::string& content) {
@@ -61,29 +64,40 @@ TEST(HostileInput, HandAssembledPackageReads) {
 }
 
 TEST(HostileInput, NotAZipEmptyTruncatedOrCorrupt) {
-    expect_read_failure("Имя;Фамилия\nИван;Иванов\n");
-    expect_read_failure("");
+    expect_read_failure("Имя;Фамилия\nИван;Иванов\n", "not a valid zip package: Not a zip archive");
+    expect_read_failure("", "the package holds no workbook");
     const std::string good = plain_book().bytes();
-    expect_read_failure(good.substr(0, good.size() / 2));
-    expect_read_failure(good.substr(0, good.size() - 10));
+    expect_read_failure(good.substr(0, good.size() / 2),
+                        "not a valid zip package: Not a zip archive");
+    expect_read_failure(good.substr(0, good.size() - 10),
+                        "not a valid zip package: Not a zip archive");
     std::string corrupt = good;
     for (std::size_t i = 40; i < 400 && i < corrupt.size(); i += 7)
         corrupt[i] = static_cast<char>(~corrupt[i]);
-    expect_read_failure(corrupt);
+    expect_read_failure(corrupt, "not a valid zip package: Zip archive inconsistent");
 }
 
 TEST(HostileInput, MissingPartsAndBrokenMarkup) {
-    expect_read_failure(plain_book().without_part(kSheetPart).bytes());
-    expect_read_failure(plain_book().without_part("xl/workbook.xml").bytes());
-    expect_read_failure(plain_book().without_part("_rels/.rels").bytes());
+    expect_read_failure(plain_book().without_part(kSheetPart).bytes(),
+                        "missing part: xl/worksheets/sheet1.xml");
+    expect_read_failure(plain_book().without_part("xl/workbook.xml").bytes(),
+                        "missing part: xl/workbook.xml");
+    expect_read_failure(plain_book().without_part("_rels/.rels").bytes(),
+                        "the package holds no workbook");
     expect_read_failure(
-        with_part(kSheetPart, "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"));
+        with_part(kSheetPart, "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"),
+        "malformed XML: unexpected end");
     expect_read_failure(
-        with_part(kSheetPart, "<worksheet><sheetData></row></sheetData></worksheet>"));
-    expect_read_failure(with_part(kSheetPart, "<worksheet/><worksheet/>"));
-    expect_read_failure(with_part(kSheetPart, "<worksheet a=\"1></worksheet>"));
-    expect_read_failure(with_part(kSheetPart, "not xml at all"));
-    expect_read_failure(with_part("xl/styles.xml", "<styleSheet><cellXfs>"));
+        with_part(kSheetPart, "<worksheet><sheetData></row></sheetData></worksheet>"),
+        "malformed XML: mismatched tag");
+    expect_read_failure(with_part(kSheetPart, "<worksheet/><worksheet/>"),
+                        "malformed XML: content after the root");
+    expect_read_failure(with_part(kSheetPart, "<worksheet a=\"1></worksheet>"),
+                        "malformed XML: unterminated value");
+    expect_read_failure(with_part(kSheetPart, "not xml at all"),
+                        "malformed XML: text outside the root");
+    expect_read_failure(with_part("xl/styles.xml", "<styleSheet><cellXfs>"),
+                        "malformed XML: unexpected end");
 }
 
 TEST(HostileInput, DoctypesAndUnknownEntitiesAreRefused) {
@@ -94,18 +108,22 @@ TEST(HostileInput, DoctypesAndUnknownEntitiesAreRefused) {
         "<sst "
         "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>&lol3;</t></"
         "si></sst>";
-    expect_read_failure(plain_book().part("xl/sharedStrings.xml", laughs).bytes());
+    expect_read_failure(plain_book().part("xl/sharedStrings.xml", laughs).bytes(),
+                        "document type declarations are not allowed");
     expect_read_failure(
         with_part("xl/workbook.xml",
-                  "<!DOCTYPE w SYSTEM \"file:///etc/passwd\"><workbook><sheets/></workbook>"));
+                  "<!DOCTYPE w SYSTEM \"file:///etc/passwd\"><workbook><sheets/></workbook>"),
+        "document type declarations are not allowed");
     expect_read_failure(
         with_part(kSheetPart,
                   "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" "
-                  "t=\"inlineStr\"><is><t>&xxe;</t></is></c></row></sheetData></worksheet>"));
+                  "t=\"inlineStr\"><is><t>&xxe;</t></is></c></row></sheetData></worksheet>"),
+        "unknown entity reference");
     expect_read_failure(
         with_part(kSheetPart,
                   "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" "
-                  "t=\"inlineStr\"><is><t>&#0;</t></is></c></row></sheetData></worksheet>"));
+                  "t=\"inlineStr\"><is><t>&#0;</t></is></c></row></sheetData></worksheet>"),
+        "bad character reference");
 }
 
 TEST(HostileInput, IndexesAndReferencesOutOfRange) {
@@ -113,31 +131,39 @@ TEST(HostileInput, IndexesAndReferencesOutOfRange) {
         return "<worksheet><sheetData>" + cells + "</sheetData></worksheet>";
     };
     expect_read_failure(
-        with_part(kSheetPart, sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>")));
+        with_part(kSheetPart, sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>")),
+        "shared string index out of range");
     expect_read_failure(
         plain_book()
             .shared_strings({"a"})
             .part(kSheetPart, sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c></row>"))
-            .bytes());
+            .bytes(),
+        "shared string index out of range");
     expect_read_failure(
         plain_book()
             .shared_strings({"a"})
             .part(kSheetPart, sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>-1</v></c></row>"))
-            .bytes());
+            .bytes(),
+        "shared string index out of range");
     expect_read_failure(
-        with_part(kSheetPart, sheet("<row r=\"1\"><c r=\"A1\" s=\"99\"><v>1</v></c></row>")));
+        with_part(kSheetPart, sheet("<row r=\"1\"><c r=\"A1\" s=\"99\"><v>1</v></c></row>")),
+        "cell format index out of range");
     expect_read_failure(
-        with_part(kSheetPart, sheet("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>")));
-    expect_read_failure(with_part(kSheetPart, sheet("<row r=\"1048577\"><c><v>1</v></c></row>")));
+        with_part(kSheetPart, sheet("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>")),
+        "cell reference out of range");
+    expect_read_failure(with_part(kSheetPart, sheet("<row r=\"1048577\"><c><v>1</v></c></row>")),
+                        "row number out of range");
     expect_read_failure(
-        with_part(kSheetPart, sheet("<row r=\"1\"><c r=\"A1048577\"><v>1</v></c></row>")));
+        with_part(kSheetPart, sheet("<row r=\"1\"><c r=\"A1048577\"><v>1</v></c></row>")),
+        "cell reference out of range");
+    expect_read_failure(with_part(kSheetPart, sheet("<row r=\"1\"><c r=\"1A\"><v>1</v></c></row>")),
+                        "cell reference out of range");
     expect_read_failure(
-        with_part(kSheetPart, sheet("<row r=\"1\"><c r=\"1A\"><v>1</v></c></row>")));
-    expect_read_failure(
-        with_part(kSheetPart, sheet("<row r=\"1\"><c r=\"A1\"><v>12abc</v></c></row>")));
+        with_part(kSheetPart, sheet("<row r=\"1\"><c r=\"A1\"><v>12abc</v></c></row>")),
+        "a number cell holds no number");
     // A cell after XFD in a row without references.
     std::string wide = "<row r=\"1\"><c r=\"XFD1\"><v>1</v></c><c><v>2</v></c></row>";
-    expect_read_failure(with_part(kSheetPart, sheet(wide)));
+    expect_read_failure(with_part(kSheetPart, sheet(wide)), "cell reference out of range");
 }
 
 TEST(HostileInput, LoneCellAtTheLastCellIsTooLargeForATableButReadsCellByCell) {
@@ -165,7 +191,8 @@ TEST(HostileInput, HugeDimensionDoesNotAllocate) {
 TEST(HostileInput, DeepNestingIsRefused) {
     std::string deep;
     for (int i = 0; i < 100000; ++i) deep += "<a>";
-    expect_read_failure(with_part(kSheetPart, "<worksheet><sheetData>" + deep));
+    expect_read_failure(with_part(kSheetPart, "<worksheet><sheetData>" + deep),
+                        "XML nested deeper than 256 elements (the nesting bound)");
 }
 
 TEST(HostileInput, RelationshipTargetsStayInsideThePackage) {
@@ -173,7 +200,8 @@ TEST(HostileInput, RelationshipTargetsStayInsideThePackage) {
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
         "relationships/worksheet\" Target=\"../../../etc/passwd\"/></Relationships>";
-    expect_read_failure(with_part("xl/_rels/workbook.xml.rels", rels));
+    expect_read_failure(with_part("xl/_rels/workbook.xml.rels", rels),
+                        "relationship target outside the package");
 }
 
 TEST(HostileInput, DuplicateEntryNamesAreRefused) {
@@ -182,7 +210,7 @@ TEST(HostileInput, DuplicateEntryNamesAreRefused) {
         crc32(0, reinterpret_cast<const Bytef*>(part.data()), static_cast<uInt>(part.size())));
     std::vector<RawEntry> entries{{"xl/workbook.xml", part, false, part.size(), crc},
                                   {"XL/Workbook.xml", part, false, part.size(), crc}};
-    expect_read_failure(testing::assemble_zip(entries));
+    expect_read_failure(testing::assemble_zip(entries), "duplicate entry name: XL/Workbook.xml");
 }
 
 TEST(HostileInput, ZipBombDeclaringTenGigabytesIsRefused) {
@@ -197,7 +225,8 @@ TEST(HostileInput, ZipBombDeclaringTenGigabytesIsRefused) {
 
 TEST(HostileInput, ZipBombUnderstatingItsSizeIsRefused) {
     const std::string bomb = testing::deflated_zeros(10ull << 30);
-    expect_read_failure(package_with_sheet_entry(RawEntry{kSheetPart, bomb, true, 4096, 0}));
+    expect_read_failure(package_with_sheet_entry(RawEntry{kSheetPart, bomb, true, 4096, 0}),
+                        "part xl/worksheets/sheet1.xml inflates beyond the size it declares");
 }
 
 TEST(HostileInput, EntryInflatingPastTheRatioAfterTheGraceSizeIsRefused) {
