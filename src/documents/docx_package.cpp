@@ -10,6 +10,7 @@
 #include "package/read_failure.h"
 #include "package/relationships.h"
 #include "package/xml_reader.h"
+#include "package/zip_buffer.h"
 #include "tables/atomic_file.h"
 #include "tables/error_log.h"
 
@@ -162,18 +163,6 @@ std::optional<std::string> zip_in_memory(
     return std::nullopt;
 }
 
-std::optional<std::string> buffer_bytes(zip_source_t* buffer, std::string& bytes) {
-    if (zip_source_open(buffer) < 0) return "cannot read the package back";
-    zip_source_seek(buffer, 0, SEEK_END);
-    const zip_int64_t size = zip_source_tell(buffer);
-    zip_source_seek(buffer, 0, SEEK_SET);
-    bytes.resize(static_cast<std::size_t>(std::max<zip_int64_t>(size, 0)));
-    const zip_int64_t got = zip_source_read(buffer, bytes.data(), bytes.size());
-    zip_source_close(buffer);
-    if (got != size) return "cannot read the package back";
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<SaveError> DocxPackage::save(const std::string& path) const {
@@ -201,7 +190,7 @@ std::optional<SaveError> DocxPackage::save(const std::string& path) const {
             }
             std::string bytes;
             std::optional<std::string> failure = zip_in_memory(entries, out);
-            if (!failure) failure = buffer_bytes(buffer, bytes);
+            if (!failure) failure = package::buffer_bytes(buffer, bytes);
             zip_source_free(buffer);
             if (failure) return failure;
             QFile file(QString::fromUtf8(temporary));

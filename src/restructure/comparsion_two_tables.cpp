@@ -12,6 +12,7 @@
 #include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
 #include "tables/streaming_workbook.h"
+#include "tables/support_functions.h"
 #include "tables/text_convert.h"
 #include "tables/text_pool.h"
 
@@ -664,14 +665,6 @@ void fill_duplicates(PooledSheet& rows, const JoinSide& side,
             .cells(side, row)
             .text(side.ids[row])
             .end();
-}
-
-CellStyle header_style() {
-    CellStyle style;
-    style.bold = true;
-    style.border = true;
-    style.horizontal = CellStyle::Align::Center;
-    return style;
 }
 
 CellStyle row_number_style() {

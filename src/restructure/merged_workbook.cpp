@@ -15,6 +15,7 @@
 #include "package/read_failure.h"
 #include "package/relationships.h"
 #include "package/xml_reader.h"
+#include "package/zip_buffer.h"
 #include "restructure/column_insertion.h"
 #include "tables/atomic_file.h"
 #include "tables/text_convert.h"
@@ -809,18 +810,6 @@ std::optional<std::string> zip_entries(zip_t* out, const std::vector<Entry>& ent
     return std::nullopt;
 }
 
-std::optional<std::string> buffer_bytes(zip_source_t* buffer, std::string& bytes) {
-    if (zip_source_open(buffer) < 0) return "cannot read the package back";
-    zip_source_seek(buffer, 0, SEEK_END);
-    const zip_int64_t size = zip_source_tell(buffer);
-    zip_source_seek(buffer, 0, SEEK_SET);
-    bytes.resize(static_cast<std::size_t>(std::max<zip_int64_t>(size, 0)));
-    const zip_int64_t got = zip_source_read(buffer, bytes.data(), bytes.size());
-    zip_source_close(buffer);
-    if (got != size) return "cannot read the package back";
-    return std::nullopt;
-}
-
 }  // namespace
 
 // Zipped in memory and written through Qt, so that any folder name works on every system.
@@ -865,7 +854,7 @@ std::optional<SaveError> MergedWorkbook::save(const std::string& path) const {
         std::optional<std::string> failure = zip_entries(out, entries);
         if (failure) zip_discard(out);
         std::string bytes;
-        if (!failure) failure = buffer_bytes(buffer, bytes);
+        if (!failure) failure = package::buffer_bytes(buffer, bytes);
         zip_source_free(buffer);
         if (failure) return failure;
         QFile file(to_qstring(temporary));

@@ -302,14 +302,6 @@ FileOutcome read_file(const WalkedFile& file, Layout layout, const Parameters& p
 
 // ---- Results ---------------------------------------------------------------------------------
 
-CellStyle header_style() {
-    CellStyle style;
-    style.bold = true;
-    style.border = true;
-    style.horizontal = CellStyle::Align::Center;
-    return style;
-}
-
 //! A workbook of one sheet "Sheet1": the header row bold, centred and bordered, then the rows.
 ResultWorkbook direct_export(const std::vector<std::string>& header,
                              const std::vector<std::vector<Value>>& rows) {

@@ -90,6 +90,14 @@ CellStyle highlight_style() {
     return style;
 }
 
+CellStyle header_style() {
+    CellStyle style;
+    style.bold = true;
+    style.border = true;
+    style.horizontal = CellStyle::Align::Center;
+    return style;
+}
+
 std::string shortened_sheet_name(const std::string& name, std::size_t length) {
     std::u32string chars = QString::fromUtf8(name).toStdU32String();
     if (chars.size() > length) chars.resize(length);

@@ -57,5 +57,7 @@ class UniqueNames {
 
 //! The style rows are highlighted with: black text on orange.
 CellStyle highlight_style();
+//! The style of header cells of tables exported on their own: bold, centred, thin borders.
+CellStyle header_style();
 
 }  // namespace sornela
