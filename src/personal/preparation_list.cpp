@@ -51,7 +51,6 @@ const char* const kErrorRowNumber = "№ строки с ошибкой в ис�
 const std::vector<std::string> kSpareSheets{"Sheet", "Sheet1", "Для подсчета"};
 
 constexpr std::size_t kMaxPerColumnColumns = 252;
-constexpr std::size_t kMaxSheetRows = 1048576;
 constexpr std::size_t kErrorSheetNameLength = 27;
 constexpr double kCountValueWidth = 50;
 
@@ -303,7 +302,7 @@ SheetSet duplicates_over_keys(const Table& table, const std::vector<std::size_t>
         const auto column_ids = value_ids(table.column(keys[k]));
         ids = k == 0 ? column_ids : pair_ids(ids, column_ids);
         rows_by_k.push_back(repeated_rows(ids));
-        if (duplicate_sheet_rows(ids, rows_by_k.back()) > kMaxSheetRows)
+        if (duplicate_sheet_rows(ids, rows_by_k.back()) > StreamingWorkbook::kMaxRows)
             throw OperationStop{
                 fill_in(fill_in(kTooManyRows, "name", file), "sheet", std::to_string(k + 1))};
     }
