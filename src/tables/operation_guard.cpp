@@ -19,6 +19,9 @@ void guard_operation(Reporter& reporter, const std::function<void()>& operation)
     try {
         operation();
         return;
+    } catch (const OperationCancelled&) {
+        report_cancelled(reporter);
+        return;
     } catch (const std::bad_alloc&) {
         SORNELA_LOG_FAILURE("MemoryError: out of memory");
     } catch (const std::exception& e) {

@@ -45,9 +45,22 @@ std::string without_log_reference(const std::string& message) {
     return shorter;
 }
 
+void stop_if_cancelled(const Reporter& reporter) {
+    if (reporter.cancel_requested()) throw OperationCancelled{};
+}
+
+void report_cancelled(Reporter& reporter) {
+    const std::string folder = QDir::toNativeSeparators(q(reporter.output_folder())).toStdString();
+    reporter.info(
+        kMessageTitle,
+        fill_in("Операция отменена. Готовые файлы сохранены в папке {folder}", "folder", folder));
+}
+
 void run_or_stop(Reporter& reporter, const std::function<void()>& body) {
     try {
         body();
+    } catch (const OperationCancelled&) {
+        report_cancelled(reporter);
     } catch (const OperationStop& stop) {
         if (stop.log_detail)
             log_failure(stop.where.file_name(),

@@ -31,8 +31,19 @@ struct OperationStop {
     std::source_location where;
 };
 
+//! Thrown at a safe point once the user asked the run to stop.
+struct OperationCancelled {};
+
+//! Ends the run (OperationCancelled) when the user asked it to stop. Call it only where every file
+//! written so far is complete: between rows, documents, files or workbooks.
+void stop_if_cancelled(const Reporter& reporter);
+
+//! The information box of a cancelled run, naming the folder that keeps the finished files.
+void report_cancelled(Reporter& reporter);
+
 //! Runs an operation's body; an OperationStop ends the run with its error box (without its
-//! pointer to error.log when the log could not be written).
+//! pointer to error.log when the log could not be written), an OperationCancelled with the
+//! cancellation box.
 void run_or_stop(Reporter& reporter, const std::function<void()>& body);
 
 //! A message without its pointer to error.log ("Подробности … error.log" to its end), for when

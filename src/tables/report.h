@@ -27,6 +27,20 @@ class Reporter {
         (void)done;
         (void)total;
     }
+    //! The box that ends a successful run. The front ends offer to open the output folder the run
+    //! reported; without a folder it is an information box like any other.
+    virtual void success(const std::string& title, const std::string& text) { info(title, text); }
+    //! True once the user asked the run to stop; operations look at their safe points (between
+    //! rows, documents, files or workbooks) through stop_if_cancelled. May be called from any
+    //! thread.
+    virtual bool cancel_requested() const { return false; }
+
+    //! The folder the run writes its results into, as soon as the run knows it.
+    void report_output_folder(const std::string& folder) { output_folder_ = folder; }
+    const std::string& output_folder() const { return output_folder_; }
+
+  private:
+    std::string output_folder_;
 };
 
 }  // namespace sornela

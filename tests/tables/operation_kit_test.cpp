@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -131,6 +132,26 @@ TEST(OperationKit, LoggedStopsNameWhereTheyWereThrown) {
         << text;
     EXPECT_NE(text.find("AN ERROR HAS OCCURRED\ndetail of the failure\n"), std::string::npos)
         << text;
+}
+
+TEST(OperationKit, ACancelledRunNamesTheFolderThatKeepsItsFinishedFiles) {
+    testing::RecordingReporter reporter;
+    reporter.cancel_after_steps = 2;
+    reporter.report_output_folder("/tmp/результаты");
+    int rows_done = 0;
+    run_or_stop(reporter, [&] {
+        for (int row = 1; row <= 10; ++row) {
+            stop_if_cancelled(reporter);
+            reporter.progress(row, 10);
+            ++rows_done;
+        }
+    });
+    EXPECT_EQ(rows_done, 2);
+    EXPECT_EQ(reporter.boxes,
+              (std::vector<std::string>{
+                  "info: Операция отменена. Готовые файлы сохранены в папке " +
+                  QDir::toNativeSeparators(QStringLiteral("/tmp/результаты")).toStdString()}));
+    EXPECT_EQ(reporter.titles[0], kMessageTitle);
 }
 
 // When error.log cannot be written, the user is not sent to it.
