@@ -234,54 +234,116 @@ ResultWorkbook value_counts(const Table& table) {
 
 // ---- Duplicates over several columns --------------------------------------------------------
 
-// Groups of rows by their duplicate ID, in the order of each group's first row.
-std::vector<std::vector<std::size_t>> groups_by_id(const std::vector<std::string>& ids) {
-    std::vector<std::vector<std::size_t>> groups;
-    std::unordered_map<std::string_view, std::size_t> index;
-    for (std::size_t row = 0; row < ids.size(); ++row) {
-        const auto [it, added] = index.emplace(ids[row], groups.size());
-        if (added) groups.emplace_back();
-        groups[it->second].push_back(row);
-    }
-    return groups;
-}
+// Key cells are compared, and shown, as their texts without surrounding white space.
+Value trimmed_text(const Value& value) { return Value(trim_white_space(value.to_text())); }
 
-// The rows of `part` grouped, each group followed by a row of empty texts, under the number and
-// ID columns.
-Table grouped_duplicates(const Table& part, const std::vector<Value>& numbers,
-                         const std::vector<std::string>& ids) {
-    const auto groups = groups_by_id(ids);
-    std::vector<std::vector<Value>> columns(part.column_count() + 2);
-    for (const auto& group : groups) {
-        for (std::size_t row : group) {
-            columns[0].push_back(numbers[row]);
-            columns[1].push_back(Value(ids[row]));
-            for (std::size_t c = 0; c < part.column_count(); ++c)
-                columns[c + 2].push_back(part.column(c)[row]);
+// The sheets of duplicates over the first k key columns are written straight from the list,
+// row by row, so that no copy of them is ever held in memory.
+class DuplicateSheet {
+  public:
+    DuplicateSheet(const Table& table, const std::vector<std::size_t>& rows,
+                   const std::vector<std::size_t>& keys)
+        : table_(table), rows_(rows), is_key_(table.column_count(), false) {
+        for (std::size_t key : keys) is_key_[key] = true;
+        ids_.reserve(rows.size());
+        for (std::size_t row : rows) ids_.push_back(id_of(row, keys));
+    }
+
+    void write(StreamingWorkbook& book, const std::string& name) const {
+        book.add_sheet(name);
+        const std::vector<double> widths = column_widths();
+        for (std::size_t c = 0; c < widths.size(); ++c)
+            book.set_column_width(static_cast<std::uint32_t>(c), widths[c]);
+        write_header(book);
+        const Value separator{std::string()};
+        for (const auto& group : groups()) {
+            for (std::size_t at : group) write_row(book, at);
+            for (std::size_t c = 0; c < widths.size(); ++c)
+                book.write_cell(static_cast<std::uint32_t>(c), separator);
+            book.end_row();
         }
-        for (auto& column : columns) column.push_back(Value(std::string()));
     }
-    std::vector<Column> result;
-    result.emplace_back(Value(kDuplicateNumber), std::move(columns[0]));
-    result.emplace_back(Value(kDuplicateId), std::move(columns[1]));
-    for (std::size_t c = 0; c < part.column_count(); ++c)
-        result.emplace_back(part.column(c).name_levels(), std::move(columns[c + 2]));
-    return Table(std::move(result));
-}
 
-Table duplicates_by_keys(const Table& table, const std::vector<std::size_t>& rows,
-                         const std::vector<std::size_t>& keys) {
-    std::vector<Value> numbers;
-    for (std::size_t row : rows) numbers.push_back(sheet_row_number(table, row));
-    const Table part = convert_columns_to_str(table.select_rows(rows), keys);
-    std::vector<std::string> ids(part.row_count());
-    for (std::size_t row = 0; row < part.row_count(); ++row)
+  private:
+    static constexpr double kWidthCap = 60.0;
+
+    Value key_text(std::size_t row, std::size_t column) const {
+        return trimmed_text(table_.column(column)[row]);
+    }
+
+    std::string id_of(std::size_t row, const std::vector<std::size_t>& keys) const {
+        std::string id;
         for (std::size_t k = 0; k < keys.size(); ++k) {
-            if (k > 0) ids[row] += '_';
-            ids[row] += part.column(keys[k])[row].text();
+            if (k > 0) id += '_';
+            id += key_text(row, keys[k]).text();
         }
-    return grouped_duplicates(part, numbers, ids);
-}
+        return id;
+    }
+
+    // Positions in `rows_` grouped by ID, in the order of each group's first row.
+    std::vector<std::vector<std::size_t>> groups() const {
+        std::vector<std::vector<std::size_t>> groups;
+        std::unordered_map<std::string_view, std::size_t> index;
+        for (std::size_t at = 0; at < ids_.size(); ++at) {
+            const auto [it, added] = index.emplace(ids_[at], groups.size());
+            if (added) groups.emplace_back();
+            groups[it->second].push_back(at);
+        }
+        return groups;
+    }
+
+    // Every cell of a row goes through `visit(column, value)`: the row's number in the source
+    // sheet, its ID, then the list's cells.
+    template <typename Visit>
+    void visit_row(std::size_t at, Visit&& visit) const {
+        const std::size_t row = rows_[at];
+        visit(0, sheet_row_number(table_, row));
+        visit(1, Value(ids_[at]));
+        for (std::size_t c = 0; c < table_.column_count(); ++c)
+            if (is_key_[c])
+                visit(c + 2, key_text(row, c));
+            else
+                visit(c + 2, table_.column(c)[row]);
+    }
+
+    void write_header(StreamingWorkbook& book) const {
+        book.write_cell(0, Value(kDuplicateNumber));
+        book.write_cell(1, Value(kDuplicateId));
+        for (std::size_t c = 0; c < table_.column_count(); ++c)
+            book.write_cell(static_cast<std::uint32_t>(c + 2), table_.column(c).name());
+        book.end_row();
+    }
+
+    void write_row(StreamingWorkbook& book, std::size_t at) const {
+        visit_row(at, [&](std::size_t column, const Value& value) {
+            book.write_cell(static_cast<std::uint32_t>(column), value);
+        });
+        book.end_row();
+    }
+
+    // The longest text of each column, header included, plus two characters, at most 60.
+    std::vector<double> column_widths() const {
+        std::vector<std::size_t> longest(table_.column_count() + 2, 0);
+        const auto measure = [&](std::size_t column, const Value& value) {
+            if (value.is_text())
+                longest[column] = std::max(longest[column], text_length(value.text()));
+        };
+        measure(0, Value(kDuplicateNumber));
+        measure(1, Value(kDuplicateId));
+        for (std::size_t c = 0; c < table_.column_count(); ++c)
+            measure(c + 2, table_.column(c).name());
+        for (std::size_t at = 0; at < rows_.size(); ++at) visit_row(at, measure);
+        std::vector<double> widths;
+        for (std::size_t length : longest)
+            widths.push_back(std::min(static_cast<double>(length + 2), kWidthCap));
+        return widths;
+    }
+
+    const Table& table_;
+    const std::vector<std::size_t>& rows_;
+    std::vector<bool> is_key_;
+    std::vector<std::string> ids_;
+};
 
 // Rows a sheet of duplicates takes: the header, the repeated rows, a separator after each group.
 std::size_t duplicate_sheet_rows(const std::vector<std::uint32_t>& ids,
@@ -291,10 +353,11 @@ std::size_t duplicate_sheet_rows(const std::vector<std::uint32_t>& ids,
     return 1 + rows.size() + groups.size();
 }
 
-// Sheets "n" down to "1": duplicates over the first k key columns. The limits of a workbook are
-// checked before the sheets are built.
-SheetSet duplicates_over_keys(const Table& table, const std::vector<std::size_t>& keys,
-                              const std::string& file) {
+// The repeated rows over the first k key columns, for k from 1 to n. The limits of a workbook are
+// checked before anything is written.
+std::vector<std::vector<std::size_t>> repeated_rows_over_keys(const Table& table,
+                                                              const std::vector<std::size_t>& keys,
+                                                              const std::string& file) {
     if (keys.size() > kMaxResultSheets) throw OperationStop{fill_in(kTooManySheets, "name", file)};
     std::vector<std::vector<std::size_t>> rows_by_k;
     std::vector<std::uint32_t> ids;
@@ -306,15 +369,26 @@ SheetSet duplicates_over_keys(const Table& table, const std::vector<std::size_t>
             throw OperationStop{
                 fill_in(fill_in(kTooManyRows, "name", file), "sheet", std::to_string(k + 1))};
     }
-    SheetSet sheets;
+    return rows_by_k;
+}
+
+// Sheets "n" down to "1": duplicates over the first k key columns, a sheet where there are any.
+void write_duplicates_over_keys(const Table& table, const std::vector<std::size_t>& keys,
+                                OutputFolder& folder, const std::string& file) {
+    const auto rows_by_k = repeated_rows_over_keys(table, keys, file);
+    if (std::all_of(rows_by_k.begin(), rows_by_k.end(),
+                    [](const auto& rows) { return rows.empty(); })) {
+        folder.hold(ResultWorkbook(), "Дублей не обнаружено.xlsx");
+        return;
+    }
+    StreamingWorkbook book(folder.path(file));
     for (std::size_t k = keys.size(); k >= 1; --k) {
         if (rows_by_k[k - 1].empty()) continue;
         const std::vector<std::size_t> first_keys(keys.begin(),
                                                   keys.begin() + static_cast<std::ptrdiff_t>(k));
-        sheets.emplace_back(std::to_string(k),
-                            duplicates_by_keys(table, rows_by_k[k - 1], first_keys));
+        DuplicateSheet(table, rows_by_k[k - 1], first_keys).write(book, std::to_string(k));
     }
-    return sheets;
+    folder.hold(book, file);
 }
 
 void write_prep_sheets(SheetSet sheets, OutputFolder& folder, const std::string& file) {
@@ -323,16 +397,6 @@ void write_prep_sheets(SheetSet sheets, OutputFolder& folder, const std::string&
     if (!workbook) throw OperationStop{fill_in(kTooManySheets, "name", file)};
     del_sheet(*workbook, kSpareSheets);
     folder.hold(*workbook, file);
-}
-
-void write_duplicates_over_keys(const Table& table, const std::vector<std::size_t>& keys,
-                                OutputFolder& folder, const std::string& file) {
-    SheetSet sheets = duplicates_over_keys(table, keys, file);
-    if (sheets.empty()) {
-        folder.hold(ResultWorkbook(), "Дублей не обнаружено.xlsx");
-        return;
-    }
-    write_prep_sheets(std::move(sheets), folder, file);
 }
 
 // ---- The cleaned list and its errors --------------------------------------------------------
@@ -503,7 +567,7 @@ Table normalise_list(Table table, CivilDate today) {
 
 Table convert_columns_to_str(Table table, const std::vector<std::size_t>& positions) {
     for (std::size_t c : positions)
-        for (Value& v : table.column(c).mutable_values()) v = Value(trim_white_space(v.to_text()));
+        for (Value& v : table.column(c).mutable_values()) v = trimmed_text(v);
     return table;
 }
 

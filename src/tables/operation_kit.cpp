@@ -139,7 +139,14 @@ void OutputFolder::save(const ResultWorkbook& workbook, const std::string& file_
 }
 
 void OutputFolder::hold(const ResultWorkbook& workbook, const std::string& file_name) {
-    WrittenFile written = workbook.save_pending(path(file_name));
+    hold_written(workbook.save_pending(path(file_name)), file_name);
+}
+
+void OutputFolder::hold(StreamingWorkbook& workbook, const std::string& file_name) {
+    hold_written(workbook.close_pending(), file_name);
+}
+
+void OutputFolder::hold_written(WrittenFile written, const std::string& file_name) {
     if (const auto* failure = std::get_if<SaveError>(&written))
         stop_on_save_failure(*failure, file_name, texts_);
     held_.emplace_back(std::move(std::get<std::unique_ptr<PendingFile>>(written)), file_name);

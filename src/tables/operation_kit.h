@@ -15,6 +15,7 @@
 #include "tables/read_result.h"
 #include "tables/report.h"
 #include "tables/result_workbook.h"
+#include "tables/streaming_workbook.h"
 
 namespace sornela {
 
@@ -100,10 +101,14 @@ class OutputFolder {
     //! Writes a workbook under a temporary name beside its place; it appears at publish(), and
     //! never when the run ends before.
     void hold(const ResultWorkbook& workbook, const std::string& file_name);
+    //! Closes a workbook written row by row and holds it as `hold` does.
+    void hold(StreamingWorkbook& workbook, const std::string& file_name);
     //! Puts the held workbooks in place, in the order they were held.
     void publish();
 
   private:
+    void hold_written(WrittenFile written, const std::string& file_name);
+
     std::string folder_;
     SaveFailureTexts texts_;
     std::set<std::string> given_;  //!< fresh names given by this run, in lower case

@@ -185,6 +185,10 @@ TEST(PrepareList, GroupsOfDuplicatesOverKeysFollowTheTableWithSeparators) {
         {"N:4", "nan", "Иванов Иван", "05.03.2001", "123-456-789 01", "79001", "nan"},
         {"N:6", "nan", "Ким Ли", "01.01.1991", "987-654-321 01", "7", "nan"}};
     EXPECT_EQ(sheet_cells(over_keys, "1"), expected);
+    // Widths follow the longest text of each column, header included, at most 60.
+    const std::map<std::uint32_t, double> widths{{0, 20}, {1, 14}, {2, 60}, {3, 15},
+                                                 {4, 16}, {5, 9},  {6, 8}};
+    EXPECT_EQ(testing::saved_look(over_keys, 1).widths, widths);
     EXPECT_EQ(files_in(run.folder).size(), 4u);
 }
 
