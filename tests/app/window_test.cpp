@@ -587,6 +587,22 @@ TEST(Screenshots, EveryTabAtTwoSizes) {
             EXPECT_TRUE(window.grab().save(QDir(folder).filePath(name)));
         }
     }
+    // A running split with its chosen paths, its progress and its cancel button.
+    auto* split = qobject_cast<SplitTab*>(window.notebook()->widget(1));
+    split->set_file(
+        QStringLiteral("/home/user/Документы/Отчеты за год/Списки сотрудников "
+                       "всех отделов на 1 января.xlsx"));
+    split->set_folder(QStringLiteral("/home/user/Результаты"));
+    window.notebook()->setCurrentIndex(1);
+    std::atomic<bool> release{false};
+    window.runner().run(split, [&](Reporter& reporter) {
+        reporter.progress(40, 100);
+        while (!release) QThread::msleep(5);
+    });
+    QTest::qWait(50);
+    EXPECT_TRUE(window.grab().save(QDir(folder).filePath(QStringLiteral("1024x600_running.png"))));
+    release = true;
+    wait_until_idle(window.runner());
 }
 
 }  // namespace
