@@ -30,6 +30,11 @@ QSettings user_settings() {
                      QCoreApplication::organizationName(), QCoreApplication::applicationName());
 }
 
+// The folder a step's dialog last chose in, kept in the user's settings between runs.
+QString remembered_folder(const QString& settings_key) {
+    return user_settings().value(settings_key).toString();
+}
+
 // The choices a dropped path can fill.
 bool fits(Choice choice, const QFileInfo& path) {
     if (path.isDir()) return choice == Choice::Folder;
@@ -119,10 +124,6 @@ ChoiceDialog set_choice_dialog(ChoiceDialog dialog) {
     ChoiceDialog before = std::move(current_dialog());
     current_dialog() = std::move(dialog);
     return before;
-}
-
-QString remembered_folder(const QString& settings_key) {
-    return user_settings().value(settings_key).toString();
 }
 
 ChoiceSteps::ChoiceSteps(QWidget* tab) : QObject(tab), tab_(tab) {

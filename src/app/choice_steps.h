@@ -111,7 +111,4 @@ class ChoiceSteps : public QObject {
     std::vector<Step> steps_;
 };
 
-//! The folder dialogs open in for each step is kept in these settings (an ini file of the user).
-QString remembered_folder(const QString& settings_key);
-
 }  // namespace sornela::app
