@@ -17,15 +17,17 @@ QPlainTextEdit* text_area(const QString& text, int characters, int lines) {
     auto* area = new QPlainTextEdit(text);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     const QFontMetrics metrics(area->font());
+    const int margins =
+        2 * (static_cast<int>(area->document()->documentMargin()) + area->frameWidth());
     area->setMinimumSize(metrics.horizontalAdvance(QLatin1Char('0')) * characters,
-                         metrics.lineSpacing() * lines);
+                         metrics.lineSpacing() * lines + margins);
     return area;
 }
 
 }  // namespace
 
-QWidget* open_text_viewer(const QString& title, const QString& file_name) {
-    auto* window = new QWidget(nullptr, Qt::Window);
+QWidget* open_text_viewer(const QString& title, const QString& file_name, QWidget* owner) {
+    auto* window = new QWidget(owner, Qt::Window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(title);
     auto* layout = new QVBoxLayout(window);
@@ -35,8 +37,7 @@ QWidget* open_text_viewer(const QString& title, const QString& file_name) {
 }
 
 AboutTab::AboutTab(QWidget* parent) : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    QVBoxLayout* layout = make_scrolling_tab(this).page;
     layout->addWidget(description_frame(resource_text(QStringLiteral("about.txt")).trimmed(),
                                         QStringLiteral("О программе")),
                       0, Qt::AlignHCenter);
@@ -44,6 +45,7 @@ AboutTab::AboutTab(QWidget* parent) : QWidget(parent) {
         new QGroupBox(QStringLiteral("Ссылки для скачивания и обучающие материалы"));
     auto* links_layout = new QVBoxLayout(links_frame);
     links_ = text_area(resource_text(QStringLiteral("Ссылки.txt")), 84, 20);
+    links_->setFixedHeight(links_->minimumHeight());  // 20 lines, never stretched
     links_layout->addWidget(links_);
     layout->addWidget(links_frame, 0, Qt::AlignHCenter);
 
@@ -54,7 +56,7 @@ AboutTab::AboutTab(QWidget* parent) : QWidget(parent) {
     for (const auto& [title, file] : viewers) {
         auto* button = new QPushButton(title);
         connect(button, &QPushButton::clicked, this,
-                [title = title, file = file] { open_text_viewer(title, file); });
+                [this, title = title, file = file] { open_text_viewer(title, file, window()); });
         layout->addWidget(button, 0, Qt::AlignHCenter);
     }
 }

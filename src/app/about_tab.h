@@ -17,7 +17,8 @@ class AboutTab : public QWidget {
     QPlainTextEdit* links_;
 };
 
-//! A new top-level window showing the whole of a resource text, at every call.
-QWidget* open_text_viewer(const QString& title, const QString& file_name);
+//! A new top-level window showing the whole of a resource text, at every call. It belongs to
+//! `owner` (the main window) and closes with it.
+QWidget* open_text_viewer(const QString& title, const QString& file_name, QWidget* owner);
 
 }  // namespace sornela::app

@@ -39,9 +39,9 @@ BatchTab::BatchTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), 
 }
 
 void BatchTab::act() {
-    runner_.run([templates = slot_path(templates_), data = slot_path(data_),
-                 name = name_column_->text().toStdString(),
-                 folder = slot_path(folder_)](Reporter& reporter) {
+    runner_.run(this, [templates = slot_path(templates_), data = slot_path(data_),
+                       name = name_column_->text().toStdString(),
+                       folder = slot_path(folder_)](Reporter& reporter) {
         generate_docs_batch(reporter, templates, data, name, folder);
     });
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QWidget>
-#include <optional>
+
+#include "app/choice_steps.h"
 
 class QLineEdit;
 class QPushButton;
@@ -21,7 +22,7 @@ class BatchTab : public QWidget {
     void act();
 
     OperationRunner& runner_;
-    std::optional<QString> templates_, data_, folder_;
+    PathSlot templates_, data_, folder_;
     QLineEdit* name_column_;
     QPushButton* action_;
 };

@@ -41,9 +41,9 @@ DatesTab::DatesTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), 
 }
 
 void DatesTab::act() {
-    runner_.run([date = entry_date_->text().toStdString(),
-                 column = entry_name_column_->text().toStdString(), file = slot_path(file_),
-                 folder = slot_path(folder_)](Reporter& reporter) {
+    runner_.run(this, [date = entry_date_->text().toStdString(),
+                       column = entry_name_column_->text().toStdString(), file = slot_path(file_),
+                       folder = slot_path(folder_)](Reporter& reporter) {
         calculate_date(reporter, date, column, file, folder);
     });
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QWidget>
-#include <optional>
+
+#include "app/choice_steps.h"
 
 class QLineEdit;
 class QPushButton;
@@ -19,7 +20,7 @@ class DatesTab : public QWidget {
     QPushButton* action() const { return action_; }
     QLineEdit* date_entry() const { return entry_date_; }
     QLineEdit* column_entry() const { return entry_name_column_; }
-    //! Selection slots: unset until first chosen; a cancelled dialog stores the empty text.
+    //! Selection slots: unset until first chosen; a cancelled dialog keeps the earlier choice.
     void set_file(const QString& path) { file_ = path; }
     void set_folder(const QString& path) { folder_ = path; }
 
@@ -30,8 +31,8 @@ class DatesTab : public QWidget {
     QLineEdit* entry_date_;
     QLineEdit* entry_name_column_;
     QPushButton* action_;
-    std::optional<QString> file_;
-    std::optional<QString> folder_;
+    PathSlot file_;
+    PathSlot folder_;
 };
 
 }  // namespace sornela::app

@@ -38,8 +38,8 @@ DeclensionTab::DeclensionTab(OperationRunner& runner, QWidget* parent)
 }
 
 void DeclensionTab::act() {
-    runner_.run([file = slot_path(file_), column = column_entry_->text().toStdString(),
-                 folder = slot_path(folder_)](Reporter& reporter) {
+    runner_.run(this, [file = slot_path(file_), column = column_entry_->text().toStdString(),
+                       folder = slot_path(folder_)](Reporter& reporter) {
         process_decl_case(reporter, file, column, folder);
     });
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QWidget>
-#include <optional>
+
+#include "app/choice_steps.h"
 
 class QLineEdit;
 class QPushButton;
@@ -18,7 +19,7 @@ class DeclensionTab : public QWidget {
 
     QPushButton* action() const { return action_; }
     QLineEdit* column_entry() const { return column_entry_; }
-    //! Selection slots: unset until first chosen; a cancelled dialog stores the empty text.
+    //! Selection slots: unset until first chosen; a cancelled dialog keeps the earlier choice.
     void set_file(const QString& path) { file_ = path; }
     void set_folder(const QString& path) { folder_ = path; }
 
@@ -28,8 +29,8 @@ class DeclensionTab : public QWidget {
     OperationRunner& runner_;
     QLineEdit* column_entry_;
     QPushButton* action_;
-    std::optional<QString> file_;
-    std::optional<QString> folder_;
+    PathSlot file_;
+    PathSlot folder_;
 };
 
 }  // namespace sornela::app

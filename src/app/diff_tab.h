@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QWidget>
-#include <optional>
+
+#include "app/choice_steps.h"
 
 class QLineEdit;
 class QPushButton;
@@ -19,7 +20,7 @@ class DiffTab : public QWidget {
     QPushButton* action() const { return action_; }
     QLineEdit* first_sheet_entry() const { return first_sheet_entry_; }
     QLineEdit* second_sheet_entry() const { return second_sheet_entry_; }
-    //! Selection slots: unset until first chosen; a cancelled dialog stores the empty text.
+    //! Selection slots: unset until first chosen; a cancelled dialog keeps the earlier choice.
     void set_first_file(const QString& path) { first_file_ = path; }
     void set_second_file(const QString& path) { second_file_ = path; }
     void set_folder(const QString& path) { folder_ = path; }
@@ -31,9 +32,9 @@ class DiffTab : public QWidget {
     QLineEdit* first_sheet_entry_;
     QLineEdit* second_sheet_entry_;
     QPushButton* action_;
-    std::optional<QString> first_file_;
-    std::optional<QString> second_file_;
-    std::optional<QString> folder_;
+    PathSlot first_file_;
+    PathSlot second_file_;
+    PathSlot folder_;
 };
 
 }  // namespace sornela::app

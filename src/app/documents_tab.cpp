@@ -9,6 +9,7 @@
 #include "app/operation_runner.h"
 #include "app/tab_layout.h"
 #include "documents/generate_docs.h"
+#include "documents/pdf_converter.h"
 
 namespace sornela::app {
 
@@ -21,6 +22,13 @@ const char* const kDescription =
     "из таблицы\nобъединенные ячейки";
 
 }  // namespace
+
+QString pdf_only_caption(bool converter_present) {
+    const QString caption =
+        QStringLiteral("Поставьте галочку, если вам нужно чтобы создавались ТОЛЬКО pdf файлы.");
+    // Without a converter PDF cannot be made here: the caption keeps its old warning.
+    return converter_present ? caption : caption + QStringLiteral(" Работает только в Windows!");
+}
 
 DocumentsTab::DocumentsTab(OperationRunner& runner, QWidget* parent)
     : QWidget(parent), runner_(runner) {
@@ -50,9 +58,7 @@ DocumentsTab::DocumentsTab(OperationRunner& runner, QWidget* parent)
             "Введите через запятую не более 3 порядковых номеров колонок по которым будет "
             "создаваться структура папок.\nНапример: 4,15,8"),
         QString());
-    full_ = check_option(options_layout,
-                         QStringLiteral("Поставьте галочку, если вам нужно чтобы создавались "
-                                        "ТОЛЬКО pdf файлы. Работает только в Windows!"));
+    full_ = check_option(options_layout, pdf_only_caption(docs::find_pdf_converter() != nullptr));
     combine_ = check_option(
         options_layout,
         QStringLiteral("Поставьте галочку, если вам нужно чтобы все файлы были объединены в один"));
@@ -84,8 +90,8 @@ void DocumentsTab::act() {
     request.folder_tree = tree_->isChecked();
     request.tree_columns_entry = numbers_->text().toStdString();
     request.pdf_only = full_->isChecked();
-    runner_.run([templ = slot_path(template_), data = slot_path(data_), folder = slot_path(folder_),
-                 request](Reporter& reporter) {
+    runner_.run(this, [templ = slot_path(template_), data = slot_path(data_),
+                       folder = slot_path(folder_), request](Reporter& reporter) {
         generate_docs_other(reporter, templ, data, folder, request);
     });
 }

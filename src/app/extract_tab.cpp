@@ -27,10 +27,11 @@ ExtractTab::ExtractTab(OperationRunner& runner, QWidget* parent)
 }
 
 void ExtractTab::act() {
-    runner_.run([count_text = text_option_->isChecked(), params = slot_path(params_),
+    runner_.run(this,
+                [count_text = text_option_->isChecked(), params = slot_path(params_),
                  data = slot_path(data_folder_), end = slot_path(end_folder_)](Reporter& reporter) {
-        calculate_data(reporter, count_text, params, data, end);
-    });
+                    calculate_data(reporter, count_text, params, data, end);
+                });
 }
 
 }  // namespace sornela::app

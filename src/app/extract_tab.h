@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QWidget>
-#include <optional>
+
+#include "app/choice_steps.h"
 
 class QCheckBox;
 class QPushButton;
@@ -18,7 +19,7 @@ class ExtractTab : public QWidget {
 
     QPushButton* action() const { return action_; }
     QCheckBox* text_option() const { return text_option_; }
-    //! Selection slots: unset until first chosen; a cancelled dialog stores the empty text.
+    //! Selection slots: unset until first chosen; a cancelled dialog keeps the earlier choice.
     void set_params(const QString& path) { params_ = path; }
     void set_data_folder(const QString& path) { data_folder_ = path; }
     void set_end_folder(const QString& path) { end_folder_ = path; }
@@ -29,9 +30,9 @@ class ExtractTab : public QWidget {
     OperationRunner& runner_;
     QCheckBox* text_option_;
     QPushButton* action_;
-    std::optional<QString> params_;
-    std::optional<QString> data_folder_;
-    std::optional<QString> end_folder_;
+    PathSlot params_;
+    PathSlot data_folder_;
+    PathSlot end_folder_;
 };
 
 }  // namespace sornela::app

@@ -1,6 +1,5 @@
 #include "app/join_tab.h"
 
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -24,13 +23,9 @@ const char* const kDescription =
 
 JoinTab::JoinTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
-    // The parameter workbook is offered as .xlsx only.
-    auto* parameters_button = step_button(QStringLiteral("1) Выберите файл с параметрами слияния"));
-    connect(parameters_button, &QPushButton::clicked, this, [this] {
-        parameters_ = QFileDialog::getOpenFileName(
-            this, QString(), QString(), QStringLiteral("Excel files (*.xlsx);;all files (*.*)"));
-    });
-    page.preparation->addWidget(parameters_button, 0, Qt::AlignHCenter);
+    add_choice_step(this, page.preparation,
+                    QStringLiteral("1) Выберите файл с параметрами слияния"),
+                    Choice::ParameterWorkbook, parameters_);
     add_choice_step(this, page.preparation, QStringLiteral("2) Выберите первый файл с данными"),
                     Choice::Workbook, first_file_);
     first_sheet_ = labelled_entry(
@@ -47,6 +42,7 @@ JoinTab::JoinTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), ru
 
 void JoinTab::act() {
     runner_.run(
+        this,
         [parameters = slot_path(parameters_), first_sheet = first_sheet_->text().toStdString(),
          second_sheet = second_sheet_->text().toStdString(), first_file = slot_path(first_file_),
          second_file = slot_path(second_file_), folder = slot_path(folder_)](Reporter& reporter) {

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QWidget>
-#include <optional>
+
+#include "app/choice_steps.h"
 
 class QLineEdit;
 class QPushButton;
@@ -19,7 +20,7 @@ class JoinTab : public QWidget {
     QPushButton* action() const { return action_; }
     QLineEdit* first_sheet_entry() const { return first_sheet_; }
     QLineEdit* second_sheet_entry() const { return second_sheet_; }
-    //! Selection slots: unset until first chosen; a cancelled dialog stores the empty text.
+    //! Selection slots: unset until first chosen; a cancelled dialog keeps the earlier choice.
     void set_parameters(const QString& path) { parameters_ = path; }
     void set_first_file(const QString& path) { first_file_ = path; }
     void set_second_file(const QString& path) { second_file_ = path; }
@@ -32,10 +33,10 @@ class JoinTab : public QWidget {
     QLineEdit* first_sheet_;
     QLineEdit* second_sheet_;
     QPushButton* action_;
-    std::optional<QString> parameters_;
-    std::optional<QString> first_file_;
-    std::optional<QString> second_file_;
-    std::optional<QString> folder_;
+    PathSlot parameters_;
+    PathSlot first_file_;
+    PathSlot second_file_;
+    PathSlot folder_;
 };
 
 }  // namespace sornela::app

@@ -60,7 +60,7 @@ void ListTab::act() {
     request.duplicates_over_columns = many_duplicates_->isChecked();
     request.key_columns_entry = columns_entry_->text().toStdString();
     runner_.run(
-        [file = slot_path(file_), folder = slot_path(folder_), request](Reporter& reporter) {
+        this, [file = slot_path(file_), folder = slot_path(folder_), request](Reporter& reporter) {
             processing_preparation_file(reporter, file, folder, request);
         });
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QWidget>
-#include <optional>
+
+#include "app/choice_steps.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -22,7 +23,7 @@ class ListTab : public QWidget {
     QCheckBox* mixing_option() const { return mixing_; }
     QCheckBox* many_duplicates_option() const { return many_duplicates_; }
     QLineEdit* columns_entry() const { return columns_entry_; }
-    //! Selection slots: unset until first chosen; a cancelled dialog stores the empty text.
+    //! Selection slots: unset until first chosen; a cancelled dialog keeps the earlier choice.
     void set_file(const QString& path) { file_ = path; }
     void set_folder(const QString& path) { folder_ = path; }
 
@@ -35,8 +36,8 @@ class ListTab : public QWidget {
     QCheckBox* many_duplicates_;
     QLineEdit* columns_entry_;
     QPushButton* action_;
-    std::optional<QString> file_;
-    std::optional<QString> folder_;
+    PathSlot file_;
+    PathSlot folder_;
 };
 
 }  // namespace sornela::app

@@ -3,6 +3,7 @@
 #include <clocale>
 
 #include "app/main_window.h"
+#include "app/resources.h"
 #include "app/window_size.h"
 #include "tables/atomic_file.h"
 #include "tables/error_log.h"
@@ -10,10 +11,15 @@
 int main(int argc, char** argv) {
     sornela::start_error_log();
     QApplication application(argc, argv);
+    // Where the folders of the selection dialogs are remembered between runs.
+    QCoreApplication::setOrganizationName(QStringLiteral("Sornela"));
+    QCoreApplication::setApplicationName(QStringLiteral("Sornela"));
+    sornela::app::load_qt_translation();
     std::setlocale(LC_NUMERIC, "C");  // numbers in files are written with a decimal point
     sornela::remove_temporary_files_on_interrupt();
 
     sornela::app::MainWindow window;
+    QApplication::setWindowIcon(window.windowIcon());
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const auto geometry = sornela::app::window_geometry(screen.width(), screen.height());
     window.resize(geometry.width, geometry.height);

@@ -3,11 +3,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QIcon>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -23,10 +24,12 @@
 #include "app/list_tab.h"
 #include "app/operation_runner.h"
 #include "app/report_tab.h"
+#include "app/resources.h"
 #include "app/split_tab.h"
 #include "app/stat_tab.h"
 #include "app/svod_tab.h"
 #include "app/tab_layout.h"
+#include "app/tab_rows.h"
 #include "app/union_tab.h"
 #include "tables/report.h"
 
@@ -70,36 +73,24 @@ MainWindow::MainWindow(MessagePresenter* presenter)
       runner_(new OperationRunner(*presenter_, this)),
       entry_menu_(new EntryMenu(this)),
       notebook_(new QTabWidget),
-      progress_(new QProgressBar) {
+      progress_(new QProgressBar),
+      cancel_(new QPushButton(QString::fromUtf8(kCancelCaption))) {
     setWindowTitle(QString::fromUtf8(kWindowTitle));
+    setWindowIcon(QIcon(logo()));
     qApp->installEventFilter(entry_menu_);
 
-    auto* scroll = new QScrollArea;
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(notebook_);
-    setCentralWidget(scroll);
     build_tabs();
-
-    progress_->setVisible(false);
-    progress_->setMaximumWidth(320);
-    statusBar()->addPermanentWidget(progress_);
-    connect(runner_, &OperationRunner::started, this, [this] {
-        set_actions_enabled(false);
-        progress_->setRange(0, 0);  // busy until the operation tells its total
-        progress_->setVisible(true);
-        statusBar()->showMessage(QStringLiteral("Выполняется…"));
-    });
-    connect(runner_, &OperationRunner::progressed, this, [this](qint64 done, qint64 total) {
-        progress_->setRange(0, static_cast<int>(std::min<qint64>(total, INT_MAX)));
-        progress_->setValue(static_cast<int>(std::min(done, total)));
-    });
-    connect(runner_, &OperationRunner::finished, this, [this] {
-        set_actions_enabled(true);
-        progress_->setVisible(false);
-        statusBar()->clearMessage();
-    });
+    // The tabs stand in rows above the notebook, which only shows the pages.
+    notebook_->tabBar()->hide();
+    tab_rows_ = new TabRows(notebook_);
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(tab_rows_);
+    layout->addWidget(notebook_, 1);
+    setCentralWidget(central);
+    build_status_bar();
 }
 
 MainWindow::~MainWindow() { qApp->removeEventFilter(entry_menu_); }
@@ -110,6 +101,58 @@ void MainWindow::build_tabs() {
     notebook_->addTab(new AboutTab, QStringLiteral("О ПРОГРАММЕ"));
 }
 
+void MainWindow::build_status_bar() {
+    progress_->setVisible(false);
+    progress_->setMaximumWidth(320);
+    cancel_->setVisible(false);
+    statusBar()->addPermanentWidget(progress_);
+    statusBar()->addPermanentWidget(cancel_);
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        runner_->cancel();
+        cancel_->setEnabled(false);
+    });
+    connect(runner_, &OperationRunner::started, this, [this](QWidget* requester) {
+        set_actions_enabled(false);
+        running_caption_ = tab_caption_of(requester);
+        progress_->setRange(0, 0);  // busy until the operation tells its total
+        cancel_->setEnabled(true);
+        show_run_indicator(true);
+    });
+    connect(runner_, &OperationRunner::progressed, this, [this](qint64 done, qint64 total) {
+        progress_->setRange(0, static_cast<int>(std::min<qint64>(total, INT_MAX)));
+        progress_->setValue(static_cast<int>(std::min(done, total)));
+    });
+    connect(runner_, &OperationRunner::box_opened, this, [this] { show_run_indicator(false); });
+    connect(runner_, &OperationRunner::box_closed, this,
+            [this] { show_run_indicator(runner_->running()); });
+    connect(runner_, &OperationRunner::finished, this, [this] {
+        set_actions_enabled(true);
+        show_run_indicator(false);
+    });
+}
+
+void MainWindow::show_run_indicator(bool shown) {
+    progress_->setVisible(shown);
+    cancel_->setVisible(shown);
+    if (!shown) {
+        statusBar()->clearMessage();
+        return;
+    }
+    statusBar()->showMessage(running_caption_.isEmpty()
+                                 ? QStringLiteral("Выполняется…")
+                                 : QStringLiteral("Выполняется: ") + running_caption_);
+}
+
+QString MainWindow::status_text() const { return statusBar()->currentMessage(); }
+
+QString MainWindow::tab_caption_of(QWidget* widget) const {
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        const int index = notebook_->indexOf(w);
+        if (index >= 0) return notebook_->tabText(index).simplified();
+    }
+    return {};
+}
+
 void MainWindow::set_actions_enabled(bool enabled) {
     for (QPushButton* button : notebook_->findChildren<QPushButton*>(QStringLiteral("action")))
         button->setEnabled(enabled);
@@ -117,6 +160,9 @@ void MainWindow::set_actions_enabled(bool enabled) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (!runner_->running()) {
+        // The text viewers of the About tab close with the window.
+        for (QWidget* viewer : findChildren<QWidget*>())
+            if (viewer->isWindow()) viewer->close();
         event->accept();
         return;
     }

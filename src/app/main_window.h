@@ -3,7 +3,9 @@
 #include <QMainWindow>
 #include <memory>
 
+class QLabel;
 class QProgressBar;
+class QPushButton;
 class QTabWidget;
 
 namespace sornela::app {
@@ -11,11 +13,16 @@ namespace sornela::app {
 class EntryMenu;
 class MessagePresenter;
 class OperationRunner;
+class TabRows;
 
 inline constexpr const char* kWindowTitle =
     "Сорнела Обработка таблиц и создание документов ver 1.62";
 
-//! The main window: the notebook of fourteen tabs in a vertically scrolling area.
+//! The caption of the button that stops a running operation.
+inline constexpr const char* kCancelCaption = "Отменить";
+
+//! The main window: the tabs in rows at the top, the notebook below them, each tab scrolling on
+//! its own; the status bar shows the running operation with its progress and a cancel button.
 class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
@@ -24,6 +31,10 @@ class MainWindow : public QMainWindow {
     ~MainWindow() override;
 
     QTabWidget* notebook() const { return notebook_; }
+    TabRows* tab_rows() const { return tab_rows_; }
+    QPushButton* cancel_button() const { return cancel_; }
+    //! What the status bar says: the running operation, or nothing.
+    QString status_text() const;
     OperationRunner& runner() const { return *runner_; }
     EntryMenu& entry_menu() const { return *entry_menu_; }
 
@@ -32,15 +43,23 @@ class MainWindow : public QMainWindow {
 
   private:
     void build_tabs();
-    //! The operation page at a notebook position.
+    void build_status_bar();
     void set_actions_enabled(bool enabled);
+    //! The run indicator (what runs, its progress, its cancel button) shows while the operation
+    //! works, and not while one of its boxes waits for the user.
+    void show_run_indicator(bool shown);
+    //! The caption of the tab a widget stands in, on one line; empty when it stands in none.
+    QString tab_caption_of(QWidget* widget) const;
 
     std::unique_ptr<MessagePresenter> own_presenter_;
     MessagePresenter* presenter_;
     OperationRunner* runner_;
     EntryMenu* entry_menu_;
     QTabWidget* notebook_;
+    TabRows* tab_rows_ = nullptr;
     QProgressBar* progress_;
+    QPushButton* cancel_;
+    QString running_caption_;
 };
 
 }  // namespace sornela::app

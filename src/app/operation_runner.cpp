@@ -1,7 +1,11 @@
 #include "app/operation_runner.h"
 
+#include <QDesktopServices>
+#include <QDir>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
+#include <QUrl>
 
 #include "tables/operation_guard.h"
 
@@ -16,13 +20,27 @@ class GuiReporter : public Reporter {
         : runner_(runner), presenter_(presenter) {}
 
     void error(const std::string& title, const std::string& text) override {
-        show(BoxKind::Error, title, text);
+        show(title, text, [this](const QString& t, const QString& m) {
+            presenter_.present(BoxKind::Error, t, m);
+        });
     }
     void info(const std::string& title, const std::string& text) override {
-        show(BoxKind::Information, title, text);
+        show(title, text, [this](const QString& t, const QString& m) {
+            presenter_.present(BoxKind::Information, t, m);
+        });
     }
     void warning(const std::string& title, const std::string& text) override {
-        show(BoxKind::Warning, title, text);
+        show(title, text, [this](const QString& t, const QString& m) {
+            presenter_.present(BoxKind::Warning, t, m);
+        });
+    }
+    // Without a reported folder there is nothing to open: a plain information box.
+    void success(const std::string& title, const std::string& text) override {
+        const QString folder = QDir::toNativeSeparators(QString::fromStdString(output_folder()));
+        if (folder.isEmpty()) return info(title, text);
+        show(title, text, [this, folder](const QString& t, const QString& m) {
+            presenter_.present_success(t, m, folder);
+        });
     }
     void progress(std::size_t done, std::size_t total) override {
         QMetaObject::invokeMethod(
@@ -32,12 +50,20 @@ class GuiReporter : public Reporter {
             },
             Qt::QueuedConnection);
     }
+    bool cancel_requested() const override { return runner_.cancel_requested(); }
 
   private:
-    void show(BoxKind kind, const std::string& title, const std::string& text) {
+    void show(const std::string& title, const std::string& text,
+              const std::function<void(const QString&, const QString&)>& present) {
         const QString t = QString::fromStdString(title), m = QString::fromStdString(text);
         QMetaObject::invokeMethod(
-            &runner_, [&] { presenter_.present(kind, t, m); }, Qt::BlockingQueuedConnection);
+            &runner_,
+            [&] {
+                emit runner_.box_opened();
+                present(t, m);
+                emit runner_.box_closed();
+            },
+            Qt::BlockingQueuedConnection);
     }
 
     OperationRunner& runner_;
@@ -45,6 +71,10 @@ class GuiReporter : public Reporter {
 };
 
 }  // namespace
+
+void open_in_file_manager(const QString& folder) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
 
 void DialogPresenter::present(BoxKind kind, const QString& title, const QString& text) {
     switch (kind) {
@@ -60,13 +90,24 @@ void DialogPresenter::present(BoxKind kind, const QString& title, const QString&
     }
 }
 
+void DialogPresenter::present_success(const QString& title, const QString& text,
+                                      const QString& folder) {
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent_);
+    QPushButton* open =
+        box.addButton(QString::fromUtf8(kOpenFolderCaption), QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    if (box.clickedButton() == open) opener_(folder);
+}
+
 OperationRunner::OperationRunner(MessagePresenter& presenter, QObject* parent)
     : QObject(parent), presenter_(presenter) {}
 
-bool OperationRunner::run(std::function<void(Reporter&)> operation) {
+bool OperationRunner::run(QWidget* requester, std::function<void(Reporter&)> operation) {
     if (running_) return false;
     running_ = true;
-    emit started();
+    cancel_requested_ = false;
+    emit started(requester);
     QThread* worker = QThread::create([this, operation = std::move(operation)] {
         GuiReporter reporter(*this, presenter_);
         guard_operation(reporter, [&] { operation(reporter); });
@@ -78,6 +119,10 @@ bool OperationRunner::run(std::function<void(Reporter&)> operation) {
     });
     worker->start();
     return true;
+}
+
+void OperationRunner::cancel() {
+    if (running_) cancel_requested_ = true;
 }
 
 }  // namespace sornela::app

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -18,15 +19,30 @@ class MessagePresenter {
   public:
     virtual ~MessagePresenter() = default;
     virtual void present(BoxKind kind, const QString& title, const QString& text) = 0;
+    //! The box that ends a successful run, offering to open the folder of its results.
+    virtual void present_success(const QString& title, const QString& text, const QString& folder) {
+        (void)folder;
+        present(BoxKind::Information, title, text);
+    }
 };
+
+//! Opens a folder in the system's file manager.
+using FolderOpener = std::function<void(const QString& folder)>;
+void open_in_file_manager(const QString& folder);
+
+//! The caption of the success box's button that opens the output folder.
+inline constexpr const char* kOpenFolderCaption = "Открыть папку";
 
 class DialogPresenter : public MessagePresenter {
   public:
-    explicit DialogPresenter(QWidget* parent) : parent_(parent) {}
+    explicit DialogPresenter(QWidget* parent, FolderOpener opener = open_in_file_manager)
+        : parent_(parent), opener_(std::move(opener)) {}
     void present(BoxKind kind, const QString& title, const QString& text) override;
+    void present_success(const QString& title, const QString& text, const QString& folder) override;
 
   private:
     QWidget* parent_;
+    FolderOpener opener_;
 };
 
 //! Runs one operation at a time off the GUI thread. Its message boxes are shown on the GUI
@@ -36,17 +52,31 @@ class OperationRunner : public QObject {
   public:
     explicit OperationRunner(MessagePresenter& presenter, QObject* parent = nullptr);
     bool running() const { return running_; }
-    //! False (and nothing started) while another operation runs.
-    bool run(std::function<void(Reporter&)> operation);
+    //! False (and nothing started) while another operation runs. `requester` is the tab that
+    //! asked for the run (the window names it while the run goes on).
+    bool run(QWidget* requester, std::function<void(Reporter&)> operation);
+    bool run(std::function<void(Reporter&)> operation) {
+        return run(nullptr, std::move(operation));
+    }
+    //! True once the user asked the running operation to stop; read from the worker thread.
+    bool cancel_requested() const { return cancel_requested_.load(); }
+
+  public slots:
+    //! Asks the running operation to stop at its next safe point.
+    void cancel();
 
   signals:
-    void started();
+    void started(QWidget* requester);
     void progressed(qint64 done, qint64 total);
+    //! A message box of the operation is shown, and the operation waits for the user.
+    void box_opened();
+    void box_closed();
     void finished();
 
   private:
     MessagePresenter& presenter_;
     bool running_ = false;
+    std::atomic<bool> cancel_requested_{false};
 };
 
 }  // namespace sornela::app

@@ -33,8 +33,8 @@ ReportTab::ReportTab(OperationRunner& runner, QWidget* parent) : QWidget(parent)
 }
 
 void ReportTab::act() {
-    runner_.run([params = slot_path(params_), reports = slot_path(report_folder_),
-                 end = slot_path(end_folder_)](Reporter& reporter) {
+    runner_.run(this, [params = slot_path(params_), reports = slot_path(report_folder_),
+                       end = slot_path(end_folder_)](Reporter& reporter) {
         processing_counting_report(reporter, params, reports, end);
     });
 }

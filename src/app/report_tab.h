@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QWidget>
-#include <optional>
+
+#include "app/choice_steps.h"
 
 class QPushButton;
 
@@ -16,7 +17,7 @@ class ReportTab : public QWidget {
     explicit ReportTab(OperationRunner& runner, QWidget* parent = nullptr);
 
     QPushButton* action() const { return action_; }
-    //! Selection slots: unset until first chosen; a cancelled dialog stores the empty text.
+    //! Selection slots: unset until first chosen; a cancelled dialog keeps the earlier choice.
     void set_params(const QString& path) { params_ = path; }
     void set_report_folder(const QString& path) { report_folder_ = path; }
     void set_end_folder(const QString& path) { end_folder_ = path; }
@@ -26,9 +27,9 @@ class ReportTab : public QWidget {
 
     OperationRunner& runner_;
     QPushButton* action_;
-    std::optional<QString> params_;
-    std::optional<QString> report_folder_;
-    std::optional<QString> end_folder_;
+    PathSlot params_;
+    PathSlot report_folder_;
+    PathSlot end_folder_;
 };
 
 }  // namespace sornela::app

@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 namespace sornela::app {
 
@@ -21,5 +24,18 @@ QString resource_text(const QString& name) {
 }
 
 QPixmap logo() { return QPixmap(resource_path(QStringLiteral("logo.png"))); }
+
+bool load_qt_translation() {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    for (const QString& folder :
+         {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+          QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations"))}) {
+        if (translator->load(russian, QStringLiteral("qtbase"), QStringLiteral("_"), folder))
+            return QCoreApplication::installTranslator(translator);
+    }
+    delete translator;
+    return false;
+}
 
 }  // namespace sornela::app

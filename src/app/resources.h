@@ -12,4 +12,8 @@ QString resource_path(const QString& name);
 QString resource_text(const QString& name);
 QPixmap logo();
 
+//! Qt's own texts (file dialogs, standard buttons) in Russian, from the translations of the
+//! installed Qt, else from a "translations" folder beside the program. False when none is found.
+bool load_qt_translation();
+
 }  // namespace sornela::app

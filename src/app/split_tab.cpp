@@ -40,10 +40,11 @@ SplitTab::SplitTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), 
 }
 
 void SplitTab::act() {
-    runner_.run([file = slot_path(file_), entry = column_entry_->text().toStdString(),
+    runner_.run(this,
+                [file = slot_path(file_), entry = column_entry_->text().toStdString(),
                  variant = variant_->checkedId(), folder = slot_path(folder_)](Reporter& reporter) {
-        processing_split_table(reporter, file, entry, variant, folder);
-    });
+                    processing_split_table(reporter, file, entry, variant, folder);
+                });
 }
 
 }  // namespace sornela::app

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QWidget>
-#include <optional>
+
+#include "app/choice_steps.h"
 
 class QButtonGroup;
 class QLineEdit;
@@ -19,7 +20,7 @@ class SplitTab : public QWidget {
 
     QPushButton* action() const { return action_; }
     QLineEdit* column_entry() const { return column_entry_; }
-    //! Selection slots: unset until first chosen; a cancelled dialog stores the empty text.
+    //! Selection slots: unset until first chosen; a cancelled dialog keeps the earlier choice.
     void set_file(const QString& path) { file_ = path; }
     void set_folder(const QString& path) { folder_ = path; }
 
@@ -30,8 +31,8 @@ class SplitTab : public QWidget {
     QButtonGroup* variant_;
     QLineEdit* column_entry_;
     QPushButton* action_;
-    std::optional<QString> file_;
-    std::optional<QString> folder_;
+    PathSlot file_;
+    PathSlot folder_;
 };
 
 }  // namespace sornela::app

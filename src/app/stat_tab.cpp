@@ -35,13 +35,13 @@ StatTab::StatTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), ru
 }
 
 void StatTab::count_categories() {
-    runner_.run([file = slot_path(file_), folder = slot_path(folder_)](Reporter& reporter) {
+    runner_.run(this, [file = slot_path(file_), folder = slot_path(folder_)](Reporter& reporter) {
         groupby_category(reporter, file, folder);
     });
 }
 
 void StatTab::count_statistics() {
-    runner_.run([file = slot_path(file_), folder = slot_path(folder_)](Reporter& reporter) {
+    runner_.run(this, [file = slot_path(file_), folder = slot_path(folder_)](Reporter& reporter) {
         groupby_stat(reporter, file, folder);
     });
 }

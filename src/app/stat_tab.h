@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QWidget>
-#include <optional>
+
+#include "app/choice_steps.h"
 
 class QPushButton;
 
@@ -17,7 +18,7 @@ class StatTab : public QWidget {
 
     QPushButton* counts_action() const { return counts_action_; }
     QPushButton* statistics_action() const { return statistics_action_; }
-    //! Selection slots: unset until first chosen; a cancelled dialog stores the empty text.
+    //! Selection slots: unset until first chosen; a cancelled dialog keeps the earlier choice.
     void set_file(const QString& path) { file_ = path; }
     void set_folder(const QString& path) { folder_ = path; }
 
@@ -28,8 +29,8 @@ class StatTab : public QWidget {
     OperationRunner& runner_;
     QPushButton* counts_action_;
     QPushButton* statistics_action_;
-    std::optional<QString> file_;
-    std::optional<QString> folder_;
+    PathSlot file_;
+    PathSlot folder_;
 };
 
 }  // namespace sornela::app

@@ -43,9 +43,9 @@ SvodTab::SvodTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), ru
 }
 
 void SvodTab::act() {
-    runner_.run([file = slot_path(file_), sheet = sheet_entry_->text().toStdString(),
-                 folder = slot_path(folder_), groups = groups_entry_->text().toStdString(),
-                 targets = targets_entry_->text().toStdString()](Reporter& reporter) {
+    runner_.run(this, [file = slot_path(file_), sheet = sheet_entry_->text().toStdString(),
+                       folder = slot_path(folder_), groups = groups_entry_->text().toStdString(),
+                       targets = targets_entry_->text().toStdString()](Reporter& reporter) {
         processing_svod(reporter, file, sheet, folder, groups, targets);
     });
 }

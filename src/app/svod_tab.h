@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QWidget>
-#include <optional>
+
+#include "app/choice_steps.h"
 
 class QLineEdit;
 class QPushButton;
@@ -20,7 +21,7 @@ class SvodTab : public QWidget {
     QLineEdit* sheet_entry() const { return sheet_entry_; }
     QLineEdit* groups_entry() const { return groups_entry_; }
     QLineEdit* targets_entry() const { return targets_entry_; }
-    //! Selection slots: unset until first chosen; a cancelled dialog stores the empty text.
+    //! Selection slots: unset until first chosen; a cancelled dialog keeps the earlier choice.
     void set_file(const QString& path) { file_ = path; }
     void set_folder(const QString& path) { folder_ = path; }
 
@@ -32,8 +33,8 @@ class SvodTab : public QWidget {
     QLineEdit* groups_entry_;
     QLineEdit* targets_entry_;
     QPushButton* action_;
-    std::optional<QString> file_;
-    std::optional<QString> folder_;
+    PathSlot file_;
+    PathSlot folder_;
 };
 
 }  // namespace sornela::app

@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -10,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "app/resources.h"
@@ -31,6 +32,38 @@ int characters_wide(const QWidget* widget, int characters) {
     return QFontMetrics(widget->font()).horizontalAdvance(QLatin1Char('0')) * characters;
 }
 
+// A scroll area that asks for its page's whole height (a plain one stops at a few hundred
+// pixels), so that what stands below it sits right under the page while the tab has room, and
+// shrinks, scrolling, when it has not. Scroll bars show only when needed.
+class NaturalHeightScrollArea : public QScrollArea {
+  public:
+    NaturalHeightScrollArea() {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+
+    QSize sizeHint() const override {
+        const QWidget* page = widget();
+        if (!page) return QScrollArea::sizeHint();
+        const QSize natural = page->sizeHint().expandedTo(page->minimumSizeHint());
+        const int frame = 2 * frameWidth();
+        int height = natural.height() + frame;
+        // A page wider than the view needs the horizontal scroll bar below it.
+        if (viewport()->width() < page->minimumSizeHint().width())
+            height += horizontalScrollBar()->sizeHint().height();
+        return {natural.width() + frame, height};
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        updateGeometry();  // the horizontal scroll bar may have come or gone
+    }
+};
+
 }  // namespace
 
 QGroupBox* description_frame(const QString& text, const QString& caption) {
@@ -49,25 +82,36 @@ QGroupBox* description_frame(const QString& text, const QString& caption) {
     return frame;
 }
 
-OperationPage make_operation_page(const QString& description) {
+ScrollingTab make_scrolling_tab(QWidget* tab) {
     auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    layout->addWidget(description_frame(description), 0, Qt::AlignHCenter);
+    auto* page_layout = new QVBoxLayout(page);
+    page_layout->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    auto* scroll = new NaturalHeightScrollArea;
+    scroll->setWidget(page);
+    // The page and what stays below it share the tab's background.
+    page->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* pinned = new QVBoxLayout;
+    pinned->setContentsMargins(kSpacing, kSpacing / 2, kSpacing, kSpacing);
+    pinned->setSpacing(kSpacing);
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(scroll);
+    layout->addLayout(pinned);
+    layout->addStretch(1);
+    return {scroll, page_layout, pinned};
+}
+
+OperationPage make_tab_page(QWidget* tab, const QString& description) {
+    const ScrollingTab scrolling = make_scrolling_tab(tab);
+    scrolling.page->addWidget(description_frame(description), 0, Qt::AlignHCenter);
     auto* preparation = new QGroupBox(QStringLiteral("Подготовка"));
     auto* steps = new QVBoxLayout(preparation);
     steps->setAlignment(Qt::AlignHCenter);
     steps->setSpacing(kSpacing);
-    layout->addWidget(preparation, 0, Qt::AlignHCenter);
-    return {page, layout, steps};
-}
-
-OperationPage make_tab_page(QWidget* tab, const QString& description) {
-    const OperationPage page = make_operation_page(description);
-    auto* layout = new QVBoxLayout(tab);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page.page);
-    return page;
+    scrolling.page->addWidget(preparation, 0, Qt::AlignHCenter);
+    return {scrolling.scroll->widget(), scrolling.page, steps, scrolling.pinned};
 }
 
 QPushButton* step_button(const QString& text) {
@@ -95,22 +139,22 @@ QLineEdit* labelled_entry(QBoxLayout* layout, const QString& label, const QStrin
 }
 
 QPushButton* add_choice_step(QWidget* owner, QBoxLayout* layout, const QString& caption,
-                             Choice choice, PathSlot& slot) {
+                             Choice choice, PathSlot& slot, std::function<bool()> may_choose) {
+    auto* row = new QWidget;
+    auto* row_layout = new QHBoxLayout(row);
+    row_layout->setContentsMargins(0, 0, 0, 0);
     auto* button = step_button(caption);
-    QObject::connect(button, &QPushButton::clicked, owner, [owner, choice, &slot] {
-        switch (choice) {
-            case Choice::Workbook:
-                slot = QFileDialog::getOpenFileName(owner, QString(), QString(), workbook_filter());
-                break;
-            case Choice::Template:
-                slot = QFileDialog::getOpenFileName(owner, QString(), QString(), template_filter());
-                break;
-            case Choice::Folder:
-                slot = QFileDialog::getExistingDirectory(owner);
-                break;
-        }
-    });
-    layout->addWidget(button, 0, Qt::AlignHCenter);
+    auto* path = new PathLabel;
+    // As wide a space on the left keeps the button on the page's middle line, like the other
+    // steps; both give way when the page is narrow.
+    row_layout->addSpacerItem(new QSpacerItem(path->sizeHint().width(), 0, QSizePolicy::Preferred));
+    row_layout->addWidget(button);
+    row_layout->addWidget(path);
+    ChoiceSteps& steps = ChoiceSteps::of(owner);
+    steps.add(choice, slot, row, path, std::move(may_choose));
+    const int step = steps.count() - 1;
+    QObject::connect(button, &QPushButton::clicked, &steps, [&steps, step] { steps.choose(step); });
+    layout->addWidget(row, 0, Qt::AlignHCenter);
     return button;
 }
 
@@ -133,13 +177,13 @@ QPushButton* add_action(QWidget* owner, const OperationPage& page, const QString
                         const std::function<void()>& act) {
     auto* button = action_button(text);
     QObject::connect(button, &QPushButton::clicked, owner, act);
-    page.layout->addWidget(button, 0, Qt::AlignHCenter);
+    page.actions->addWidget(button, 0, Qt::AlignHCenter);
     return button;
 }
 
 std::optional<std::string> slot_path(const PathSlot& slot) {
-    if (!slot) return std::nullopt;
-    return slot->toStdString();
+    if (!slot.value()) return std::nullopt;
+    return slot.value()->toStdString();
 }
 
 QCheckBox* check_option(QBoxLayout* layout, const QString& text) {
@@ -147,11 +191,5 @@ QCheckBox* check_option(QBoxLayout* layout, const QString& text) {
     layout->addWidget(box, 0, Qt::AlignHCenter);
     return box;
 }
-
-QString workbook_filter() {
-    return QStringLiteral("Excel files (*.xlsx);;Excel files (*.xlsm);;all files (*.*)");
-}
-
-QString template_filter() { return QStringLiteral("Word files (*.docx);;all files (*.*)"); }
 
 }  // namespace sornela::app

@@ -1,7 +1,6 @@
 #include "app/union_tab.h"
 
 #include <QButtonGroup>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -41,34 +40,32 @@ UnionTab::UnionTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), 
         QStringLiteral("5) Введите количество строк\nв листах,чтобы пропустить\nзаголовок\n"
                        "ТОЛЬКО для вариантов слияния А и Б "),
         QString(), 5);
-    params_button_ =
-        step_button(QStringLiteral("Выберите файл с параметрами слияния\nТОЛЬКО для варианта В"));
-    connect(params_button_, &QPushButton::clicked, this, [this] { select_params_file_merger(); });
-    page.preparation->addWidget(params_button_, 0, Qt::AlignHCenter);
+    params_button_ = add_choice_step(
+        this, page.preparation,
+        QStringLiteral("Выберите файл с параметрами слияния\nТОЛЬКО для варианта В"),
+        Choice::ParameterWorkbook, params_file_, [this] { return params_file_choice_open(); });
     action_ = add_action(this, page, QStringLiteral("6) Произвести слияние \nфайлов"),
                          [this] { merge_tables(); });
 }
 
 // The parameter workbook is chosen only for variant В; otherwise the refusal is shown as the
 // operations show their boxes.
-void UnionTab::select_params_file_merger() {
+bool UnionTab::params_file_choice_open() {
     const MergeVariant variant = variant_of(variant_->checkedId());
-    if (variant != MergeVariant::ByListedNames) {
-        runner_.run(
-            [variant](Reporter& reporter) { params_file_choice_allowed(reporter, variant); });
-        return;
-    }
-    params_file_ = QFileDialog::getOpenFileName(
-        this, QString(), QString(), QStringLiteral("Excel files (*.xlsx);;all files (*.*)"));
+    if (variant == MergeVariant::ByListedNames) return true;
+    runner_.run(this,
+                [variant](Reporter& reporter) { params_file_choice_allowed(reporter, variant); });
+    return false;
 }
 
 void UnionTab::merge_tables() {
-    runner_.run([variant = variant_of(variant_->checkedId()),
-                 skip = skip_rows_entry_->text().toStdString(), reference = slot_path(reference_),
-                 data = slot_path(data_folder_), end = slot_path(end_folder_),
-                 params = slot_path(params_file_)](Reporter& reporter) {
-        sornela::merge_tables(reporter, variant, skip, reference, data, end, params);
-    });
+    runner_.run(
+        this,
+        [variant = variant_of(variant_->checkedId()), skip = skip_rows_entry_->text().toStdString(),
+         reference = slot_path(reference_), data = slot_path(data_folder_),
+         end = slot_path(end_folder_), params = slot_path(params_file_)](Reporter& reporter) {
+            sornela::merge_tables(reporter, variant, skip, reference, data, end, params);
+        });
 }
 
 }  // namespace sornela::app

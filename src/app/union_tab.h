@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QWidget>
-#include <optional>
+
+#include "app/choice_steps.h"
 
 class QButtonGroup;
 class QLineEdit;
@@ -21,14 +22,14 @@ class UnionTab : public QWidget {
     QPushButton* params_button() const { return params_button_; }
     QButtonGroup* variant() const { return variant_; }
     QLineEdit* skip_rows_entry() const { return skip_rows_entry_; }
-    //! Selection slots: unset until first chosen; a cancelled dialog stores the empty text.
+    //! Selection slots: unset until first chosen; a cancelled dialog keeps the earlier choice.
     void set_data_folder(const QString& path) { data_folder_ = path; }
     void set_reference(const QString& path) { reference_ = path; }
     void set_end_folder(const QString& path) { end_folder_ = path; }
     void set_params_file(const QString& path) { params_file_ = path; }
 
   private:
-    void select_params_file_merger();
+    bool params_file_choice_open();
     void merge_tables();
 
     OperationRunner& runner_;
@@ -36,10 +37,10 @@ class UnionTab : public QWidget {
     QLineEdit* skip_rows_entry_;
     QPushButton* params_button_;
     QPushButton* action_;
-    std::optional<QString> data_folder_;
-    std::optional<QString> reference_;
-    std::optional<QString> end_folder_;
-    std::optional<QString> params_file_;
+    PathSlot data_folder_;
+    PathSlot reference_;
+    PathSlot end_folder_;
+    PathSlot params_file_;
 };
 
 }  // namespace sornela::app

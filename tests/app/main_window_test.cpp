@@ -14,8 +14,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
 
@@ -27,6 +29,7 @@
 #include "app/join_tab.h"
 #include "app/list_tab.h"
 #include "app/operation_runner.h"
+#include "app/recording_presenter.h"
 #include "app/report_tab.h"
 #include "app/split_tab.h"
 #include "app/stat_tab.h"
@@ -37,24 +40,6 @@
 
 namespace sornela::app {
 namespace {
-
-class RecordingPresenter : public MessagePresenter {
-  public:
-    void present(BoxKind kind, const QString& title, const QString& text) override {
-        const char* names[] = {"error", "info", "warning"};
-        boxes.push_back(std::string(names[static_cast<int>(kind)]) + ": " + text.toStdString());
-        titles.push_back(title.toStdString());
-    }
-    std::vector<std::string> boxes;
-    std::vector<std::string> titles;
-};
-
-void wait_until_idle(OperationRunner& runner) {
-    QElapsedTimer timer;
-    timer.start();
-    while (runner.running() && timer.elapsed() < 30000) QTest::qWait(10);
-    ASSERT_FALSE(runner.running());
-}
 
 struct GeometryCase {
     int screen_width, screen_height;
@@ -624,6 +609,11 @@ TEST(JoinTab, RunsTheJoinWithItsSelectionsAndSheetNames) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    // The folders the dialogs remember go to a settings file of this run only.
+    const QTemporaryDir settings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    QCoreApplication::setOrganizationName(QStringLiteral("SornelaTests"));
+    QCoreApplication::setApplicationName(QStringLiteral("app_tests"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QLabel>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QPoint;
+class QWidget;
+
+namespace sornela::app {
+
+//! What a selection step chooses, and so which dialog it opens and which dropped paths it takes.
+enum class Choice {
+    Workbook,           //!< a data workbook (.xlsx, .xlsm)
+    ParameterWorkbook,  //!< a parameter workbook, offered as .xlsx only
+    Template,           //!< a Word template (.docx)
+    Folder,
+};
+
+//! A selection slot: nothing until first chosen; a cancelled dialog leaves it as it was.
+class PathSlot {
+  public:
+    PathSlot& operator=(const QString& path);
+    const std::optional<QString>& value() const { return path_; }
+    //! Unset, or set to the empty text.
+    bool empty() const { return !path_ || path_->isEmpty(); }
+    //! Called after every change (the step's label shows the path).
+    void on_change(std::function<void()> listener) { listener_ = std::move(listener); }
+
+  private:
+    std::optional<QString> path_;
+    std::function<void()> listener_;
+};
+
+//! Asks the user for a path of the choice's kind, starting in `start_folder`; empty when
+//! cancelled.
+using ChoiceDialog =
+    std::function<QString(QWidget* parent, Choice choice, const QString& start_folder)>;
+//! The dialogs of the system (file and folder dialogs with the workbook and template filters).
+QString ask_with_file_dialog(QWidget* parent, Choice choice, const QString& start_folder);
+//! Replaces the dialog that every step opens (tests answer without a window); returns the one
+//! in use before.
+ChoiceDialog set_choice_dialog(ChoiceDialog dialog);
+
+//! The text beside a step's button while nothing is chosen.
+inline constexpr const char* kNothingChosen = "не выбран";
+
+//! The chosen path beside a selection button: elided in the middle to the room it has, in full as
+//! its tool tip; "не выбран" while nothing is chosen.
+class PathLabel : public QLabel {
+    Q_OBJECT
+  public:
+    explicit PathLabel(QWidget* parent = nullptr);
+    void show_path(const PathSlot& slot);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void elide();
+    QString path_;
+};
+
+//! The selection steps of one tab: their dialogs open in the folder last used for the step
+//! (kept between runs), a cancelled dialog keeps the earlier choice, each step shows its path,
+//! and files and folders dropped onto the tab fill the steps of their kind.
+class ChoiceSteps : public QObject {
+    Q_OBJECT
+  public:
+    //! The steps of a tab, made on first use.
+    static ChoiceSteps& of(QWidget* tab);
+
+    //! Adds a step occupying `row` (a drop landing on it goes to it) whose path `label` shows.
+    //! `may_choose`, when given, is asked before a dialog opens or a drop fills the step.
+    void add(Choice choice, PathSlot& slot, QWidget* row, PathLabel* label,
+             std::function<bool()> may_choose);
+    //! Opens the dialog of a step (its position in the tab, from 0) and keeps what is chosen.
+    void choose(int step);
+    //! Fills the steps from dropped paths: each goes to the first empty step of its kind, else to
+    //! the step of its kind the drop lands on (`position` in the tab's coordinates); a step with
+    //! `may_choose` only when the drop lands on it. True when one was taken.
+    bool take_dropped(const QStringList& paths, const QPoint& position);
+    int count() const { return static_cast<int>(steps_.size()); }
+    //! The folder a step's dialog opens in.
+    QString start_folder(int step) const;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    struct Step {
+        Choice choice;
+        PathSlot* slot;
+        QWidget* row;
+        std::function<bool()> may_choose;
+        QString settings_key;
+    };
+
+    explicit ChoiceSteps(QWidget* tab);
+    void fill(Step& step, const QString& path);
+    Step* drop_target(const QString& path, const QPoint& position);
+    bool takes_some(const QStringList& paths) const;
+
+    QWidget* tab_;
+    std::vector<Step> steps_;
+};
+
+}  // namespace sornela::app

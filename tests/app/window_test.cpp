@@ -1,0 +1,609 @@
+// The window as a user meets it: tabs in reach, each scrolling on its own, chosen paths shown and
+// remembered, drops, cancel, the success box and the status bar.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <atomic>
+#include <numeric>
+
+#include "app/about_tab.h"
+#include "app/choice_steps.h"
+#include "app/documents_tab.h"
+#include "app/join_tab.h"
+#include "app/main_window.h"
+#include "app/operation_runner.h"
+#include "app/recording_presenter.h"
+#include "app/resources.h"
+#include "app/split_tab.h"
+#include "app/tab_rows.h"
+#include "app/union_tab.h"
+#include "documents/pdf_converter.h"
+#include "support/workbook_fixture.h"
+#include "tables/operation_kit.h"
+#include "tables/read_sheet.h"
+#include "tables/result_workbook.h"
+
+namespace sornela::app {
+namespace {
+
+constexpr int kOperationTabs = 13;
+
+// Lets posted layout requests and resizes settle.
+void settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+void show_at(MainWindow& window, int width, int height) {
+    window.resize(width, height);
+    window.show();
+    settle();
+}
+
+// True when every pixel of the widget is on screen: inside each of its ancestors up to the window
+// (a scroll area's viewport clips what lies beyond it).
+bool fully_shown(const QWidget* widget) {
+    if (!widget->isVisible()) return false;
+    for (const QWidget* ancestor = widget->parentWidget(); ancestor;
+         ancestor = ancestor->parentWidget()) {
+        const QRect area(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
+        if (!ancestor->rect().contains(area)) return false;
+        if (ancestor->isWindow()) break;
+    }
+    return true;
+}
+
+QScrollArea* scroll_area_of(QWidget* widget) {
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w)) return area;
+    return nullptr;
+}
+
+QPushButton* button_captioned(QWidget* tab, const QString& caption) {
+    for (QPushButton* button : tab->findChildren<QPushButton*>())
+        if (button->text() == caption) return button;
+    return nullptr;
+}
+
+// The label beside a selection button.
+QLabel* path_label_of(QPushButton* step) {
+    for (QLabel* label : step->parentWidget()->findChildren<QLabel*>()) return label;
+    return nullptr;
+}
+
+// Answers the selection dialogs in place of the user: the next answers in order (empty for a
+// cancelled dialog), and keeps the folders the dialogs would have opened in.
+class ScriptedDialog {
+  public:
+    explicit ScriptedDialog(std::vector<QString> answers) : answers_(std::move(answers)) {
+        before_ = set_choice_dialog([this](QWidget*, Choice choice, const QString& start) {
+            starts.push_back(start);
+            choices.push_back(choice);
+            if (answers_.empty()) return QString();
+            QString answer = answers_.front();
+            answers_.erase(answers_.begin());
+            return answer;
+        });
+    }
+    ~ScriptedDialog() { set_choice_dialog(before_); }
+
+    std::vector<QString> starts;
+    std::vector<Choice> choices;
+
+  private:
+    std::vector<QString> answers_;
+    ChoiceDialog before_;
+};
+
+std::string one_column_book(const std::string& file_name) {
+    return testing::WorkbookFixture()
+        .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Пол</t></is></c></row>
+            <row r="2"><c r="A2" t="inlineStr"><is><t>М</t></is></c></row>)")
+        .save(file_name);
+}
+
+TEST(WindowLayout, EveryActionButtonIsInViewAt1024x600) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    show_at(window, 1024, 600);
+    for (int tab = 0; tab < kOperationTabs; ++tab) {
+        window.notebook()->setCurrentIndex(tab);
+        settle();
+        const auto actions =
+            window.notebook()->widget(tab)->findChildren<QPushButton*>(QStringLiteral("action"));
+        ASSERT_FALSE(actions.isEmpty()) << tab;
+        for (QPushButton* action : actions) {
+            if (fully_shown(action)) continue;
+            // Else the tab's own scrolling brings it into view.
+            QScrollArea* scroll = scroll_area_of(action);
+            ASSERT_NE(scroll, nullptr) << action->text().toStdString();
+            scroll->ensureWidgetVisible(action, 0, 0);
+            settle();
+            EXPECT_TRUE(fully_shown(action)) << action->text().toStdString();
+        }
+    }
+}
+
+TEST(WindowLayout, ActionButtonsBelowThePageStayInViewWithoutScrolling) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    show_at(window, 1024, 600);
+    window.notebook()->setCurrentIndex(2);
+    settle();
+    auto* documents = qobject_cast<DocumentsTab*>(window.notebook()->widget(2));
+    ASSERT_NE(documents, nullptr);
+    // The template tab is taller than the window: its page scrolls, its button stays pinned.
+    QScrollArea* scroll = scroll_area_of(documents->pdf_only_option());
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(scroll_area_of(documents->action()), nullptr);
+    EXPECT_TRUE(fully_shown(documents->action()));
+    const int action_y = documents->action()->mapTo(&window, QPoint(0, 0)).y();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settle();
+    EXPECT_EQ(documents->action()->mapTo(&window, QPoint(0, 0)).y(), action_y);
+}
+
+TEST(WindowLayout, ShortTabsHaveTheirOwnHeightAndTheTabsStayOnTop) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    show_at(window, 1161, 614);
+    const int rows_y = window.tab_rows()->mapTo(&window, QPoint(0, 0)).y();
+    for (int tab : {2, 8}) {
+        window.notebook()->setCurrentIndex(tab);
+        settle();
+        EXPECT_EQ(window.tab_rows()->mapTo(&window, QPoint(0, 0)).y(), rows_y);
+    }
+    // The report tab fits: nothing to scroll, and its page is no taller than its content.
+    QWidget* report = window.notebook()->widget(8);
+    QScrollArea* scroll = report->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_LE(scroll->widget()->height(), scroll->widget()->sizeHint().height());
+}
+
+TEST(WindowLayout, NarrowWindowsScrollAcrossInsteadOfCutting) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    show_at(window, 640, 600);
+    window.notebook()->setCurrentIndex(0);
+    settle();
+    QScrollArea* scroll = window.notebook()->widget(0)->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GE(scroll->widget()->width(), scroll->widget()->minimumSizeHint().width());
+}
+
+class TabRowsAt : public ::testing::TestWithParam<int> {};
+
+TEST_P(TabRowsAt, EveryTabIsInReachOfTheMouse) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    show_at(window, GetParam(), 600);
+    ASSERT_EQ(window.notebook()->count(), 14);
+    for (int tab = 0; tab < 14; ++tab) EXPECT_TRUE(fully_shown(window.tab_rows()->tab(tab))) << tab;
+    QAbstractButton* last = window.tab_rows()->tab(13);
+    EXPECT_EQ(last->text().toStdString(), "О ПРОГРАММЕ");
+    QTest::mouseClick(last, Qt::LeftButton);
+    EXPECT_EQ(window.notebook()->currentIndex(), 13);
+    window.notebook()->setCurrentIndex(4);
+    EXPECT_TRUE(window.tab_rows()->tab(4)->isChecked());
+    EXPECT_FALSE(last->isChecked());
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, TabRowsAt, ::testing::Values(1920, 1248, 1024, 800));
+
+TEST(WindowLayout, TheTabsTakeOneRowWhenTheyFit) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    TabRows* rows = window.tab_rows();
+    EXPECT_EQ(rows->row_lengths(100000), std::vector<int>{14});
+    const std::vector<int> narrow = rows->row_lengths(1024);
+    EXPECT_GT(narrow.size(), 1u);
+    EXPECT_EQ(std::accumulate(narrow.begin(), narrow.end(), 0), 14);
+}
+
+TEST(AboutTab, LinksAreaIsTwentyLinesHighAndTheWindowHasTheLogo) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    EXPECT_FALSE(window.windowIcon().isNull());
+    auto* about = qobject_cast<AboutTab*>(window.notebook()->widget(13));
+    ASSERT_NE(about, nullptr);
+    QPlainTextEdit* links = about->links();
+    const int line = links->fontMetrics().lineSpacing();
+    show_at(window, 1920, 1000);
+    window.notebook()->setCurrentIndex(13);
+    settle();
+    const int tall = links->height();
+    show_at(window, 1024, 600);
+    EXPECT_EQ(links->height(), tall);
+    EXPECT_GE(tall, 20 * line);
+    EXPECT_LT(tall, 21 * line);
+}
+
+TEST(AboutTab, ViewersCloseWithTheMainWindow) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    window.show();
+    QPushButton* changes =
+        button_captioned(window.notebook()->widget(13), QStringLiteral("Список изменений"));
+    ASSERT_NE(changes, nullptr);
+    changes->click();
+    QWidget* viewer = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QStringLiteral("Список изменений")) viewer = w;
+    ASSERT_NE(viewer, nullptr);
+    const QPointer<QWidget> watched(viewer);
+    EXPECT_TRUE(window.close());
+    settle();
+    EXPECT_TRUE(watched.isNull() || !watched->isVisible());
+}
+
+TEST(DocumentsTab, PdfOnlyOptionSaysOnlyWindowsOnlyWithoutAConverter) {
+    EXPECT_EQ(pdf_only_caption(true).toStdString(),
+              "Поставьте галочку, если вам нужно чтобы создавались ТОЛЬКО pdf файлы.");
+    EXPECT_EQ(pdf_only_caption(false).toStdString(),
+              "Поставьте галочку, если вам нужно чтобы создавались ТОЛЬКО pdf файлы. Работает "
+              "только в Windows!");
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    auto* documents = qobject_cast<DocumentsTab*>(window.notebook()->widget(2));
+    ASSERT_NE(documents, nullptr);
+    EXPECT_EQ(documents->pdf_only_option()->text(),
+              pdf_only_caption(docs::find_pdf_converter() != nullptr));
+}
+
+TEST(Translation, QtsOwnTextsAreRussian) {
+    if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                           QStringLiteral("/qtbase_ru.qm")))
+        GTEST_SKIP() << "Qt's Russian translation is not installed";
+    ASSERT_TRUE(load_qt_translation());
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "Отмена");
+}
+
+TEST(ChoiceSteps, ShowTheChosenPathAndKeepItWhenTheDialogIsCancelled) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    auto* split = qobject_cast<SplitTab*>(window.notebook()->widget(1));
+    QPushButton* file_step = button_captioned(split, QStringLiteral("2) Выберите файл с таблицей"));
+    QPushButton* folder_step =
+        button_captioned(split, QStringLiteral("4) Выберите конечную папку"));
+    ASSERT_NE(file_step, nullptr);
+    ASSERT_NE(folder_step, nullptr);
+    QLabel* file_label = path_label_of(file_step);
+    ASSERT_NE(file_label, nullptr);
+    EXPECT_EQ(file_label->text().toStdString(), "не выбран");
+
+    const QString book = QString::fromStdString(one_column_book("выбранный.xlsx"));
+    const QString folder = QString::fromStdString(testing::fresh_folder("выбранная папка"));
+    {
+        // Cancelled before anything was chosen: the slot stays unset, the tab asks for it.
+        ScriptedDialog dialog({QString(), QString()});
+        file_step->click();
+        folder_step->click();
+    }
+    split->column_entry()->setText(QStringLiteral("1"));
+    split->action()->click();
+    wait_until_idle(window.runner());
+    EXPECT_EQ(presenter.boxes,
+              (std::vector<std::string>{
+                  "error: Выберите файлы с данными и папку куда будет генерироваться файл"}));
+
+    {
+        ScriptedDialog dialog({book, folder, QString(), QString()});
+        file_step->click();
+        folder_step->click();
+        file_step->click();  // cancelled: the earlier choices stay
+        folder_step->click();
+    }
+    EXPECT_EQ(file_label->toolTip(), QDir::toNativeSeparators(book));
+    EXPECT_TRUE(book.endsWith(file_label->text().section(QStringLiteral("…"), -1)));
+    presenter.boxes.clear();
+    split->action()->click();
+    wait_until_idle(window.runner());
+    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{"info: Разделение таблицы завершено!"}));
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.xlsx")}).size(), 1);
+}
+
+TEST(ChoiceSteps, DialogsOpenInTheFolderLastUsedForTheStepAcrossRuns) {
+    const QString books = QString::fromStdString(testing::fresh_folder("книги для диалога"));
+    const QString book = books + QStringLiteral("/данные.xlsx");
+    const QString results = QString::fromStdString(testing::fresh_folder("результаты диалога"));
+    {
+        RecordingPresenter presenter;
+        MainWindow window(&presenter);
+        QWidget* stat = window.notebook()->widget(5);
+        QPushButton* file_step =
+            button_captioned(stat, QStringLiteral("1) Выберите файл с данными"));
+        QPushButton* folder_step =
+            button_captioned(stat, QStringLiteral("2) Выберите конечную папку"));
+        ASSERT_NE(file_step, nullptr);
+        ASSERT_NE(folder_step, nullptr);
+        ScriptedDialog dialog({book, QString(), results});
+        file_step->click();
+        folder_step->click();  // no memory yet: beside the chosen file
+        folder_step->click();
+        EXPECT_EQ(dialog.choices,
+                  (std::vector<Choice>{Choice::Workbook, Choice::Folder, Choice::Folder}));
+        EXPECT_EQ(dialog.starts[1], books);
+        EXPECT_EQ(dialog.starts[2], books);
+    }
+    // The next start of the program remembers each step's folder.
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    QWidget* stat = window.notebook()->widget(5);
+    ScriptedDialog dialog({QString(), QString()});
+    button_captioned(stat, QStringLiteral("1) Выберите файл с данными"))->click();
+    button_captioned(stat, QStringLiteral("2) Выберите конечную папку"))->click();
+    EXPECT_EQ(dialog.starts, (std::vector<QString>{books, results}));
+    // Another tab's step has its own memory.
+    button_captioned(window.notebook()->widget(10), QStringLiteral("1) Выберите файл с данными"))
+        ->click();
+    EXPECT_TRUE(dialog.starts.back().isEmpty());
+}
+
+void drop_on(QWidget* tab, const QStringList& paths, QPoint position = {1, 1}) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    QDragEnterEvent enter(position, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tab, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(position), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tab, &drop);
+}
+
+TEST(ChoiceSteps, DroppedFilesAndFoldersFillTheStepsOfTheirKind) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    show_at(window, 1366, 768);
+    auto* documents = window.notebook()->widget(2);
+    const QString docx = QString::fromStdString(testing::write_file("шаблон.docx", "PK"));
+    const QString book = QString::fromStdString(one_column_book("данные для шаблона.xlsx"));
+    const QString folder = QString::fromStdString(testing::fresh_folder("папка для шаблона"));
+    drop_on(documents, {folder, book, docx});
+    const auto shown = [&](const char* caption) {
+        return path_label_of(button_captioned(documents, QString::fromUtf8(caption)))->toolTip();
+    };
+    EXPECT_EQ(shown("1) Выберите шаблон документа"), QDir::toNativeSeparators(docx));
+    EXPECT_EQ(shown("2) Выберите файл с данными"), QDir::toNativeSeparators(book));
+    EXPECT_EQ(shown("5) Выберите конечную папку"), QDir::toNativeSeparators(folder));
+
+    // Two workbooks on the join tab: the first empty workbook steps, in order; once all are
+    // chosen, the step the drop lands on.
+    window.notebook()->setCurrentIndex(6);
+    settle();
+    QWidget* join = window.notebook()->widget(6);
+    const QString params = QString::fromStdString(one_column_book("параметры сброса.xlsx"));
+    const QString first = QString::fromStdString(one_column_book("первая сброса.xlsx"));
+    const QString second = QString::fromStdString(one_column_book("вторая сброса.xlsx"));
+    drop_on(join, {params, first});
+    drop_on(join, {second});
+    QPushButton* second_step =
+        button_captioned(join, QStringLiteral("4) Выберите второй файл с данными"));
+    EXPECT_EQ(path_label_of(
+                  button_captioned(join, QStringLiteral("1) Выберите файл с параметрами слияния")))
+                  ->toolTip(),
+              QDir::toNativeSeparators(params));
+    EXPECT_EQ(path_label_of(second_step)->toolTip(), QDir::toNativeSeparators(second));
+    const QString replacement = QString::fromStdString(one_column_book("замена сброса.xlsx"));
+    const QPoint on_second = second_step->mapTo(join, second_step->rect().center());
+    drop_on(join, {replacement}, on_second);
+    EXPECT_EQ(path_label_of(second_step)->toolTip(), QDir::toNativeSeparators(replacement));
+    EXPECT_EQ(
+        path_label_of(button_captioned(join, QStringLiteral("2) Выберите первый файл с данными")))
+            ->toolTip(),
+        QDir::toNativeSeparators(first));
+}
+
+TEST(ChoiceSteps, TheMergeParametersTakeADropOnlyInVariantV) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    show_at(window, 1366, 768);
+    window.notebook()->setCurrentIndex(9);
+    settle();
+    auto* merge = qobject_cast<UnionTab*>(window.notebook()->widget(9));
+    ASSERT_NE(merge, nullptr);
+    const QString params = QString::fromStdString(one_column_book("параметры варианта В.xlsx"));
+    merge->set_reference(QString::fromStdString(one_column_book("эталон варианта В.xlsx")));
+    QPushButton* step = merge->params_button();
+    const QPoint on_step = step->mapTo(merge, step->rect().center());
+    drop_on(merge, {params}, on_step);
+    wait_until_idle(window.runner());
+    EXPECT_EQ(presenter.boxes,
+              (std::vector<std::string>{"error: Выберите вариант слияния В и попробуйте снова "}));
+    EXPECT_EQ(path_label_of(step)->text().toStdString(), "не выбран");
+    merge->variant()->button(2)->setChecked(true);
+    drop_on(merge, {params}, on_step);
+    EXPECT_EQ(path_label_of(step)->toolTip(), QDir::toNativeSeparators(params));
+}
+
+TEST(LongRuns, CancelStopsAtTheNextSafePointAndKeepsTheFinishedFiles) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    window.show();
+    const std::string folder = testing::fresh_folder("отмена");
+    constexpr int kParts = 40;
+    std::atomic<int> written{0};
+    QObject::connect(&window.runner(), &OperationRunner::progressed, &window,
+                     [&](qint64 done, qint64) {
+                         if (done != 3) return;
+                         EXPECT_TRUE(window.cancel_button()->isVisible());
+                         window.cancel_button()->click();
+                     });
+    auto* split = window.notebook()->widget(1);
+    // A split of many workbooks: one saved between safe points, with its progress.
+    window.runner().run(split, [&](Reporter& reporter) {
+        run_or_stop(reporter, [&] {
+            reporter.report_output_folder(folder);
+            OutputFolder out(folder, SaveFailureTexts{"занят {name}", "сбой"});
+            for (int part = 1; part <= kParts; ++part) {
+                stop_if_cancelled(reporter);
+                ResultWorkbook book;
+                ResultSheet& sheet = book.sheets().front();
+                for (std::uint32_t row = 0; row < 200; ++row) sheet.set(row, 0, Value(part));
+                out.save(book, "Часть " + std::to_string(part) + ".xlsx");
+                ++written;
+                reporter.progress(static_cast<std::size_t>(part), kParts);
+                // The user's press reaches the run before it goes on.
+                for (int wait = 0; part == 3 && !reporter.cancel_requested() && wait < 2000; ++wait)
+                    QThread::msleep(5);
+            }
+            reporter.success(kMessageTitle, "готово");
+        });
+    });
+    wait_until_idle(window.runner());
+    EXPECT_EQ(written, 3);
+    EXPECT_EQ(presenter.boxes,
+              (std::vector<std::string>{
+                  "info: Операция отменена. Готовые файлы сохранены в папке " +
+                  QDir::toNativeSeparators(QString::fromStdString(folder)).toStdString()}));
+    EXPECT_TRUE(presenter.success_folders.empty());
+    // Only whole workbooks are left, and no temporary file.
+    EXPECT_EQ(testing::files_in(folder),
+              (std::vector<std::string>{"Часть 1.xlsx", "Часть 2.xlsx", "Часть 3.xlsx"}));
+    for (const std::string& name : testing::files_in(folder)) {
+        const auto table = read_sheet(folder + "/" + name);
+        ASSERT_TRUE(table.ok()) << name;
+        EXPECT_EQ(table->row_count(), 199u);
+    }
+    EXPECT_FALSE(window.cancel_button()->isVisible());
+    EXPECT_TRUE(window.status_text().isEmpty());
+}
+
+TEST(LongRuns, TheStatusBarNamesTheRunningTabAndSaysNothingOverItsBoxes) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    window.show();
+    std::vector<std::string> status_over_boxes;
+    presenter.on_box = [&] { status_over_boxes.push_back(window.status_text().toStdString()); };
+    auto* split = qobject_cast<SplitTab*>(window.notebook()->widget(1));
+    split->action()->click();  // no selections: only the choose message
+    EXPECT_EQ(window.status_text().toStdString(), "Выполняется: Разделение таблицы");
+    wait_until_idle(window.runner());
+    EXPECT_EQ(status_over_boxes, (std::vector<std::string>{""}));
+    EXPECT_TRUE(window.status_text().isEmpty());
+
+    std::atomic<bool> release{false};
+    window.runner().run(window.notebook()->widget(12), [&](Reporter&) {
+        while (!release) QThread::msleep(5);
+    });
+    EXPECT_EQ(window.status_text().toStdString(), "Выполняется: Сводные таблицы");
+    EXPECT_TRUE(window.cancel_button()->isVisible());
+    release = true;
+    wait_until_idle(window.runner());
+    EXPECT_TRUE(window.status_text().isEmpty());
+}
+
+TEST(AfterARun, TheSuccessBoxCarriesTheReportedFolder) {
+    RecordingPresenter presenter;
+    OperationRunner runner(presenter);
+    runner.run([](Reporter& reporter) {
+        reporter.success(kMessageTitle, "без папки");
+        reporter.report_output_folder("/результаты/сегодня");
+        reporter.success(kMessageTitle, "готово");
+    });
+    wait_until_idle(runner);
+    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{"info: без папки", "info: готово"}));
+    EXPECT_EQ(presenter.success_folders,
+              (std::vector<std::string>{
+                  QDir::toNativeSeparators(QStringLiteral("/результаты/сегодня")).toStdString()}));
+}
+
+// Presses a button of the success box once it is shown.
+void press_in_next_box(const QString& caption, std::vector<std::string>& seen) {
+    QTimer::singleShot(0, [caption, &seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        for (QAbstractButton* button : box->buttons()) seen.push_back(button->text().toStdString());
+        seen.push_back(box->text().toStdString());
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == caption) button->click();
+    });
+}
+
+TEST(AfterARun, OpenFolderHandsTheFolderToTheFileManager) {
+    std::vector<QString> opened;
+    QWidget parent;
+    DialogPresenter dialogs(&parent, [&](const QString& folder) { opened.push_back(folder); });
+    std::vector<std::string> seen;
+    press_in_next_box(QString::fromUtf8(kOpenFolderCaption), seen);
+    dialogs.present_success(QString::fromUtf8(kMessageTitle), QStringLiteral("Готово"),
+                            QStringLiteral("/результаты"));
+    ASSERT_EQ(opened, (std::vector<QString>{QStringLiteral("/результаты")}));
+    EXPECT_EQ(seen.back(), "Готово");
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "Открыть папку"), seen.end());
+
+    // Closing the box with its other button opens nothing.
+    seen.clear();
+    QTimer::singleShot(0, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Ok)->click();
+    });
+    dialogs.present_success(QString::fromUtf8(kMessageTitle), QStringLiteral("Готово"),
+                            QStringLiteral("/другая"));
+    EXPECT_EQ(opened.size(), 1u);
+}
+
+// Grabs every tab at the two sizes users meet most into the folder SORNELA_SCREENS names.
+TEST(Screenshots, EveryTabAtTwoSizes) {
+    const QString folder = qEnvironmentVariable("SORNELA_SCREENS");
+    if (folder.isEmpty()) GTEST_SKIP() << "SORNELA_SCREENS names no folder";
+    QDir().mkpath(folder);
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    for (const QSize size : {QSize(1366, 768), QSize(1024, 600)}) {
+        show_at(window, size.width(), size.height());
+        for (int tab = 0; tab < window.notebook()->count(); ++tab) {
+            window.notebook()->setCurrentIndex(tab);
+            settle();
+            const QString name = QStringLiteral("%1x%2_tab%3.png")
+                                     .arg(size.width())
+                                     .arg(size.height())
+                                     .arg(tab + 1, 2, 10, QLatin1Char('0'));
+            EXPECT_TRUE(window.grab().save(QDir(folder).filePath(name)));
+        }
+    }
+    // A running split with its chosen paths, its progress and its cancel button.
+    auto* split = qobject_cast<SplitTab*>(window.notebook()->widget(1));
+    split->set_file(
+        QStringLiteral("/home/user/Документы/Отчеты за год/Списки сотрудников "
+                       "всех отделов на 1 января.xlsx"));
+    split->set_folder(QStringLiteral("/home/user/Результаты"));
+    window.notebook()->setCurrentIndex(1);
+    std::atomic<bool> release{false};
+    window.runner().run(split, [&](Reporter& reporter) {
+        reporter.progress(40, 100);
+        while (!release) QThread::msleep(5);
+    });
+    QTest::qWait(50);
+    EXPECT_TRUE(window.grab().save(QDir(folder).filePath(QStringLiteral("1024x600_running.png"))));
+    release = true;
+    wait_until_idle(window.runner());
+}
+
+}  // namespace
+}  // namespace sornela::app
