@@ -479,14 +479,15 @@ void run_preparation(Reporter& reporter, const PrepareListRequest& request) {
     // the others are built, and the others appear after them, as if written one by one.
     stop_if_cancelled(reporter);
     auto per_column = std::async(std::launch::async, [&] {
-        return stop_of([&] { write_per_column_workbooks(reporter, table, folder, request, files); });
+        return stop_of(
+            [&] { write_per_column_workbooks(reporter, table, folder, request, files); });
     });
     // A run asked to stop keeps the workbooks it finished: the held ones are put in place too.
     bool cancelled = false;
     std::optional<OperationStop> later;
     try {
-        later = stop_of(
-            [&] { write_whole_workbooks(reporter, table, keys, folder, request, files); });
+        later =
+            stop_of([&] { write_whole_workbooks(reporter, table, keys, folder, request, files); });
     } catch (const OperationCancelled&) {
         cancelled = true;
     }

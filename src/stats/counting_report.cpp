@@ -344,7 +344,8 @@ FileSteps read_file(const WalkedFile& file, Layout layout, const std::vector<Ran
         return {ErrorRow{file.name, "", kOldFormat}};
     if (!is_workbook_file(file.name)) return {};
     auto book = Workbook::open(file.path);
-    if (!book) return {ErrorRow{file.name, "", unreadable_message(book.error(), file.path, kUnreadable)}};
+    if (!book)
+        return {ErrorRow{file.name, "", unreadable_message(book.error(), file.path, kUnreadable)}};
     const std::vector<std::string>& present = book->sheet_names();
     std::vector<std::string> wanted = present;
     if (layout == Layout::ManyReports) {

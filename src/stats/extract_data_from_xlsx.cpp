@@ -136,7 +136,8 @@ Parameters read_parameters(const std::string& file_params, Layout layout) {
         indicators.skip_rows = 1;
     }
     auto rows = read_sheet(file_params, indicators);
-    if (!rows) throw OperationStop{unreadable_message(rows.error(), file_params, kParamsUnreadable)};
+    if (!rows)
+        throw OperationStop{unreadable_message(rows.error(), file_params, kParamsUnreadable)};
     parameters.named_addresses = named_addresses_of(std::move(*rows));
     return parameters;
 }

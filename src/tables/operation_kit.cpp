@@ -104,8 +104,7 @@ std::string unreadable_message(const ReadError& error, const std::string& path,
 std::string unreadable_file_message(const std::string& path, const std::string& operation_text) {
     const std::optional<std::string> detail = compound_file_detail(path);
     if (!detail) return operation_text;
-    return unreadable_message(ReadError{ReadErrorKind::ReadFailure, *detail}, path,
-                              operation_text);
+    return unreadable_message(ReadError{ReadErrorKind::ReadFailure, *detail}, path, operation_text);
 }
 
 bool selections_made(Reporter& reporter, std::initializer_list<bool> made,
