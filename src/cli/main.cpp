@@ -25,11 +25,10 @@ void print_help(std::ostream& out) {
            "Runs an operation as its tab's action button does, with the tab's state as arguments.\n"
            "Each message box is printed as one JSON line; the exit status is 1 when an error box\n"
            "was shown, 2 for wrong arguments.\n"
-           "The box that ends a successful run names the output folder as \"folder\". Ctrl+C "
-           "stops\n"
-           "the operation at its next safe point (finished files stay, temporary files are\n"
-           "removed), prints the cancellation box and exits with status 130; a second Ctrl+C ends\n"
-           "the program at once.\n\nOperations:\n";
+           "The box that ends a successful run names the output folder as \"folder\".\n"
+           "Ctrl+C stops the operation at its next safe point (finished files stay, temporary\n"
+           "files are removed), prints the cancellation box and exits with status 130; a second\n"
+           "Ctrl+C ends the program at once.\n\nOperations:\n";
     for (const auto& operation : sornela::cli::operations()) {
         out << "  " << operation.name;
         for (const std::string& argument : operation.arguments) out << ' ' << argument;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <future>
 #include <string_view>
 
@@ -706,13 +707,16 @@ class PassWriter {
 
     WrittenPass write(const PassData& d, const PassFiles& files) const {
         WrittenPass written;
+        const std::function<void()> workbooks[] = {
+            [&] { write_duplicates(d, files.duplicates, written); },
+            [&] { write_join(d, files.join, written); },
+            [&] { write_updated(d, files.updated, written); }};
         try {
-            stop_if_cancelled(reporter_);
-            write_duplicates(d, files.duplicates, written);
-            if (!written.stop) stop_if_cancelled(reporter_);
-            if (!written.stop) write_join(d, files.join, written);
-            if (!written.stop) stop_if_cancelled(reporter_);
-            if (!written.stop) write_updated(d, files.updated, written);
+            for (const auto& write_workbook : workbooks) {
+                if (written.stop) break;
+                stop_if_cancelled(reporter_);
+                write_workbook();
+            }
         } catch (const OperationCancelled&) {
             written.cancelled = true;
         } catch (const std::exception& failure) {
