@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/interrupt.h"
 #include "cli/json_reporter.h"
 #include "cli/operations.h"
 #include "cli/read_sheet_command.h"
@@ -16,12 +17,18 @@
 namespace {
 
 constexpr int kUsageError = 2;
+// As a shell reports a program ended by Ctrl+C: 128 + SIGINT.
+constexpr int kCancelled = 130;
 
 void print_help(std::ostream& out) {
     out << "sornela-cli OPERATION ARG...\n\n"
            "Runs an operation as its tab's action button does, with the tab's state as arguments.\n"
            "Each message box is printed as one JSON line; the exit status is 1 when an error box\n"
-           "was shown, 2 for wrong arguments.\n\nOperations:\n";
+           "was shown, 2 for wrong arguments.\n"
+           "The box that ends a successful run names the output folder as \"folder\".\n"
+           "Ctrl+C stops the operation at its next safe point (finished files stay, temporary\n"
+           "files are removed), prints the cancellation box and exits with status 130; a second\n"
+           "Ctrl+C ends the program at once.\n\nOperations:\n";
     for (const auto& operation : sornela::cli::operations()) {
         out << "  " << operation.name;
         for (const std::string& argument : operation.arguments) out << ' ' << argument;
@@ -43,6 +50,7 @@ int run_operation(const sornela::cli::Operation& operation, const std::vector<st
         return kUsageError;
     }
     sornela::start_error_log();
+    sornela::cli::stop_at_safe_point_on_interrupt();
     sornela::cli::JsonReporter reporter;
     bool arguments_valid = true;
     sornela::guard_operation(reporter, [&] { arguments_valid = operation.run(reporter, args); });
@@ -51,6 +59,7 @@ int run_operation(const sornela::cli::Operation& operation, const std::vector<st
         print_help(std::cerr);
         return kUsageError;
     }
+    if (reporter.cancelled()) return kCancelled;
     return reporter.error_shown() ? 1 : 0;
 }
 

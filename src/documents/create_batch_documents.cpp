@@ -183,21 +183,25 @@ QString template_name(const QString& file_name) {
 
 QString time_stamp() { return q(run_time_stamp()); }
 
-void separate(const DocxTemplate& t, const QString& name, const Prepared& p, const QDir& result) {
+void separate(const Reporter& reporter, const DocxTemplate& t, const QString& name,
+              const Prepared& p, const QDir& result) {
     DocumentNames names(s(result.path()), s(name) + "_");
     for (std::size_t idx = 0; idx < p.rows.size(); ++idx) {
+        stop_if_cancelled(reporter);
         const QString name80 = names.take(p.names[idx], idx);
         save(t.render(record_of(p, idx)),
              result.filePath(name + QStringLiteral("_") + name80 + QStringLiteral(".docx")));
     }
 }
 
-void combining(const DocxTemplate& t, const QString& name, const Prepared& p, const QDir& result) {
+void combining(const Reporter& reporter, const DocxTemplate& t, const QString& name,
+               const Prepared& p, const QDir& result) {
     if (p.rows.empty()) return;
     const QString time = time_stamp();
-    QTemporaryDir scratch;  // removed whatever happens
+    QTemporaryDir scratch;  // removed whatever happens, a cancelled run included
     std::vector<std::string> parts;
     for (std::size_t idx = 0; idx < p.rows.size(); ++idx) {
+        stop_if_cancelled(reporter);
         const QString part = part_file_name(q(p.names[idx]));
         const QString path = QDir(scratch.path())
                                  .filePath(part + QStringLiteral("_") + QString::number(idx) +
@@ -240,6 +244,7 @@ void generate(Reporter& reporter, const Prepared& p,
              templates.entryList(QDir::Files | QDir::NoSymLinks, QDir::Name)) {
             if (!file.endsWith(QStringLiteral(".docx")) || file.startsWith(QStringLiteral("~$")))
                 continue;
+            stop_if_cancelled(reporter);
             std::optional<DocxTemplate> t;
             try {
                 t.emplace(DocxTemplate::open(s(templates.filePath(file))));
@@ -251,9 +256,9 @@ void generate(Reporter& reporter, const Prepared& p,
             }
             const QString kind = file.toLower();
             if (kind.contains(QStringLiteral("раздельный")))
-                separate(*t, template_name(file), p, result);
+                separate(reporter, *t, template_name(file), p, result);
             else if (kind.contains(QStringLiteral("общий")))
-                combining(*t, template_name(file), p, result);
+                combining(reporter, *t, template_name(file), p, result);
             else
                 summary(*t, file, p, result);
             reporter.progress(++done, 0);
@@ -291,10 +296,11 @@ void run_batch(Reporter& reporter, const std::string& file_data, const std::stri
     const Prepared p = prepare(file_data, name_column);
     // No result folder chosen (a cancelled dialog): nothing may be written outside a chosen folder.
     if (end_folder.empty() || folder_template.empty()) throw OperationStop{kMoveFilesMessage};
+    reporter.report_output_folder(end_folder);
     const auto folders = batch::copy_folder_structure(folder_template, end_folder);
     if (folders.empty()) throw OperationStop{kNotFileSource};
     generate(reporter, p, folders);
-    reporter.info(kMessageTitle, kDone);
+    reporter.success(kMessageTitle, kDone);
 }
 
 }  // namespace

@@ -65,6 +65,10 @@ DocxPackage combine(const std::string& first, const std::vector<std::string>& ot
 
 }  // namespace
 
+PdfQueue::~PdfQueue() {
+    for (const std::string& docx : intermediates_) QFile::remove(q(docx));
+}
+
 void PdfQueue::add(const std::string& docx, const std::string& pdf, bool remove_docx_after) {
     jobs_.push_back({docx, pdf});
     if (remove_docx_after) intermediates_.push_back(docx);
@@ -135,7 +139,7 @@ std::string combine_all_docx(const std::string& first, const std::vector<std::st
 
 void short_combine_all_docx(const std::vector<RenderContext>& records,
                             const std::string& page_break_copy, const std::string& folder,
-                            PdfQueue& pdfs) {
+                            PdfQueue& pdfs, const BeforeRecord& before_record) {
     if (records.empty()) throw DocumentSaveError(SaveErrorKind::General, "nothing to combine");
     QTemporaryDir scratch;  // removed on the way out, whatever happens
     if (!scratch.isValid()) throw DocumentSaveError(SaveErrorKind::General, "no temporary folder");
@@ -143,6 +147,7 @@ void short_combine_all_docx(const std::vector<RenderContext>& records,
     const std::string tmp = scratch.path().toStdString();
     std::vector<std::string> parts;
     for (std::size_t idx = 0; idx < records.size(); ++idx) {
+        if (before_record) before_record();
         parts.push_back(path_in(tmp, std::to_string(idx) + ".docx"));
         save(page.render(records[idx]), parts.back());
     }
@@ -176,7 +181,8 @@ std::string make_page_break_copy(const std::string& template_path, const std::st
 std::string combine_records(const std::string& template_path,
                             const std::vector<RenderContext>& records,
                             const std::vector<std::string>& names, const std::string& mode_pdf,
-                            const std::string& folder, PdfQueue& pdfs) {
+                            const std::string& folder, PdfQueue& pdfs,
+                            const BeforeRecord& before_record) {
     if (records.empty()) throw DocumentSaveError(SaveErrorKind::General, "nothing to combine");
     QTemporaryDir scratch;  // removed on the way out, whatever happens
     if (!scratch.isValid()) throw DocumentSaveError(SaveErrorKind::General, "no temporary folder");
@@ -184,6 +190,7 @@ std::string combine_records(const std::string& template_path,
     const DocxTemplate page = DocxTemplate::open(make_page_break_copy(template_path, tmp));
     std::vector<std::string> parts;
     for (std::size_t idx = 0; idx < records.size(); ++idx) {
+        if (before_record) before_record();
         const std::string name =
             idx < names.size() ? part_file_name(q(names[idx])).toStdString() : std::string();
         parts.push_back(path_in(tmp, name + "_" + std::to_string(idx) + ".docx"));

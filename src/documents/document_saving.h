@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,6 +29,10 @@ class DocumentSaveError : public std::runtime_error {
 class PdfQueue {
   public:
     explicit PdfQueue(PdfConverter* converter) : converter_(converter) {}
+    PdfQueue(const PdfQueue&) = delete;
+    PdfQueue& operator=(const PdfQueue&) = delete;
+    //! Intermediate documents still queued (a run stopped before converting them) are removed.
+    ~PdfQueue();
     void add(const std::string& docx, const std::string& pdf, bool remove_docx_after);
     //! Converts everything queued. Throws DocumentSaveError.
     void flush();
@@ -58,10 +63,14 @@ void second_short_version_save_result_file(const std::string& folder, const std:
 std::string combine_all_docx(const std::string& first, const std::vector<std::string>& others,
                              const std::string& mode_pdf, const std::string& folder,
                              PdfQueue& pdfs);
+//! Called before each record of a combining step is rendered; a run that is asked to stop throws
+//! there, and the step's temporary folder goes with it.
+using BeforeRecord = std::function<void()>;
+
 //! Renders every record with the page-break copy and writes only "{folder}/Объединенный файл.pdf".
 void short_combine_all_docx(const std::vector<RenderContext>& records,
                             const std::string& page_break_copy, const std::string& folder,
-                            PdfQueue& pdfs);
+                            PdfQueue& pdfs, const BeforeRecord& before_record = {});
 
 //! The template as an ordinary document with a page break at the end of its body, saved as
 //! "{folder}/page_break.docx". Returns its path.
@@ -72,6 +81,7 @@ std::string make_page_break_copy(const std::string& template_path, const std::st
 std::string combine_records(const std::string& template_path,
                             const std::vector<RenderContext>& records,
                             const std::vector<std::string>& names, const std::string& mode_pdf,
-                            const std::string& folder, PdfQueue& pdfs);
+                            const std::string& folder, PdfQueue& pdfs,
+                            const BeforeRecord& before_record = {});
 
 }  // namespace sornela::docs

@@ -139,6 +139,7 @@ class Run {
         DocumentNames names(folder_, s(type_) + " ");
         const std::size_t total = r.table.row_count();
         for (std::size_t row = 0; row < total; ++row) {
+            stop_if_cancelled(reporter_);
             const QString name = names.take(name_of(r.table, r.name_column, row), row);
             const std::string docx =
                 in_folder(folder_, type_ + QStringLiteral(" ") + name + QStringLiteral(".docx"));
@@ -160,6 +161,7 @@ class Run {
         if (rows.empty()) throw OperationStop{kNotFoundValue};
         const QString name = clean_file_name(q(value)).left(kNameLength);
         for (std::size_t k = 0; k < rows.size(); ++k) {
+            stop_if_cancelled(reporter_);
             const QString stem =
                 type_ + QStringLiteral(" ") + name +
                 (rows.size() > 1 ? QStringLiteral("_") + QString::number(k) : QString());
@@ -179,12 +181,14 @@ class Run {
             records.push_back(record_of(table, row));
             names.push_back(name_of(table, name_column, row));
         }
-        combine_records(template_path_, records, names, pdf ? "Yes" : "No", folder, pdfs_);
+        combine_records(template_path_, records, names, pdf ? "Yes" : "No", folder, pdfs_,
+                        stop_when_cancelled());
     }
 
     void pdf_per_row(const Records& r) {
         DocumentNames names(folder_, s(type_) + " ");
         for (std::size_t row = 0; row < r.table.row_count(); ++row) {
+            stop_if_cancelled(reporter_);
             const QString name = names.take(name_of(r.table, r.name_column, row), row);
             second_short_version_save_result_file(folder_, s(name), render(r.table, row),
                                                   static_cast<int>(row), s(type_), pdfs_);
@@ -200,7 +204,7 @@ class Run {
         if (records.empty()) throw DocumentSaveError(SaveErrorKind::General, "nothing to combine");
         QTemporaryDir scratch;
         short_combine_all_docx(records, make_page_break_copy(template_path_, s(scratch.path())),
-                               folder, pdfs_);
+                               folder, pdfs_, stop_when_cancelled());
     }
 
     // A document per record of a leaf group, named "{type} {value}" within the leaf's budget.
@@ -209,6 +213,7 @@ class Run {
         const qsizetype limit = kTreePathBudget - (q(leaf).size() + 10);
         if (limit <= 0) throw OperationStop{kLongPath};
         for (std::size_t k = 0; k < group.row_count(); ++k) {
+            stop_if_cancelled(reporter_);
             QString name =
                 q(type_as_typed_) + QStringLiteral(" ") + q(name_of(group, name_column, k));
             for (QChar& c : name)
@@ -229,6 +234,10 @@ class Run {
     PdfQueue& pdfs() { return pdfs_; }
 
   private:
+    BeforeRecord stop_when_cancelled() const {
+        return [this] { stop_if_cancelled(reporter_); };
+    }
+
     DocxPackage render(const Table& table, std::size_t row) {
         return template_->render(record_of(table, row));
     }
@@ -315,6 +324,7 @@ void folder_tree(Run& run, Records& r, const std::string& folder, const std::str
     std::vector<Leaf> leaves;
     collect_leaves(r.table, levels, 0, all, q(folder), leaves);
     for (std::size_t i = 0; i < leaves.size(); ++i) {
+        stop_if_cancelled(reporter);
         if (!QDir().mkpath(q(leaves[i].folder))) throw OperationStop{kLongPath};
         if (group && !pdf_only) throw OperationStop{kCheckBoxes};
         Table leaf_table = r.table.select_rows(leaves[i].rows);
@@ -343,6 +353,7 @@ void run_generation(Reporter& reporter, const TemplateDocumentsRequest& request)
     // No folder chosen (a cancelled dialog): nothing may be written outside a chosen folder.
     if (folder.empty() || !QFileInfo(q(folder)).isDir())
         throw DocumentSaveError(SaveErrorKind::PathNotFound, "no folder");
+    reporter.report_output_folder(folder);
     if (!pdf_only && !tree && combine && group) throw OperationStop{kCheckBoxes};
     Run run(reporter, request.template_file, folder, request.document_type, converter.get());
     run.open_template();
@@ -361,7 +372,7 @@ void run_generation(Reporter& reporter, const TemplateDocumentsRequest& request)
     } else {
         run.per_row(records, pdf);
     }
-    reporter.info(kMessageTitle, kDone);
+    reporter.success(kMessageTitle, kDone);
 }
 
 }  // namespace

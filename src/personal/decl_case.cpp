@@ -36,6 +36,8 @@ const char* const kResultSheet = "Лист1";
 const char* const kResultFile = "ФИО по падежам от {time}";
 
 constexpr std::size_t kProgressStep = 2000;
+// How often each share of the rows looks whether the run was asked to stop.
+constexpr std::size_t kCancelCheckRows = 1000;
 constexpr std::size_t kMaxThreads = 4;
 constexpr std::size_t kRowsPerThread = 5000;
 
@@ -216,10 +218,12 @@ void refuse_present_columns(const Table& table) {
 using DeclensionColumns = std::vector<std::vector<Value>>;
 
 // The 29 cells of the rows [first, last): the five cases, then the initials forms.
-void decline_rows(const std::vector<std::string>& full_names, std::size_t first, std::size_t last,
-                  DeclensionColumns& columns, const std::function<void(std::size_t)>& done) {
+void decline_rows(const Reporter& reporter, const std::vector<std::string>& full_names,
+                  std::size_t first, std::size_t last, DeclensionColumns& columns,
+                  const std::function<void(std::size_t)>& done) {
     const NameDeclension& facility = NameDeclension::standard();
     for (std::size_t row = first; row < last; ++row) {
+        if ((row - first) % kCancelCheckRows == 0) stop_if_cancelled(reporter);
         const std::string& full_name = full_names[row];
         const auto parts = name_parts(facility, full_name);
         std::array<std::string, kDeclinedCaseCount> declined;
@@ -253,9 +257,10 @@ DeclensionColumns declension_columns(Reporter& reporter,
     std::vector<std::future<void>> others;
     for (std::size_t t = 1; t < threads; ++t)
         others.push_back(std::async(std::launch::async, [&, t] {
-            decline_rows(full_names, t * share, std::min(rows, (t + 1) * share), columns, nullptr);
+            decline_rows(reporter, full_names, t * share, std::min(rows, (t + 1) * share), columns,
+                         nullptr);
         }));
-    decline_rows(full_names, 0, std::min(rows, share), columns, [&](std::size_t done) {
+    decline_rows(reporter, full_names, 0, std::min(rows, share), columns, [&](std::size_t done) {
         if (done % kProgressStep == 0) reporter.progress(std::min(done * threads, rows), rows);
     });
     for (auto& other : others) other.get();
@@ -304,6 +309,7 @@ void run_declension(Reporter& reporter, const std::string& name_column,
     if (!position) throw OperationStop{fill_in(kNoNameColumn, "column", name_column)};
     refuse_present_columns(table);
     OutputFolder output(end_folder, kSaveTexts);
+    reporter.report_output_folder(output.folder());
 
     std::vector<std::string> full_names;
     full_names.reserve(table.row_count());
@@ -314,7 +320,7 @@ void run_declension(Reporter& reporter, const std::string& name_column,
     output.save(result_workbook(result),
                 output.fresh_name(fill_in(kResultFile, "time", time), "xlsx"));
     reporter.progress(table.row_count(), table.row_count());
-    reporter.info(kMessageTitle, kDone);
+    reporter.success(kMessageTitle, kDone);
 }
 
 }  // namespace

@@ -174,12 +174,14 @@ void write_column_sheet(StreamingWorkbook& book, const Table& table,
 }
 
 // A sheet per column that has rows to show, written row by row in one pass.
-void write_per_column_workbook(const Table& table, const OutputFolder& folder,
-                               const std::string& file, const std::string& number_header,
-                               const RowsOfColumn& rows_of) {
+// A run asked to stop leaves the workbook unwritten.
+void write_per_column_workbook(const Reporter& reporter, const Table& table,
+                               const OutputFolder& folder, const std::string& file,
+                               const std::string& number_header, const RowsOfColumn& rows_of) {
     StreamingWorkbook book(folder.path(file));
     UniqueNames names;
     for (std::size_t c = 0; c < table.column_count(); ++c) {
+        stop_if_cancelled(reporter);
         std::vector<std::size_t> rows = rows_of(c);
         if (rows.empty()) continue;
         sort_by_value(rows, table.column(c));
@@ -487,31 +489,36 @@ std::optional<OperationStop> stop_of(const std::function<void()>& part) {
     return std::nullopt;
 }
 
-void write_per_column_workbooks(const Table& table, const OutputFolder& folder,
-                                const PrepareListRequest& request, const ListFileNames& files) {
+void write_per_column_workbooks(const Reporter& reporter, const Table& table,
+                                const OutputFolder& folder, const PrepareListRequest& request,
+                                const ListFileNames& files) {
     if (request.duplicates_per_column)
         write_per_column_workbook(
-            table, folder, files.per_column, "№ строки дубликата ",
+            reporter, table, folder, files.per_column, "№ строки дубликата ",
             [&](std::size_t c) { return repeated_rows(value_ids(table.column(c))); });
     if (request.mixed_alphabets)
-        write_per_column_workbook(table, folder, files.mixing, "№ строки смешения ",
+        write_per_column_workbook(reporter, table, folder, files.mixing, "№ строки смешения ",
                                   [&](std::size_t c) { return rows_with_mixing(table.column(c)); });
 }
 
 void write_whole_workbooks(Reporter& reporter, const Table& table,
                            const std::vector<std::size_t>& keys, OutputFolder& folder,
                            const PrepareListRequest& request, const ListFileNames& files) {
+    stop_if_cancelled(reporter);
     folder.hold(value_counts(table), files.counts);
     reporter.progress(2, kStages);
     // Duplicates that do not fit a workbook are reported after the cleaned list and its errors
     // are written.
     std::optional<OperationStop> over_keys;
+    stop_if_cancelled(reporter);
     if (request.duplicates_over_columns)
         over_keys =
             stop_of([&] { write_duplicates_over_keys(table, keys, folder, files.over_keys); });
     reporter.progress(3, kStages);
+    stop_if_cancelled(reporter);
     write_cleaned_list(table, folder, files.cleaned);
     reporter.progress(4, kStages);
+    stop_if_cancelled(reporter);
     write_errors(table, folder, list_base_name(request.data_file));
     reporter.progress(5, kStages);
     if (over_keys) throw *over_keys;
@@ -525,6 +532,7 @@ void run_preparation(Reporter& reporter, const PrepareListRequest& request) {
     table = normalise_list(clean_list_texts(std::move(table)));
     reporter.progress(1, kStages);
     OutputFolder folder(request.output_folder, kSaveTexts);
+    reporter.report_output_folder(folder.folder());
     // A sheet per column: the per-column workbooks are refused for wide tables before anything
     // is written.
     if ((request.duplicates_per_column || request.mixed_alphabets) &&
@@ -533,16 +541,32 @@ void run_preparation(Reporter& reporter, const PrepareListRequest& request) {
     const ListFileNames files = list_file_names(folder, list_base_name(request.data_file));
     // The per-column workbooks take longest; they are written on a thread of their own while
     // the others are built, and the others appear after them, as if written one by one.
+    stop_if_cancelled(reporter);
     auto per_column = std::async(std::launch::async, [&] {
-        return stop_of([&] { write_per_column_workbooks(table, folder, request, files); });
+        return stop_of(
+            [&] { write_per_column_workbooks(reporter, table, folder, request, files); });
     });
-    const std::optional<OperationStop> later =
-        stop_of([&] { write_whole_workbooks(reporter, table, keys, folder, request, files); });
-    if (const std::optional<OperationStop> earlier = per_column.get()) throw *earlier;
+    // A run asked to stop keeps the workbooks it finished: the held ones are put in place too.
+    bool cancelled = false;
+    std::optional<OperationStop> later;
+    try {
+        later =
+            stop_of([&] { write_whole_workbooks(reporter, table, keys, folder, request, files); });
+    } catch (const OperationCancelled&) {
+        cancelled = true;
+    }
+    std::optional<OperationStop> earlier;
+    try {
+        earlier = per_column.get();
+    } catch (const OperationCancelled&) {
+        cancelled = true;
+    }
+    if (earlier) throw *earlier;
     folder.publish();
     if (later) throw *later;
+    if (cancelled) throw OperationCancelled{};
     reporter.progress(kStages, kStages);
-    reporter.info(kMessageTitle, kDone);
+    reporter.success(kMessageTitle, kDone);
 }
 
 }  // namespace

@@ -483,6 +483,8 @@ const SaveFailureTexts kSaveTexts{kFailure, kFailure, kMoveFiles};
 void run_processing(Reporter& reporter, const std::string& raw_date, const std::string& name_column,
                     const std::string& name_file_data, const std::string& path_to_end_folder) {
     constexpr std::size_t kSteps = 3;
+    // Known from the start, so that a run stopped early names it too.
+    reporter.report_output_folder(path_to_end_folder);
     // Every value as stored: a column of codes typed as text ("007") keeps its leading zeros in
     // the result, as a column-wide typing would turn it into numbers.
     ReadOptions options;
@@ -494,6 +496,7 @@ void run_processing(Reporter& reporter, const std::string& raw_date, const std::
     if (!birth_column)
         throw OperationStop{kNoSuchColumn, "KeyError: no column '" + name_column + "'"};
     reporter.progress(1, kSteps);
+    stop_if_cancelled(reporter);
 
     const std::vector<Value>& cells = table.column(*birth_column).values();
     std::vector<std::optional<CivilDate>> births;
@@ -513,6 +516,7 @@ void run_processing(Reporter& reporter, const std::string& raw_date, const std::
     table.column(*birth_column).mutable_values() = std::move(shown);
     table.column(*birth_column).set_kind(ColumnKind::Mixed);
     reporter.progress(2, kSteps);
+    stop_if_cancelled(reporter);
 
     const ResultWorkbook workbook = result_workbook(table, counted);
     OutputFolder folder(path_to_end_folder, kSaveTexts);
@@ -520,7 +524,7 @@ void run_processing(Reporter& reporter, const std::string& raw_date, const std::
     stem = safe_file_name(fill_in(stem, "time", run_time_stamp()));
     folder.save(workbook, folder.fresh_name(stem, "xlsx"));
     reporter.progress(kSteps, kSteps);
-    reporter.info(kMessageTitle, kDone);
+    reporter.success(kMessageTitle, kDone);
 }
 
 }  // namespace

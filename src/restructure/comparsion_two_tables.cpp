@@ -4,6 +4,7 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <future>
 #include <string_view>
 
@@ -151,12 +152,12 @@ struct Request {
 };
 
 // Shows the reading failure of a data workbook, if any: true when the table was read.
-bool reading_succeeded(Reporter& reporter, const ReadResult<Table>& read,
+bool reading_succeeded(Reporter& reporter, const ReadResult<Table>& read, const std::string& file,
                        const char* no_sheet_message) {
     if (read) return true;
     reporter.error(kMessageTitle, read.error().kind == ReadErrorKind::SheetNotFound
                                       ? no_sheet_message
-                                      : kUnreadable);
+                                      : unreadable_message(read.error(), file, kUnreadable));
     return false;
 }
 
@@ -174,8 +175,9 @@ std::optional<std::pair<Table, Table>> read_data_tables(Reporter& reporter,
         std::async(std::launch::async, read_one, request.second_file, request.second_sheet);
     ReadResult<Table> first = read_one(request.first_file, request.first_sheet);
     ReadResult<Table> second = second_reading.get();
-    const bool first_read = reading_succeeded(reporter, first, kNoFirstSheet);
-    const bool second_read = reading_succeeded(reporter, second, kNoSecondSheet);
+    const bool first_read = reading_succeeded(reporter, first, request.first_file, kNoFirstSheet);
+    const bool second_read =
+        reading_succeeded(reporter, second, request.second_file, kNoSecondSheet);
     if (!first_read || !second_read) return std::nullopt;
     first->names_to_text();
     second->names_to_text();
@@ -192,7 +194,8 @@ std::optional<KeyNumbers> read_key_numbers(Reporter& reporter, const std::string
     options.header = false;
     auto read = read_sheet(parameters, options);
     if (!read) {
-        reporter.error(kMessageTitle, kUnreadableParameters);
+        reporter.error(kMessageTitle,
+                       unreadable_message(read.error(), parameters, kUnreadableParameters));
         return std::nullopt;
     }
     if (read->column_count() < 2)
@@ -686,6 +689,8 @@ struct HeldWorkbook {
 struct WrittenPass {
     std::vector<HeldWorkbook> workbooks;
     std::optional<OperationStop> stop;
+    //! The run was asked to stop before the pass wrote all its workbooks.
+    bool cancelled = false;
 };
 
 struct PassFiles {
@@ -696,15 +701,24 @@ struct PassFiles {
 //! time, as the writer only reads what they share.
 class PassWriter {
   public:
-    PassWriter(const OutputFolder& folder, const TextPool& pool, const FixedTexts& fixed)
-        : folder_(folder), pool_(pool), fixed_(fixed) {}
+    PassWriter(const Reporter& reporter, const OutputFolder& folder, const TextPool& pool,
+               const FixedTexts& fixed)
+        : reporter_(reporter), folder_(folder), pool_(pool), fixed_(fixed) {}
 
     WrittenPass write(const PassData& d, const PassFiles& files) const {
         WrittenPass written;
+        const std::function<void()> workbooks[] = {
+            [&] { write_duplicates(d, files.duplicates, written); },
+            [&] { write_join(d, files.join, written); },
+            [&] { write_updated(d, files.updated, written); }};
         try {
-            write_duplicates(d, files.duplicates, written);
-            if (!written.stop) write_join(d, files.join, written);
-            if (!written.stop) write_updated(d, files.updated, written);
+            for (const auto& write_workbook : workbooks) {
+                if (written.stop) break;
+                stop_if_cancelled(reporter_);
+                write_workbook();
+            }
+        } catch (const OperationCancelled&) {
+            written.cancelled = true;
         } catch (const std::exception& failure) {
             written.stop = OperationStop{kGeneralFailure, failure.what()};
         }
@@ -770,6 +784,7 @@ class PassWriter {
         hold(book, name, written);
     }
 
+    const Reporter& reporter_;
     const OutputFolder& folder_;
     const TextPool& pool_;
     const FixedTexts& fixed_;
@@ -809,10 +824,13 @@ void resolve_keys(Reporter& reporter, const KeyNumbers& numbers, Inputs& in) {
 
 void run_join(Reporter& reporter, const Request& request) {
     const std::string time = run_time_stamp();
+    // Known from the start, so that a run stopped early names it too.
+    reporter.report_output_folder(request.folder);
     auto tables = read_data_tables(reporter, request);
     if (!tables) return;
     const auto numbers = read_key_numbers(reporter, request.parameters);
     if (!numbers) return;
+    stop_if_cancelled(reporter);
     Inputs in{std::move(tables->first),           std::move(tables->second),          {}, {},
               join_base_name(request.first_file), join_base_name(request.second_file)};
     resolve_keys(reporter, *numbers, in);
@@ -833,6 +851,7 @@ void run_join(Reporter& reporter, const Request& request) {
     in.second = Table();
     for (PassData& d : passes) d.plan = plan_join(d.first.ids, d.second.ids, pool.size());
     reporter.progress(1, kWorkbooks + 1);
+    stop_if_cancelled(reporter);
 
     OutputFolder folder(request.folder,
                         SaveFailureTexts{kGeneralFailure, kGeneralFailure, kMoveFiles});
@@ -845,18 +864,20 @@ void run_join(Reporter& reporter, const Request& request) {
     const PassFiles strict_files = pass_files(kStrictPass, folder, time, run_time_stamp());
 
     // The strict pass is written meanwhile; its workbooks appear after the loose pass's.
-    const PassWriter writer(folder, pool, fixed);
+    const PassWriter writer(reporter, folder, pool, fixed);
     std::future<WrittenPass> strict_writing;
     if (!strict_too_large)
         strict_writing =
             std::async(std::launch::async, [&] { return writer.write(strict, strict_files); });
     WrittenPass loose_written = writer.write(loose, loose_files);
     WrittenPass strict_written = strict_writing.valid() ? strict_writing.get() : WrittenPass{};
+    // A run asked to stop keeps the workbooks its passes finished.
     std::size_t done = 1;
     publish(reporter, loose_written, folder, done);
-    if (strict_too_large) throw *strict_too_large;
+    if (strict_too_large && !loose_written.cancelled) throw *strict_too_large;
     publish(reporter, strict_written, folder, done);
-    reporter.info(kMessageTitle, kDone);
+    if (loose_written.cancelled || strict_written.cancelled) throw OperationCancelled{};
+    reporter.success(kMessageTitle, kDone);
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ Table table_or_stop(ReadResult<Table> read, const std::string& path) {
     if (read) return std::move(*read);
     if (read.error().kind == ReadErrorKind::SheetNotFound || in_no_workbook_format(path))
         throw OperationStop{kNoSuchSheet};
-    throw OperationStop{kUnreadable};
+    throw OperationStop{unreadable_message(read.error(), path, kUnreadable)};
 }
 
 // ---- Compatibility ----
@@ -345,6 +345,8 @@ void find_diffrence(Reporter& reporter, const std::string& first_sheet_name,
                     const std::string& second_sheet_name, const std::string& first_file,
                     const std::string& second_file, const std::string& end_folder) {
     run_or_stop(reporter, [&] {
+        // Known from the start, so that a run stopped early names it too.
+        reporter.report_output_folder(end_folder);
         // The two workbooks are read at the same time; the first one's failure is told first.
         auto second_read =
             std::async(std::launch::async, read_compared_table, second_file, second_sheet_name);
@@ -353,11 +355,13 @@ void find_diffrence(Reporter& reporter, const std::string& first_sheet_name,
         reporter.progress(1, kStages);
         const Table second = table_or_stop(second_read.get(), second_file);
         reporter.progress(2, kStages);
+        stop_if_cancelled(reporter);
         check_shapes(first, second);
         check_column_names(first, second);
         const Differences found = find_differences(first, second);
         check_result_fits_on_sheets(found);
         reporter.progress(3, kStages);
+        stop_if_cancelled(reporter);
         const SheetSet sheets{
             {kByColumnsSheet, pairs_by_columns(first, second, found, false)},
             {kByRowsSheet, pairs_by_rows(first, second, found)},
@@ -366,10 +370,11 @@ void find_diffrence(Reporter& reporter, const std::string& first_sheet_name,
         const std::string time = run_time_stamp();
         const ResultWorkbook workbook = write_df_to_excel(sheets, true);
         reporter.progress(4, kStages);
+        stop_if_cancelled(reporter);
         OutputFolder output(end_folder, kSaveTexts);
         output.save(workbook, output.fresh_name(kResultStem + time, "xlsx"));
         reporter.progress(kStages, kStages);
-        reporter.info(kMessageTitle, kDone);
+        reporter.success(kMessageTitle, kDone);
     });
 }
 

@@ -87,6 +87,7 @@ void split_into_sheets(Reporter& reporter, const Table& table,
     ResultWorkbook workbook;
     UniqueNames names({ResultWorkbook::kDefaultSheet});
     for (std::size_t p = 0; p < parts.size(); ++p) {
+        stop_if_cancelled(reporter);
         const std::string name = names.take(shortened_sheet_name(parts[p].first), p);
         fill_sheet(workbook.create_sheet(name, p), table.select_rows(parts[p].second));
         reporter.progress(p + 1, parts.size() + 1);
@@ -100,6 +101,7 @@ void split_into_files(Reporter& reporter, const Table& table,
                       const OutputFolder& folder, const std::string& input) {
     UniqueNames names;
     for (std::size_t p = 0; p < parts.size(); ++p) {
+        stop_if_cancelled(reporter);
         std::string file = names.take(file_name_of(parts[p].first), p) + ".xlsx";
         if (same_file(folder.path(file), input))
             file = names.take(file.substr(0, file.size() - 5), p) + ".xlsx";
@@ -125,11 +127,12 @@ void run_split(Reporter& reporter, const std::string& file, std::int64_t number_
     if (variant == 0 && parts.size() > kMaxResultSheets) throw OperationStop{kTooManyValues};
     const std::string time = run_time_stamp();
     OutputFolder output(folder, kSaveTexts);
+    reporter.report_output_folder(output.folder());
     if (variant == 0)
         split_into_sheets(reporter, table, parts, output, time);
     else
         split_into_files(reporter, table, parts, output, file);
-    reporter.info(kMessageTitle, kDone);
+    reporter.success(kMessageTitle, kDone);
 }
 
 }  // namespace

@@ -78,6 +78,9 @@ const char* const kSheetsDescription = "Листы, которые есть в �
 
 const SaveFailureTexts kSaveTexts{kCloseFiles, kUnexpected, kChooseParams};
 
+// How often the rows of a sheet being merged look whether the run was asked to stop.
+constexpr std::size_t kCancelCheckRows = 1000;
+
 const char* variant_letter(MergeVariant variant) {
     switch (variant) {
         case MergeVariant::ByNames:
@@ -185,7 +188,7 @@ std::vector<ListedSheet> read_merge_params(const std::string& params_file) {
     options.mode = ReadMode::Typed;
     options.header = false;
     auto read = read_sheet(params_file, options);
-    if (!read) throw OperationStop{kChooseParams};
+    if (!read) throw OperationStop{unreadable_message(read.error(), params_file, kChooseParams)};
     Table& table = *read;
     const auto cell = [&table](std::size_t column, std::size_t row) {
         return column < table.column_count() ? table.column(column)[row] : Value();
@@ -246,6 +249,7 @@ class MergeRun {
 
     void merge_all(const std::vector<std::string>& files) {
         for (std::size_t i = 0; i < files.size(); ++i) {
+            stop_if_cancelled(reporter_);
             merge_file(files[i]);
             reporter_.progress(i + 1, files.size() + 1);
         }
@@ -258,7 +262,8 @@ class MergeRun {
         const std::string label = workbook_label(path);
         auto workbook = Workbook::open(path);
         if (!workbook) {
-            errors_.add(label, kFileNotProcessed, kOpenFailed, kCheckFile);
+            errors_.add(label, kFileNotProcessed, kOpenFailed,
+                        unreadable_message(workbook.error(), path, kCheckFile));
             return;
         }
         const auto pairs = sheet_pairs(label, path, workbook->sheet_names());
@@ -354,6 +359,7 @@ class MergeRun {
         Table& table = *read;
         table.drop_blank_rows();
         for (std::size_t row = 0; row < table.row_count(); ++row) {
+            if (row % kCancelCheckRows == 0) stop_if_cancelled(reporter_);
             try {
                 reference_.append_row(pair.reference_sheet, label, table, row,
                                       static_cast<std::int64_t>(row + 1));
@@ -383,12 +389,12 @@ MergedWorkbook open_reference(const std::string& reference_file) {
     try {
         return MergedWorkbook::open(reference_file);
     } catch (const std::exception&) {
-        throw OperationStop{kReferenceUnreadable};
+        throw OperationStop{unreadable_file_message(reference_file, kReferenceUnreadable)};
     }
 }
 
-void save_results(MergeVariant variant, const MergedWorkbook& merged, const MergeErrorList& errors,
-                  OutputFolder& output) {
+void save_results(const Reporter& reporter, MergeVariant variant, const MergedWorkbook& merged,
+                  const MergeErrorList& errors, OutputFolder& output) {
     const std::string time = run_time_stamp();
     const auto stem = [&](const char* pattern) {
         return fill_in(fill_in(pattern, "v", variant_letter(variant)), "time", time);
@@ -397,6 +403,7 @@ void save_results(MergeVariant variant, const MergedWorkbook& merged, const Merg
     const std::string merged_name =
         output.fresh_name(stem(kMergedName), merged.macro_enabled() ? "xlsm" : "xlsx");
     stop_on_save_failure(merged.save(output.path(merged_name)), merged_name, output.texts());
+    stop_if_cancelled(reporter);
     output.save(errors.workbook(), output.fresh_name(stem(kErrorsName), "xlsx"));
 }
 
@@ -415,15 +422,17 @@ void run_union(Reporter& reporter, MergeVariant variant, const std::string& skip
     if (data_folder.empty() || !QFileInfo(to_qstring(data_folder)).isDir())
         throw OperationStop{kMoveFilesMessage};
     OutputFolder output(end_folder, kSaveTexts);
+    reporter.report_output_folder(output.folder());
 
     const auto files =
         workbooks_in_folder(data_folder, to_utf8(QFileInfo(to_qstring(reference_file)).fileName()));
     MergeRun run(reporter, variant, skip_rows, reference, std::move(listed), data_folder);
     run.merge_all(files);
     if (!listed_variant && !reference.sheet_names().empty()) reference.set_automatic_widths(0);
-    save_results(variant, reference, run.errors(), output);
+    stop_if_cancelled(reporter);
+    save_results(reporter, variant, reference, run.errors(), output);
     reporter.progress(files.size() + 1, files.size() + 1);
-    reporter.info(kMessageTitle, kDone);
+    reporter.success(kMessageTitle, kDone);
 }
 
 }  // namespace

@@ -344,7 +344,8 @@ FileSteps read_file(const WalkedFile& file, Layout layout, const std::vector<Ran
         return {ErrorRow{file.name, "", kOldFormat}};
     if (!is_workbook_file(file.name)) return {};
     auto book = Workbook::open(file.path);
-    if (!book) return {ErrorRow{file.name, "", kUnreadable}};
+    if (!book)
+        return {ErrorRow{file.name, "", unreadable_message(book.error(), file.path, kUnreadable)}};
     const std::vector<std::string>& present = book->sheet_names();
     std::vector<std::string> wanted = present;
     if (layout == Layout::ManyReports) {
@@ -460,7 +461,7 @@ void run_counting(Reporter& reporter, const std::string& file_params,
 
     const auto rows = read_parameter_rows(file_params, layout);
     if (!rows) {
-        reporter.error(kMessageTitle, kParamsUnreadable);
+        reporter.error(kMessageTitle, unreadable_file_message(file_params, kParamsUnreadable));
         throw OperationStop{kChooseFiles};
     }
     std::vector<ErrorRow> errors;
@@ -470,12 +471,14 @@ void run_counting(Reporter& reporter, const std::string& file_params,
     if (entries.empty()) throw OperationStop{kNotCorrectParams};
     if (entries.size() > kMaxResultSheets) throw OperationStop{kTooManyRanges};
     OutputFolder output(path_end_folder, kSaveTexts);
+    reporter.report_output_folder(output.folder());
 
     // Files are read a few at a time; their ranges are added in the order of the walk.
     const std::vector<RangeEntry>& specs = entries;
     in_order_on_threads<FileSteps>(
         files.size(), [&](std::size_t f) { return read_file(files[f], layout, specs); },
         [&](std::size_t f, FileSteps& steps) {
+            stop_if_cancelled(reporter);
             const std::string label = file_label(files[f].name);
             for (auto& step : steps) {
                 if (auto* error = std::get_if<ErrorRow>(&step))
@@ -492,12 +495,15 @@ void run_counting(Reporter& reporter, const std::string& file_params,
         totals.emplace_back(entry.key, totals_table(entry));
         checks.emplace_back(entry.key, check_table(entry, layout));
     }
+    stop_if_cancelled(reporter);
     output.save(written(totals, true), output.fresh_name("Итог подсчета " + time, "xlsx"));
+    stop_if_cancelled(reporter);
     output.save(written(checks, false),
                 output.fresh_name("Данные для проверки подсчета " + time, "xlsx"));
+    stop_if_cancelled(reporter);
     output.save(written({{kErrorsSheet, errors_table(errors)}}, false),
                 output.fresh_name("Ошибки при подсчете " + time, "xlsx"));
-    reporter.info(kMessageTitle, kDone);
+    reporter.success(kMessageTitle, kDone);
 }
 
 // The same folder, also when written differently ("папка" and "папка/").

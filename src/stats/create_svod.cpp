@@ -506,6 +506,8 @@ void run_svod(Reporter& reporter, const std::string& file, const std::string& sh
     // A folder that is not there, most often because its path is too long.
     if (!QFileInfo(to_qstring(folder_path)).isDir()) throw OperationStop{kMoveFilesMessage};
     OutputFolder folder(folder_path, SaveFailureTexts{kUnexpected, kUnexpected});
+    reporter.report_output_folder(folder.folder());
+    stop_if_cancelled(reporter);
 
     const Grouping groups = group_rows(table, group_columns);
     const std::vector<PivotSheet> sheets =
@@ -513,13 +515,14 @@ void run_svod(Reporter& reporter, const std::string& file, const std::string& sh
     ResultWorkbook workbook;
     workbook.remove_sheet(ResultWorkbook::kDefaultSheet);
     for (std::size_t s = 0; s < sheets.size(); ++s) {
+        stop_if_cancelled(reporter);
         write_pivot_sheet(workbook.create_sheet(sheets[s].name), table, group_columns, groups,
                           sheets[s]);
         reporter.progress(s + 1, sheets.size() + 1);
     }
     folder.save(workbook, folder.fresh_name(kFileStem + run_time_stamp(), "xlsx"));
     reporter.progress(sheets.size() + 1, sheets.size() + 1);
-    reporter.info(kMessageTitle, kDone);
+    reporter.success(kMessageTitle, kDone);
 }
 
 }  // namespace

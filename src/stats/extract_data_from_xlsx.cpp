@@ -128,14 +128,16 @@ Parameters read_parameters(const std::string& file_params, Layout layout) {
         sheet_row.columns = ColumnSpan{0, 1};
         sheet_row.row_limit = 1;
         auto head = read_sheet(file_params, sheet_row);
-        if (!head) throw OperationStop{kParamsUnreadable};
+        if (!head)
+            throw OperationStop{unreadable_message(head.error(), file_params, kParamsUnreadable)};
         // An empty B2 names no sheet: every workbook then reports the sheet it lacks.
         const Value& sheet = head->row_count() > 0 ? cell_of(*head, 1, 0) : Value();
         parameters.sheet = sheet.is_missing() ? std::string() : sheet.to_text();
         indicators.skip_rows = 1;
     }
     auto rows = read_sheet(file_params, indicators);
-    if (!rows) throw OperationStop{kParamsUnreadable};
+    if (!rows)
+        throw OperationStop{unreadable_message(rows.error(), file_params, kParamsUnreadable)};
     parameters.named_addresses = named_addresses_of(std::move(*rows));
     return parameters;
 }
@@ -272,7 +274,7 @@ FileOutcome read_file(const WalkedFile& file, Layout layout, const Parameters& p
     FileOutcome outcome;
     auto book = Workbook::open(file.path);
     if (!book) {
-        outcome.problems.push_back(kUnreadable);
+        outcome.problems.push_back(unreadable_message(book.error(), file.path, kUnreadable));
         return outcome;
     }
     const std::vector<std::string>& names = book->sheet_names();
@@ -424,6 +426,7 @@ WalkTally walk_forms(Reporter& reporter, const std::vector<WalkedFile>& files, L
         files.size(),
         [&](std::size_t f) { return outcome_of(files[f], layout, parameters, indicators); },
         [&](std::size_t f, FileOutcome& outcome) {
+            stop_if_cancelled(reporter);
             for (std::string& problem : outcome.problems)
                 errors.push_back({files[f].name, std::move(problem)});
             tally.problems += outcome.problems.size();
@@ -451,6 +454,7 @@ void run_extraction(Reporter& reporter, bool count_text, const std::string& file
     const std::vector<Indicator> indicators = check_range(parameters.named_addresses, errors);
     if (indicators.empty()) throw OperationStop{kNotCorrectParams};
     OutputFolder output(path_to_end_folder, kSaveTexts);
+    reporter.report_output_folder(output.folder());
 
     std::vector<Accumulator> totals(indicators.size());
     std::vector<FormValues> forms;
@@ -459,6 +463,7 @@ void run_extraction(Reporter& reporter, bool count_text, const std::string& file
 
     const std::string errors_file = output.fresh_name("Ошибки " + time, "xlsx");
     output.save(errors_workbook(errors), errors_file);
+    stop_if_cancelled(reporter);
     output.save(check_workbook(layout, indicators, forms),
                 output.fresh_name("Проверка вычисления " + time, "xlsx"));
     const auto fill_counts = [&](const char* pattern) {
@@ -470,13 +475,14 @@ void run_extraction(Reporter& reporter, bool count_text, const std::string& file
         reporter.warning(kMessageTitle, fill_counts(kNoneProcessed));
         return;
     }
+    stop_if_cancelled(reporter);
     if (count_text)
         output.save(count_text_value(indicators, totals),
                     output.fresh_name("Подсчет текстовых значений " + time, "xlsx"));
     else
         output.save(totals_workbook(indicators, totals),
                     output.fresh_name("Итоговые значения " + time, "xlsx"));
-    reporter.info(kMessageTitle, fill_counts(tally.problems > 0 ? kSomeErrors : kDone));
+    reporter.success(kMessageTitle, fill_counts(tally.problems > 0 ? kSomeErrors : kDone));
 }
 
 }  // namespace

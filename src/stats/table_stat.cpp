@@ -297,7 +297,9 @@ Table read_table(const std::string& file) {
     ReadOptions options;
     options.mode = ReadMode::Typed;
     auto read = read_sheet(file, options);
-    if (!read) throw OperationStop{kUnexpected, "ReadFailure: " + read.error().detail};
+    if (!read)
+        throw OperationStop{unreadable_message(read.error(), file, kUnexpected),
+                            "ReadFailure: " + read.error().detail};
     return std::move(*read);
 }
 
@@ -309,6 +311,7 @@ void run_table_stat(Reporter& reporter, const std::string& file, const std::stri
         throw OperationStop{run.path_not_found};
     OutputFolder folder(folder_path,
                         SaveFailureTexts{kUnexpected, kUnexpected, run.path_not_found});
+    reporter.report_output_folder(folder.folder());
     Table table = read_table(file);
     // A sheet per column: a workbook holds only so many sheets being written at once.
     if (table.column_count() > kMaxResultSheets) throw OperationStop{kTooManyColumns};
@@ -319,13 +322,14 @@ void run_table_stat(Reporter& reporter, const std::string& file, const std::stri
     const std::string file_name = folder.fresh_name(run.file_stem + run_time_stamp(), "xlsx");
     StreamingWorkbook book(folder.path(file_name));
     for (std::size_t c = 0; c < table.column_count(); ++c) {
+        stop_if_cancelled(reporter);  // the workbook being written is left unwritten
         book.add_sheet(sheet_names[c]);
         run.write_sheet(book, table.column(c), utf8(names[c]));
         reporter.progress(c + 1, table.column_count() + 1);
     }
     stop_on_save_failure(book.close(), file_name, folder.texts());
     reporter.progress(table.column_count() + 1, table.column_count() + 1);
-    reporter.info(kMessageTitle, kDone);
+    reporter.success(kMessageTitle, kDone);
 }
 
 // An unmade selection is not logged here.

@@ -57,12 +57,12 @@ bool is_read_only_file(const QFileInfo& file) {
     return (file.permissions() & write) == 0 || !file.isWritable();
 }
 
-extern "C" void remove_temporaries_and_exit(int signal_number) {
+}  // namespace
+
+extern "C" void remove_temporary_files_and_exit(int signal_number) {
     remove_temporary_files();
     std::_Exit(128 + signal_number);
 }
-
-}  // namespace
 
 bool is_read_only(const std::string& path) {
     return is_read_only_file(QFileInfo(QString::fromUtf8(path)));
@@ -78,8 +78,8 @@ void remove_temporary_files() {
 }
 
 void remove_temporary_files_on_interrupt() {
-    std::signal(SIGINT, remove_temporaries_and_exit);
-    std::signal(SIGTERM, remove_temporaries_and_exit);
+    std::signal(SIGINT, remove_temporary_files_and_exit);
+    std::signal(SIGTERM, remove_temporary_files_and_exit);
 }
 
 PendingFile::PendingFile(const std::string& target) : target_(target) {

@@ -45,6 +45,9 @@ void remove_temporary_files();
 //! On Ctrl+C and on a request to terminate, the temporary files are removed before the process
 //! ends, so an interrupted run leaves no hidden half-written files.
 void remove_temporary_files_on_interrupt();
+//! The signal handler that does it: removes the temporary files and ends the process with the
+//! status 128 + the signal's number.
+extern "C" void remove_temporary_files_and_exit(int signal_number);
 
 //! A file written under its temporary name and waiting to be committed, or why it could not be.
 using WrittenFile = std::variant<std::unique_ptr<PendingFile>, SaveError>;

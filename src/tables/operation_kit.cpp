@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "tables/error_log.h"
+#include "tables/workbook.h"
 
 namespace sornela {
 
@@ -87,9 +88,23 @@ std::string run_time_stamp() {
 
 std::string unreadable_message(const ReadError& error, const std::string& path,
                                const std::string& operation_text) {
-    if (error.detail != kPasswordProtectedDetail) return operation_text;
-    return fill_in("Файл {name} защищен паролем.\nСнимите пароль с файла и повторите обработку.",
-                   "name", QFileInfo(q(path)).fileName().toStdString());
+    const std::string name = QFileInfo(q(path)).fileName().toStdString();
+    if (error.detail == kPasswordProtectedDetail)
+        return fill_in(
+            "Файл {name} защищен паролем.\nСнимите пароль с файла и повторите обработку.", "name",
+            name);
+    if (error.detail == kLegacyBinaryWorkbookDetail)
+        return fill_in(
+            "Файл {name} сохранен в старом формате .xls, который программа не читает.\nОткройте "
+            "его в табличном редакторе, сохраните в формате .xlsx и повторите обработку.",
+            "name", name);
+    return operation_text;
+}
+
+std::string unreadable_file_message(const std::string& path, const std::string& operation_text) {
+    const std::optional<std::string> detail = compound_file_detail(path);
+    if (!detail) return operation_text;
+    return unreadable_message(ReadError{ReadErrorKind::ReadFailure, *detail}, path, operation_text);
 }
 
 bool selections_made(Reporter& reporter, std::initializer_list<bool> made,

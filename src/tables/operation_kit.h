@@ -59,9 +59,12 @@ std::string fill_in(std::string pattern, std::string_view field, std::string_vie
 std::string run_time_stamp();
 
 //! The operation's own message for an input it cannot read, or, for a password-protected
-//! workbook, a message that says so and names the file.
+//! workbook or an old binary (.xls) workbook, a message that says so and names the file.
 std::string unreadable_message(const ReadError& error, const std::string& path,
                                const std::string& operation_text);
+//! As unreadable_message, for a file read in a way of its own that gives no ReadError: the file
+//! itself tells whether it is password-protected or an old binary workbook.
+std::string unreadable_file_message(const std::string& path, const std::string& operation_text);
 
 //! False, after logging it and showing `message`, when a tab's selection was never made.
 bool selections_made(Reporter& reporter, std::initializer_list<bool> made,

@@ -16,6 +16,8 @@ struct ReadError {
 
 //! The detail of the read failure of a password-protected (encrypted) workbook.
 inline constexpr const char* kPasswordProtectedDetail = "password-protected workbook";
+//! The detail of the read failure of a workbook in the old binary format (.xls).
+inline constexpr const char* kLegacyBinaryWorkbookDetail = "legacy binary workbook (.xls)";
 
 //! A value read from a workbook, or why it could not be read.
 template <class T>

@@ -72,25 +72,33 @@ auto guarded(F&& step) -> ReadResult<decltype(step())> {
     }
 }
 
-// An encrypted workbook is not a zip package but a compound file holding an "EncryptionInfo"
-// stream (its directory names the stream in UTF-16).
-bool is_password_protected(const std::string& path) {
-    if (path.empty()) return false;
-    QFile file(QString::fromUtf8(path));
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    static const QByteArray kCompoundFile("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    if (file.read(8) != kCompoundFile) return false;
-    constexpr qint64 kLongestLook = qint64{64} << 20;
-    const QByteArray bytes = file.read(kLongestLook);
-    static const QByteArray kStreamName = [] {
-        QByteArray name;
-        for (char c : std::string_view("EncryptionInfo")) name.append(c).append('\0');
-        return name;
-    }();
-    return bytes.contains(kStreamName);
+// A stream name as a compound file's directory holds it: UTF-16, here without its ending null.
+QByteArray directory_name(std::string_view name) {
+    QByteArray utf16;
+    for (char c : name) utf16.append(c).append('\0');
+    return utf16;
 }
 
 }  // namespace
+
+std::optional<std::string> compound_file_detail(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    QFile file(QString::fromUtf8(path));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    static const QByteArray kCompoundFile("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    if (file.read(8) != kCompoundFile) return std::nullopt;
+    constexpr qint64 kLongestLook = qint64{64} << 20;
+    const QByteArray bytes = file.read(kLongestLook);
+    // An encrypted workbook is a compound file holding an "EncryptionInfo" stream; an old binary
+    // workbook one holding a "Workbook" stream ("Book" in the oldest versions).
+    static const QByteArray kEncryptionInfo = directory_name("EncryptionInfo");
+    // The whole names, ending null included, so that no longer name is taken for them.
+    static const QByteArray kWorkbook = directory_name("Workbook").append(2, '\0');
+    static const QByteArray kBook = directory_name("Book").append(2, '\0');
+    if (bytes.contains(kEncryptionInfo)) return kPasswordProtectedDetail;
+    if (bytes.contains(kWorkbook) || bytes.contains(kBook)) return kLegacyBinaryWorkbookDetail;
+    return std::nullopt;
+}
 
 // The shared strings are inflated and parsed on a second thread while this one inflates the
 // sheet: both parts are usually the largest of the package.
@@ -146,7 +154,8 @@ Workbook::~Workbook() = default;
 ReadResult<Workbook> Workbook::open(const std::string& path, FormulaReading formulas) {
     auto result =
         guarded([&] { return open_bytes_checked(package::Archive::open_file(path), formulas); });
-    if (!result && is_password_protected(path)) return read_failure(kPasswordProtectedDetail);
+    if (result) return result;
+    if (const auto detail = compound_file_detail(path)) return read_failure(*detail);
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,5 +66,10 @@ class Workbook {
     static Workbook open_bytes_checked(package::Archive archive, FormulaReading formulas);
     std::unique_ptr<State> state_;
 };
+
+//! Why a file that is an OLE2 compound file rather than a workbook package cannot be read: the
+//! detail of a password-protected workbook or of an old binary (.xls) workbook; nothing for any
+//! other file.
+std::optional<std::string> compound_file_detail(const std::string& path);
 
 }  // namespace sornela

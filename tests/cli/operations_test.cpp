@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <csignal>
 
 #include "support/docx_fixture.h"
 #include "support/workbook_fixture.h"
+#include "tables/read_sheet.h"
 
 namespace sornela {
 namespace {
@@ -36,6 +38,13 @@ QString book() {
             .save("пол.xlsx"));
 }
 
+// The line of the box that ends a successful run: its text as JSON writes it, then the folder.
+std::string success_line(const std::string& json_text, const QString& folder) {
+    return "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
+           "\"text\": \"" +
+           json_text + "\", \"folder\": \"" + folder.toStdString() + "\"}\n";
+}
+
 QString folder() {
     const QString path = QString::fromStdString(testing::test_folder()) + QStringLiteral("/вывод");
     QDir(path).removeRecursively();
@@ -48,9 +57,7 @@ TEST(CliOperations, SplitTablePrintsItsBoxesAndWritesFiles) {
     const CliRun run = run_in(out, {QStringLiteral("split_table"), book(), QStringLiteral(" 1 "),
                                     QStringLiteral("1"), out});
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.out,
-              "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
-              "\"text\": \"Разделение таблицы завершено!\"}\n");
+    EXPECT_EQ(run.out, success_line("Разделение таблицы завершено!", out));
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("/М.xlsx")));
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("/Ж.xlsx")));
     EXPECT_EQ(run.log, "");
@@ -78,9 +85,7 @@ TEST(CliOperations, GenerateDocsFromTemplate) {
               QStringLiteral("Анкета"), out, QString(), QStringLiteral("No"), QStringLiteral("No"),
               QStringLiteral("No"), QStringLiteral("No"), QString(), QStringLiteral("No")});
     EXPECT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_EQ(run.out,
-              "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
-              "\"text\": \"Создание документов завершено!\"}\n");
+    EXPECT_EQ(run.out, success_line("Создание документов завершено!", out));
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("/Анкета М.docx")));
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("/Анкета Ж.docx")));
     EXPECT_EQ(run_in(out, {QStringLiteral("generate_docs_from_template"), templ, book(),
@@ -112,9 +117,7 @@ TEST(CliOperations, BatchDocuments) {
     const CliRun run = run_in(out, {QStringLiteral("processing_create_batch_documents"), data,
                                     templates, out, QStringLiteral("Пол")});
     EXPECT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_EQ(run.out,
-              "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
-              "\"text\": \"Создание документов успешно завершено !\"}\n");
+    EXPECT_EQ(run.out, success_line("Создание документов успешно завершено !", out));
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("/Анкета _М.docx")));
 }
 
@@ -124,9 +127,7 @@ TEST(CliOperations, PrepareList) {
         run_in(out, {QStringLiteral("prepare_list"), book(), out, QStringLiteral("Yes"),
                      QStringLiteral("No"), QStringLiteral("Yes"), QStringLiteral("1")});
     EXPECT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_EQ(run.out,
-              "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
-              "\"text\": \"Данные успешно обработаны\"}\n");
+    EXPECT_EQ(run.out, success_line("Данные успешно обработаны", out));
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("/Дублей не обнаружено.xlsx")));
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("/Ошибок пол.xlsx")));
     EXPECT_EQ(QDir(out).entryList({QStringLiteral("Дубликаты в каждой колонке *.xlsx")}).size(), 1);
@@ -154,9 +155,7 @@ TEST(CliOperations, DeclensionFioByCase) {
     const CliRun run =
         run_in(out, {QStringLiteral("declension_fio_by_case"), QStringLiteral("ФИО"), names, out});
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.out,
-              "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
-              "\"text\": \"Данные успешно обработаны\"}\n");
+    EXPECT_EQ(run.out, success_line("Данные успешно обработаны", out));
     EXPECT_EQ(QDir(out).entryList({QStringLiteral("ФИО по падежам от *.xlsx")}).size(), 1);
     const CliRun missing =
         run_in(out, {QStringLiteral("declension_fio_by_case"), QStringLiteral("Имя"), names, out});
@@ -197,9 +196,9 @@ TEST(CliOperations, ExtractDataFromHardXlsx) {
     const CliRun run = run_in(out, {QStringLiteral("extract_data_from_hard_xlsx"),
                                     QStringLiteral("No"), params, forms, out});
     EXPECT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_EQ(run.out,
-              "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
-              "\"text\": \"Обработка файлов успешно завершена!\\nОбработано файлов:  2 из 2\"}\n");
+    EXPECT_EQ(
+        run.out,
+        success_line("Обработка файлов успешно завершена!\\nОбработано файлов:  2 из 2", out));
     EXPECT_EQ(QDir(out).entryList({QStringLiteral("Итоговые значения *.xlsx")}).size(), 1);
 
     const CliRun unset = run_in(out, {QStringLiteral("extract_data_from_hard_xlsx"),
@@ -220,9 +219,7 @@ TEST(CliOperations, CountingTableReport) {
     const QString forms = QString::fromStdString(testing::test_folder()) + QStringLiteral("/формы");
     const CliRun run = run_in(out, {QStringLiteral("counting_table_report"), params, forms, out});
     EXPECT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_EQ(run.out,
-              "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
-              "\"text\": \"Подсчет данных завершен!!!\"}\n");
+    EXPECT_EQ(run.out, success_line("Подсчет данных завершен!!!", out));
     EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.xlsx")}).size(), 3);
 
     const CliRun same =
@@ -236,9 +233,7 @@ TEST(CliOperations, CountingTableReport) {
 
 TEST(CliOperations, ColumnStatisticsAndPivots) {
     const QString out = folder();
-    const std::string done =
-        "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
-        "\"text\": \"Данные успешно обработаны\"}\n";
+    const std::string done = success_line("Данные успешно обработаны", out);
     for (const char* command : {"counting_by_category", "counting_quantitative_stat"}) {
         const CliRun run = run_in(out, {QString::fromUtf8(command), book(), out});
         EXPECT_EQ(run.exit_code, 0) << command;
@@ -312,9 +307,7 @@ TEST(CliOperations, FindDiffrence) {
     const CliRun run = run_in(out, {QStringLiteral("find_diffrence"), QStringLiteral("Лист1"),
                                     QStringLiteral("Итог"), book(), changed, out});
     EXPECT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_EQ(run.out,
-              "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
-              "\"text\": \"Таблицы успешно обработаны\"}\n");
+    EXPECT_EQ(run.out, success_line("Таблицы успешно обработаны", out));
     EXPECT_EQ(QDir(out).entryList({QStringLiteral("Разница между 2 таблицами *.xlsx")}).size(), 1);
 
     const CliRun wrong_sheet =
@@ -350,9 +343,7 @@ TEST(CliOperations, ProccessingDate) {
         run_in(out, {QStringLiteral("proccessing_date"), QStringLiteral("25.12.2024"),
                      QStringLiteral("Дата рождения"), births, out});
     EXPECT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_EQ(run.out,
-              "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
-              "\"text\": \"Данные успешно обработаны\"}\n");
+    EXPECT_EQ(run.out, success_line("Данные успешно обработаны", out));
     EXPECT_EQ(
         QDir(out)
             .entryList({QStringLiteral("Результат обработки колонки Дата_рождения от *.xlsx")})
@@ -388,9 +379,7 @@ TEST(CliOperations, UnionTablesTakesTheParameterWorkbookOnlyInVariantV) {
     const CliRun run = run_in(out, {QStringLiteral("union_tables"), QStringLiteral("0"),
                                     QStringLiteral("1"), reference, data, out});
     EXPECT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_EQ(run.out,
-              "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
-              "\"text\": \"Создание общей таблицы успешно завершено!!!\"}\n");
+    EXPECT_EQ(run.out, success_line("Создание общей таблицы успешно завершено!!!", out));
     EXPECT_EQ(QDir(out)
                   .entryList({QStringLiteral("Слияние по варианту А Общая таблица от *.xlsx")})
                   .size(),
@@ -435,9 +424,7 @@ TEST(CliOperations, MergingTwoTables) {
         run_in(out, {QStringLiteral("merging_two_tables"), parameters, QStringLiteral("Лист1"),
                      QStringLiteral("Лист1"), table, table, out});
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.out,
-              "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
-              "\"text\": \"Данные успешно обработаны\"}\n");
+    EXPECT_EQ(run.out, success_line("Данные успешно обработаны", out));
     EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.xlsx")}, QDir::Files).size(), 6);
     const CliRun beyond = run_in(
         out,
@@ -459,6 +446,51 @@ TEST(CliOperations, MergingTwoTables) {
     EXPECT_NE(run_in(out, {QStringLiteral("--help")})
                   .out.find("merging_two_tables PARAMS SHEET1 SHEET2 FILE1 FILE2 FOLDER"),
               std::string::npos);
+}
+
+// Ctrl+C during a long split: the run stops between workbooks, the ones written stay whole, no
+// temporary file is left, and the exit status says the run was cancelled.
+TEST(CliOperations, CtrlCStopsTheRunAtItsNextSafePoint) {
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "Ctrl+C is sent to another process as a Unix signal only";
+#else
+    constexpr int kParts = 3000;
+    std::string rows = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Код</t></is></c></row>)";
+    for (int i = 1; i <= kParts; ++i) {
+        const std::string r = std::to_string(i + 1);
+        rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"inlineStr\"><is><t>К" +
+                std::to_string(i) + "</t></is></c></row>";
+    }
+    const QString codes =
+        QString::fromStdString(testing::WorkbookFixture().sheet("Лист1", rows).save("коды.xlsx"));
+    const QString out = folder();
+    QProcess process;
+    process.setWorkingDirectory(out);
+    process.start(QString::fromUtf8(SORNELA_CLI), {QStringLiteral("split_table"), codes,
+                                                   QStringLiteral("1"), QStringLiteral("1"), out});
+    ASSERT_TRUE(process.waitForStarted());
+    const auto written = [&] { return QDir(out).entryList({QStringLiteral("*.xlsx")}).size(); };
+    while (written() < 3 && !process.waitForFinished(5)) {
+    }
+    ASSERT_EQ(process.state(), QProcess::Running) << "the split ended before Ctrl+C";
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_EQ(process.readAllStandardOutput().toStdString(),
+              "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
+              "\"text\": \"Операция отменена. Готовые файлы сохранены в папке " +
+                  out.toStdString() + "\"}\n");
+    const QStringList parts = QDir(out).entryList({QStringLiteral("*.xlsx")});
+    EXPECT_GE(parts.size(), 3);
+    EXPECT_LT(parts.size(), kParts);
+    for (const QString& part : parts) {
+        const auto table = read_sheet((out + QLatin1Char('/') + part).toStdString());
+        ASSERT_TRUE(table.ok()) << part.toStdString();
+        EXPECT_EQ(table->row_count(), 1u) << part.toStdString();
+    }
+    EXPECT_TRUE(testing::temporary_files_below(out.toStdString()).empty());
+#endif
 }
 
 }  // namespace

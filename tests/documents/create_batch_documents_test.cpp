@@ -80,6 +80,7 @@ Boxes run(const std::string& data, const std::string& templates, const std::stri
           const std::string& name_column = "ФИО") {
     testing::RecordingReporter reporter;
     generate_docs_batch(reporter, templates, data, name_column, result);
+    EXPECT_EQ(reporter.success_folders, reporter.expected_success_folders(kDone, result));
     return reporter.boxes;
 }
 
@@ -105,6 +106,24 @@ TEST(BatchDocuments, EachTemplateKindByItsFileName) {
     EXPECT_EQ(text_of(result, "Договор _Петров.docx"), "Петров ООО Ромашка 05.02.2024 05.02.2024");
     EXPECT_EQ(text_of(result, "Список *"), "Иванов:100|Петров: |Иванов:5");
     EXPECT_EQ(text_of(result, "Сводка *"), "ООО Ромашка|Иванов;Петров;Иванов;");
+}
+
+// A run asked to stop goes no further than the template it is on: the documents of the templates
+// done stay, whole.
+TEST(BatchDocuments, ACancelledRunStopsBetweenTemplates) {
+    const std::string templates = fresh_folder("отмена шаблоны");
+    const std::string result = fresh_folder("отмена итог");
+    put(templates, "Акт раздельный.docx", paragraph("Акт {{ФИО}}"));
+    put(templates, "Справка раздельный.docx", paragraph("Справка {{ФИО}}"));
+    testing::RecordingReporter reporter;
+    reporter.cancel_after_steps = 1;
+    generate_docs_batch(reporter, templates, data_file(), "ФИО", result);
+    EXPECT_EQ(reporter.boxes, Boxes{testing::cancelled_box(result)});
+    EXPECT_EQ(
+        files_under(result),
+        (std::vector<std::string>{"Акт _Иванов.docx", "Акт _Иванов_2.docx", "Акт _Петров.docx"}));
+    EXPECT_EQ(text_of(result, "Акт _Петров.docx"), "Акт Петров");
+    EXPECT_TRUE(testing::temporary_files_below(result).empty());
 }
 
 TEST(BatchDocuments, SubfoldersAreMirroredAndTheTopFilesLeftAlone) {

@@ -53,6 +53,8 @@ struct Options {
     std::string numbers = "";
     bool full = false;
     std::string name_column = "ФИО";
+    //! The user asks to stop after this many progress steps.
+    std::optional<std::size_t> cancel_after_steps = std::nullopt;
 };
 
 struct Result {
@@ -63,6 +65,7 @@ struct Result {
 Result generate(const std::string& data, const Options& o = {},
                 const std::string& templ = template_file()) {
     testing::RecordingReporter reporter;
+    reporter.cancel_after_steps = o.cancel_after_steps;
     Result result{{}, testing::fresh_folder("документы")};
     TemplateDocumentsRequest request;
     request.name_column = o.name_column;
@@ -76,6 +79,7 @@ Result generate(const std::string& data, const Options& o = {},
     request.pdf_only = o.full;
     generate_docs_other(reporter, templ, data, result.folder, request);
     result.boxes = reporter.boxes;
+    EXPECT_EQ(reporter.success_folders, reporter.expected_success_folders(kDone, result.folder));
     for (const std::string& title : reporter.titles) EXPECT_EQ(title, kMessageTitle);
     return result;
 }
@@ -104,6 +108,26 @@ TEST(GenerateDocs, LongNamesAreCutAndMadeUnique) {
     EXPECT_EQ(tree(r.folder), (std::vector<std::string>{
                                   "Акт " + QString(75, QChar(0x416)).toStdString() + "_1.docx",
                                   "Акт " + QString(80, QChar(0x416)).toStdString() + ".docx"}));
+}
+
+// Documents are stopped between: those finished stay whole, the later ones are never made.
+TEST(GenerateDocs, ACancelledRunKeepsTheDocumentsItFinished) {
+    const testing::TextGrid people{{"ФИО", "Отдел", "Дата_рождения"},
+                                   {"Алексеев", "А", ""},
+                                   {"Борисов", "Б", ""},
+                                   {"Васильев", "В", ""},
+                                   {"Григорьев", "Г", ""}};
+    const Result r = generate(data_book(people), {.cancel_after_steps = 2});
+    EXPECT_EQ(r.boxes, Boxes{testing::cancelled_box(r.folder)});
+    EXPECT_EQ(tree(r.folder),
+              (std::vector<std::string>{"Справка Алексеев.docx", "Справка Борисов.docx"}));
+    EXPECT_EQ(text_of(r.folder + "/Справка Алексеев.docx"), "Алексеев|А|");
+    EXPECT_EQ(text_of(r.folder + "/Справка Борисов.docx"), "Борисов|Б|");
+    EXPECT_TRUE(testing::temporary_files_below(r.folder).empty());
+    // Combining stops between the records it renders: no combined document at all.
+    const Result combined = generate(data_book(people), {.combine = true, .cancel_after_steps = 0});
+    EXPECT_EQ(combined.boxes, Boxes{testing::cancelled_box(combined.folder)});
+    EXPECT_TRUE(testing::files_in(combined.folder).empty());
 }
 
 // A made name is checked against every name of the run, not only against the suffix counter.

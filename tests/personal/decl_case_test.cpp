@@ -181,6 +181,7 @@ DeclensionRun decline_book(const std::string& book, const std::string& column = 
     DeclensionRun run{{}, testing::fresh_folder("результат")};
     declension_fio_by_case(reporter, column, book, run.folder);
     run.boxes = reporter.boxes;
+    EXPECT_EQ(reporter.success_folders, reporter.expected_success_folders(kDone, run.folder));
     for (const std::string& title : reporter.titles) EXPECT_EQ(title, kMessageTitle);
     return run;
 }
@@ -335,6 +336,16 @@ TEST(DeclCase, SeveralPresentColumnsAreAllNamed) {
         Boxes{"error: В таблице присутствуют колонки созданные с помощью функции Склонение ФИО по "
               "падежам.\nУдалите в файле с данными колонки: {'Предложный_падеж', "
               "'Инициалы_фамилия'}"});
+}
+
+// The rows are declined in memory; a run asked to stop writes no result at all.
+TEST(DeclCase, ACancelledRunWritesNothing) {
+    const std::string folder = testing::fresh_folder("отмена");
+    RecordingReporter reporter;
+    reporter.cancel_after_steps = 0;
+    declension_fio_by_case(reporter, "ФИО", people_book({"Иванов Иван", "Петрова Анна"}), folder);
+    EXPECT_EQ(reporter.boxes, Boxes{testing::cancelled_box(folder)});
+    EXPECT_TRUE(files_in(folder).empty());
 }
 
 TEST(DeclCase, NoFolderChosenWritesNothing) {

@@ -69,6 +69,7 @@ ListRun prepare(const std::string& book, bool dupl, bool mix, bool many, const s
     ListRun run{{}, testing::fresh_folder("списки")};
     prepare_list(reporter, {book, run.folder, dupl, mix, many, entry});
     run.boxes = reporter.boxes;
+    EXPECT_EQ(reporter.success_folders, reporter.expected_success_folders(kDone, run.folder));
     for (const std::string& title : reporter.titles) EXPECT_EQ(title, kMessageTitle);
     return run;
 }
@@ -330,6 +331,30 @@ TEST(PrepareList, FailuresBeforeWriting) {
                      "error: Выберите файл с данными и папку куда будет генерироваться файл"}));
     EXPECT_FALSE(
         QDir(QString::fromStdString(testing::test_folder() + "/нет такой папки")).exists());
+}
+
+// The workbooks finished before the request to stop are put in place, whole; the later ones are
+// never written.
+TEST(PrepareList, ACancelledRunKeepsTheWorkbooksItFinished) {
+    const std::string folder = testing::fresh_folder("отмена списка");
+    RecordingReporter reporter;
+    reporter.cancel_after_steps = 3;  // after the value counts and the duplicates over keys
+    prepare_list(reporter, {list_book(kPeople), folder, false, false, true, "1,2"});
+    EXPECT_EQ(reporter.boxes, Boxes{testing::cancelled_box(folder)});
+    const auto files = files_in(folder);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].rfind("Дубли по нескольким колонкам ", 0), 0u) << files[0];
+    EXPECT_EQ(files[1].rfind("Количество ", 0), 0u) << files[1];
+    EXPECT_EQ(sheets_of(folder + "/" + files[1]),
+              (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(sheets_of(folder + "/" + files[0]), (std::vector<std::string>{"2", "1"}));
+
+    const std::string early = testing::fresh_folder("отмена в начале");
+    RecordingReporter at_once;
+    at_once.cancel_after_steps = 0;
+    prepare_list(at_once, {list_book(kPeople), early, true, true, true, "1,2"});
+    EXPECT_EQ(at_once.boxes, Boxes{testing::cancelled_box(early)});
+    EXPECT_TRUE(files_in(early).empty());
 }
 
 TEST(PrepareList, ABusyFileStopsTheRunAndKeepsWhatWasWritten) {

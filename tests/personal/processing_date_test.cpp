@@ -265,6 +265,7 @@ DateRun process(const std::string& book, const std::string& reference,
     RecordingReporter reporter;
     calculate_date(reporter, reference, column, book, run.folder);
     run.boxes = reporter.boxes;
+    EXPECT_EQ(reporter.success_folders, reporter.expected_success_folders(kDone, run.folder));
     for (const std::string& title : reporter.titles) EXPECT_EQ(title, kMessageTitle);
     run.log = read_file(log);
     return run;

@@ -92,6 +92,7 @@ JoinRun join(const std::string& params, const std::string& first, const std::str
     JoinRun run{{}, testing::fresh_folder("результат"), {}};
     processing_comparison(reporter, params, first_sheet, second_sheet, first, second, run.folder);
     run.boxes = reporter.boxes;
+    EXPECT_EQ(reporter.success_folders, reporter.expected_success_folders(kDone, run.folder));
     for (const std::string& title : reporter.titles) EXPECT_EQ(title, kMessageTitle);
     run.files = files_in(run.folder);
     return run;
@@ -476,6 +477,8 @@ TEST(MergingTwoTables, ReadingFailuresOfTheDataWorkbooks) {
         "error: Во втором файле нет листа с таким названием!\nПроверьте написание названия листа";
     const std::string unreadable = "error: Не удалось обработать файл. Возможно файл поврежден";
     const std::string damaged = testing::write_file("повреждена.xlsx", "не книга");
+    const std::string legacy = testing::legacy_workbook("вторая.xls");
+    const std::string legacy_box = "error: " + testing::legacy_workbook_message(legacy);
     struct Case {
         std::string first, first_sheet, second, second_sheet;
         Boxes boxes;
@@ -483,7 +486,8 @@ TEST(MergingTwoTables, ReadingFailuresOfTheDataWorkbooks) {
     for (const Case& c : {Case{e.first, "данные", e.second, "Лист2", {no_first}},
                           Case{"", "Данные", e.second, "лист2", {unreadable, no_second}},
                           Case{e.first, "Данные", damaged, "Лист2", {unreadable}},
-                          Case{damaged, "Данные", "", "Лист2", {unreadable, unreadable}}}) {
+                          Case{damaged, "Данные", "", "Лист2", {unreadable, unreadable}},
+                          Case{e.first, "Данные", legacy, "Лист2", {legacy_box}}}) {
         const JoinRun run = join(e.params, c.first, c.second, c.first_sheet, c.second_sheet);
         EXPECT_EQ(run.boxes, c.boxes);
         EXPECT_TRUE(run.files.empty());
@@ -505,6 +509,8 @@ TEST(MergingTwoTables, ParameterWorkbookFailures) {
                {"error: Не удалось обработать файл c параметрами соединения. Возможно файл "
                 "поврежден"}},
           Case{one_column, no_column}, Case{empty, no_column},
+          Case{testing::legacy_workbook("параметры.xls"),
+               {"error: " + testing::legacy_workbook_message("параметры.xls")}},
           // One box per number beyond its table, column A's first, then the general one.
           Case{parameters({Value(4), Value(1), Value(9)}, {Value(5)}),
                {kCheckNumbers, kCheckNumbers, kCheckNumbers, kGeneral}}}) {
@@ -512,6 +518,18 @@ TEST(MergingTwoTables, ParameterWorkbookFailures) {
         EXPECT_EQ(run.boxes, c.boxes);
         EXPECT_TRUE(run.files.empty());
     }
+}
+
+// Both passes are prepared in memory before any workbook is written: a run stopped then writes
+// nothing.
+TEST(MergingTwoTables, ACancelledJoinBeforeWritingLeavesNoFile) {
+    const Example e = example();
+    const std::string folder = testing::fresh_folder("отмена");
+    RecordingReporter reporter;
+    reporter.cancel_after_steps = 1;
+    processing_comparison(reporter, e.params, "Данные", "Лист2", e.first, e.second, folder);
+    EXPECT_EQ(reporter.boxes, Boxes{testing::cancelled_box(folder)});
+    EXPECT_TRUE(files_in(folder).empty());
 }
 
 TEST(MergingTwoTables, SelectionsAndFolders) {

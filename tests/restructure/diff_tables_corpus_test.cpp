@@ -33,8 +33,9 @@ TEST(Corpus, EveryWorkbookComparedWithItselfHasNoDifferences) {
         ASSERT_EQ(reporter.boxes.size(), 1u) << file;
         const auto written = testing::files_in(folder.path().toStdString());
         if (reporter.boxes[0] != "info: Таблицы успешно обработаны") {
-            EXPECT_NE(std::find(refusals.begin(), refusals.end(), reporter.boxes[0]),
-                      refusals.end())
+            EXPECT_TRUE(std::find(refusals.begin(), refusals.end(), reporter.boxes[0]) !=
+                            refusals.end() ||
+                        reporter.boxes[0] == testing::password_protected_box(file))
                 << file << ": " << reporter.boxes[0];
             EXPECT_TRUE(written.empty()) << file;
             continue;

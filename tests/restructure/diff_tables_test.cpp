@@ -89,6 +89,7 @@ DiffRun diff(const std::string& first_book, const std::string& second_book,
     DiffRun run{{}, testing::fresh_folder("результат"), {}};
     processing_diffrence(reporter, first_sheet, second_sheet, first_book, second_book, run.folder);
     run.boxes = reporter.boxes;
+    EXPECT_EQ(reporter.success_folders, reporter.expected_success_folders(kDone, run.folder));
     for (const std::string& title : reporter.titles) EXPECT_EQ(title, kMessageTitle);
     const auto files = files_in(run.folder);
     EXPECT_LE(files.size(), 1u);
@@ -279,6 +280,7 @@ TEST(FindDiffrence, ReadFailures) {
     const std::string damaged =
         testing::write_file("повреждена.xlsx", std::string("PK\3\4") + "обрывок");
     const std::string missing = testing::test_folder() + "/нет такого.xlsx";
+    const std::string legacy = testing::legacy_workbook("вторая.xls");
     struct Case {
         std::string first, second, first_sheet, second_sheet, box;
     };
@@ -293,6 +295,7 @@ TEST(FindDiffrence, ReadFailures) {
         {good, "", "Лист1", "Лист1", kUnreadable},
         // The first failure ends the run before the second workbook is looked at.
         {damaged, text, "Лист1", "Лист1", kUnreadable},
+        {good, legacy, "Лист1", "Лист1", "error: " + testing::legacy_workbook_message(legacy)},
     };
     for (const Case& c : cases) {
         const DiffRun run = diff(c.first, c.second, c.first_sheet, c.second_sheet);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 
 #include "support/recording_reporter.h"
 #include "support/saved_look.h"
@@ -62,6 +63,7 @@ SplitRun split(const std::string& book, const std::string& entry, int variant) {
     SplitRun run{{}, testing::fresh_folder("результат")};
     processing_split_table(reporter, book, entry, variant, run.folder);
     run.boxes = reporter.boxes;
+    EXPECT_EQ(reporter.success_folders, reporter.expected_success_folders(kDone, run.folder));
     for (const std::string& title : reporter.titles) EXPECT_EQ(title, kMessageTitle);
     return run;
 }
@@ -240,6 +242,54 @@ TEST(SplitTable, SelectionsAndUnreadableWorkbooks) {
     EXPECT_EQ(split(testing::write_file("с паролем.xlsx", encrypted), "1", 0).boxes,
               Boxes{"error: Файл с паролем.xlsx защищен паролем.\nСнимите пароль с файла и "
                     "повторите обработку."});
+    const std::string legacy = testing::legacy_workbook("список.xls");
+    EXPECT_EQ(split(legacy, "1", 1).boxes,
+              Boxes{"error: Файл список.xls сохранен в старом формате .xls, который программа не "
+                    "читает.\nОткройте его в табличном редакторе, сохраните в формате .xlsx и "
+                    "повторите обработку."});
+}
+
+// Groups "Г1", "Г2"… of three rows each, in turn.
+std::string long_split_book(std::size_t group_count) {
+    std::vector<std::string> groups;
+    for (std::size_t row = 0; row < 3 * group_count; ++row)
+        groups.push_back("Г" + std::to_string(row % group_count + 1));
+    return book_of_groups(groups);
+}
+
+TEST(SplitTable, ACancelledSplitLeavesOnlyTheWorkbooksItFinished) {
+    constexpr std::size_t kGroups = 40, kFinished = 7;
+    const std::string folder = testing::fresh_folder("отмена");
+    RecordingReporter reporter;
+    reporter.cancel_after_steps = kFinished;
+    processing_split_table(reporter, long_split_book(kGroups), "2", 1, folder);
+    EXPECT_EQ(reporter.boxes, Boxes{testing::cancelled_box(folder)});
+    EXPECT_EQ(reporter.titles, std::vector<std::string>{kMessageTitle});
+    EXPECT_TRUE(reporter.success_folders.empty());
+    // The finished parts, whole; none of the later ones, and no temporary file (hidden ones are
+    // listed too).
+    std::vector<std::string> expected;
+    for (std::size_t g = 1; g <= kFinished; ++g)
+        expected.push_back("Г" + std::to_string(g) + ".xlsx");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files_in(folder), expected);
+    EXPECT_TRUE(testing::temporary_files_below(folder).empty());
+    for (std::size_t g = 1; g <= kFinished; ++g) {
+        const std::string value = "Г" + std::to_string(g);
+        Grid rows{{"text:ФИО", "text:Группа", "text:Балл"}};
+        for (std::size_t row = g - 1; row < 3 * kGroups; row += kGroups)
+            rows.push_back({"text:Человек " + std::to_string(row + 1), "text:" + value, "text:7"});
+        EXPECT_EQ(sheet_cells(folder + "/" + value + ".xlsx", "Sheet"), rows) << value;
+    }
+}
+
+TEST(SplitTable, ACancelledSplitIntoSheetsWritesNothing) {
+    const std::string folder = testing::fresh_folder("отмена листов");
+    RecordingReporter reporter;
+    reporter.cancel_after_steps = 5;
+    processing_split_table(reporter, long_split_book(20), "2", 0, folder);
+    EXPECT_EQ(reporter.boxes, Boxes{testing::cancelled_box(folder)});
+    EXPECT_TRUE(files_in(folder).empty());
 }
 
 TEST(SplitTable, MissingOrUnchosenFolder) {

@@ -106,6 +106,7 @@ MergeRun merge(MergeVariant variant, const std::string& skip, const std::string&
     MergeRun run{{}, {}, testing::fresh_folder("результат")};
     union_tables(reporter, variant, skip, reference, data, run.folder, params);
     run.boxes = reporter.boxes;
+    EXPECT_EQ(reporter.success_folders, reporter.expected_success_folders(kDone, run.folder));
     run.titles = reporter.titles;
     return run;
 }
@@ -293,6 +294,41 @@ TEST(UnionTables, ADamagedFileIsListedAndTheRunGoesOn) {
     }
     EXPECT_EQ(error_rows(run), expected);
     EXPECT_EQ(cells_of(merged_file(run), "Лист1").size(), 2u);
+}
+
+// An old binary workbook is named as such, as the reference and as a file of the folder.
+TEST(UnionTables, OldBinaryWorkbooksAreNamed) {
+    const std::string data = testing::fresh_folder("данные");
+    const std::string legacy = testing::legacy_workbook("эталон.xls");
+    const MergeRun refused = merge(MergeVariant::ByNames, "1", legacy, data);
+    EXPECT_EQ(refused.boxes, Boxes{"error: " + testing::legacy_workbook_message(legacy)});
+    EXPECT_TRUE(files_in(refused.folder).empty());
+
+    const std::string reference =
+        put(testing::test_folder() + "/эталон.xlsx", book({{"Лист1", {{"h"}}}}).bytes());
+    put(data + "/старый.xlsx", testing::compound_file_bytes({"Workbook"}));
+    const MergeRun run = merge(MergeVariant::ByNames, "1", reference, data);
+    EXPECT_EQ(run.boxes, Boxes{kDone});
+    EXPECT_EQ(error_rows(run),
+              (Grid{{"text:старый", "text:Не удалось обработать файл",
+                     "text:При открытии файла возникла ошибка",
+                     "text:" + testing::legacy_workbook_message(data + "/старый.xlsx")}}));
+}
+
+// The merged table is built in memory: a run stopped between files writes no result.
+TEST(UnionTables, ACancelledMergeStopsBetweenFilesAndWritesNothing) {
+    const std::string reference =
+        put(testing::test_folder() + "/эталон.xlsx", book({{"Лист1", {{"h"}}}}).bytes());
+    const std::string data = testing::fresh_folder("данные");
+    for (const char* name : {"а.xlsx", "б.xlsx", "в.xlsx"})
+        put(data + "/" + name, book({{"Лист1", {{"h"}, {name}}}}).bytes());
+    const std::string folder = testing::fresh_folder("результат отмены");
+    RecordingReporter reporter;
+    reporter.cancel_after_steps = 1;
+    union_tables(reporter, MergeVariant::ByNames, "1", reference, data, folder, std::nullopt);
+    EXPECT_EQ(reporter.boxes, Boxes{testing::cancelled_box(folder)});
+    EXPECT_EQ(reporter.steps, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 4}}));
+    EXPECT_TRUE(files_in(folder).empty());
 }
 
 // ---- Variant В and its parameter workbook --------------------------------------------------

@@ -55,7 +55,8 @@ TEST(Corpus, EveryWorkbookIsCountedOrRefusedCleanly) {
         generate_svod_for_columns(pivot, file, first_sheet, out, "1", "2");
         for (const auto* reporter : {&counts, &stats}) {
             ASSERT_EQ(reporter->boxes.size(), 1u) << file;
-            EXPECT_TRUE(one_of(reporter->boxes[0], table_stat_boxes))
+            EXPECT_TRUE(one_of(reporter->boxes[0], table_stat_boxes) ||
+                        reporter->boxes[0] == testing::password_protected_box(file))
                 << file << ": " << reporter->boxes[0];
         }
         ASSERT_EQ(pivot.boxes.size(), 1u) << file;

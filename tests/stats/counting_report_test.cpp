@@ -61,6 +61,7 @@ const char* const kErrors = "Ошибки при подсчете ";
 void sum(Summation& run, const std::string& parameters, const std::string& reports) {
     run.out = fresh_folder("итоги");
     counting_table_report(run.reporter, parameters, reports, run.out);
+    EXPECT_EQ(run.reporter.success_folders, run.reporter.expected_success_folders(kDone, run.out));
 }
 
 TEST(CountingReport, ManyReportsAddTheNamedSheetsCellByCell) {

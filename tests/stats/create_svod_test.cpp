@@ -40,6 +40,7 @@ SvodRun svod(const std::string& book, const std::string& groups, const std::stri
     SvodRun run{{}, testing::fresh_folder("сводные"), {}};
     generate_svod_for_columns(reporter, book, sheet, run.folder, groups, targets);
     run.boxes = reporter.boxes;
+    EXPECT_EQ(reporter.success_folders, reporter.expected_success_folders(kDone, run.folder));
     for (const std::string& title : reporter.titles) EXPECT_EQ(title, kMessageTitle);
     const auto files = testing::files_in(run.folder);
     EXPECT_LE(files.size(), 1u);

@@ -70,6 +70,10 @@ Extraction extract(bool count_text, const std::string& params, const std::string
     run.out = fresh_folder("итоги");
     extract_data_from_hard_xlsx(run.reporter, count_text, params, data, run.out);
     run.boxes = run.reporter.boxes;
+    // Counted, with or without problems: the box that ends the run offers the folder.
+    const bool counted = !run.boxes.empty() && run.boxes.back().rfind("info: ", 0) == 0;
+    EXPECT_EQ(run.reporter.success_folders,
+              counted ? std::vector<std::string>{run.out} : std::vector<std::string>{});
     return run;
 }
 
@@ -337,6 +341,21 @@ TEST_P(ExtractFailures, EndWithTheirBoxAndWriteNothing) {
     EXPECT_TRUE(files_in(parent).empty());
 }
 
+// The values are gathered in memory: a walk stopped between files writes no result.
+TEST(ExtractData, ACancelledWalkStopsBetweenFilesAndWritesNothing) {
+    const std::string data = fresh_folder("данные");
+    for (const char* name : {"данные/а.xlsx", "данные/б.xlsx", "данные/в.xlsx"})
+        form(name, "Анкета", {number_at("C5", "2")});
+    const std::string out = fresh_folder("итоги отмены");
+    RecordingReporter reporter;
+    reporter.cancel_after_steps = 1;
+    extract_data_from_hard_xlsx(reporter, false, params_many("Анкета", {{"Учеников", "C5"}}), data,
+                                out);
+    EXPECT_EQ(reporter.boxes, Boxes{testing::cancelled_box(out)});
+    EXPECT_EQ(reporter.steps, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 3}}));
+    EXPECT_TRUE(files_in(out).empty());
+}
+
 std::string one_form_and(const std::string& params) {
     form("данные/форма.xlsx", "Лист1", {number_at("A1", "1")});
     return params;
@@ -355,6 +374,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ParametersDamaged",
                     [] { return one_form_and(write_file("параметры.xlsx", "не книга")); }, true,
                     "error: Не удалось обработать файл с параметрами. Возможно файл поврежден"},
+        FailureCase{"ParametersInTheOldFormat",
+                    [] { return one_form_and(testing::legacy_workbook("параметры.xls")); }, true,
+                    "error: " + testing::legacy_workbook_message("параметры.xls")},
         FailureCase{"NoValidAddress",
                     [] {
                         return one_form_and(params_one({{"Итог", "a1"}, {"Среднее", "1A"}}));

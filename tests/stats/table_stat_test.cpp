@@ -46,6 +46,7 @@ StatResult run_stat(StatKind run, const std::string& book,
     else
         counting_quantitative_stat(reporter, book, result.folder);
     result.boxes = reporter.boxes;
+    EXPECT_EQ(reporter.success_folders, reporter.expected_success_folders(kDone, result.folder));
     for (const std::string& title : reporter.titles) EXPECT_EQ(title, kMessageTitle);
     const auto files = testing::files_in(result.folder);
     if (files.size() == 1) result.file = result.folder + "/" + files.front();
@@ -344,6 +345,28 @@ TEST(TableStatFailures, UnreadableFileIsLogged) {
         EXPECT_EQ(result.boxes, Boxes{kUnexpected});
         EXPECT_TRUE(result.file.empty());
         EXPECT_TRUE(log.has_failure());
+    }
+}
+
+TEST(TableStatFailures, OldBinaryWorkbookIsNamed) {
+    const std::string legacy = testing::legacy_workbook("статистика.xls");
+    for (StatKind run : {StatKind::Counts, StatKind::Stats})
+        EXPECT_EQ(run_stat(run, legacy).boxes,
+                  Boxes{"error: " + testing::legacy_workbook_message(legacy)});
+}
+
+// A sheet per column: a run stopped between them leaves the workbook unwritten.
+TEST(TableStatFailures, ACancelledRunWritesNothing) {
+    for (StatKind run : {StatKind::Counts, StatKind::Stats}) {
+        const std::string folder = testing::fresh_folder("отмена");
+        testing::RecordingReporter reporter;
+        reporter.cancel_after_steps = 1;
+        if (run == StatKind::Counts)
+            counting_by_category(reporter, mixed_book(), folder);
+        else
+            counting_quantitative_stat(reporter, mixed_book(), folder);
+        EXPECT_EQ(reporter.boxes, Boxes{testing::cancelled_box(folder)});
+        EXPECT_TRUE(testing::files_in(folder).empty());
     }
 }
 

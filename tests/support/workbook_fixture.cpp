@@ -237,6 +237,65 @@ std::string text_grid_book(const TextGrid& rows, const std::string& sheet,
     return WorkbookFixture().sheet(sheet, text_grid_xml(rows)).save(file_name);
 }
 
+namespace {
+
+void put_le(std::string& bytes, std::size_t at, std::uint32_t value, std::size_t width) {
+    for (std::size_t i = 0; i < width; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// A directory entry: the name in UTF-16 with its ending null, its length in bytes, its type.
+std::string directory_entry(const std::string& name, std::uint8_t type) {
+    std::string entry(128, '\0');
+    for (std::size_t i = 0; i < name.size(); ++i) entry[2 * i] = name[i];
+    put_le(entry, 64, static_cast<std::uint32_t>(2 * (name.size() + 1)), 2);
+    entry[66] = static_cast<char>(type);
+    put_le(entry, 68, 0xFFFFFFFF, 4);  // no left sibling
+    put_le(entry, 72, 0xFFFFFFFF, 4);  // no right sibling
+    put_le(entry, 76, 0xFFFFFFFF, 4);  // no child
+    return entry;
+}
+
+}  // namespace
+
+std::string compound_file_bytes(const std::vector<std::string>& stream_names) {
+    std::string header(512, '\0');
+    header.replace(0, 8, std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+    put_le(header, 24, 0x003E, 2);  // minor version
+    put_le(header, 26, 0x0003, 2);  // major version 3: 512-byte sectors
+    put_le(header, 28, 0xFFFE, 2);  // little-endian
+    put_le(header, 30, 9, 2);       // sector size 2^9
+    put_le(header, 32, 6, 2);       // mini sector size 2^6
+    put_le(header, 48, 0, 4);       // the directory starts in sector 0
+    put_le(header, 56, 4096, 4);    // mini stream cutoff
+    std::string directory = directory_entry("Root Entry", 5);
+    for (const std::string& name : stream_names) directory += directory_entry(name, 2);
+    directory.resize((directory.size() + 511) / 512 * 512, '\0');
+    return header + directory;
+}
+
+std::string legacy_workbook(const std::string& file_name) {
+    return write_file(file_name, compound_file_bytes({"Workbook", "\x05SummaryInformation"}));
+}
+
+std::string legacy_workbook_message(const std::string& path) {
+    return "Файл " + QFileInfo(QString::fromStdString(path)).fileName().toStdString() +
+           " сохранен в старом формате .xls, который программа не читает.\nОткройте его в "
+           "табличном редакторе, сохраните в формате .xlsx и повторите обработку.";
+}
+
+std::string cancelled_box(const std::string& folder) {
+    return "info: Операция отменена. Готовые файлы сохранены в папке " +
+           QDir::toNativeSeparators(QString::fromStdString(folder)).toStdString();
+}
+
+std::vector<std::string> temporary_files_below(const std::string& folder) {
+    std::vector<std::string> found;
+    QDirIterator it(QString::fromStdString(folder), {QStringLiteral(".~*.tmp")},
+                    QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) found.push_back(it.next().toStdString());
+    return found;
+}
+
 std::string password_protected_box(const std::string& path) {
     return "error: Файл " + QFileInfo(QString::fromStdString(path)).fileName().toStdString() +
            " защищен паролем.\nСнимите пароль с файла и повторите обработку.";

@@ -56,6 +56,20 @@ std::vector<std::string> workbooks_below(const std::string& folder);
 //! The error box an operation shows for a password-protected workbook.
 std::string password_protected_box(const std::string& path);
 
+//! A minimal OLE2 compound file: its header and one directory sector naming the root and the
+//! given streams (no stream data). With a "Workbook" stream it is what an old binary workbook
+//! (.xls) looks like to a reader that only looks for the workbook stream.
+std::string compound_file_bytes(const std::vector<std::string>& stream_names);
+//! An old binary workbook (.xls) in the test's temporary folder; returns its path.
+std::string legacy_workbook(const std::string& file_name = "старый.xls");
+//! The message an operation gives for an old binary workbook.
+std::string legacy_workbook_message(const std::string& path);
+
+//! The box of a run stopped at the user's request, naming the folder that keeps its files.
+std::string cancelled_box(const std::string& folder);
+//! Names of the temporary files (".~….tmp") left in a folder or below it.
+std::vector<std::string> temporary_files_below(const std::string& folder);
+
 //! Rows of texts, the first row usually the header.
 using TextGrid = std::vector<std::vector<std::string>>;
 //! The column letters of a 0-based column: 0 -> "A", 26 -> "AA".

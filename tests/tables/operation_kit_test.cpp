@@ -188,3 +188,29 @@ TEST(OperationKit, SelectionsNeverMadeShowTheMessage) {
 
 }  // namespace
 }  // namespace sornela
+
+namespace sornela {
+namespace {
+
+TEST(OperationKit, UnreadableWorkbooksThatAreNoPackageGetAMessageNamingTheFile) {
+    const std::string own = "Не удалось обработать файл. Возможно файл поврежден";
+    const std::string legacy = testing::legacy_workbook("отчет 2019.xls");
+    EXPECT_EQ(unreadable_message(ReadError{ReadErrorKind::ReadFailure, kLegacyBinaryWorkbookDetail},
+                                 legacy, own),
+              "Файл отчет 2019.xls сохранен в старом формате .xls, который программа не читает.\n"
+              "Откройте его в табличном редакторе, сохраните в формате .xlsx и повторите "
+              "обработку.");
+    EXPECT_EQ(unreadable_message(ReadError{ReadErrorKind::ReadFailure, "bad zip"}, legacy, own),
+              own);
+    // A reader of its own that gives no ReadError looks at the file.
+    EXPECT_EQ(unreadable_file_message(legacy, own), testing::legacy_workbook_message(legacy));
+    const std::string encrypted = testing::write_file(
+        "закрытый.xlsx", testing::compound_file_bytes({"EncryptionInfo", "EncryptedPackage"}));
+    EXPECT_EQ("error: " + unreadable_file_message(encrypted, own),
+              testing::password_protected_box(encrypted));
+    EXPECT_EQ(unreadable_file_message(write_file("битый.xlsx", "PK not a zip"), own), own);
+    EXPECT_EQ(unreadable_file_message("", own), own);
+}
+
+}  // namespace
+}  // namespace sornela

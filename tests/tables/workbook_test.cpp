@@ -81,3 +81,41 @@ TEST(Workbook, UnicodePathsOpen) {
 
 }  // namespace
 }  // namespace sornela
+
+namespace sornela {
+namespace {
+
+// A compound file is no workbook package; what it holds tells why it cannot be read.
+TEST(Workbook, CompoundFilesTellAnOldBinaryWorkbookFromAnEncryptedOne) {
+    const struct {
+        std::vector<std::string> streams;
+        std::string detail;  // empty: an ordinary read failure
+    } cases[] = {
+        {{"Workbook", "\x05SummaryInformation"}, kLegacyBinaryWorkbookDetail},
+        {{"Book"}, kLegacyBinaryWorkbookDetail},
+        {{"EncryptionInfo", "EncryptedPackage"}, kPasswordProtectedDetail},
+        {{"WordDocument"}, ""},
+        {{"Workbooks"}, ""},
+        {{"BookExt"}, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string path =
+            testing::write_file("составной.xlsx", testing::compound_file_bytes(c.streams));
+        const auto opened = Workbook::open(path);
+        ASSERT_FALSE(opened.ok()) << c.streams[0];
+        EXPECT_EQ(opened.error().kind, ReadErrorKind::ReadFailure);
+        if (c.detail.empty()) {
+            EXPECT_NE(opened.error().detail, kLegacyBinaryWorkbookDetail) << c.streams[0];
+            EXPECT_NE(opened.error().detail, kPasswordProtectedDetail) << c.streams[0];
+            EXPECT_EQ(compound_file_detail(path), std::nullopt) << c.streams[0];
+        } else {
+            EXPECT_EQ(opened.error().detail, c.detail) << c.streams[0];
+            EXPECT_EQ(compound_file_detail(path), c.detail) << c.streams[0];
+        }
+    }
+    EXPECT_EQ(compound_file_detail(testing::write_file("текст.xls", "не книга")), std::nullopt);
+    EXPECT_EQ(compound_file_detail(""), std::nullopt);
+}
+
+}  // namespace
+}  // namespace sornela
