@@ -125,7 +125,7 @@ void drop_cells_hidden_by_merges(std::vector<CellEntry>& cells, std::vector<Merg
 //! Sheets at least this large are parsed in two halves at once.
 constexpr std::size_t kSplitSheetBytes = std::size_t{4} << 20;
 //! Bytes of sheet XML per stored cell, a low guess, for reserving room ahead.
-constexpr std::size_t kBytesPerCellGuess = 40;
+constexpr std::size_t kBytesPerCellGuess = 30;
 
 class RestOfSheet;
 
