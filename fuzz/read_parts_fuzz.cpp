@@ -10,6 +10,7 @@
 #include "tables/xlsx/styles.h"
 
 using namespace sornela::xlsx;
+using sornela::package::ReadFailure;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;

@@ -1,5 +1,6 @@
 #include "package/archive.h"
 
+#include <libdeflate.h>
 #include <zip.h>
 
 #include <QFile>
@@ -15,6 +16,9 @@ namespace {
 
 constexpr std::size_t kChunkBytes = 256 * 1024;
 constexpr std::size_t kMaxReserveBytes = std::size_t{64} << 20;
+//! Entries declaring more than this inflate through the stream, whose buffer grows only as far as
+//! the data really goes; below it the whole buffer is taken at once.
+constexpr std::uint64_t kMaxWholeInflateBytes = std::uint64_t{256} << 20;
 
 std::string part_key(std::string name) {
     for (char& c : name) {
@@ -65,6 +69,42 @@ void check_part_bounds(const std::string& name, std::uint64_t compressed, std::u
 struct ZipFileCloser {
     void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
+
+struct DecompressorFreer {
+    void operator()(libdeflate_decompressor* decompressor) const {
+        libdeflate_free_decompressor(decompressor);
+    }
+};
+
+// Stored and deflated entries without encryption are inflated as one buffer; anything else goes
+// through libzip's stream.
+bool inflates_whole(const zip_stat_t& stat) {
+    constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC |
+                                     ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+    return (stat.valid & kNeeded) == kNeeded && stat.encryption_method == ZIP_EM_NONE &&
+           (stat.comp_method == ZIP_CM_DEFLATE || stat.comp_method == ZIP_CM_STORE) &&
+           stat.size <= kMaxWholeInflateBytes;
+}
+
+void throw_beyond_declared(const std::string& name) {
+    throw LimitExceeded("part " + name + " inflates beyond the size it declares");
+}
+
+// Whole-buffer inflating of raw deflate into exactly the declared size: data that needs more
+// room, or fills less of it, does not match its entry.
+void inflate_into(const std::string& name, std::string_view compressed, std::string& out) {
+    const std::unique_ptr<libdeflate_decompressor, DecompressorFreer> decompressor(
+        libdeflate_alloc_decompressor());
+    if (!decompressor) throw std::bad_alloc();
+    std::size_t inflated = 0;
+    const libdeflate_result result =
+        libdeflate_deflate_decompress(decompressor.get(), compressed.data(), compressed.size(),
+                                      out.data(), out.size(), &inflated);
+    if (result == LIBDEFLATE_INSUFFICIENT_SPACE) throw_beyond_declared(name);
+    if (result != LIBDEFLATE_SUCCESS) throw ReadFailure("damaged part: " + name);
+    if (inflated != out.size())
+        throw ReadFailure("part " + name + " inflates short of the size it declares");
+}
 
 }  // namespace
 
@@ -171,10 +211,45 @@ void Archive::count_inflated(const std::string& name, std::size_t bytes) const {
 
 std::string Archive::read(const std::string& name, std::size_t max_bytes) const {
     const auto index = static_cast<zip_uint64_t>(index_for(name));
-    const EntryInfo declared = info(name);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(zip_, index, 0, &stat) != 0) throw ReadFailure("unreadable part: " + name);
+    const EntryInfo declared{(stat.valid & ZIP_STAT_SIZE) ? stat.size : 0,
+                             (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0};
     max_bytes = std::min(max_bytes, kMaxEntryBytes);
     check_part_bounds(name, declared.compressed_size, declared.size, max_bytes);
+    if (inflates_whole(stat)) return read_whole(name, index, stat);
+    return read_streaming(name, index, declared, max_bytes);
+}
 
+// The compressed bytes as stored, inflated in one call and checked against the entry's CRC-32.
+std::string Archive::read_whole(const std::string& name, std::uint64_t index,
+                                const struct zip_stat& stat) const {
+    std::unique_ptr<zip_file_t, ZipFileCloser> file(
+        zip_fopen_index(zip_, index, ZIP_FL_COMPRESSED));
+    if (!file) throw ReadFailure("cannot open part: " + name);
+    std::string stored(static_cast<std::size_t>(stat.comp_size), '\0');
+    if (zip_fread(file.get(), stored.data(), stored.size()) !=
+        static_cast<zip_int64_t>(stored.size()))
+        throw ReadFailure("damaged part: " + name);
+    count_inflated(name, static_cast<std::size_t>(stat.size));
+    std::string out;
+    if (stat.comp_method == ZIP_CM_STORE) {
+        if (stored.size() > stat.size) throw_beyond_declared(name);
+        if (stored.size() < stat.size)
+            throw ReadFailure("part " + name + " inflates short of the size it declares");
+        out = std::move(stored);
+    } else {
+        out.resize(static_cast<std::size_t>(stat.size));
+        inflate_into(name, stored, out);
+    }
+    if (libdeflate_crc32(0, out.data(), out.size()) != stat.crc)
+        throw ReadFailure("damaged part: " + name);
+    return out;
+}
+
+std::string Archive::read_streaming(const std::string& name, std::uint64_t index,
+                                    const EntryInfo& declared, std::size_t max_bytes) const {
     std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(zip_, index, 0));
     if (!file) throw ReadFailure("cannot open part: " + name);
     std::string out;
@@ -187,11 +262,12 @@ std::string Archive::read(const std::string& name, std::size_t max_bytes) const 
         if (got < 0) throw ReadFailure("damaged part: " + name);
         out.resize(before + static_cast<std::size_t>(got));
         if (got == 0) break;
-        if (out.size() > declared.size)
-            throw LimitExceeded("part " + name + " inflates beyond the size it declares");
+        if (out.size() > declared.size) throw_beyond_declared(name);
         check_part_bounds(name, declared.compressed_size, out.size(), max_bytes);
         count_inflated(name, static_cast<std::size_t>(got));
     }
+    if (out.size() < declared.size)
+        throw ReadFailure("part " + name + " inflates short of the size it declares");
     return out;
 }
 

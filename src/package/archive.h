@@ -10,6 +10,7 @@
 #include <vector>
 
 struct zip;
+struct zip_stat;
 
 namespace sornela::package {
 
@@ -67,6 +68,10 @@ class Archive {
     std::optional<std::int64_t> find(const std::string& name) const;
     std::int64_t index_for(const std::string& name) const;
     void count_inflated(const std::string& name, std::size_t bytes) const;
+    std::string read_whole(const std::string& name, std::uint64_t index,
+                           const struct zip_stat& stat) const;
+    std::string read_streaming(const std::string& name, std::uint64_t index,
+                               const EntryInfo& declared, std::size_t max_bytes) const;
 
     std::shared_ptr<const std::string> bytes_;
     zip* zip_ = nullptr;

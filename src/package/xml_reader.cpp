@@ -101,6 +101,10 @@ XmlReader::XmlReader(std::string_view document) : doc_(document) {
     skip_prolog();
 }
 
+XmlReader::XmlReader(std::string_view document, std::size_t position,
+                     std::vector<std::string_view> open)
+    : doc_(document), pos_(position), open_(std::move(open)) {}
+
 void XmlReader::skip_past(std::string_view terminator) {
     const std::size_t end = doc_.find(terminator, pos_);
     if (end == std::string_view::npos) throw ReadFailure("unterminated markup");
@@ -144,6 +148,7 @@ XmlReader::Event XmlReader::next() {
         return Event::EndElement;
     }
     while (pos_ < doc_.size()) {
+        if (pos_ >= pause_ && open_.size() == pause_depth_) return Event::End;
         if (doc_[pos_] != '<') return read_text();
         const char second = pos_ + 1 < doc_.size() ? doc_[pos_ + 1] : '\0';
         if (second == '/') return read_end_tag();

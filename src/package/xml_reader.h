@@ -18,6 +18,9 @@ class XmlReader {
     enum class Event { StartElement, EndElement, Text, End };
 
     explicit XmlReader(std::string_view document);
+    //! A reader that takes up a document at `position`, inside the elements `open` (outermost
+    //! first, qualified names as written), as a reader that had come that far would be.
+    XmlReader(std::string_view document, std::size_t position, std::vector<std::string_view> open);
 
     Event next();
 
@@ -29,6 +32,20 @@ class XmlReader {
     std::string_view text() const { return text_; }
     //! Elements open around the current position (the root counts 1 once started).
     std::size_t depth() const { return open_.size(); }
+    //! Qualified names of the open elements, outermost first.
+    const std::vector<std::string_view>& open_elements() const { return open_; }
+    //! Offset of the next unread byte.
+    std::size_t position() const { return pos_; }
+
+    //! next() gives End at the first event boundary at or after `position` where `depth`
+    //! elements are open, so that a caller can hand the rest to another reader;
+    //! pause_at(npos, 0) lets it read on.
+    void pause_at(std::size_t position, std::size_t depth) {
+        pause_ = position;
+        pause_depth_ = depth;
+    }
+    //! Whether the reader paused exactly at the pause position rather than past it.
+    bool paused_exactly() const { return pos_ == pause_ && !pending_end_; }
 
     //! After StartElement: all text inside the element up to its end, which is consumed.
     std::string element_text();
@@ -60,6 +77,8 @@ class XmlReader {
     std::string attribute_buffer_;
     bool pending_end_ = false;
     bool root_done_ = false;
+    std::size_t pause_ = std::string_view::npos;
+    std::size_t pause_depth_ = 0;
 };
 
 //! Reads a whole document; throws ReadFailure where XmlReader would (LimitExceeded for the

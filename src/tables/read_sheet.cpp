@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
 #include <map>
 #include <new>
+#include <thread>
 
 #include "tables/workbook.h"
 #include "tables/xlsx/sheet_cells.h"
@@ -180,6 +182,72 @@ ColumnKind apply_mode(std::vector<Value>& values, const ReadOptions& options, co
     return ColumnKind::Unspecified;
 }
 
+//! Tables at least this large are built half the columns on each of two threads.
+constexpr std::uint64_t kSplitTableCells = 200'000;
+
+//! The sheet rows that become data rows, [first, end), and the sheet column of the first one.
+struct DataRows {
+    std::uint32_t first;
+    std::uint64_t end;
+    std::uint32_t first_column;
+};
+
+// The table columns [from, to) of the column range, their cells moved out of `cells`.
+std::vector<Column> build_columns(std::vector<CellEntry>& cells, const DataRows& rows,
+                                  const std::vector<Value>& names, std::uint32_t from,
+                                  std::uint32_t to, const ReadOptions& options) {
+    // In the modes keeping blanks an empty cell is the empty text, while an error stays missing.
+    const bool keep_blanks =
+        options.mode == ReadMode::TextKeepBlanks || options.mode == ReadMode::TypedKeepBlanks;
+    const Value empty_cell = keep_blanks ? Value(std::string()) : Value();
+    const std::size_t row_count = static_cast<std::size_t>(rows.end - rows.first);
+    std::vector<std::vector<Value>> values(to - from, std::vector<Value>(row_count, empty_cell));
+    const std::uint32_t first = rows.first_column + from;
+    const std::uint32_t last = rows.first_column + to;  // past the end
+    for (CellEntry& cell : cells) {
+        if (cell.row < rows.first || cell.row >= rows.end) continue;
+        if (cell.column < first || cell.column >= last) continue;
+        values[cell.column - first][cell.row - rows.first] = table_value(cell);
+    }
+    std::vector<Column> columns;
+    columns.reserve(to - from);
+    for (std::uint32_t i = 0; i < to - from; ++i) {
+        const Value& name = names[first + i];
+        const ColumnKind kind = apply_mode(values[i], options, name);
+        columns.emplace_back(name, std::move(values[i]), kind);
+    }
+    return columns;
+}
+
+// Each half of the columns takes only its own cells, so the halves are built at once.
+std::vector<Column> build_columns_in_two_halves(std::vector<CellEntry>& cells, const DataRows& rows,
+                                                const std::vector<Value>& names,
+                                                std::uint32_t width, const ReadOptions& options) {
+    const std::uint32_t middle = width / 2;
+    std::vector<Column> right;
+    std::exception_ptr right_failure;
+    std::thread right_builder([&] {
+        try {
+            right = build_columns(cells, rows, names, middle, width, options);
+        } catch (...) {
+            right_failure = std::current_exception();
+        }
+    });
+    std::vector<Column> left;
+    std::exception_ptr left_failure;
+    try {
+        left = build_columns(cells, rows, names, 0, middle, options);
+    } catch (...) {
+        left_failure = std::current_exception();
+    }
+    right_builder.join();
+    if (left_failure) std::rethrow_exception(left_failure);
+    if (right_failure) std::rethrow_exception(right_failure);
+    left.insert(left.end(), std::make_move_iterator(right.begin()),
+                std::make_move_iterator(right.end()));
+    return left;
+}
+
 ReadResult<Table> build_table(std::vector<CellEntry> cells, const ReadOptions& options) {
     const Extent extent = extent_of(cells);
     if (options.skip_rows >= extent.rows) return Table();
@@ -200,30 +268,20 @@ ReadResult<Table> build_table(std::vector<CellEntry> cells, const ReadOptions& o
     std::vector<Value> names(extent.columns);
     if (!options.header)
         for (std::uint32_t c = 0; c < extent.columns; ++c) names[c] = Value(std::int64_t{c});
-    // In the modes keeping blanks an empty cell is the empty text, while an error stays missing.
-    const bool keep_blanks =
-        options.mode == ReadMode::TextKeepBlanks || options.mode == ReadMode::TypedKeepBlanks;
-    const Value empty_cell = keep_blanks ? Value(std::string()) : Value();
-    std::vector<std::vector<Value>> columns(width, std::vector<Value>(data_rows, empty_cell));
-    const std::uint64_t end_row = first_data_row + data_rows;
-    for (CellEntry& cell : cells) {
-        if (options.header && cell.row == header_row) names[cell.column] = table_value(cell);
-        if (cell.row < first_data_row || cell.row >= end_row) continue;
-        if (cell.column < first_column || cell.column >= last_column) continue;
-        columns[cell.column - first_column][cell.row - first_data_row] = table_value(cell);
-    }
     if (options.header) {
+        for (CellEntry& cell : cells) {  // sorted by row
+            if (cell.row > header_row) break;
+            if (cell.row == header_row) names[cell.column] = table_value(cell);
+        }
         for (std::uint32_t c = 0; c < extent.columns; ++c) names[c] = header_name(names[c], c);
         make_names_unique(names);
     }
 
-    std::vector<Column> table_columns;
-    table_columns.reserve(width);
-    for (std::uint32_t i = 0; i < width; ++i) {
-        const Value& name = names[first_column + i];
-        const ColumnKind kind = apply_mode(columns[i], options, name);
-        table_columns.emplace_back(name, std::move(columns[i]), kind);
-    }
+    const DataRows rows{first_data_row, first_data_row + data_rows, first_column};
+    std::vector<Column> table_columns =
+        width * data_rows >= kSplitTableCells && width > 1
+            ? build_columns_in_two_halves(cells, rows, names, width, options)
+            : build_columns(cells, rows, names, 0, width, options);
     if (table_columns.empty()) {
         LabelLevel labels;
         for (std::uint64_t r = 0; r < data_rows; ++r)

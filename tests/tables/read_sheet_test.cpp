@@ -369,3 +369,71 @@ TEST(ReadSheet, ColumnSpans) {
 
 }  // namespace
 }  // namespace sornela
+
+namespace sornela {
+namespace {
+
+// Three data rows of eight columns of several kinds, repeated `copies` times under one header.
+WorkbookFixture repeated_kinds(int copies) {
+    const std::string patterns[] = {
+        R"(<c r="A#" t="s"><v>8</v></c><c r="B#"><v>12</v></c><c r="C#"><v>12</v></c>
+           <c r="D#" s="1"><v>45422</v></c><c r="E#" t="b"><v>1</v></c><c r="F#" t="s"><v>9</v></c>
+           <c r="G#"><v>0.25</v></c><c r="H#" t="b"><v>1</v></c>)",
+        R"(<c r="A#" t="s"><v>9</v></c><c r="C#" t="s"><v>11</v></c><c r="E#" t="b"><v>0</v></c>
+           <c r="G#" t="e"><v>#N/A</v></c><c r="H#" t="s"><v>10</v></c>)",
+        R"(<c r="A#" t="s"><v>10</v></c><c r="B#"><v>-4</v></c><c r="C#"><v>5</v></c>
+           <c r="D#" s="1"><v>45423</v></c><c r="E#" t="b"><v>1</v></c><c r="F#"><v>3</v></c>
+           <c r="H#" s="2"><v>0.5</v></c>)"};
+    std::string rows =
+        R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="s"><v>2</v></c>
+          <c r="D1" t="s"><v>3</v></c><c r="E1" t="s"><v>4</v></c><c r="F1" t="s"><v>5</v></c>
+          <c r="G1" t="s"><v>6</v></c><c r="H1" t="s"><v>7</v></c></row>)";
+    for (int r = 2; r < 2 + 3 * copies; ++r) {
+        std::string cells = patterns[(r - 2) % 3];
+        for (std::size_t at = cells.find('#'); at != std::string::npos; at = cells.find('#', at))
+            cells.replace(at, 1, std::to_string(r));
+        rows += "<row r=\"" + std::to_string(r) + "\">" + cells + "</row>";
+    }
+    return WorkbookFixture()
+        .shared_strings({"n", "f", "t", "d", "b", "m", "g", "h", "007", "12", "слово", "1.5"})
+        .sheet("Лист1", rows);
+}
+
+// Large tables are built in parts at once; they must read as the same rows repeated.
+TEST(ReadSheet, LargeTablesReadAsTheirRowsRepeated) {
+    constexpr int kCopies = 10000;  // 240,000 cells
+    const std::string small = repeated_kinds(1).save("kinds_small.xlsx");
+    const std::string large = repeated_kinds(kCopies).save("kinds_large.xlsx");
+    std::vector<ReadOptions> cases;
+    for (ReadMode m :
+         {ReadMode::Text, ReadMode::TextKeepBlanks, ReadMode::Typed, ReadMode::TypedKeepBlanks})
+        cases.push_back(mode(m));
+    ReadOptions with_text = mode(ReadMode::TypedWithTextColumns);
+    with_text.text_columns = {"f", "h"};
+    cases.push_back(with_text);
+    ReadOptions span = mode(ReadMode::Typed);
+    span.columns = ColumnSpan{2, 6};
+    cases.push_back(span);
+    ReadOptions headerless = mode(ReadMode::Text);
+    headerless.header = false;
+    headerless.skip_rows = 1;
+    cases.push_back(headerless);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE("case " + std::to_string(i));
+        const auto once = read_sheet(small, cases[i]);
+        const auto many = read_sheet(large, cases[i]);
+        ASSERT_TRUE(once && many);
+        ASSERT_EQ(once->row_count(), 3u);
+        ASSERT_EQ(many->row_count(), 3u * kCopies);
+        EXPECT_EQ(names_of(*many), names_of(*once));
+        Grid expected;
+        for (int c = 0; c < kCopies; ++c)
+            for (const auto& row : rows_of(*once)) expected.push_back(row);
+        EXPECT_EQ(rows_of(*many), expected);
+        for (std::size_t c = 0; c < once->column_count(); ++c)
+            EXPECT_EQ(many->column(c).kind(), once->column(c).kind()) << "column " << c;
+    }
+}
+
+}  // namespace
+}  // namespace sornela

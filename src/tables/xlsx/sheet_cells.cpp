@@ -1,9 +1,13 @@
 #include "tables/xlsx/sheet_cells.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <map>
+#include <memory>
+#include <thread>
 #include <unordered_map>
 
 #include "package/read_failure.h"
@@ -118,28 +122,47 @@ void drop_cells_hidden_by_merges(std::vector<CellEntry>& cells, std::vector<Merg
     cells.erase(std::remove_if(cells.begin(), cells.end(), hidden), cells.end());
 }
 
+//! Sheets at least this large are parsed in two halves at once.
+constexpr std::size_t kSplitSheetBytes = std::size_t{4} << 20;
+//! Bytes of sheet XML per stored cell, a low guess, for reserving room ahead.
+constexpr std::size_t kBytesPerCellGuess = 30;
+
+class RestOfSheet;
+
+//! What a parser of the rows after a split point found.
+struct RestOfSheetResult {
+    std::vector<CellEntry> cells;
+    std::vector<MergedArea> merges;
+    bool in_order = true;
+    //! The part does not go on with a numbered row at the split point: the split is not used.
+    bool misplaced = false;
+    std::exception_ptr failure;
+    std::size_t cells_before_failure = 0;
+};
+
 class SheetParser {
   public:
     SheetParser(std::string_view xml, const SheetContext& context)
-        : reader_(xml), context_(context) {}
+        : xml_(xml), reader_(xml), context_(context) {}
+    //! A parser of the rows from `position` on, inside the elements `open`.
+    SheetParser(std::string_view xml, std::size_t position, std::vector<std::string_view> open,
+                const SheetContext& context, const std::atomic<bool>& abandoned)
+        : xml_(xml),
+          reader_(xml, position, std::move(open)),
+          context_(context),
+          abandoned_(&abandoned) {}
+    ~SheetParser();
 
-    std::vector<CellEntry> parse() {
-        for (auto e = reader_.next(); e != XmlReader::Event::End; e = reader_.next()) {
-            if (e != XmlReader::Event::StartElement) continue;
-            // worksheet > sheetData > row > c; extensions may reuse these names deeper down.
-            if (reader_.name() == "row" && reader_.depth() == 3)
-                start_row();
-            else if (reader_.name() == "c" && reader_.depth() == 4)
-                read_cell();
-            else if (reader_.name() == "mergeCell" && reader_.depth() == 3)
-                read_merge();
-        }
-        normalise_order();
-        drop_cells_hidden_by_merges(cells_, std::move(merges_));
-        return std::move(cells_);
-    }
+    std::vector<CellEntry> parse();
+    RestOfSheetResult parse_rest();
 
   private:
+    void read_events();
+    void read_element();
+    void start_rest();
+    std::optional<std::size_t> split_point() const;
+    void join_rest();
+
     void start_row() {
         const std::string_view r = reader_.attribute("r");
         if (r.empty()) {
@@ -153,6 +176,7 @@ class SheetParser {
         }
         if (row_ >= kMaxRows) throw ReadFailure("row number out of range");
         next_column_ = 0;
+        if (abandoned_ != nullptr && abandoned_->load(std::memory_order_relaxed)) throw Abandoned{};
     }
 
     void read_cell() {
@@ -299,15 +323,166 @@ class SheetParser {
         cells_ = std::move(unique);
     }
 
+    //! Thrown inside a parser of the rest of a sheet whose result is no longer wanted.
+    struct Abandoned {};
+
+    std::string_view xml_;
     XmlReader reader_;
     const SheetContext& context_;
+    const std::atomic<bool>* abandoned_ = nullptr;
     std::vector<CellEntry> cells_;
     std::unordered_map<std::string, MasterFormula> masters_;
     std::vector<MergedArea> merges_;
     std::int64_t row_ = -1;
     std::uint32_t next_column_ = 0;
     bool in_order_ = true;
+    bool tried_split_ = false;
+    std::unique_ptr<RestOfSheet> rest_;
 };
+
+//! The rows after a split point, parsed on a second thread; abandoned (and waited for) when the
+//! result is not taken.
+class RestOfSheet {
+  public:
+    RestOfSheet(std::string_view xml, std::size_t position, std::vector<std::string_view> open,
+                const SheetContext& context)
+        : open_(open), thread_([this, xml, position, open = std::move(open), &context]() mutable {
+              SheetParser parser(xml, position, std::move(open), context, abandoned_);
+              result_ = parser.parse_rest();
+          }) {}
+    RestOfSheet(const RestOfSheet&) = delete;
+    RestOfSheet& operator=(const RestOfSheet&) = delete;
+    ~RestOfSheet() {
+        abandoned_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+    const std::vector<std::string_view>& open_elements() const { return open_; }
+    RestOfSheetResult take() {
+        thread_.join();
+        return std::move(result_);
+    }
+
+  private:
+    std::vector<std::string_view> open_;
+    std::atomic<bool> abandoned_ = false;
+    RestOfSheetResult result_;
+    std::thread thread_;
+};
+
+SheetParser::~SheetParser() = default;
+
+void SheetParser::read_events() {
+    for (auto e = reader_.next(); e != XmlReader::Event::End; e = reader_.next())
+        if (e == XmlReader::Event::StartElement) read_element();
+}
+
+// worksheet > sheetData > row > c; extensions may reuse these names deeper down.
+void SheetParser::read_element() {
+    if (reader_.name() == "row" && reader_.depth() == 3) {
+        if (!tried_split_) start_rest();
+        start_row();
+    } else if (reader_.name() == "c" && reader_.depth() == 4) {
+        read_cell();
+    } else if (reader_.name() == "mergeCell" && reader_.depth() == 3) {
+        read_merge();
+    }
+}
+
+std::vector<CellEntry> SheetParser::parse() {
+    cells_.reserve(std::min(xml_.size() / kBytesPerCellGuess, kMaxStoredCells));
+    read_events();
+    if (rest_ != nullptr) {
+        const bool split_holds =
+            reader_.paused_exactly() && reader_.open_elements() == rest_->open_elements();
+        reader_.pause_at(std::string_view::npos, 0);
+        if (split_holds) {
+            join_rest();
+        } else {
+            rest_.reset();
+            read_events();
+        }
+    }
+    normalise_order();
+    drop_cells_hidden_by_merges(cells_, std::move(merges_));
+    return std::move(cells_);
+}
+
+// A large sheet is split at a row start past its middle, found by its text alone; the split
+// holds when this parser, reading on, pauses exactly there in the same open elements, and the
+// rest begins with a numbered row (the rows after it then read the same from there). Shared
+// formulas carry state across rows, so a sheet read for its formulas is not split.
+void SheetParser::start_rest() {
+    tried_split_ = true;
+    if (abandoned_ != nullptr || context_.formulas || xml_.size() < kSplitSheetBytes) return;
+    const std::optional<std::size_t> split = split_point();
+    if (!split) return;
+    std::vector<std::string_view> open = reader_.open_elements();
+    open.pop_back();  // the row just started
+    reader_.pause_at(*split, open.size());
+    cells_.reserve(std::min(*split / kBytesPerCellGuess, kMaxStoredCells));
+    rest_ = std::make_unique<RestOfSheet>(xml_, *split, std::move(open), context_);
+}
+
+std::optional<std::size_t> SheetParser::split_point() const {
+    constexpr std::string_view kRowStart = "<row";
+    std::size_t at = std::max(reader_.position(), xml_.size() / 2);
+    while ((at = xml_.find(kRowStart, at)) != std::string_view::npos) {
+        const std::size_t after = at + kRowStart.size();
+        if (after < xml_.size() && (xml_[after] == ' ' || xml_[after] == '>')) return at;
+        at = after;
+    }
+    return std::nullopt;
+}
+
+// The cells after the split follow these; a failure after the split counts only if reading
+// in one go would have met it before exceeding the cell bound.
+void SheetParser::join_rest() {
+    RestOfSheetResult rest = rest_->take();
+    rest_.reset();
+    if (rest.misplaced) {
+        read_events();
+        return;
+    }
+    const std::size_t rest_cells = rest.failure ? rest.cells_before_failure : rest.cells.size();
+    if (cells_.size() + rest_cells > kMaxStoredCells) throw ReadFailure("sheet too large");
+    if (rest.failure) std::rethrow_exception(rest.failure);
+    if (!cells_.empty() && !rest.cells.empty()) {
+        const CellEntry& last = cells_.back();
+        const CellEntry& next = rest.cells.front();
+        in_order_ = in_order_ &&
+                    (last.row < next.row || (last.row == next.row && last.column < next.column));
+    }
+    in_order_ = in_order_ && rest.in_order;
+    cells_.insert(cells_.end(), std::make_move_iterator(rest.cells.begin()),
+                  std::make_move_iterator(rest.cells.end()));
+    merges_.insert(merges_.end(), rest.merges.begin(), rest.merges.end());
+}
+
+RestOfSheetResult SheetParser::parse_rest() {
+    RestOfSheetResult result;
+    try {
+        cells_.reserve(
+            std::min((xml_.size() - reader_.position()) / kBytesPerCellGuess, kMaxStoredCells));
+        const auto first = reader_.next();
+        const bool numbered_row = first == XmlReader::Event::StartElement &&
+                                  reader_.name() == "row" && reader_.depth() == 3 &&
+                                  !reader_.attribute("r").empty();
+        if (!numbered_row) {
+            result.misplaced = true;
+            return result;
+        }
+        read_element();
+        read_events();
+    } catch (...) {
+        result.failure = std::current_exception();
+        result.cells_before_failure = cells_.size();
+    }
+    result.cells = std::move(cells_);
+    result.merges = std::move(merges_);
+    result.in_order = in_order_;
+    return result;
+}
 
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
