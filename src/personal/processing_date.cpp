@@ -292,10 +292,10 @@ struct SchemeColumn {
     const char* name;
 };
 
-constexpr SchemeColumn kSchemeColumns[] = {{AgeScheme::Form1PK, k1PKColumn},
-                                           {AgeScheme::Form1PO, k1POColumn},
-                                           {AgeScheme::FormSPO1, kSPO1Column},
-                                           {AgeScheme::Rosstat, kRosstatColumn}};
+const SchemeColumn kSchemeColumns[] = {{AgeScheme::Form1PK, k1PKColumn},
+                                       {AgeScheme::Form1PO, k1POColumn},
+                                       {AgeScheme::FormSPO1, kSPO1Column},
+                                       {AgeScheme::Rosstat, kRosstatColumn}};
 
 // The nine columns in the order they are added; a row without a birth date gets the wrong-value
 // mark in each of them. The reference date is there whenever there are rows.

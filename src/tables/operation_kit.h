@@ -5,11 +5,14 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+#include <version>
+#ifdef __cpp_lib_source_location
+#include <source_location>
+#endif
 
 #include "tables/atomic_file.h"
 #include "tables/read_result.h"
@@ -19,17 +22,44 @@
 
 namespace sornela {
 
+//! A place in the source: std::source_location, or the compiler's own builtins where the standard
+//! library lacks it (clang 14 with libstdc++, which the fuzzing builds use).
+#ifdef __cpp_lib_source_location
+using SourcePlace = std::source_location;
+#else
+class SourcePlace {
+  public:
+    static constexpr SourcePlace current(const char* file = __builtin_FILE(),
+                                         const char* function = __builtin_FUNCTION(),
+                                         unsigned line = __builtin_LINE()) noexcept {
+        SourcePlace place;
+        place.file_ = file;
+        place.function_ = function;
+        place.line_ = line;
+        return place;
+    }
+    constexpr const char* file_name() const noexcept { return file_; }
+    constexpr const char* function_name() const noexcept { return function_; }
+    constexpr unsigned line() const noexcept { return line_; }
+
+  private:
+    const char* file_ = "";
+    const char* function_ = "";
+    unsigned line_ = 0;
+};
+#endif
+
 //! A run that cannot go on: the text of its error box and, for a failure worth logging, what
 //! error.log gets first (as "AN ERROR HAS OCCURRED" with this detail).
 struct OperationStop {
     OperationStop(std::string text, std::optional<std::string> detail = std::nullopt,
-                  std::source_location thrown_at = std::source_location::current())
+                  SourcePlace thrown_at = SourcePlace::current())
         : message(std::move(text)), log_detail(std::move(detail)), where(thrown_at) {}
 
     std::string message;
     std::optional<std::string> log_detail;
     //! Where the run stopped: error.log names that module and function.
-    std::source_location where;
+    SourcePlace where;
 };
 
 //! Thrown at a safe point once the user asked the run to stop.
