@@ -20,6 +20,7 @@ class SplitTab : public QWidget {
 
     QPushButton* action() const { return action_; }
     QLineEdit* column_entry() const { return column_entry_; }
+    QButtonGroup* variant() const { return variant_; }
     //! Selection slots: unset until first chosen; a cancelled dialog keeps the earlier choice.
     void set_file(const QString& path) { file_ = path; }
     void set_folder(const QString& path) { folder_ = path; }

@@ -494,6 +494,44 @@ TEST(LongRuns, CancelStopsAtTheNextSafePointAndKeepsTheFinishedFiles) {
     EXPECT_TRUE(window.status_text().isEmpty());
 }
 
+// The real split into separate files, cancelled from the window while it writes its parts.
+TEST(LongRuns, ACancelledSplitLeavesOnlyCompleteWorkbooks) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    window.show();
+    constexpr int kGroups = 300, kRowsPerGroup = 20;
+    testing::TextGrid rows{{"Группа", "Номер"}};
+    for (int row = 0; row < kGroups * kRowsPerGroup; ++row)
+        rows.push_back({"Группа " + std::to_string(row % kGroups), std::to_string(row)});
+    const std::string book = testing::text_grid_book(rows, "Лист1", "группы.xlsx");
+    const std::string folder = testing::fresh_folder("отмена разделения");
+    auto* split = qobject_cast<SplitTab*>(window.notebook()->widget(1));
+    split->variant()->button(1)->setChecked(true);  // Б) separate files
+    split->set_file(QString::fromStdString(book));
+    split->set_folder(QString::fromStdString(folder));
+    split->column_entry()->setText(QStringLiteral("1"));
+    QObject::connect(&window.runner(), &OperationRunner::progressed, &window,
+                     [&](qint64 done, qint64) {
+                         if (done == 3) window.cancel_button()->click();
+                     });
+    split->action()->click();
+    wait_until_idle(window.runner());
+
+    EXPECT_EQ(presenter.boxes,
+              (std::vector<std::string>{
+                  "info: Операция отменена. Готовые файлы сохранены в папке " +
+                  QDir::toNativeSeparators(QString::fromStdString(folder)).toStdString()}));
+    const std::vector<std::string> left = testing::files_in(folder);
+    EXPECT_GE(left.size(), 3u);
+    EXPECT_LT(left.size(), static_cast<std::size_t>(kGroups));
+    for (const std::string& name : left) {
+        ASSERT_EQ(QFileInfo(QString::fromStdString(name)).suffix().toStdString(), "xlsx") << name;
+        const auto part = read_sheet(folder + "/" + name);
+        ASSERT_TRUE(part.ok()) << name;
+        EXPECT_EQ(part->row_count(), static_cast<std::size_t>(kRowsPerGroup)) << name;
+    }
+}
+
 TEST(LongRuns, TheStatusBarNamesTheRunningTabAndSaysNothingOverItsBoxes) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
