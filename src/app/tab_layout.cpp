@@ -2,6 +2,8 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -64,6 +66,21 @@ class NaturalHeightScrollArea : public QScrollArea {
     }
 };
 
+// Wheel turns over the pinned actions, or any part of the tab outside its page, scroll the page.
+class WheelToPage : public QObject {
+  public:
+    explicit WheelToPage(QScrollArea* scroll) : QObject(scroll), scroll_(scroll) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Wheel) return QObject::eventFilter(watched, event);
+        QCoreApplication::sendEvent(scroll_->verticalScrollBar(), event);
+        return true;
+    }
+
+  private:
+    QScrollArea* scroll_;
+};
+
 }  // namespace
 
 QGroupBox* description_frame(const QString& text, const QString& caption) {
@@ -100,6 +117,7 @@ ScrollingTab make_scrolling_tab(QWidget* tab) {
     layout->addWidget(scroll);
     layout->addLayout(pinned);
     layout->addStretch(1);
+    tab->installEventFilter(new WheelToPage(scroll));
     return {scroll, page_layout, pinned};
 }
 

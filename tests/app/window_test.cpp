@@ -24,6 +24,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 #include <algorithm>
 #include <atomic>
 #include <numeric>
@@ -163,6 +164,14 @@ TEST(WindowLayout, ActionButtonsBelowThePageStayInViewWithoutScrolling) {
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     settle();
     EXPECT_EQ(documents->action()->mapTo(&window, QPoint(0, 0)).y(), action_y);
+
+    // The wheel turned over the pinned button (which leaves it to the tab) scrolls the page too.
+    const QPoint on_action = documents->action()->mapTo(documents, QPoint(5, 5));
+    QWheelEvent wheel_up(on_action, documents->mapToGlobal(on_action), QPoint(), QPoint(0, 120),
+                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(documents, &wheel_up);
+    settle();
+    EXPECT_LT(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
 }
 
 TEST(WindowLayout, ShortTabsHaveTheirOwnHeightAndTheTabsStayOnTop) {
