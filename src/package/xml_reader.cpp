@@ -30,22 +30,31 @@ std::size_t next_special(std::string_view raw, std::size_t from) {
     return from;
 }
 
+// One append per character: entity-heavy text (character references for every letter) decodes
+// one reference after another.
 void append_utf8(std::string& out, std::uint32_t cp) {
+    char bytes[4];
+    std::size_t length;
     if (cp < 0x80) {
-        out += static_cast<char>(cp);
+        bytes[0] = static_cast<char>(cp);
+        length = 1;
     } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+        bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        length = 2;
     } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+        bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        length = 3;
     } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        bytes[0] = static_cast<char>(0xF0 | (cp >> 18));
+        bytes[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        bytes[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        bytes[3] = static_cast<char>(0x80 | (cp & 0x3F));
+        length = 4;
     }
+    out.append(bytes, length);
 }
 
 std::uint32_t character_reference(std::string_view body) {
@@ -72,7 +81,9 @@ std::uint32_t character_reference(std::string_view body) {
 }
 
 void append_entity(std::string& out, std::string_view body) {
-    if (body == "lt")
+    if (!body.empty() && body.front() == '#')
+        append_utf8(out, character_reference(body));
+    else if (body == "lt")
         out += '<';
     else if (body == "gt")
         out += '>';
@@ -82,8 +93,6 @@ void append_entity(std::string& out, std::string_view body) {
         out += '"';
     else if (body == "apos")
         out += '\'';
-    else if (!body.empty() && body.front() == '#')
-        append_utf8(out, character_reference(body));
     else
         throw ReadFailure("unknown entity reference");
 }
