@@ -141,65 +141,25 @@ void DocxPackage::copy_part_from(const DocxPackage& source, const std::string& n
         parts_.push_back(std::move(copy));
 }
 
-namespace {
-
-// The package zipped in memory, so that the file itself is written through Qt (Unicode paths
-// on every system).
-std::optional<std::string> zip_in_memory(
-    const std::vector<std::pair<std::string, zip_source_t*>>& entries, zip_t* out) {
-    for (const auto& [name, source] : entries) {
-        if (source == nullptr || zip_file_add(out, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
-            if (source != nullptr) zip_source_free(source);
-            const std::string failure = zip_strerror(out);
-            zip_discard(out);
-            return failure;
-        }
-    }
-    if (zip_close(out) != 0) {
-        const std::string failure = zip_strerror(out);
-        zip_discard(out);
-        return failure;
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
 std::optional<SaveError> DocxPackage::save(const std::string& path) const {
-    return save_atomically(
-        path, [this](const std::string& temporary) -> std::optional<std::string> {
-            zip_error_t error;
-            zip_error_init(&error);
-            zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-            if (buffer == nullptr) return "out of memory";
-            zip_source_keep(buffer);
-            zip_t* out = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-            if (out == nullptr) {
-                zip_source_free(buffer);
-                return "cannot make a package";
-            }
-            std::vector<std::pair<std::string, zip_source_t*>> entries;
-            for (const Part& p : parts_) {
-                // Parts read and not changed are copied as stored, without compressing them again.
-                entries.emplace_back(
-                    p.name,
-                    p.stored_index && p.origin
-                        ? zip_source_zip(out, p.origin->handle(),
-                                         static_cast<zip_uint64_t>(*p.stored_index), 0, 0, -1)
-                        : zip_source_buffer(out, p.content->data(), p.content->size(), 0));
-            }
-            std::string bytes;
-            std::optional<std::string> failure = zip_in_memory(entries, out);
-            if (!failure) failure = package::buffer_bytes(buffer, bytes);
-            zip_source_free(buffer);
-            if (failure) return failure;
-            QFile file(QString::fromUtf8(temporary));
-            if (!file.open(QIODevice::WriteOnly) ||
-                file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-                    static_cast<qint64>(bytes.size()))
-                return "cannot write " + temporary;
-            return std::nullopt;
-        });
+    const auto entries_for = [this](zip_t* out) {
+        std::vector<package::ZipEntry> entries;
+        for (const Part& p : parts_) {
+            // Parts read and not changed are copied as stored, without compressing them again.
+            zip_source_t* source =
+                p.stored_index && p.origin
+                    ? zip_source_zip(out, p.origin->handle(),
+                                     static_cast<zip_uint64_t>(*p.stored_index), 0, 0, -1)
+                    : zip_source_buffer(out, p.content->data(), p.content->size(), 0);
+            entries.push_back({p.name, source});
+        }
+        return entries;
+    };
+    return save_atomically(path, [&](const std::string& temporary) -> std::optional<std::string> {
+        std::string bytes;
+        if (auto failure = package::zip_in_memory(entries_for, bytes)) return failure;
+        return write_whole_file(temporary, bytes);
+    });
 }
 
 }  // namespace sornela::docs

@@ -779,39 +779,6 @@ void MergedWorkbook::set_automatic_widths(std::size_t sheet) {
 
 bool MergedWorkbook::macro_enabled() const { return state_->macro_enabled; }
 
-namespace {
-
-//! An entry of the package being written: copied as stored, or written anew.
-struct Entry {
-    std::string name;
-    zip_source_t* source;
-    bool written;
-};
-
-// Parts written anew are compressed fast: the merged sheets are large and repetitive, and a
-// stronger level would cost seconds for a few per cent of size.
-constexpr zip_uint32_t kCompressionLevel = 1;
-
-std::optional<std::string> zip_entries(zip_t* out, const std::vector<Entry>& entries) {
-    for (const Entry& entry : entries) {
-        const zip_int64_t index =
-            entry.source == nullptr
-                ? -1
-                : zip_file_add(out, entry.name.c_str(), entry.source, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            if (entry.source != nullptr) zip_source_free(entry.source);
-            return zip_strerror(out);
-        }
-        if (entry.written && zip_set_file_compression(out, static_cast<zip_uint64_t>(index),
-                                                      ZIP_CM_DEFLATE, kCompressionLevel) < 0)
-            return zip_strerror(out);
-    }
-    if (zip_close(out) != 0) return zip_strerror(out);
-    return std::nullopt;
-}
-
-}  // namespace
-
 // Zipped in memory and written through Qt, so that any folder name works on every system.
 std::optional<SaveError> MergedWorkbook::save(const std::string& path) const {
     const package::Archive& origin = state_->archive;
@@ -822,18 +789,8 @@ std::optional<SaveError> MergedWorkbook::save(const std::string& path) const {
     for (const auto& sheet : state_->sheets)
         if (const auto index = origin.index_of(sheet.part); index && sheet.editor)
             changed[*index] = sheet.editor->serialise();
-    return save_atomically(path, [&](const std::string& temporary) -> std::optional<std::string> {
-        zip_error_t error;
-        zip_error_init(&error);
-        zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-        if (buffer == nullptr) return "out of memory";
-        zip_source_keep(buffer);
-        zip_t* out = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-        if (out == nullptr) {
-            zip_source_free(buffer);
-            return "cannot make a package";
-        }
-        std::vector<Entry> entries;
+    const auto entries_for = [&](zip_t* out) {
+        std::vector<package::ZipEntry> entries;
         const std::vector<std::string> names = origin.names();
         for (std::size_t i = 0; i < names.size(); ++i) {
             const std::string& name = names[i];
@@ -842,27 +799,23 @@ std::optional<SaveError> MergedWorkbook::save(const std::string& path) const {
             if (name.empty() || name.back() == '/' || origin.index_of(name) != index) continue;
             const auto content = changed.find(index);
             if (content != changed.end()) {
+                // Parts written anew are compressed fast: the merged sheets are large and
+                // repetitive.
                 const auto pieces = content->second.fragments();
                 entries.push_back(
                     {name, zip_source_buffer_fragment(out, pieces.data(), pieces.size(), 0), true});
-            } else
-                entries.push_back({name,
-                                   zip_source_zip(out, origin.handle(),
-                                                  static_cast<zip_uint64_t>(index), 0, 0, -1),
-                                   false});
+            } else {
+                entries.push_back(
+                    {name, zip_source_zip(out, origin.handle(), static_cast<zip_uint64_t>(index), 0,
+                                          0, -1)});
+            }
         }
-        std::optional<std::string> failure = zip_entries(out, entries);
-        if (failure) zip_discard(out);
+        return entries;
+    };
+    return save_atomically(path, [&](const std::string& temporary) -> std::optional<std::string> {
         std::string bytes;
-        if (!failure) failure = package::buffer_bytes(buffer, bytes);
-        zip_source_free(buffer);
-        if (failure) return failure;
-        QFile file(to_qstring(temporary));
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-                static_cast<qint64>(bytes.size()))
-            return "cannot write " + temporary;
-        return std::nullopt;
+        if (auto failure = package::zip_in_memory(entries_for, bytes)) return failure;
+        return write_whole_file(temporary, bytes);
     });
 }
 
