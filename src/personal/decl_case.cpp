@@ -308,8 +308,7 @@ void run_declension(Reporter& reporter, const std::string& name_column,
     const auto position = table.find_column_by_text(name_column);
     if (!position) throw OperationStop{fill_in(kNoNameColumn, "column", name_column)};
     refuse_present_columns(table);
-    OutputFolder output(end_folder, kSaveTexts);
-    reporter.report_output_folder(output.folder());
+    OutputFolder output(reporter, end_folder, kSaveTexts);
 
     std::vector<std::string> full_names;
     full_names.reserve(table.row_count());

@@ -531,8 +531,7 @@ void run_preparation(Reporter& reporter, const PrepareListRequest& request) {
                                               : std::vector<std::size_t>{};
     table = normalise_list(clean_list_texts(std::move(table)));
     reporter.progress(1, kStages);
-    OutputFolder folder(request.output_folder, kSaveTexts);
-    reporter.report_output_folder(folder.folder());
+    OutputFolder folder(reporter, request.output_folder, kSaveTexts);
     // A sheet per column: the per-column workbooks are refused for wide tables before anything
     // is written.
     if ((request.duplicates_per_column || request.mixed_alphabets) &&

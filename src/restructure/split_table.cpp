@@ -126,8 +126,7 @@ void run_split(Reporter& reporter, const std::string& file, std::int64_t number_
     const auto parts = parts_of(table, column);
     if (variant == 0 && parts.size() > kMaxResultSheets) throw OperationStop{kTooManyValues};
     const std::string time = run_time_stamp();
-    OutputFolder output(folder, kSaveTexts);
-    reporter.report_output_folder(output.folder());
+    OutputFolder output(reporter, folder, kSaveTexts);
     if (variant == 0)
         split_into_sheets(reporter, table, parts, output, time);
     else

@@ -421,8 +421,7 @@ void run_union(Reporter& reporter, MergeVariant variant, const std::string& skip
     }
     if (data_folder.empty() || !QFileInfo(to_qstring(data_folder)).isDir())
         throw OperationStop{kMoveFilesMessage};
-    OutputFolder output(end_folder, kSaveTexts);
-    reporter.report_output_folder(output.folder());
+    OutputFolder output(reporter, end_folder, kSaveTexts);
 
     const auto files =
         workbooks_in_folder(data_folder, to_utf8(QFileInfo(to_qstring(reference_file)).fileName()));

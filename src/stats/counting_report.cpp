@@ -470,8 +470,7 @@ void run_counting(Reporter& reporter, const std::string& file_params,
                                           : check_range(*rows, errors);
     if (entries.empty()) throw OperationStop{kNotCorrectParams};
     if (entries.size() > kMaxResultSheets) throw OperationStop{kTooManyRanges};
-    OutputFolder output(path_end_folder, kSaveTexts);
-    reporter.report_output_folder(output.folder());
+    OutputFolder output(reporter, path_end_folder, kSaveTexts);
 
     // Files are read a few at a time; their ranges are added in the order of the walk.
     const std::vector<RangeEntry>& specs = entries;

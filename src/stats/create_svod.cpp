@@ -505,8 +505,7 @@ void run_svod(Reporter& reporter, const std::string& file, const std::string& sh
         column_positions(target_runs, table.column_count());
     // A folder that is not there, most often because its path is too long.
     if (!QFileInfo(to_qstring(folder_path)).isDir()) throw OperationStop{kMoveFilesMessage};
-    OutputFolder folder(folder_path, SaveFailureTexts{kUnexpected, kUnexpected});
-    reporter.report_output_folder(folder.folder());
+    OutputFolder folder(reporter, folder_path, SaveFailureTexts{kUnexpected, kUnexpected});
     stop_if_cancelled(reporter);
 
     const Grouping groups = group_rows(table, group_columns);

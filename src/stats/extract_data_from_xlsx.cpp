@@ -453,8 +453,7 @@ void run_extraction(Reporter& reporter, bool count_text, const std::string& file
     std::vector<ErrorRow> errors;
     const std::vector<Indicator> indicators = check_range(parameters.named_addresses, errors);
     if (indicators.empty()) throw OperationStop{kNotCorrectParams};
-    OutputFolder output(path_to_end_folder, kSaveTexts);
-    reporter.report_output_folder(output.folder());
+    OutputFolder output(reporter, path_to_end_folder, kSaveTexts);
 
     std::vector<Accumulator> totals(indicators.size());
     std::vector<FormValues> forms;

@@ -309,9 +309,8 @@ void run_table_stat(Reporter& reporter, const std::string& file, const std::stri
     if (file.empty() || !QFileInfo::exists(to_qstring(file)) ||
         !QFileInfo(to_qstring(folder_path)).isDir())
         throw OperationStop{run.path_not_found};
-    OutputFolder folder(folder_path,
+    OutputFolder folder(reporter, folder_path,
                         SaveFailureTexts{kUnexpected, kUnexpected, run.path_not_found});
-    reporter.report_output_folder(folder.folder());
     Table table = read_table(file);
     // A sheet per column: a workbook holds only so many sheets being written at once.
     if (table.column_count() > kMaxResultSheets) throw OperationStop{kTooManyColumns};

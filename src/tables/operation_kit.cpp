@@ -137,6 +137,11 @@ OutputFolder::OutputFolder(const std::string& folder, SaveFailureTexts texts)
     if (folder_.empty()) throw OperationStop{texts_.path_not_found};
 }
 
+OutputFolder::OutputFolder(Reporter& reporter, const std::string& folder, SaveFailureTexts texts)
+    : OutputFolder(folder, std::move(texts)) {
+    reporter.report_output_folder(folder_);
+}
+
 std::string OutputFolder::path(const std::string& file_name) const {
     return QDir(q(folder_)).filePath(q(file_name)).toStdString();
 }

@@ -120,6 +120,8 @@ class OutputFolder {
     //! An empty folder (a cancelled dialog) ends the run with the path-not-found text: nothing
     //! is ever written outside a chosen folder.
     OutputFolder(const std::string& folder, SaveFailureTexts texts);
+    //! The same, and the run reports the folder (the success and cancellation boxes name it).
+    OutputFolder(Reporter& reporter, const std::string& folder, SaveFailureTexts texts);
 
     const std::string& folder() const { return folder_; }
     const SaveFailureTexts& texts() const { return texts_; }

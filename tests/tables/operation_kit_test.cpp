@@ -134,6 +134,15 @@ TEST(OperationKit, LoggedStopsNameWhereTheyWereThrown) {
         << text;
 }
 
+TEST(OperationKit, AnOutputFolderMadeForARunIsReportedOnlyOnceChosen) {
+    testing::RecordingReporter reporter;
+    run_or_stop(reporter, [&] { OutputFolder unchosen(reporter, "", {"{name} занят", "сбой"}); });
+    EXPECT_EQ(reporter.output_folder(), "");
+    const std::string chosen = testing::test_folder();
+    OutputFolder folder(reporter, chosen, {"{name} занят", "сбой"});
+    EXPECT_EQ(reporter.output_folder(), chosen);
+}
+
 TEST(OperationKit, ACancelledRunNamesTheFolderThatKeepsItsFinishedFiles) {
     testing::RecordingReporter reporter;
     reporter.cancel_after_steps = 2;
