@@ -20,19 +20,13 @@ class GuiReporter : public Reporter {
         : runner_(runner), presenter_(presenter) {}
 
     void error(const std::string& title, const std::string& text) override {
-        show(title, text, [this](const QString& t, const QString& m) {
-            presenter_.present(BoxKind::Error, t, m);
-        });
+        show_box(BoxKind::Error, title, text);
     }
     void info(const std::string& title, const std::string& text) override {
-        show(title, text, [this](const QString& t, const QString& m) {
-            presenter_.present(BoxKind::Information, t, m);
-        });
+        show_box(BoxKind::Information, title, text);
     }
     void warning(const std::string& title, const std::string& text) override {
-        show(title, text, [this](const QString& t, const QString& m) {
-            presenter_.present(BoxKind::Warning, t, m);
-        });
+        show_box(BoxKind::Warning, title, text);
     }
     // Without a reported folder there is nothing to open: a plain information box.
     void success(const std::string& title, const std::string& text) override {
@@ -53,6 +47,10 @@ class GuiReporter : public Reporter {
     bool cancel_requested() const override { return runner_.cancel_requested(); }
 
   private:
+    void show_box(BoxKind kind, const std::string& title, const std::string& text) {
+        show(title, text,
+             [this, kind](const QString& t, const QString& m) { presenter_.present(kind, t, m); });
+    }
     void show(const std::string& title, const std::string& text,
               const std::function<void(const QString&, const QString&)>& present) {
         const QString t = QString::fromStdString(title), m = QString::fromStdString(text);
