@@ -141,13 +141,13 @@ const Value& cell_of(const Table& table, std::size_t column, std::size_t row) {
 
 // Rows with enough values (all three with several reports, two of three with one) and a
 // column count of at least 1; nothing when the workbook cannot be read.
-std::optional<std::vector<ParameterRow>> read_parameter_rows(const std::string& file_params,
-                                                             Layout layout) {
+ReadResult<std::vector<ParameterRow>> read_parameter_rows(const std::string& file_params,
+                                                          Layout layout) {
     ReadOptions options;
     options.mode = ReadMode::Typed;
     options.columns = ColumnSpan{0, 2};
     const auto table = read_sheet(file_params, options);
-    if (!table) return std::nullopt;
+    if (!table) return table.error();
     const std::size_t needed = layout == Layout::ManyReports ? 3 : 2;
     std::vector<ParameterRow> rows;
     for (std::size_t r = 0; r < table->row_count(); ++r) {
@@ -461,7 +461,8 @@ void run_counting(Reporter& reporter, const std::string& file_params,
 
     const auto rows = read_parameter_rows(file_params, layout);
     if (!rows) {
-        reporter.error(kMessageTitle, unreadable_file_message(file_params, kParamsUnreadable));
+        reporter.error(kMessageTitle,
+                       unreadable_message(rows.error(), file_params, kParamsUnreadable));
         throw OperationStop{kChooseFiles};
     }
     std::vector<ErrorRow> errors;

@@ -318,6 +318,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "повреждения. Пересохраните в новом файле.",
                      "error: Выберите файл с параметрами , папку с отчетами и папку куда будет "
                      "генерироваться результат"}},
+        FailureCase{"ParametersInTheOldBinaryFormat",
+                    [] { return one_report_and(testing::legacy_workbook("параметры.xls")); },
+                    true,
+                    {"error: " + testing::legacy_workbook_message("параметры.xls"),
+                     "error: Выберите файл с параметрами , папку с отчетами и папку куда будет "
+                     "генерироваться результат"}},
         FailureCase{"NoValidRange",
                     [] {
                         return one_report_and(params({{"", "A1", "1"}, {"", "A1:B2", "0"}}));
