@@ -10,7 +10,7 @@
 #include "personal/unicode_text.h"
 #include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
-#include "tables/support_functions.h"
+#include "tables/streaming_workbook.h"
 
 namespace sornela {
 
@@ -150,7 +150,7 @@ std::string initial_of(const std::string& word) {
 // A text read once for its initials forms.
 class InitialsSource {
   public:
-    explicit InitialsSource(const std::string& text) : text_(text) {
+    explicit InitialsSource(std::string_view text) : text_(text) {
         std::string_view rest = text;
         for (std::size_t space = rest.find(' '); !rest.empty(); space = rest.find(' ')) {
             const std::string_view piece = rest.substr(0, space);
@@ -165,7 +165,7 @@ class InitialsSource {
     }
 
     std::string form(InitialsOrder order, InitialsSpacing spacing) const {
-        if (pieces_.size() != 2 && pieces_.size() != 3) return text_;
+        if (pieces_.size() != 2 && pieces_.size() != 3) return std::string(text_);
         const char* const point = spacing == InitialsSpacing::Space ? ". " : ".";
         const std::string& last_name = pieces_[0];
         std::string initials = first_initial_ + point;
@@ -176,7 +176,7 @@ class InitialsSource {
     }
 
   private:
-    const std::string& text_;
+    std::string_view text_;
     std::vector<std::string> pieces_;
     std::string first_initial_, second_initial_;
 };
@@ -215,93 +215,198 @@ void refuse_present_columns(const Table& table) {
                         "ValueError: the declension columns are present: " + listed};
 }
 
-using DeclensionColumns = std::vector<std::vector<Value>>;
+constexpr std::size_t kAddedColumnCount = 29;
+using ColumnLengths = std::array<std::size_t, kAddedColumnCount>;
 
-// The 29 cells of the rows [first, last): the five cases, then the initials forms.
+// The 24 initials forms of a row, in the order of the columns: four of the full name, then four
+// of each case.
+template <class Use>
+void for_each_initials_form(std::string_view full_name,
+                            const std::array<std::string_view, kDeclinedCaseCount>& declined,
+                            Use use) {
+    std::size_t next = kDeclinedCaseCount;
+    const InitialsSource name_initials(full_name);
+    for (const InitialsForm& form : kNameForms)
+        use(next++, name_initials.form(form.order, form.spacing));
+    for (std::string_view text : declined) {
+        const InitialsSource case_initials(text);
+        for (const InitialsForm& form : kCaseForms)
+            use(next++, case_initials.form(form.order, form.spacing));
+    }
+}
+
+// The five declined forms of a run of rows, kept one after another in one text: a million names
+// take a few hundred megabytes this way, where a value per cell would take gigabytes. The
+// initials forms are made again from them while the rows are written.
+class DeclinedRows {
+  public:
+    void add(std::string_view form) {
+        text_ += form;
+        ends_.push_back(text_.size());
+    }
+    std::array<std::string_view, kDeclinedCaseCount> row(std::size_t index) const {
+        std::array<std::string_view, kDeclinedCaseCount> forms;
+        for (std::size_t c = 0; c < kDeclinedCaseCount; ++c) {
+            const std::size_t at = index * kDeclinedCaseCount + c;
+            const std::size_t begin = at == 0 ? 0 : ends_[at - 1];
+            forms[c] = std::string_view(text_).substr(begin, ends_[at] - begin);
+        }
+        return forms;
+    }
+
+  private:
+    std::string text_;
+    std::vector<std::size_t> ends_;
+};
+
+// The declined names of all rows in shares of `share_rows` rows, with the longest text of each
+// added column (for the column widths, which go before the first row).
+struct Declension {
+    std::vector<DeclinedRows> shares;
+    std::size_t share_rows = 1;
+    ColumnLengths longest{};
+
+    std::array<std::string_view, kDeclinedCaseCount> row(std::size_t index) const {
+        return shares[index / share_rows].row(index % share_rows);
+    }
+};
+
+// The five cases of the rows [first, last), and the longest text of each added column.
 void decline_rows(const Reporter& reporter, const std::vector<std::string>& full_names,
-                  std::size_t first, std::size_t last, DeclensionColumns& columns,
-                  const std::function<void(std::size_t)>& done) {
+                  std::size_t first, std::size_t last, DeclinedRows& declined,
+                  ColumnLengths& longest, const std::function<void(std::size_t)>& done) {
     const NameDeclension& facility = NameDeclension::standard();
     for (std::size_t row = first; row < last; ++row) {
         if ((row - first) % kCancelCheckRows == 0) stop_if_cancelled(reporter);
         const std::string& full_name = full_names[row];
         const auto parts = name_parts(facility, full_name);
-        std::array<std::string, kDeclinedCaseCount> declined;
+        std::array<std::string, kDeclinedCaseCount> forms;
+        std::array<std::string_view, kDeclinedCaseCount> views;
         for (std::size_t c = 0; c < kDeclinedCaseCount; ++c) {
-            declined[c] = parts ? declined_name(facility, *parts, kDeclinedCases[c]) : kWordCount;
-            columns[c][row] = Value(declined[c]);
+            forms[c] = parts ? declined_name(facility, *parts, kDeclinedCases[c]) : kWordCount;
+            views[c] = forms[c];
+            declined.add(forms[c]);
+            longest[c] = std::max(longest[c], text_length(forms[c]));
         }
-        std::size_t next = kDeclinedCaseCount;
-        const InitialsSource name_initials(full_name);
-        for (const InitialsForm& form : kNameForms)
-            columns[next++][row] = Value(name_initials.form(form.order, form.spacing));
-        for (const std::string& text : declined) {
-            const InitialsSource case_initials(text);
-            for (const InitialsForm& form : kCaseForms)
-                columns[next++][row] = Value(case_initials.form(form.order, form.spacing));
-        }
+        for_each_initials_form(full_name, views, [&](std::size_t column, const std::string& form) {
+            longest[column] = std::max(longest[column], text_length(form));
+        });
         if (done) done(row + 1);
     }
 }
 
-// The 29 columns, the rows shared among the processor's threads; this thread takes the first
-// share and reports the progress.
-DeclensionColumns declension_columns(Reporter& reporter,
-                                     const std::vector<std::string>& full_names) {
+// The rows shared among the processor's threads; this thread takes the first share and reports
+// the progress.
+Declension declension_of(Reporter& reporter, const std::vector<std::string>& full_names) {
     const std::size_t rows = full_names.size();
-    DeclensionColumns columns(declension_column_names().size(), std::vector<Value>(rows));
     const std::size_t threads = std::clamp<std::size_t>(
         std::min<std::size_t>(std::thread::hardware_concurrency(), kMaxThreads), 1,
         std::max<std::size_t>(rows / kRowsPerThread, 1));
-    const std::size_t share = (rows + threads - 1) / threads;
+    Declension declension;
+    declension.share_rows = std::max<std::size_t>((rows + threads - 1) / threads, 1);
+    declension.shares.resize(threads);
+    std::vector<ColumnLengths> longest(threads, ColumnLengths{});
+    const std::size_t share = declension.share_rows;
     std::vector<std::future<void>> others;
     for (std::size_t t = 1; t < threads; ++t)
         others.push_back(std::async(std::launch::async, [&, t] {
-            decline_rows(reporter, full_names, t * share, std::min(rows, (t + 1) * share), columns,
+            decline_rows(reporter, full_names, std::min(rows, t * share),
+                         std::min(rows, (t + 1) * share), declension.shares[t], longest[t],
                          nullptr);
         }));
-    decline_rows(reporter, full_names, 0, std::min(rows, share), columns, [&](std::size_t done) {
-        if (done % kProgressStep == 0) reporter.progress(std::min(done * threads, rows), rows);
-    });
+    decline_rows(reporter, full_names, 0, std::min(rows, share), declension.shares[0], longest[0],
+                 [&](std::size_t done) {
+                     if (done % kProgressStep == 0)
+                         reporter.progress(std::min(done * threads, rows), rows);
+                 });
     for (auto& other : others) other.get();
-    return columns;
+    for (const ColumnLengths& share_longest : longest)
+        for (std::size_t c = 0; c < kAddedColumnCount; ++c)
+            declension.longest[c] = std::max(declension.longest[c], share_longest[c]);
+    return declension;
 }
 
-// The table with the cleaned names and the 29 columns right after the name column.
-Table with_declension(const Table& table, std::size_t name_column,
-                      const std::vector<std::string>& full_names, DeclensionColumns added) {
-    std::vector<Column> columns;
-    columns.reserve(table.column_count() + added.size());
+// ---- The result workbook --------------------------------------------------------------------
+
+std::size_t length_if_text(const Value& value) {
+    return value.is_text() ? text_length(value.text()) : 0;
+}
+
+// Widths as the result writers make them: the longest text of a column, header included, + 2.
+void set_column_widths(StreamingWorkbook& book, const Table& table, std::size_t name_column,
+                       const std::vector<std::string>& full_names, const Declension& declension) {
+    std::uint32_t next = 0;
+    const auto set_width = [&](std::size_t longest) {
+        book.set_column_width(next++, static_cast<double>(longest + 2));
+    };
     for (std::size_t c = 0; c < table.column_count(); ++c) {
+        std::size_t longest = length_if_text(table.column(c).name());
         if (c != name_column) {
-            columns.push_back(table.column(c));
+            for (const Value& value : table.column(c).values())
+                longest = std::max(longest, length_if_text(value));
+            set_width(longest);
             continue;
         }
-        columns.emplace_back(table.column(c).name(),
-                             std::vector<Value>(full_names.begin(), full_names.end()));
-        for (std::size_t a = 0; a < added.size(); ++a)
-            columns.emplace_back(Value(declension_column_names()[a]), std::move(added[a]));
+        for (const std::string& full_name : full_names)
+            longest = std::max(longest, text_length(full_name));
+        set_width(longest);
+        for (std::size_t a = 0; a < kAddedColumnCount; ++a)
+            set_width(std::max(text_length(declension_column_names()[a]), declension.longest[a]));
     }
-    return Table(std::move(columns), table.labels());
 }
 
-// A table without rows still keeps its header row with the new column names.
-ResultWorkbook result_workbook(const Table& table) {
-    if (table.row_count() > 0) return write_df_to_excel({{kResultSheet, table}}, false);
-    ResultWorkbook workbook;
-    ResultSheet& sheet = workbook.create_sheet(kResultSheet, 0);
-    table_to_rows(sheet, table, false);
-    set_automatic_widths(sheet);
-    workbook.remove_sheet(ResultWorkbook::kDefaultSheet);
-    return workbook;
+void write_header(StreamingWorkbook& book, const Table& table, std::size_t name_column) {
+    std::uint32_t next = 0;
+    for (std::size_t c = 0; c < table.column_count(); ++c) {
+        book.write_cell(next++, table.column(c).name());
+        if (c != name_column) continue;
+        for (const std::string& name : declension_column_names()) book.write_text(next++, name);
+    }
+    book.end_row();
+}
+
+// Every column as it was read, the cleaned name in the name column and the 29 columns after it.
+void write_row(StreamingWorkbook& book, const Table& table, std::size_t name_column,
+               const std::string& full_name,
+               const std::array<std::string_view, kDeclinedCaseCount>& declined, std::size_t row) {
+    std::uint32_t next = 0;
+    for (std::size_t c = 0; c < table.column_count(); ++c) {
+        if (c != name_column) {
+            book.write_cell(next++, table.column(c)[row]);
+            continue;
+        }
+        book.write_text(next++, full_name);
+        const std::uint32_t first_added = next;
+        for (std::string_view form : declined) book.write_text(next++, form);
+        for_each_initials_form(
+            full_name, declined, [&](std::size_t column, const std::string& form) {
+                book.write_text(first_added + static_cast<std::uint32_t>(column), form);
+            });
+        next = first_added + kAddedColumnCount;
+    }
+    book.end_row();
+}
+
+// The whole table on one sheet, written row by row: a table without rows keeps its header row.
+void write_result(const Reporter& reporter, StreamingWorkbook& book, const Table& table,
+                  std::size_t name_column, const std::vector<std::string>& full_names,
+                  const Declension& declension) {
+    book.add_sheet(kResultSheet);
+    set_column_widths(book, table, name_column, full_names, declension);
+    write_header(book, table, name_column);
+    for (std::size_t row = 0; row < table.row_count(); ++row) {
+        if (row % kCancelCheckRows == 0) stop_if_cancelled(reporter);
+        write_row(book, table, name_column, full_names[row], declension.row(row), row);
+    }
 }
 
 void run_declension(Reporter& reporter, const std::string& name_column,
                     const std::string& data_file, const std::string& end_folder) {
     const std::string time = run_time_stamp();
+    // Every value as stored: the other columns are written back as they were read ("007" typed
+    // as text keeps its zeros beside numbers of the same column).
     ReadOptions options;
-    options.mode = ReadMode::TypedWithTextColumns;
-    options.text_columns = {name_column};
+    options.mode = ReadMode::TypedKeepBlanks;
     auto read = read_sheet(data_file, options);
     if (!read) throw OperationStop{unreadable_message(read.error(), data_file, kUnreadable)};
     const Table& table = *read;
@@ -314,10 +419,12 @@ void run_declension(Reporter& reporter, const std::string& name_column,
     full_names.reserve(table.row_count());
     for (const Value& cell : table.column(*position).values())
         full_names.push_back(cleaned_full_name(cell));
-    const Table result =
-        with_declension(table, *position, full_names, declension_columns(reporter, full_names));
-    output.save(result_workbook(result),
-                output.fresh_name(fill_in(kResultFile, "time", time), "xlsx"));
+    const Declension declension = declension_of(reporter, full_names);
+    const std::string file = output.fresh_name(fill_in(kResultFile, "time", time), "xlsx");
+    StreamingWorkbook book(output.path(file));
+    write_result(reporter, book, table, *position, full_names, declension);
+    output.hold(book, file);
+    output.publish();
     reporter.progress(table.row_count(), table.row_count());
     reporter.success(kMessageTitle, kDone);
 }

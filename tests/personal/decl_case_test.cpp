@@ -4,10 +4,13 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <map>
 
 #include "support/recording_reporter.h"
+#include "support/saved_look.h"
 #include "support/workbook_fixture.h"
 #include "tables/read_sheet.h"
+#include "tables/result_workbook.h"
 #include "tables/workbook.h"
 
 namespace sornela {
@@ -289,6 +292,107 @@ TEST(DeclCase, AHeaderWithoutRowsKeepsItsHeaderAndTheNewColumns) {
     const Table table = result_of(run);
     EXPECT_EQ(headers_of(table), expected_headers());
     EXPECT_EQ(table.row_count(), 0u);
+}
+
+std::string only_file(const DeclensionRun& run) {
+    const auto files = files_in(run.folder);
+    return files.size() == 1 ? run.folder + "/" + files.front() : std::string();
+}
+
+// Every cell of a row as "kind:text", without the 29 added columns (from position 2 on).
+std::vector<std::string> without_added(std::vector<std::string> row) {
+    row.erase(row.begin() + 2, row.begin() + 2 + 29);
+    return row;
+}
+
+// A code typed as text beside numbers of its column, dates, fractions, flags and empty cells
+// come back as they were stored: the declension never retypes a column.
+TEST(DeclCase, OtherColumnsAreWrittenBackAsStored) {
+    ResultWorkbook book;
+    ResultSheet& sheet = *book.sheet(ResultWorkbook::kDefaultSheet);
+    const std::vector<std::vector<Value>> rows{
+        {Value("Код"), Value("ФИО"), Value("Принят"), Value("Ставка"), Value("Совместитель")},
+        {Value("007"), Value("Иванов Иван"), DateTime::from_parts(2020, 1, 31), Value(0.5),
+         Value(true)},
+        {Value(std::int64_t{12}), Value("Петрова Анна"), Value("31.01.2020"),
+         Value(std::int64_t{1}), Value()},
+        {Value("12"), Value(std::int64_t{2024}), Value(), Value("полная"), Value(false)},
+    };
+    for (std::uint32_t r = 0; r < rows.size(); ++r)
+        for (std::uint32_t c = 0; c < rows[r].size(); ++c) sheet.set(r, c, rows[r][c]);
+    const std::string path = testing::test_folder() + "/коды.xlsx";
+    ASSERT_FALSE(book.save(path).has_value());
+
+    const auto run = decline_book(path);
+    EXPECT_EQ(run.boxes, Boxes{kDone});
+    const auto cells = testing::sheet_kind_text_grid(only_file(run), "Лист1");
+    ASSERT_EQ(cells.size(), 4u);
+    using Row = std::vector<std::string>;
+    EXPECT_EQ(without_added(cells[0]),
+              (Row{"text:Код", "text:ФИО", "text:Принят", "text:Ставка", "text:Совместитель"}));
+    EXPECT_EQ(without_added(cells[1]),
+              (Row{"text:007", "text:Иванов Иван", "datetime:2020-01-31 00:00:00", "float:0.5",
+                   "bool:True"}));
+    EXPECT_EQ(without_added(cells[2]),
+              (Row{"int:12", "text:Петрова Анна", "text:31.01.2020", "int:1", "text:"}));
+    // A number in the name column is declined from its text form.
+    EXPECT_EQ(without_added(cells[3]),
+              (Row{"text:12", "text:2024", "text:", "text:полная", "bool:False"}));
+    EXPECT_EQ(cells[1][2], "text:Иванова Ивана");
+    EXPECT_EQ(cells[3][2], "text:" + kWordCount);
+}
+
+TEST(DeclCase, ColumnsAreAsWideAsTheirLongestText) {
+    const auto run = decline_book(people_book({"Иванов Иван Иванович", "Ли Ан"}));
+    const auto widths = testing::saved_look(only_file(run), 1).widths;
+    const auto width = [](const std::string& text) {
+        return static_cast<double>(text_length(text) + 2);
+    };
+    ASSERT_EQ(widths.size(), 32u);
+    EXPECT_DOUBLE_EQ(widths.at(0), width("№"));  // numbers do not count
+    EXPECT_DOUBLE_EQ(widths.at(1), width("Иванов Иван Иванович"));
+    EXPECT_DOUBLE_EQ(widths.at(2), width("Иванова Ивана Ивановича"));
+    EXPECT_DOUBLE_EQ(widths.at(5), width("Ивановым Иваном Ивановичем"));
+    EXPECT_DOUBLE_EQ(widths.at(7), width("Фамилия_инициалы"));
+    EXPECT_DOUBLE_EQ(widths.at(30), width("Инициалы_фамилия_пред_падеж_пробел"));
+    EXPECT_DOUBLE_EQ(widths.at(31), width("Отдел 3"));
+}
+
+// Ten thousand names and more are declined in shares on several threads and written row by row:
+// every row comes back in its place, with its own forms.
+TEST(DeclCase, ManyRowsComeBackInTheirPlaces) {
+    const std::vector<std::string> last{"Иванов", "Кузнецова", "Толстой", "Шевченко", "Гоголь"};
+    const std::vector<std::string> first{"Пётр", "Анна", "Лев", "Мария", "Илья", "Никита"};
+    const std::vector<std::string> middle{"Сергеевич", "Ильинична", "", "Петровна"};
+    constexpr std::size_t kRows = 10'007;
+    std::vector<std::string> names;
+    for (std::size_t r = 0; r < kRows; ++r) {
+        std::string name = last[r % last.size()] + " " + first[r / 7 % first.size()];
+        if (!middle[r / 3 % middle.size()].empty()) name += " " + middle[r / 3 % middle.size()];
+        names.push_back(r % 1000 == 999 ? std::string() : name);
+    }
+    const auto run = decline_book(people_book(names));
+    EXPECT_EQ(run.boxes, Boxes{kDone});
+    const Table table = result_of(run);
+    ASSERT_EQ(table.row_count(), kRows);
+    std::map<std::string, std::vector<Value>> expected;  // full name -> its cases and last form
+    for (std::size_t r = 0; r < kRows; ++r) {
+        const std::string name = names[r].empty() ? "Не заполнено" : names[r];
+        auto [forms, added] = expected.try_emplace(name);
+        if (added) {
+            for (GrammaticalCase grammatical_case : kDeclinedCases)
+                forms->second.push_back(Value(decl_on_case(name, grammatical_case)));
+            forms->second.push_back(
+                Value(create_initials(forms->second.back().text(), InitialsOrder::InitialsFirst,
+                                      InitialsSpacing::Space)));
+        }
+        ASSERT_EQ(table.column(0)[r], Value(std::int64_t(r + 1))) << r;
+        ASSERT_EQ(table.column(1)[r], Value(name)) << r;
+        for (std::size_t c = 0; c < kDeclinedCaseCount; ++c)
+            ASSERT_EQ(table.column(2 + c)[r], forms->second[c]) << r;
+        ASSERT_EQ(table.column(30)[r], forms->second.back()) << r;
+        ASSERT_EQ(table.column(31)[r], Value("Отдел " + std::to_string(r + 2))) << r;
+    }
 }
 
 struct FailureCase {

@@ -9,12 +9,15 @@
 #include <map>
 #include <sstream>
 
+#include "personal/decl_case.h"
 #include "personal/name_declension.h"
 
 namespace sornela {
 namespace {
 
-const std::string kSets = std::string(SORNELA_CORPUS_DIR) + "/declension/petrovich-eval/";
+const std::string kCorpus = std::string(SORNELA_CORPUS_DIR) + "/declension/";
+const std::string kSets = kCorpus + "petrovich-eval/";
+const std::string kFullNameSet = kCorpus + "fullnames/expected.tsv";
 
 using Row = std::vector<std::string>;
 
@@ -43,9 +46,8 @@ std::vector<Row> rows_of(const std::string& text) {
     return rows;
 }
 
-std::optional<std::vector<Row>> read_set(const std::string& name) {
-    const std::string path = kSets + name;
-    if (name.ends_with(".gz")) {
+std::optional<std::vector<Row>> read_file(const std::string& path) {
+    if (path.ends_with(".gz")) {
         gzFile file = gzopen(path.c_str(), "rb");
         if (!file) return std::nullopt;
         std::string text;
@@ -58,6 +60,10 @@ std::optional<std::vector<Row>> read_set(const std::string& name) {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     return rows_of(file.readAll().toStdString());
+}
+
+std::optional<std::vector<Row>> read_set(const std::string& name) {
+    return read_file(kSets + name);
 }
 
 #define READ_SET_OR_SKIP(rows, name)  \
@@ -241,6 +247,39 @@ TEST(Corpus, FullNames) {
     }
     report("people.tsv", "full names", score);
     EXPECT_GE(score.percent(), 90);
+}
+
+// The development set of full names: the nominative, then the five cases as the operation writes
+// them. Each full name goes through the operation's own declension (gender told by its parts);
+// a form counts when the whole declined name is right.
+TEST(Corpus, FullNamesOfTheDevelopmentSet) {
+    const auto rows = read_file(kFullNameSet);
+    if (!rows) GTEST_SKIP() << "the development set is absent: " << kFullNameSet;
+    constexpr std::size_t kFullName = 3, kFirstForm = 4;
+    constexpr const char* kCaseNames[] = {"genitive", "dative", "accusative", "instrumental",
+                                          "prepositional"};
+    constexpr double kTarget = 99.5;  // percent of forms right, in all and in each case
+    Score all;
+    std::array<Score, kDeclinedCaseCount> by_case;
+    for (const Row& row : *rows) {
+        if (row.size() < kFirstForm + kDeclinedCaseCount) continue;
+        for (std::size_t c = 0; c < kDeclinedCaseCount; ++c) {
+            const std::string got = decl_on_case(row[kFullName], kDeclinedCases[c]);
+            const bool ok = got == row[kFirstForm + c];
+            if (!ok && show_misses())
+                std::cout << "  " << row[1] << " " << row[2] << " " << kCaseNames[c] << ": " << got
+                          << " for " << row[kFirstForm + c] << "\n";
+            all.count(ok);
+            by_case[c].count(ok);
+        }
+    }
+    ASSERT_GE(all.total, 5u * 1000u) << "the development set reads short";
+    report("fullnames", "full-name forms", all);
+    for (std::size_t c = 0; c < kDeclinedCaseCount; ++c) {
+        report("fullnames", kCaseNames[c], by_case[c]);
+        EXPECT_GE(by_case[c].percent(), kTarget) << kCaseNames[c];
+    }
+    EXPECT_GE(all.percent(), kTarget);
 }
 
 }  // namespace
