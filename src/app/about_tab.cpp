@@ -8,6 +8,7 @@
 
 #include "app/resources.h"
 #include "app/tab_layout.h"
+#include "sornela_version.h"
 
 namespace sornela::app {
 
@@ -26,6 +27,12 @@ QPlainTextEdit* text_area(const QString& text, int characters, int lines) {
 
 }  // namespace
 
+QString about_text() {
+    return resource_text(QStringLiteral("about.txt"))
+        .trimmed()
+        .replace(QStringLiteral("{version}"), QStringLiteral(SORNELA_VERSION));
+}
+
 QWidget* open_text_viewer(const QString& title, const QString& file_name, QWidget* owner) {
     auto* window = new QWidget(owner, Qt::Window);
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -38,9 +45,8 @@ QWidget* open_text_viewer(const QString& title, const QString& file_name, QWidge
 
 AboutTab::AboutTab(QWidget* parent) : QWidget(parent) {
     QVBoxLayout* layout = make_scrolling_tab(this).page;
-    layout->addWidget(description_frame(resource_text(QStringLiteral("about.txt")).trimmed(),
-                                        QStringLiteral("О программе")),
-                      0, Qt::AlignHCenter);
+    layout->addWidget(description_frame(about_text(), QStringLiteral("О программе")), 0,
+                      Qt::AlignHCenter);
     auto* links_frame =
         new QGroupBox(QStringLiteral("Ссылки для скачивания и обучающие материалы"));
     auto* links_layout = new QVBoxLayout(links_frame);

@@ -7,13 +7,14 @@
 #include "app/window_size.h"
 #include "tables/atomic_file.h"
 #include "tables/error_log.h"
+#include "tables/installation.h"
 
 int main(int argc, char** argv) {
+    // The names come first: they place the remembered folders and, where the working folder
+    // cannot be written (a start from the menu), the log.
+    sornela::name_application();
     sornela::start_error_log();
     QApplication application(argc, argv);
-    // Where the folders of the selection dialogs are remembered between runs.
-    QCoreApplication::setOrganizationName(QStringLiteral("Sornela"));
-    QCoreApplication::setApplicationName(QStringLiteral("Sornela"));
     sornela::app::load_qt_translation();
     std::setlocale(LC_NUMERIC, "C");  // numbers in files are written with a decimal point
     sornela::remove_temporary_files_on_interrupt();

@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <memory>
 
+#include "sornela_version.h"
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -16,7 +18,7 @@ class OperationRunner;
 class TabRows;
 
 inline constexpr const char* kWindowTitle =
-    "Сорнела Обработка таблиц и создание документов ver 1.62";
+    "Сорнела Обработка таблиц и создание документов ver " SORNELA_VERSION;
 
 //! The caption of the button that stops a running operation.
 inline constexpr const char* kCancelCaption = "Отменить";

@@ -7,14 +7,13 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "tables/installation.h"
+
 namespace sornela::app {
 
 QString resource_path(const QString& name) {
-    const QDir program(QCoreApplication::applicationDirPath());
-    for (const QString& candidate :
-         {program.filePath(QStringLiteral("resources/") + name), program.filePath(name)})
-        if (QFile::exists(candidate)) return candidate;
-    return QDir::current().filePath(name);
+    const QString found = find_resource(name);
+    return found.isEmpty() ? QDir::current().filePath(name) : found;
 }
 
 QString resource_text(const QString& name) {

@@ -5,8 +5,8 @@
 
 namespace sornela::app {
 
-//! A resource file: in the program's "resources" folder, beside the program, else in the
-//! working directory.
+//! A resource file: in the first resource folder that holds it (`find_resource`: beside the
+//! program, then in the installation's data folder), else in the working directory.
 QString resource_path(const QString& name);
 //! The whole of a UTF-8 resource text; empty when the file is missing.
 QString resource_text(const QString& name);

@@ -10,8 +10,10 @@
 #include "cli/json_reporter.h"
 #include "cli/operations.h"
 #include "cli/read_sheet_command.h"
+#include "sornela_version.h"
 #include "tables/atomic_file.h"
 #include "tables/error_log.h"
+#include "tables/installation.h"
 #include "tables/operation_guard.h"
 
 namespace {
@@ -28,7 +30,10 @@ void print_help(std::ostream& out) {
            "The box that ends a successful run names the output folder as \"folder\".\n"
            "Ctrl+C stops the operation at its next safe point (finished files stay, temporary\n"
            "files are removed), prints the cancellation box and exits with status 130; a second\n"
-           "Ctrl+C ends the program at once.\n\nOperations:\n";
+           "Ctrl+C ends the program at once.\n"
+           "error.log is written in the working folder, or in the user's data folder when the\n"
+           "working folder cannot be written.\n"
+           "sornela-cli --version prints the version.\n\nOperations:\n";
     for (const auto& operation : sornela::cli::operations()) {
         out << "  " << operation.name;
         for (const std::string& argument : operation.arguments) out << ' ' << argument;
@@ -67,6 +72,7 @@ int run_operation(const sornela::cli::Operation& operation, const std::vector<st
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    sornela::name_application();
     std::setlocale(LC_NUMERIC, "C");  // numbers in files are written with a decimal point
     sornela::remove_temporary_files_on_interrupt();
     // Arguments through Qt, so that paths arrive as Unicode on every system.
@@ -76,6 +82,10 @@ int main(int argc, char** argv) {
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         print_help(args.empty() ? std::cerr : std::cout);
         return args.empty() ? kUsageError : 0;
+    }
+    if (args[0] == "--version") {
+        std::cout << "sornela-cli " SORNELA_VERSION "\n";
+        return 0;
     }
     const std::string name = args[0];
     args.erase(args.begin());

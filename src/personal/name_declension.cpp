@@ -1,14 +1,14 @@
 #include "personal/name_declension.h"
 
 #include <QChar>
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
+
+#include "tables/installation.h"
 
 namespace sornela {
 
@@ -403,11 +403,10 @@ std::optional<std::string> file_bytes(const QString& path) {
     return file.readAll().toStdString();
 }
 
-std::optional<std::string> table_beside_program() {
-    if (!QCoreApplication::instance()) return std::nullopt;
-    const QDir program(QCoreApplication::applicationDirPath());
-    return file_bytes(
-        program.filePath(QStringLiteral("resources/") + QString::fromUtf8(kTableFileName)));
+std::optional<std::string> installed_table() {
+    const QString path = find_resource(QString::fromUtf8(kTableFileName));
+    if (path.isEmpty()) return std::nullopt;
+    return file_bytes(path);
 }
 
 // The pieces of a word that decline on their own: the runs between hyphens and spaces, as
@@ -439,10 +438,10 @@ std::variant<NameDeclension, DeclensionTableError> NameDeclension::from_table(
 
 const NameDeclension& NameDeclension::standard() {
     static const NameDeclension facility = [] {
-        if (const auto beside = table_beside_program()) {
-            auto loaded = from_table(*beside);
-            if (auto* beside_facility = std::get_if<NameDeclension>(&loaded))
-                return std::move(*beside_facility);
+        if (const auto installed = installed_table()) {
+            auto loaded = from_table(*installed);
+            if (auto* installed_facility = std::get_if<NameDeclension>(&loaded))
+                return std::move(*installed_facility);
         }
         const auto built_in = file_bytes(QString::fromUtf8(kBuiltInTable));
         if (!built_in) throw std::runtime_error("the built-in declension table is missing");

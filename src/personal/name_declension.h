@@ -36,8 +36,9 @@ class DeclensionRules;
 //! Words joined by "-" or a space decline each on its own (Салтыков-Щедрин, Анна-Мария).
 class NameDeclension {
   public:
-    //! The table beside the program ("resources/name_declension.txt") when it is there and
-    //! well formed, else the copy built into the program. Loaded once.
+    //! The program's own table ("name_declension.txt", found as `find_resource` finds it: beside
+    //! the program, then in the installation's data folder) when it is there and well formed,
+    //! else the copy built into the program. Loaded once.
     static const NameDeclension& standard();
     //! A facility for the rules of a table in the file format.
     static std::variant<NameDeclension, DeclensionTableError> from_table(std::string_view table);

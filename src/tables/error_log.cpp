@@ -1,7 +1,9 @@
 #include "tables/error_log.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTime>
 #include <mutex>
 
@@ -13,9 +15,24 @@ namespace sornela {
 
 namespace {
 
+constexpr const char* kLogFileName = "error.log";
+
 std::mutex log_mutex;
-QString log_path = QStringLiteral("error.log");
+QString log_path = QString::fromUtf8(kLogFileName);
+std::string log_name_for_messages = kLogFileName;
 bool last_write_failed = false;
+
+bool empty_or_create(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+// error.log in the user's data folder, made when missing; empty when there is no such folder.
+QString log_in_data_folder() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder)) return {};
+    return QDir(folder).filePath(QString::fromUtf8(kLogFileName));
+}
 
 std::string module_of(const char* file) {
     return QFileInfo(QString::fromUtf8(file)).completeBaseName().toStdString();
@@ -44,11 +61,29 @@ std::string stack_trace() {
 
 }  // namespace
 
+void start_error_log() {
+    std::lock_guard lock(log_mutex);
+    log_path = QString::fromUtf8(kLogFileName);
+    log_name_for_messages = kLogFileName;
+    last_write_failed = !empty_or_create(log_path);
+    if (!last_write_failed) return;
+    const QString elsewhere = log_in_data_folder();
+    if (elsewhere.isEmpty() || !empty_or_create(elsewhere)) return;
+    log_path = elsewhere;
+    log_name_for_messages = QDir::toNativeSeparators(elsewhere).toStdString();
+    last_write_failed = false;
+}
+
 void start_error_log(const std::string& path) {
     std::lock_guard lock(log_mutex);
     log_path = QString::fromUtf8(path);
-    QFile file(log_path);
-    last_write_failed = !file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    log_name_for_messages = kLogFileName;
+    last_write_failed = !empty_or_create(log_path);
+}
+
+std::string error_log_name() {
+    std::lock_guard lock(log_mutex);
+    return log_name_for_messages;
 }
 
 bool error_log_writable() {

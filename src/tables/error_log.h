@@ -4,9 +4,16 @@
 
 namespace sornela {
 
-//! The log is "error.log" in the working directory, emptied at every start; records of level
-//! WARNING and above, one a line: "{time} - {module} - {level} - {function}: {line} - {message}".
-void start_error_log(const std::string& path = "error.log");
+//! The log is "error.log", emptied at every start; records of level WARNING and above, one a
+//! line: "{time} - {module} - {level} - {function}: {line} - {message}". It is kept in the working
+//! directory when it can be written there, else in the user's data folder (QStandardPaths'
+//! AppDataLocation: a program started from the menu may work in a folder it cannot write).
+void start_error_log();
+//! The log at `path` (a scratch log); messages keep naming it "error.log".
+void start_error_log(const std::string& path);
+
+//! How messages name the log: "error.log" in the working directory, else its full path.
+std::string error_log_name();
 
 //! False when the last record (or the emptying at start) could not be written.
 bool error_log_writable();

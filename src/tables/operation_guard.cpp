@@ -29,8 +29,7 @@ void guard_operation(Reporter& reporter, const std::function<void()>& operation)
     } catch (...) {
         SORNELA_LOG_FAILURE("unknown failure");
     }
-    reporter.error(kMessageTitle, error_log_writable() ? kUnexpectedFailure
-                                                       : without_log_reference(kUnexpectedFailure));
+    reporter.error(kMessageTitle, pointing_to_log(kUnexpectedFailure));
 }
 
 }  // namespace sornela

@@ -46,6 +46,16 @@ std::string without_log_reference(const std::string& message) {
     return shorter;
 }
 
+std::string pointing_to_log(const std::string& message) {
+    if (!error_log_writable()) return without_log_reference(message);
+    const std::string_view log_file = "error.log";
+    const std::size_t details = message.find("Подробности");
+    const std::size_t at = details == std::string::npos ? details : message.find(log_file, details);
+    if (at == std::string::npos) return message;
+    std::string pointing = message;
+    return pointing.replace(at, log_file.size(), error_log_name());
+}
+
 void stop_if_cancelled(const Reporter& reporter) {
     if (reporter.cancel_requested()) throw OperationCancelled{};
 }
@@ -67,9 +77,8 @@ void run_or_stop(Reporter& reporter, const std::function<void()>& body) {
             log_failure(stop.where.file_name(),
                         bare_function_name(stop.where.function_name()).c_str(),
                         static_cast<int>(stop.where.line()), *stop.log_detail);
-        reporter.error(kMessageTitle, stop.log_detail && !error_log_writable()
-                                          ? without_log_reference(stop.message)
-                                          : stop.message);
+        reporter.error(kMessageTitle,
+                       stop.log_detail ? pointing_to_log(stop.message) : stop.message);
     }
 }
 

@@ -72,14 +72,18 @@ void stop_if_cancelled(const Reporter& reporter);
 //! The information box of a cancelled run, naming the folder that keeps the finished files.
 void report_cancelled(Reporter& reporter);
 
-//! Runs an operation's body; an OperationStop ends the run with its error box (without its
-//! pointer to error.log when the log could not be written), an OperationCancelled with the
-//! cancellation box.
+//! Runs an operation's body; an OperationStop ends the run with its error box (its pointer to
+//! error.log as `pointing_to_log` makes it), an OperationCancelled with the cancellation box.
 void run_or_stop(Reporter& reporter, const std::function<void()>& body);
 
 //! A message without its pointer to error.log ("Подробности … error.log" to its end), for when
 //! the log could not be written.
 std::string without_log_reference(const std::string& message);
+
+//! A message whose pointer to error.log leads to the log where it is: unchanged for a log in the
+//! working directory, naming the full path of a log in the user's data folder, without the
+//! pointer when the log could not be written.
+std::string pointing_to_log(const std::string& message);
 
 //! The pattern with every "{field}" replaced by the value: fill_in("Файл {name}", "name",
 //! "a.xlsx").

@@ -41,6 +41,7 @@
 #include "app/tab_rows.h"
 #include "app/union_tab.h"
 #include "documents/pdf_converter.h"
+#include "sornela_version.h"
 #include "support/workbook_fixture.h"
 #include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
@@ -250,6 +251,21 @@ TEST(AboutTab, LinksAreaIsTwentyLinesHighAndTheWindowHasTheLogo) {
     EXPECT_EQ(links->height(), tall);
     EXPECT_GE(tall, 20 * line);
     EXPECT_LT(tall, 21 * line);
+}
+
+TEST(AboutTab, TheProgramTextNamesTheVersion) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    QStringList texts;
+    for (const QLabel* label : window.notebook()->widget(13)->findChildren<QLabel*>())
+        texts.push_back(label->text());
+    const QString expected = QStringLiteral(
+        "Сорнела\nОбработка таблиц и создание документов\nВерсия " SORNELA_VERSION "\n\n");
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [&](const QString& text) { return text.startsWith(expected); }),
+              1)
+        << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(about_text().left(expected.size()), expected);
 }
 
 TEST(AboutTab, ViewersCloseWithTheMainWindow) {

@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <csignal>
 
+#include "sornela_version.h"
 #include "support/docx_fixture.h"
 #include "support/workbook_fixture.h"
 #include "tables/read_sheet.h"
@@ -50,6 +52,31 @@ QString folder() {
     QDir(path).removeRecursively();
     QDir().mkpath(path);
     return path;
+}
+
+TEST(CliOperations, VersionIsTheProgramsVersion) {
+    const CliRun run = run_in(folder(), {QStringLiteral("--version")});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, "sornela-cli " SORNELA_VERSION "\n");
+}
+
+// A working folder where error.log cannot be made (a folder holds its name): the run still
+// logs, in the user's data folder.
+TEST(CliOperations, TheLogGoesToTheUsersDataFolderWhenTheWorkingFolderCannotHoldIt) {
+    const QString out = folder();
+    ASSERT_TRUE(QDir(out).mkdir(QStringLiteral("error.log")));
+    const QString data_home = QString::fromStdString(testing::fresh_folder("данные"));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data_home);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(out);
+    process.start(QString::fromUtf8(SORNELA_CLI), {QStringLiteral("split_table"), book(),
+                                                   QStringLiteral("1"), QStringLiteral("1"), out});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardOutput().toStdString();
+    EXPECT_TRUE(QFile::exists(data_home + QStringLiteral("/Sornela/Sornela/error.log")));
+    EXPECT_TRUE(QFileInfo(out + QStringLiteral("/error.log")).isDir());
 }
 
 TEST(CliOperations, SplitTablePrintsItsBoxesAndWritesFiles) {
