@@ -56,9 +56,7 @@ const char* const kTopCountLabel = "Количество повторений с
 constexpr std::size_t kNameLength = 30;
 constexpr double kLabelColumnWidth = 50;
 //! Characters deleted from column names: a sheet name cannot hold them.
-constexpr std::u32string_view kDeletedCharacters = U"/*'[]\\";
-//! Characters a sheet name cannot hold that are not deleted from column names.
-constexpr std::u32string_view kRefusedCharacters = U":?";
+constexpr std::u32string_view kDeletedCharacters = U"/*'[]\\:?";
 
 // ---- Column names and sheet names -----------------------------------------------------------
 
@@ -94,8 +92,8 @@ std::vector<std::u32string> prepared_column_names(const Table& table) {
 std::string utf8(const std::u32string& text) { return to_utf8(QString::fromStdU32String(text)); }
 
 // The first characters of a prepared name; control characters, which no sheet name holds,
-// become "_". A name the workbook cannot take, or one that another column's name gives too
-// (letter case aside), ends the run.
+// become "_". A name with nothing left, or one that another column's name gives too (letter
+// case aside), ends the run.
 std::vector<std::string> column_sheet_names(const std::vector<std::u32string>& names) {
     std::vector<std::string> sheets;
     std::set<QString> taken;
@@ -103,11 +101,7 @@ std::vector<std::string> column_sheet_names(const std::vector<std::u32string>& n
         std::u32string sheet = first_characters(name);
         std::replace_if(
             sheet.begin(), sheet.end(), [](char32_t c) { return c < 0x20 || c == 0x7F; }, U'_');
-        const bool refused =
-            sheet.empty() || std::any_of(sheet.begin(), sheet.end(), [](char32_t c) {
-                return kRefusedCharacters.find(c) != std::u32string_view::npos;
-            });
-        if (refused)
+        if (sheet.empty())
             throw OperationStop{kUnexpected, "ValueError: not a sheet name: " + utf8(name)};
         const QString text = QString::fromStdU32String(sheet);
         if (!taken.insert(text.toLower()).second)

@@ -251,6 +251,16 @@ INSTANTIATE_TEST_SUITE_P(
                                {"Сумма выплат за первый квартал", "Год"},
                                {k35a, "Год"}},
                       NameCase{"number header", {2024, "Год"}, {"2024", "Год"}, {"2024", "Год"}},
+                      // Monthly columns under date headers, and the other two characters no sheet
+                      // name holds, lose them like the rest.
+                      NameCase{"date headers",
+                               {day(2024, 1, 1), day(2024, 2, 1)},
+                               {"2024-01-01 000000", "2024-02-01 000000"},
+                               {"2024-01-01 000000", "2024-02-01 000000"}},
+                      NameCase{"colon and question",
+                               {"Время 10:00", "Да?"},
+                               {"Время 1000", "Да"},
+                               {"Время 1000", "Да"}},
                       // The names of the runs' working columns are columns like any other.
                       NameCase{"working names",
                                {"Итого", "Для подсчета", "Sheet"},
@@ -310,11 +320,10 @@ TEST_P(UnusableNames, EndTheRunWithTheLoggedMessageAndNoFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnusableNames,
-                         ::testing::Values(RefusedNames{"colon", {"Время 10:00", "Б"}},
-                                           RefusedNames{"question", {"Да?", "Б"}},
-                                           RefusedNames{"letter_case", {"Сумма", "СУММА"}},
+                         ::testing::Values(RefusedNames{"letter_case", {"Сумма", "СУММА"}},
                                            RefusedNames{"coincide_after_deleting", {"А/Б", "АБ"}},
-                                           RefusedNames{"nothing_left", {"[]", "Б"}}),
+                                           RefusedNames{"nothing_left", {"[]", "Б"}},
+                                           RefusedNames{"nothing_left_of_a_time", {"::?", "Б"}}),
                          [](const auto& test) { return test.param.label; });
 
 TEST(TableStatFailures, MissingInputOrFolderGivesEachRunsOwnTextUnlogged) {
