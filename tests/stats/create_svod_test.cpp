@@ -206,6 +206,20 @@ TEST(GenerateSvod, TextAggregatesCountTextForms) {
               (std::vector<std::string>{"text:X", "int:0", "int:8"}));
 }
 
+// Number cells stored as "NaN" are empty cells: one group of the unfilled, after the numbers.
+TEST(GenerateSvod, NumberCellsStoredAsNaNGroupAsNotFilled) {
+    const SvodRun run = svod(testing::nan_cells_book(3000), "1", "2");
+    EXPECT_EQ(run.boxes, Boxes{kDone});
+    const Grid counts = sheet_grid(run.file, "Количество");
+    ASSERT_EQ(counts.size(), 3u);
+    EXPECT_EQ(counts[1][0], "int:1");
+    EXPECT_EQ(counts[1][1], "int:1");
+    EXPECT_EQ(counts[2][0], "text:Не заполнено");
+    EXPECT_EQ(counts[2][1], "int:3000");
+    EXPECT_EQ(sheet_grid(run.file, "Сумма")[2],
+              (std::vector<std::string>{"text:Не заполнено", "int:6000"}));
+}
+
 TEST(GenerateSvod, TableWithoutRowsGivesHeadersOnly) {
     const SvodRun run = svod(testing::save_book("шапка.xlsx", {{"Ключ", "Число"}}), "1", "2");
     EXPECT_EQ(run.boxes, Boxes{kDone});

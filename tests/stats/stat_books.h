@@ -83,4 +83,18 @@ class LogFile {
     std::string path_;
 };
 
+//! A workbook whose "Группа" column holds number cells stored as "NaN" in `nan_rows` rows and 1
+//! in the last row; "Число" holds 2 in every row.
+inline std::string nan_cells_book(std::size_t nan_rows) {
+    std::string xml =
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Группа</t></is></c>"
+        "<c r=\"B1\" t=\"inlineStr\"><is><t>Число</t></is></c></row>";
+    for (std::size_t r = 2; r <= nan_rows + 2; ++r) {
+        const std::string n = std::to_string(r);
+        xml += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + (r <= nan_rows + 1 ? "NaN" : "1") +
+               "</v></c><c r=\"B" + n + "\"><v>2</v></c></row>";
+    }
+    return WorkbookFixture().sheet("Лист1", xml).save("nan.xlsx");
+}
+
 }  // namespace sornela::testing

@@ -106,6 +106,18 @@ TEST(CountingByCategory, EmptyColumnCountsItsRowsAsNotFilled) {
               (Grid{{"text:", "text:Количество"}, {"text:Не заполнено", "int:3"}}));
 }
 
+// A number cell stored as "NaN" holds no number: it is read as an empty cell, so all of them
+// are one value, counted at once.
+TEST(CountingByCategory, NumberCellsStoredAsNaNAreNotFilled) {
+    const StatResult run = run_stat(StatKind::Counts, testing::nan_cells_book(3000));
+    EXPECT_EQ(run.boxes, Boxes{kDone});
+    EXPECT_EQ(sheet_grid(run.file, "Группа"), (Grid{{"text:", "text:Количество"},
+                                                    {"text:Не заполнено", "int:3000"},
+                                                    {"int:1", "int:1"}}));
+    EXPECT_EQ(sheet_grid(run.file, "Число"),
+              (Grid{{"text:", "text:Количество"}, {"int:2", "int:3001"}}));
+}
+
 // ---- Basic statistics -----------------------------------------------------------------------
 
 TEST(CountingQuantitativeStat, EachColumnGetsTheStatisticsOfItsKind) {
@@ -271,6 +283,15 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;
     });
+
+TEST(CountingQuantitativeStat, NumberCellsStoredAsNaNAreLeftOut) {
+    const StatResult run = run_stat(StatKind::Stats, testing::nan_cells_book(3000));
+    EXPECT_EQ(run.boxes, Boxes{kDone});
+    const Grid grid = sheet_grid(run.file, "Группа");
+    ASSERT_EQ(grid.size(), 10u);
+    EXPECT_EQ(grid[1], (std::vector<std::string>{"text:Количество значений", "int:1"}));
+    EXPECT_EQ(grid[9], (std::vector<std::string>{"text:Сумма", "int:1"}));
+}
 
 TEST(ColumnNames, UsersWorkingColumnKeepsItsOwnValuesInBothRuns) {
     const std::string book =
