@@ -95,6 +95,10 @@ const std::vector<std::string> kSpareSheets{"Sheet", "Sheet1", "Для подс�
 //! such as "A5:Z1048576", whose values would be kept for every report.
 constexpr std::uint64_t kMaxRangeCells = 100'000;
 
+//! Reasons of refused parameter rows shown in the box of a run that has no range left; the
+//! errors workbook is not written then, so the box is the only place that tells them.
+constexpr std::size_t kShownRangeProblems = 5;
+
 //! Where the reports are: every sheet of one workbook, or the named sheets of several.
 enum class Layout { OneReport, ManyReports };
 
@@ -260,6 +264,15 @@ std::vector<RangeEntry> check_range_one_file(const std::vector<ParameterRow>& ro
             {row.range, row.sheet, row.range, row.columns, std::get<CellRange>(cells), {}, {}});
     }
     return entries;
+}
+
+// The box of a run with no correct range: why each refused row was refused (the first few).
+std::string no_correct_range_message(const std::vector<ErrorRow>& problems) {
+    std::string message = kNotCorrectParams;
+    for (std::size_t i = 0; i < problems.size() && i < kShownRangeProblems; ++i)
+        message += "\n" + problems[i].description;
+    if (problems.size() > kShownRangeProblems) message += "\n…";
+    return message;
 }
 
 // ---- Summing ---------------------------------------------------------------------------------
@@ -469,7 +482,7 @@ void run_counting(Reporter& reporter, const std::string& file_params,
     std::vector<RangeEntry> entries = layout == Layout::OneReport
                                           ? check_range_one_file(*rows, errors)
                                           : check_range(*rows, errors);
-    if (entries.empty()) throw OperationStop{kNotCorrectParams};
+    if (entries.empty()) throw OperationStop{no_correct_range_message(errors)};
     if (entries.size() > kMaxResultSheets) throw OperationStop{kTooManyRanges};
     OutputFolder output(reporter, path_end_folder, kSaveTexts);
 
