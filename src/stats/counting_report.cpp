@@ -7,6 +7,7 @@
 #include <set>
 #include <variant>
 
+#include "stats/result_files.h"
 #include "tables/conversions.h"
 #include "tables/error_log.h"
 #include "tables/folder_walk.h"
@@ -464,10 +465,17 @@ ResultWorkbook written(const SheetSet& sheets, bool write_labels) {
 
 const SaveFailureTexts kSaveTexts{kFileInUse, kUnexpected};
 
+// The results a run writes, "{stem} HH_mm_ss.xlsx"; a walk through the reports leaves them out.
+const char* const kTotalsStem = "Итог подсчета";
+const char* const kChecksStem = "Данные для проверки подсчета";
+const char* const kErrorsStem = "Ошибки при подсчете";
+const std::vector<std::string> kResultStems{kTotalsStem, kChecksStem, kErrorsStem};
+
 void run_counting(Reporter& reporter, const std::string& file_params,
                   const std::string& path_folder_report, const std::string& path_end_folder) {
     const std::string time = run_time_stamp();
-    const std::vector<WalkedFile> files = walk_folder(path_folder_report);
+    const std::vector<WalkedFile> files =
+        walk_without_results(path_folder_report, path_end_folder, kResultStems);
     const std::size_t reports = count_workbooks(files);
     if (reports == 0) throw OperationStop{kNotFile};
     const Layout layout = reports == 1 ? Layout::OneReport : Layout::ManyReports;
@@ -509,13 +517,12 @@ void run_counting(Reporter& reporter, const std::string& file_params,
         checks.emplace_back(entry.key, check_table(entry, layout));
     }
     stop_if_cancelled(reporter);
-    output.save(written(totals, true), output.fresh_name("Итог подсчета " + time, "xlsx"));
+    output.save(written(totals, true), output.fresh_name(kTotalsStem + (" " + time), "xlsx"));
     stop_if_cancelled(reporter);
-    output.save(written(checks, false),
-                output.fresh_name("Данные для проверки подсчета " + time, "xlsx"));
+    output.save(written(checks, false), output.fresh_name(kChecksStem + (" " + time), "xlsx"));
     stop_if_cancelled(reporter);
     output.save(written({{kErrorsSheet, errors_table(errors)}}, false),
-                output.fresh_name("Ошибки при подсчете " + time, "xlsx"));
+                output.fresh_name(kErrorsStem + (" " + time), "xlsx"));
     reporter.success(kMessageTitle, kDone);
 }
 

@@ -264,6 +264,32 @@ TEST(CountingReport, HandlerRefusesOneFolderForReportsAndResults) {
                                  "куда будет генерироваться результат"});
 }
 
+// The results of a run into a folder inside the reports folder are not reports to the next run.
+TEST(CountingReport, ASecondRunIntoAFolderInsideTheReportsLeavesTheFirstRunsResultsOut) {
+    const std::string reports = fresh_folder("отчеты");
+    for (const char* name : {"отчеты/Район 1.xlsx", "отчеты/Район 2.xlsx"})
+        WorkbookFixture().sheet("Форма", cells_xml({number_at("A1", "4")})).save(name);
+    const std::string out = fresh_folder("отчеты/итоги");
+    const std::string parameters = params({{"Форма", "A1:A1", "1"}});
+    for (int run = 1; run <= 2; ++run) {
+        RecordingReporter reporter;
+        counting_table_report(reporter, parameters, reports, out);
+        EXPECT_EQ(reporter.boxes, Boxes{kDone}) << run;
+        const Names files = files_in(out);
+        ASSERT_EQ(files.size(), 3u * static_cast<std::size_t>(run));
+        for (const std::string& name : files) {
+            if (name.rfind(kErrors, 0) == 0) {
+                EXPECT_EQ(stored_cell_grid(out + "/" + name, "Ошибки"), kNoErrors) << run;
+            }
+            if (name.rfind(kTotals, 0) == 0) {
+                EXPECT_EQ(stored_cell_grid(out + "/" + name, "Форма_A1-A1").at(1),
+                          (std::vector<std::string>{"text:Строка 1", "int:8"}))
+                    << run;
+            }
+        }
+    }
+}
+
 struct FailureCase {
     std::string name;
     std::function<std::string()> make_params;  //!< also fills the folder "отчеты"
