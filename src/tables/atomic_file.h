@@ -36,6 +36,29 @@ class PendingFile {
     bool done_ = false;
 };
 
+//! A file name claimed in its folder by creating the file, empty, in one step that fails when the
+//! name is there already: of two runs that want one name, only one gets it. The file is removed
+//! when the claim ends (or the process is stopped by Ctrl+C or a request to terminate) unless
+//! something was written over it.
+class ClaimedName {
+  public:
+    enum class Outcome {
+        Claimed,      //!< the empty file was made
+        Taken,        //!< a file or folder of that name is there
+        Unclaimable,  //!< no file can be made there (no folder, no permission): saving will say
+    };
+    explicit ClaimedName(const std::string& path);
+    ClaimedName(const ClaimedName&) = delete;
+    ClaimedName& operator=(const ClaimedName&) = delete;
+    ~ClaimedName();
+
+    Outcome outcome() const { return outcome_; }
+
+  private:
+    std::filesystem::path native_;
+    Outcome outcome_;
+};
+
 //! A file or folder nobody may write (no write permission at all, as read-only ones on Windows),
 //! or that this user may not write.
 bool is_read_only(const std::string& path);
