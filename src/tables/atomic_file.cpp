@@ -61,6 +61,10 @@ class TrackedPaths {
 TrackedPaths live_temporaries;
 TrackedPaths live_claims;
 
+// The folder removed with the temporary files when the process is stopped at once.
+std::filesystem::path interrupt_folder_path;
+std::atomic<const std::filesystem::path*> interrupt_folder{nullptr};
+
 void track(const std::filesystem::path* path) { live_temporaries.track(path); }
 void untrack(const std::filesystem::path* path) { live_temporaries.untrack(path); }
 
@@ -83,7 +87,18 @@ bool is_read_only_file(const QFileInfo& file) {
 
 extern "C" void remove_temporary_files_and_exit(int signal_number) {
     remove_temporary_files();
+    if (const std::filesystem::path* folder = interrupt_folder.exchange(nullptr)) {
+        std::error_code ignored;
+        std::filesystem::remove_all(*folder, ignored);
+    }
     std::_Exit(128 + signal_number);
+}
+
+void remove_folder_on_interrupt(const std::string& folder) {
+    interrupt_folder.store(nullptr);
+    if (folder.empty()) return;
+    interrupt_folder_path = native_path(folder);
+    interrupt_folder.store(&interrupt_folder_path);
 }
 
 bool is_read_only(const std::string& path) {
