@@ -69,6 +69,23 @@ struct OperationCancelled {};
 //! written so far is complete: between rows, documents, files or workbooks.
 void stop_if_cancelled(const Reporter& reporter);
 
+//! Safe points inside a long computation (a loop over rows, a group-by, a sort): every
+//! kStepsBetweenLooks steps the run looks whether the user asked it to stop. Cheap enough for the
+//! comparison of a sort; one per thread.
+class CancelPoints {
+  public:
+    static constexpr std::size_t kStepsBetweenLooks = 4096;
+    explicit CancelPoints(const Reporter& reporter) : reporter_(reporter) {}
+    //! One step done; may end the run (OperationCancelled).
+    void step() {
+        if (++steps_ % kStepsBetweenLooks == 0) stop_if_cancelled(reporter_);
+    }
+
+  private:
+    const Reporter& reporter_;
+    std::size_t steps_ = 0;
+};
+
 //! The information box of a cancelled run, naming the folder that keeps the finished files.
 void report_cancelled(Reporter& reporter);
 

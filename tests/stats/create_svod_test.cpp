@@ -220,6 +220,19 @@ TEST(GenerateSvod, NumberCellsStoredAsNaNGroupAsNotFilled) {
               (std::vector<std::string>{"text:Не заполнено", "int:6000"}));
 }
 
+// Ctrl+C while a table of many groups is grouped stops the run there, before any sheet is made.
+TEST(GenerateSvod, StopsInsideTheGroupingOfManyGroups) {
+    const std::string book = testing::distinct_codes_book(20000);
+    const std::string folder = testing::fresh_folder("сводные отмена");
+    testing::LookingReporter reporter;
+    reporter.stop_at = 3;  // the first look is before the grouping
+    generate_svod_for_columns(reporter, book, "Лист1", folder, "1", "2");
+    EXPECT_EQ(reporter.boxes, Boxes{testing::cancelled_box(folder)});
+    EXPECT_TRUE(reporter.steps.empty());
+    EXPECT_EQ(reporter.looks.load(), 3u);
+    EXPECT_TRUE(testing::files_in(folder).empty());
+}
+
 TEST(GenerateSvod, TableWithoutRowsGivesHeadersOnly) {
     const SvodRun run = svod(testing::save_book("шапка.xlsx", {{"Ключ", "Число"}}), "1", "2");
     EXPECT_EQ(run.boxes, Boxes{kDone});

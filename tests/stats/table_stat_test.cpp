@@ -400,6 +400,17 @@ TEST(TableStatFailures, ACancelledRunWritesNothing) {
     }
 }
 
+// Ctrl+C while the counts of a column of many values are written stops the run there.
+TEST(TableStatFailures, ACancelInsideALongColumnStopsTheRun) {
+    const std::string folder = testing::fresh_folder("отмена");
+    testing::LookingReporter reporter;
+    reporter.stop_at = 2;  // the first look is before the first column
+    counting_by_category(reporter, testing::distinct_codes_book(20000), folder);
+    EXPECT_EQ(reporter.boxes, Boxes{testing::cancelled_box(folder)});
+    EXPECT_TRUE(reporter.steps.empty());
+    EXPECT_TRUE(testing::files_in(folder).empty());
+}
+
 TEST(TableStatFailures, HandlersAskForBothSelectionsWithoutLogging) {
     const std::string chosen = mixed_book();
     const std::string folder = testing::fresh_folder("выбор");
