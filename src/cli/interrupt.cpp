@@ -1,6 +1,12 @@
 #include "cli/interrupt.h"
 
+#include <QDir>
+#include <QFile>
 #include <atomic>
+#include <string>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 #include <csignal>
 
 #include "tables/atomic_file.h"
@@ -28,5 +34,20 @@ void stop_at_safe_point_on_interrupt() {
 }
 
 bool interrupt_requested() { return interrupted.load(); }
+
+RunTemporaryFolder::RunTemporaryFolder() {
+    if (!folder_.isValid()) return;  // the system's temporary folder serves as before
+    remove_folder_on_interrupt(folder_.path().toStdString());
+    // Where the system's temporary folder is looked up: TMP and TEMP on Windows, TMPDIR elsewhere.
+#ifdef Q_OS_WIN
+    const std::wstring native = QDir::toNativeSeparators(folder_.path()).toStdWString();
+    SetEnvironmentVariableW(L"TMP", native.c_str());
+    SetEnvironmentVariableW(L"TEMP", native.c_str());
+#else
+    qputenv("TMPDIR", QFile::encodeName(folder_.path()));
+#endif
+}
+
+RunTemporaryFolder::~RunTemporaryFolder() { remove_folder_on_interrupt({}); }
 
 }  // namespace sornela::cli

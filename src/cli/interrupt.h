@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QTemporaryDir>
+
 namespace sornela::cli {
 
 //! Ctrl+C asks the running operation to stop at its next safe point; a second Ctrl+C, like a
@@ -8,5 +10,19 @@ void stop_at_safe_point_on_interrupt();
 
 //! True once Ctrl+C was pressed during the run.
 bool interrupt_requested();
+
+//! A temporary folder of the run's own, inside which every temporary folder and file of the run
+//! is made (it becomes the process's temporary folder). It goes when the run ends, and also when
+//! a second Ctrl+C or a request to terminate ends the process at once: nothing is left behind.
+class RunTemporaryFolder {
+  public:
+    RunTemporaryFolder();
+    RunTemporaryFolder(const RunTemporaryFolder&) = delete;
+    RunTemporaryFolder& operator=(const RunTemporaryFolder&) = delete;
+    ~RunTemporaryFolder();
+
+  private:
+    QTemporaryDir folder_;
+};
 
 }  // namespace sornela::cli

@@ -56,6 +56,7 @@ int run_operation(const sornela::cli::Operation& operation, const std::vector<st
     }
     sornela::start_error_log();
     sornela::cli::stop_at_safe_point_on_interrupt();
+    const sornela::cli::RunTemporaryFolder temporary_folder;
     sornela::cli::JsonReporter reporter;
     bool arguments_valid = true;
     sornela::guard_operation(reporter, [&] { arguments_valid = operation.run(reporter, args); });

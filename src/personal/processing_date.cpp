@@ -300,7 +300,8 @@ const SchemeColumn kSchemeColumns[] = {{AgeScheme::Form1PK, k1PKColumn},
 // The nine columns in the order they are added; a row without a birth date gets the wrong-value
 // mark in each of them. The reference date is there whenever there are rows.
 std::vector<DerivedColumn> derived_columns(const std::vector<std::optional<CivilDate>>& births,
-                                           const std::optional<CivilDate>& reference) {
+                                           const std::optional<CivilDate>& reference,
+                                           CancelPoints& safe_points) {
     std::vector<DerivedColumn> columns{{kAgeColumn, {}},
                                        {kMaturityColumn, {}},
                                        {kMonthNumberColumn, {}},
@@ -309,6 +310,7 @@ std::vector<DerivedColumn> derived_columns(const std::vector<std::optional<Civil
     for (const SchemeColumn& scheme : kSchemeColumns) columns.push_back({scheme.name, {}});
     for (DerivedColumn& column : columns) column.values.reserve(births.size());
     for (const auto& born : births) {
+        safe_points.step();
         if (!born) {
             for (DerivedColumn& column : columns) column.values.emplace_back(kWrongValue);
             continue;
@@ -503,14 +505,16 @@ void run_processing(Reporter& reporter, const std::string& raw_date, const std::
     std::vector<Value> shown;
     births.reserve(cells.size());
     shown.reserve(cells.size());
+    CancelPoints safe_points(reporter);
     for (const Value& cell : cells) {
+        safe_points.step();
         births.push_back(read_day_first_date(cell));
         shown.push_back(display_text(cell, births.back()));
     }
     // The reference date is read with the first row's age: a table without rows never needs it.
     std::optional<CivilDate> reference;
     if (!births.empty()) reference = read_reference_date(raw_date);
-    std::vector<DerivedColumn> derived = derived_columns(births, reference);
+    std::vector<DerivedColumn> derived = derived_columns(births, reference, safe_points);
     const std::vector<SummaryRows> counted = summary_rows(derived);
     for (DerivedColumn& column : derived) put_column(table, column.name, std::move(column.values));
     table.column(*birth_column).mutable_values() = std::move(shown);
@@ -519,6 +523,7 @@ void run_processing(Reporter& reporter, const std::string& raw_date, const std::
     stop_if_cancelled(reporter);
 
     const ResultWorkbook workbook = result_workbook(table, counted);
+    stop_if_cancelled(reporter);
     OutputFolder folder(path_to_end_folder, kSaveTexts);
     std::string stem = fill_in(kFileName, "column", column_for_file_name(name_column));
     stem = safe_file_name(fill_in(stem, "time", run_time_stamp()));

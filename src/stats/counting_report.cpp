@@ -7,6 +7,7 @@
 #include <set>
 #include <variant>
 
+#include "stats/result_files.h"
 #include "tables/conversions.h"
 #include "tables/error_log.h"
 #include "tables/folder_walk.h"
@@ -94,6 +95,10 @@ const std::vector<std::string> kSpareSheets{"Sheet", "Sheet1", "Для подс�
 //! Cells a range may hold: far more than any report form, far fewer than a mistyped range
 //! such as "A5:Z1048576", whose values would be kept for every report.
 constexpr std::uint64_t kMaxRangeCells = 100'000;
+
+//! Reasons of refused parameter rows shown in the box of a run that has no range left; the
+//! errors workbook is not written then, so the box is the only place that tells them.
+constexpr std::size_t kShownRangeProblems = 5;
 
 //! Where the reports are: every sheet of one workbook, or the named sheets of several.
 enum class Layout { OneReport, ManyReports };
@@ -260,6 +265,15 @@ std::vector<RangeEntry> check_range_one_file(const std::vector<ParameterRow>& ro
             {row.range, row.sheet, row.range, row.columns, std::get<CellRange>(cells), {}, {}});
     }
     return entries;
+}
+
+// The box of a run with no correct range: why each refused row was refused (the first few).
+std::string no_correct_range_message(const std::vector<ErrorRow>& problems) {
+    std::string message = kNotCorrectParams;
+    for (std::size_t i = 0; i < problems.size() && i < kShownRangeProblems; ++i)
+        message += "\n" + problems[i].description;
+    if (problems.size() > kShownRangeProblems) message += "\n…";
+    return message;
 }
 
 // ---- Summing ---------------------------------------------------------------------------------
@@ -451,10 +465,17 @@ ResultWorkbook written(const SheetSet& sheets, bool write_labels) {
 
 const SaveFailureTexts kSaveTexts{kFileInUse, kUnexpected};
 
+// The results a run writes, "{stem} HH_mm_ss.xlsx"; a walk through the reports leaves them out.
+const char* const kTotalsStem = "Итог подсчета";
+const char* const kChecksStem = "Данные для проверки подсчета";
+const char* const kErrorsStem = "Ошибки при подсчете";
+const std::vector<std::string> kResultStems{kTotalsStem, kChecksStem, kErrorsStem};
+
 void run_counting(Reporter& reporter, const std::string& file_params,
                   const std::string& path_folder_report, const std::string& path_end_folder) {
     const std::string time = run_time_stamp();
-    const std::vector<WalkedFile> files = walk_folder(path_folder_report);
+    const std::vector<WalkedFile> files =
+        walk_without_results(path_folder_report, path_end_folder, kResultStems);
     const std::size_t reports = count_workbooks(files);
     if (reports == 0) throw OperationStop{kNotFile};
     const Layout layout = reports == 1 ? Layout::OneReport : Layout::ManyReports;
@@ -469,7 +490,7 @@ void run_counting(Reporter& reporter, const std::string& file_params,
     std::vector<RangeEntry> entries = layout == Layout::OneReport
                                           ? check_range_one_file(*rows, errors)
                                           : check_range(*rows, errors);
-    if (entries.empty()) throw OperationStop{kNotCorrectParams};
+    if (entries.empty()) throw OperationStop{no_correct_range_message(errors)};
     if (entries.size() > kMaxResultSheets) throw OperationStop{kTooManyRanges};
     OutputFolder output(reporter, path_end_folder, kSaveTexts);
 
@@ -496,13 +517,12 @@ void run_counting(Reporter& reporter, const std::string& file_params,
         checks.emplace_back(entry.key, check_table(entry, layout));
     }
     stop_if_cancelled(reporter);
-    output.save(written(totals, true), output.fresh_name("Итог подсчета " + time, "xlsx"));
+    output.save(written(totals, true), output.fresh_name(kTotalsStem + (" " + time), "xlsx"));
     stop_if_cancelled(reporter);
-    output.save(written(checks, false),
-                output.fresh_name("Данные для проверки подсчета " + time, "xlsx"));
+    output.save(written(checks, false), output.fresh_name(kChecksStem + (" " + time), "xlsx"));
     stop_if_cancelled(reporter);
     output.save(written({{kErrorsSheet, errors_table(errors)}}, false),
-                output.fresh_name("Ошибки при подсчете " + time, "xlsx"));
+                output.fresh_name(kErrorsStem + (" " + time), "xlsx"));
     reporter.success(kMessageTitle, kDone);
 }
 

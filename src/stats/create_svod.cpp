@@ -165,11 +165,12 @@ bool pivot_less(const Value& a, const Value& b) {
 }
 
 // The place of each row's value among the column's distinct values in pivot order.
-std::vector<std::uint32_t> ranks_in_pivot_order(const Column& column) {
+std::vector<std::uint32_t> ranks_in_pivot_order(const Column& column, CancelPoints& safe_points) {
     const DistinctValues distinct = number_distinct_values(column.values());
     std::vector<std::uint32_t> ordered(distinct.count());
     std::iota(ordered.begin(), ordered.end(), 0);
     std::sort(ordered.begin(), ordered.end(), [&](std::uint32_t a, std::uint32_t b) {
+        safe_points.step();
         return pivot_less(column[distinct.first_positions[a]], column[distinct.first_positions[b]]);
     });
     std::vector<std::uint32_t> rank_of_id(distinct.count());
@@ -194,14 +195,16 @@ struct Grouping {
     std::size_t first_row(std::size_t group) const { return rows[starts[group]]; }
 };
 
-Grouping group_rows(const Table& table, const std::vector<std::size_t>& group_columns) {
+Grouping group_rows(const Table& table, const std::vector<std::size_t>& group_columns,
+                    CancelPoints& safe_points) {
     std::vector<std::vector<std::uint32_t>> ranks;
     for (std::size_t column : group_columns)
-        ranks.push_back(ranks_in_pivot_order(table.column(column)));
+        ranks.push_back(ranks_in_pivot_order(table.column(column), safe_points));
     Grouping grouping;
     grouping.rows.resize(table.row_count());
     std::iota(grouping.rows.begin(), grouping.rows.end(), 0);
     std::stable_sort(grouping.rows.begin(), grouping.rows.end(), [&](std::size_t a, std::size_t b) {
+        safe_points.step();
         for (const auto& r : ranks)
             if (r[a] != r[b]) return r[a] < r[b];
         return false;
@@ -215,6 +218,7 @@ Grouping group_rows(const Table& table, const std::vector<std::size_t>& group_co
     grouping.starts.push_back(0);
     std::size_t block = 0;
     for (std::size_t i = 0; i < grouping.rows.size(); ++i) {
+        safe_points.step();
         if (i > 0) {
             const std::size_t level = first_difference(grouping.rows[i - 1], grouping.rows[i]);
             if (level == ranks.size()) continue;
@@ -256,11 +260,13 @@ double median_of(std::vector<double>& numbers) {
     return (lower + upper) / 2;
 }
 
-NumericAggregates numeric_aggregates(const Column& column, const Grouping& groups) {
+NumericAggregates numeric_aggregates(const Column& column, const Grouping& groups,
+                                     CancelPoints& safe_points) {
     const std::vector<double> numbers = numeric_view(column);
     NumericAggregates result;
     std::vector<double> members;
     for (std::size_t g = 0; g < groups.count(); ++g) {
+        safe_points.step();
         members.clear();
         CarefulSum sum;
         for (std::size_t i = groups.starts[g]; i < groups.starts[g + 1]; ++i) {
@@ -327,13 +333,15 @@ struct TextAggregates {
     std::vector<Value> unique, top, top_count, duplicates;
 };
 
-TextAggregates text_aggregates(const Column& column, const Grouping& groups) {
+TextAggregates text_aggregates(const Column& column, const Grouping& groups,
+                               CancelPoints& safe_points) {
     const TextView view = text_view(column);
     TextAggregates result;
     std::vector<std::uint32_t> members;
     TextTally tally;
     std::vector<std::uint32_t> tallied;  // the text of each tally entry
     for (std::size_t g = 0; g < groups.count(); ++g) {
+        safe_points.step();
         members.clear();
         for (std::size_t i = groups.starts[g]; i < groups.starts[g + 1]; ++i)
             members.push_back(view.ids[groups.rows[i]]);
@@ -413,11 +421,12 @@ struct PivotSheet {
 // Row 1 the column names, then a row per group: all its group values, then its aggregates.
 void write_pivot_sheet(ResultSheet& sheet, const Table& table,
                        const std::vector<std::size_t>& group_columns, const Grouping& groups,
-                       const PivotSheet& pivot) {
+                       const PivotSheet& pivot, CancelPoints& safe_points) {
     std::uint32_t column = 0;
     for (std::size_t c : group_columns) sheet.set(0, column++, table.column(c).name());
     for (const Value& header : pivot.headers) sheet.set(0, column++, header);
     for (std::size_t g = 0; g < groups.count(); ++g) {
+        safe_points.step();
         const auto row = static_cast<std::uint32_t>(g + 1);
         column = 0;
         for (std::size_t c : group_columns)
@@ -443,7 +452,8 @@ PivotSheet count_sheet(const Grouping& groups, std::size_t group_column_count) {
 // The ten sheets in workbook order; target columns sorted by their names.
 std::vector<PivotSheet> pivot_sheets(const Table& table,
                                      const std::vector<std::size_t>& group_columns,
-                                     std::vector<std::size_t> targets, const Grouping& groups) {
+                                     std::vector<std::size_t> targets, const Grouping& groups,
+                                     CancelPoints& safe_points) {
     std::sort(targets.begin(), targets.end(), [&](std::size_t a, std::size_t b) {
         return pivot_less(table.column(a).name(), table.column(b).name());
     });
@@ -455,8 +465,8 @@ std::vector<PivotSheet> pivot_sheets(const Table& table,
         {kTopCountSheet, {}, {}}, {kDuplicateSheet, {}, {}}};
     for (std::size_t target : targets) {
         const Column& column = table.column(target);
-        NumericAggregates numeric = numeric_aggregates(column, groups);
-        TextAggregates text = text_aggregates(column, groups);
+        NumericAggregates numeric = numeric_aggregates(column, groups, safe_points);
+        TextAggregates text = text_aggregates(column, groups, safe_points);
         std::vector<Value>* per_sheet[] = {
             &numeric.sum, &numeric.mean, &numeric.median, &numeric.minimum, &numeric.maximum,
             nullptr,      &text.unique,  &text.top,       &text.top_count,  &text.duplicates};
@@ -508,15 +518,18 @@ void run_svod(Reporter& reporter, const std::string& file, const std::string& sh
     OutputFolder folder(reporter, folder_path, SaveFailureTexts{kUnexpected, kUnexpected});
     stop_if_cancelled(reporter);
 
-    const Grouping groups = group_rows(table, group_columns);
+    // The grouping, the aggregates and the sheets of a table of many groups take a while: the
+    // run looks whether to stop as it goes.
+    CancelPoints safe_points(reporter);
+    const Grouping groups = group_rows(table, group_columns, safe_points);
     const std::vector<PivotSheet> sheets =
-        pivot_sheets(table, group_columns, target_columns, groups);
+        pivot_sheets(table, group_columns, target_columns, groups, safe_points);
     ResultWorkbook workbook;
     workbook.remove_sheet(ResultWorkbook::kDefaultSheet);
     for (std::size_t s = 0; s < sheets.size(); ++s) {
         stop_if_cancelled(reporter);
         write_pivot_sheet(workbook.create_sheet(sheets[s].name), table, group_columns, groups,
-                          sheets[s]);
+                          sheets[s], safe_points);
         reporter.progress(s + 1, sheets.size() + 1);
     }
     folder.save(workbook, folder.fresh_name(kFileStem + run_time_stamp(), "xlsx"));

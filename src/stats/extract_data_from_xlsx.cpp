@@ -6,6 +6,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "stats/result_files.h"
 #include "tables/error_log.h"
 #include "tables/folder_walk.h"
 #include "tables/operation_kit.h"
@@ -398,6 +399,13 @@ ResultWorkbook check_workbook(Layout layout, const std::vector<Indicator>& indic
 
 const SaveFailureTexts kSaveTexts{kGeneralError, kGeneralError};
 
+// The results a run writes, "{stem} HH_mm_ss.xlsx"; a walk through the forms leaves them out.
+const char* const kErrorsStem = "Ошибки";
+const char* const kCheckStem = "Проверка вычисления";
+const char* const kTextCountsStem = "Подсчет текстовых значений";
+const char* const kTotalsStem = "Итоговые значения";
+const std::vector<std::string> kResultStems{kErrorsStem, kCheckStem, kTextCountsStem, kTotalsStem};
+
 struct WalkTally {
     std::size_t processed = 0;
     std::size_t problems = 0;
@@ -443,7 +451,8 @@ WalkTally walk_forms(Reporter& reporter, const std::vector<WalkedFile>& files, L
 
 void run_extraction(Reporter& reporter, bool count_text, const std::string& file_params,
                     const std::string& path_to_files, const std::string& path_to_end_folder) {
-    const std::vector<WalkedFile> files = walk_folder(path_to_files);
+    const std::vector<WalkedFile> files =
+        walk_without_results(path_to_files, path_to_end_folder, kResultStems);
     const std::size_t total = count_workbooks(files);
     const std::string time = run_time_stamp();
     if (total == 0) throw OperationStop{kNotFile};
@@ -460,11 +469,11 @@ void run_extraction(Reporter& reporter, bool count_text, const std::string& file
     const WalkTally tally = walk_forms(reporter, files, layout, parameters, indicators, count_text,
                                        totals, forms, errors);
 
-    const std::string errors_file = output.fresh_name("Ошибки " + time, "xlsx");
+    const std::string errors_file = output.fresh_name(kErrorsStem + (" " + time), "xlsx");
     output.save(errors_workbook(errors), errors_file);
     stop_if_cancelled(reporter);
     output.save(check_workbook(layout, indicators, forms),
-                output.fresh_name("Проверка вычисления " + time, "xlsx"));
+                output.fresh_name(kCheckStem + (" " + time), "xlsx"));
     const auto fill_counts = [&](const char* pattern) {
         std::string text = fill_in(fill_in(pattern, "count", std::to_string(tally.processed)),
                                    "total", std::to_string(total));
@@ -477,10 +486,10 @@ void run_extraction(Reporter& reporter, bool count_text, const std::string& file
     stop_if_cancelled(reporter);
     if (count_text)
         output.save(count_text_value(indicators, totals),
-                    output.fresh_name("Подсчет текстовых значений " + time, "xlsx"));
+                    output.fresh_name(kTextCountsStem + (" " + time), "xlsx"));
     else
         output.save(totals_workbook(indicators, totals),
-                    output.fresh_name("Итоговые значения " + time, "xlsx"));
+                    output.fresh_name(kTotalsStem + (" " + time), "xlsx"));
     reporter.success(kMessageTitle, fill_counts(tally.problems > 0 ? kSomeErrors : kDone));
 }
 

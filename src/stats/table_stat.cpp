@@ -56,9 +56,7 @@ const char* const kTopCountLabel = "Количество повторений с
 constexpr std::size_t kNameLength = 30;
 constexpr double kLabelColumnWidth = 50;
 //! Characters deleted from column names: a sheet name cannot hold them.
-constexpr std::u32string_view kDeletedCharacters = U"/*'[]\\";
-//! Characters a sheet name cannot hold that are not deleted from column names.
-constexpr std::u32string_view kRefusedCharacters = U":?";
+constexpr std::u32string_view kDeletedCharacters = U"/*'[]\\:?";
 
 // ---- Column names and sheet names -----------------------------------------------------------
 
@@ -94,8 +92,8 @@ std::vector<std::u32string> prepared_column_names(const Table& table) {
 std::string utf8(const std::u32string& text) { return to_utf8(QString::fromStdU32String(text)); }
 
 // The first characters of a prepared name; control characters, which no sheet name holds,
-// become "_". A name the workbook cannot take, or one that another column's name gives too
-// (letter case aside), ends the run.
+// become "_". A name with nothing left, or one that another column's name gives too (letter
+// case aside), ends the run.
 std::vector<std::string> column_sheet_names(const std::vector<std::u32string>& names) {
     std::vector<std::string> sheets;
     std::set<QString> taken;
@@ -103,11 +101,7 @@ std::vector<std::string> column_sheet_names(const std::vector<std::u32string>& n
         std::u32string sheet = first_characters(name);
         std::replace_if(
             sheet.begin(), sheet.end(), [](char32_t c) { return c < 0x20 || c == 0x7F; }, U'_');
-        const bool refused =
-            sheet.empty() || std::any_of(sheet.begin(), sheet.end(), [](char32_t c) {
-                return kRefusedCharacters.find(c) != std::u32string_view::npos;
-            });
-        if (refused)
+        if (sheet.empty())
             throw OperationStop{kUnexpected, "ValueError: not a sheet name: " + utf8(name)};
         const QString text = QString::fromStdU32String(sheet);
         if (!taken.insert(text.toLower()).second)
@@ -122,7 +116,8 @@ Value whole(std::size_t number) { return Value(static_cast<std::int64_t>(number)
 
 // ---- Counts by value ------------------------------------------------------------------------
 
-void write_value_counts(StreamingWorkbook& book, const Column& column, const std::string&) {
+void write_value_counts(StreamingWorkbook& book, const Column& column, const std::string&,
+                        CancelPoints& safe_points) {
     const DistinctValues distinct = number_distinct_values(column.values());
     const std::vector<std::size_t> counts = distinct.occurrences();
     std::vector<std::uint32_t> order(distinct.count());
@@ -133,6 +128,7 @@ void write_value_counts(StreamingWorkbook& book, const Column& column, const std
     book.write_cell(1, Value(kCountHeader));
     book.end_row();
     for (std::uint32_t id : order) {
+        safe_points.step();  // the workbook being written is left unwritten
         book.write_cell(0, column[distinct.first_positions[id]]);
         book.write_cell(1, whole(counts[id]));
         book.end_row();
@@ -257,7 +253,8 @@ Statistics other_statistics(const Column& column) {
 }
 
 // A statistic that is missing leaves its cell empty.
-void write_statistics(StreamingWorkbook& book, const Column& column, const std::string& name) {
+void write_statistics(StreamingWorkbook& book, const Column& column, const std::string& name,
+                      CancelPoints&) {
     Statistics stats;
     switch (layout_of(column)) {
         case StatLayout::Numeric:
@@ -286,7 +283,8 @@ void write_statistics(StreamingWorkbook& book, const Column& column, const std::
 struct StatRun {
     const char* path_not_found;
     bool fills_missing;
-    void (*write_sheet)(StreamingWorkbook& book, const Column& column, const std::string& name);
+    void (*write_sheet)(StreamingWorkbook& book, const Column& column, const std::string& name,
+                        CancelPoints& safe_points);
     const char* file_stem;
 };
 
@@ -320,10 +318,11 @@ void run_table_stat(Reporter& reporter, const std::string& file, const std::stri
     // Sheets go out as they are made: the result holds about as many rows as the table.
     const std::string file_name = folder.fresh_name(run.file_stem + run_time_stamp(), "xlsx");
     StreamingWorkbook book(folder.path(file_name));
+    CancelPoints safe_points(reporter);
     for (std::size_t c = 0; c < table.column_count(); ++c) {
         stop_if_cancelled(reporter);  // the workbook being written is left unwritten
         book.add_sheet(sheet_names[c]);
-        run.write_sheet(book, table.column(c), utf8(names[c]));
+        run.write_sheet(book, table.column(c), utf8(names[c]), safe_points);
         reporter.progress(c + 1, table.column_count() + 1);
     }
     stop_on_save_failure(book.close(), file_name, folder.texts());

@@ -30,23 +30,49 @@ SaveErrorKind kind_of(const std::error_code& error) {
     return SaveErrorKind::General;
 }
 
-// Temporary files that exist now, so that a run stopped by a signal can remove them: plain slots
-// that a signal handler may read.
-constexpr std::size_t kTrackedTemporaries = 256;
-std::array<std::atomic<const std::filesystem::path*>, kTrackedTemporaries> live_temporaries{};
-
-void track(const std::filesystem::path* path) {
-    for (auto& slot : live_temporaries) {
-        const std::filesystem::path* empty = nullptr;
-        if (slot.compare_exchange_strong(empty, path)) return;
+// Paths that exist now, so that a run stopped by a signal can remove them: plain slots that a
+// signal handler may read.
+class TrackedPaths {
+  public:
+    void track(const std::filesystem::path* path) {
+        for (auto& slot : slots_) {
+            const std::filesystem::path* empty = nullptr;
+            if (slot.compare_exchange_strong(empty, path)) return;
+        }
     }
-}
-
-void untrack(const std::filesystem::path* path) {
-    for (auto& slot : live_temporaries) {
-        const std::filesystem::path* mine = path;
-        if (slot.compare_exchange_strong(mine, nullptr)) return;
+    void untrack(const std::filesystem::path* path) {
+        for (auto& slot : slots_) {
+            const std::filesystem::path* mine = path;
+            if (slot.compare_exchange_strong(mine, nullptr)) return;
+        }
     }
+    //! Empties the slots, passing each path to `remove`.
+    template <typename Remove>
+    void remove_all(Remove remove) {
+        for (auto& slot : slots_)
+            if (const std::filesystem::path* path = slot.exchange(nullptr)) remove(*path);
+    }
+
+  private:
+    static constexpr std::size_t kSlots = 256;
+    std::array<std::atomic<const std::filesystem::path*>, kSlots> slots_{};
+};
+
+TrackedPaths live_temporaries;
+TrackedPaths live_claims;
+
+// The folder removed with the temporary files when the process is stopped at once.
+std::filesystem::path interrupt_folder_path;
+std::atomic<const std::filesystem::path*> interrupt_folder{nullptr};
+
+void track(const std::filesystem::path* path) { live_temporaries.track(path); }
+void untrack(const std::filesystem::path* path) { live_temporaries.untrack(path); }
+
+// A claimed name is given up only while its file is still empty: a result written over it stays.
+void remove_if_empty(const std::filesystem::path& path) {
+    std::error_code error;
+    if (std::filesystem::file_size(path, error) == 0 && !error)
+        std::filesystem::remove(path, error);
 }
 
 bool is_read_only_file(const QFileInfo& file) {
@@ -61,7 +87,18 @@ bool is_read_only_file(const QFileInfo& file) {
 
 extern "C" void remove_temporary_files_and_exit(int signal_number) {
     remove_temporary_files();
+    if (const std::filesystem::path* folder = interrupt_folder.exchange(nullptr)) {
+        std::error_code ignored;
+        std::filesystem::remove_all(*folder, ignored);
+    }
     std::_Exit(128 + signal_number);
+}
+
+void remove_folder_on_interrupt(const std::string& folder) {
+    interrupt_folder.store(nullptr);
+    if (folder.empty()) return;
+    interrupt_folder_path = native_path(folder);
+    interrupt_folder.store(&interrupt_folder_path);
 }
 
 bool is_read_only(const std::string& path) {
@@ -69,12 +106,27 @@ bool is_read_only(const std::string& path) {
 }
 
 void remove_temporary_files() {
-    for (auto& slot : live_temporaries) {
-        if (const std::filesystem::path* path = slot.exchange(nullptr)) {
-            std::error_code ignored;
-            std::filesystem::remove(*path, ignored);
-        }
+    live_temporaries.remove_all([](const std::filesystem::path& path) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    });
+    live_claims.remove_all(remove_if_empty);
+}
+
+ClaimedName::ClaimedName(const std::string& path) : native_(native_path(path)) {
+    QFile file(QString::fromUtf8(path));
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        outcome_ = Outcome::Claimed;
+        live_claims.track(&native_);
+        return;
     }
+    outcome_ = QFileInfo::exists(file.fileName()) ? Outcome::Taken : Outcome::Unclaimable;
+}
+
+ClaimedName::~ClaimedName() {
+    if (outcome_ != Outcome::Claimed) return;
+    live_claims.untrack(&native_);
+    remove_if_empty(native_);
 }
 
 void remove_temporary_files_on_interrupt() {

@@ -36,6 +36,29 @@ class PendingFile {
     bool done_ = false;
 };
 
+//! A file name claimed in its folder by creating the file, empty, in one step that fails when the
+//! name is there already: of two runs that want one name, only one gets it. The file is removed
+//! when the claim ends (or the process is stopped by Ctrl+C or a request to terminate) unless
+//! something was written over it.
+class ClaimedName {
+  public:
+    enum class Outcome {
+        Claimed,      //!< the empty file was made
+        Taken,        //!< a file or folder of that name is there
+        Unclaimable,  //!< no file can be made there (no folder, no permission): saving will say
+    };
+    explicit ClaimedName(const std::string& path);
+    ClaimedName(const ClaimedName&) = delete;
+    ClaimedName& operator=(const ClaimedName&) = delete;
+    ~ClaimedName();
+
+    Outcome outcome() const { return outcome_; }
+
+  private:
+    std::filesystem::path native_;
+    Outcome outcome_;
+};
+
 //! A file or folder nobody may write (no write permission at all, as read-only ones on Windows),
 //! or that this user may not write.
 bool is_read_only(const std::string& path);
@@ -45,8 +68,11 @@ void remove_temporary_files();
 //! On Ctrl+C and on a request to terminate, the temporary files are removed before the process
 //! ends, so an interrupted run leaves no hidden half-written files.
 void remove_temporary_files_on_interrupt();
-//! The signal handler that does it: removes the temporary files and ends the process with the
-//! status 128 + the signal's number.
+//! A folder (UTF-8 path) removed with all it holds, along with the temporary files, when the
+//! process is stopped at once: the run's own temporary folder. An empty path forgets it.
+void remove_folder_on_interrupt(const std::string& folder);
+//! The signal handler that does it: removes the temporary files and that folder and ends the
+//! process with the status 128 + the signal's number.
 extern "C" void remove_temporary_files_and_exit(int signal_number);
 
 //! A file written under its temporary name and waiting to be committed, or why it could not be.

@@ -156,11 +156,16 @@ std::string OutputFolder::path(const std::string& file_name) const {
 }
 
 std::string OutputFolder::fresh_name(const std::string& stem, const std::string& extension) {
-    std::string name = stem + "." + extension;
-    for (int copy = 2; given_.count(lower(name)) || QFileInfo::exists(q(path(name))); ++copy)
-        name = stem + " (" + std::to_string(copy) + ")." + extension;
-    given_.insert(lower(name));
-    return name;
+    for (int copy = 1;; ++copy) {
+        const std::string name =
+            stem + (copy == 1 ? "" : " (" + std::to_string(copy) + ")") + "." + extension;
+        if (given_.count(lower(name))) continue;
+        auto claim = std::make_unique<ClaimedName>(path(name));
+        if (claim->outcome() == ClaimedName::Outcome::Taken) continue;
+        claims_.push_back(std::move(claim));
+        given_.insert(lower(name));
+        return name;
+    }
 }
 
 void OutputFolder::save(const ResultWorkbook& workbook, const std::string& file_name) const {

@@ -69,6 +69,23 @@ struct OperationCancelled {};
 //! written so far is complete: between rows, documents, files or workbooks.
 void stop_if_cancelled(const Reporter& reporter);
 
+//! Safe points inside a long computation (a loop over rows, a group-by, a sort): every
+//! kStepsBetweenLooks steps the run looks whether the user asked it to stop. Cheap enough for the
+//! comparison of a sort; one per thread.
+class CancelPoints {
+  public:
+    static constexpr std::size_t kStepsBetweenLooks = 4096;
+    explicit CancelPoints(const Reporter& reporter) : reporter_(reporter) {}
+    //! One step done; may end the run (OperationCancelled).
+    void step() {
+        if (++steps_ % kStepsBetweenLooks == 0) stop_if_cancelled(reporter_);
+    }
+
+  private:
+    const Reporter& reporter_;
+    std::size_t steps_ = 0;
+};
+
 //! The information box of a cancelled run, naming the folder that keeps the finished files.
 void report_cancelled(Reporter& reporter);
 
@@ -133,7 +150,9 @@ class OutputFolder {
     std::string path(const std::string& file_name) const;
     //! "{stem}.{extension}", or "{stem} (2).{extension}", "{stem} (3)…" when the folder holds
     //! that name already or the run gave it before: two runs in the same second never replace
-    //! each other's time-stamped files.
+    //! each other's time-stamped files. The name is claimed in the folder at once (an empty file
+    //! made only where none is), so a run started at the same moment takes the next one; a
+    //! claim the run never filled is given up when the folder object ends.
     std::string fresh_name(const std::string& stem, const std::string& extension);
     //! Saves a workbook; a failure ends the run with the operation's text.
     void save(const ResultWorkbook& workbook, const std::string& file_name) const;
@@ -151,6 +170,7 @@ class OutputFolder {
     std::string folder_;
     SaveFailureTexts texts_;
     std::set<std::string> given_;  //!< fresh names given by this run, in lower case
+    std::vector<std::unique_ptr<ClaimedName>> claims_;
     std::vector<std::pair<std::unique_ptr<PendingFile>, std::string>> held_;
 };
 

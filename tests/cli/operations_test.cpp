@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <csignal>
 
 #include "sornela_version.h"
@@ -517,6 +518,69 @@ TEST(CliOperations, CtrlCStopsTheRunAtItsNextSafePoint) {
         EXPECT_EQ(table->row_count(), 1u) << part.toStdString();
     }
     EXPECT_TRUE(testing::temporary_files_below(out.toStdString()).empty());
+#endif
+}
+
+// A wide table of distinct numbers, so that counting its values writes for a while.
+QString wide_numbers_book() {
+    constexpr int kColumns = 60, kRows = 4000;
+    std::string rows = "<row r=\"1\">";
+    for (int c = 0; c < kColumns; ++c)
+        rows += "<c r=\"" + testing::column_letters(c) + "1\" t=\"inlineStr\"><is><t>К" +
+                std::to_string(c) + "</t></is></c>";
+    rows += "</row>";
+    for (int r = 2; r <= kRows + 1; ++r) {
+        rows += "<row r=\"" + std::to_string(r) + "\">";
+        for (int c = 0; c < kColumns; ++c)
+            rows += "<c r=\"" + testing::column_letters(c) + std::to_string(r) + "\"><v>" +
+                    std::to_string(r * kColumns + c) + "</v></c>";
+        rows += "</row>";
+    }
+    return QString::fromStdString(
+        testing::WorkbookFixture().sheet("Лист1", rows).save("широкая.xlsx"));
+}
+
+// A request to terminate, or a second Ctrl+C, ends a run at once, whatever it is doing: no
+// temporary folder or file of the run stays in the system's temporary folder.
+TEST(CliOperations, ARunEndedAtOnceLeavesNothingInTheTemporaryFolder) {
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "signals are sent to another process on Unix only";
+#else
+    const QString book = wide_numbers_book();
+    const struct {
+        const char* label;
+        std::vector<int> signal_numbers;
+        int exit_code;
+    } cases[] = {{"terminate", {SIGTERM}, 128 + SIGTERM},
+                 {"second Ctrl+C", {SIGINT, SIGINT}, 128 + SIGINT}};
+    for (const auto& c : cases) {
+        const QString out = folder();
+        const QString temporary = QString::fromStdString(testing::fresh_folder("временные"));
+        const auto left = [&] {
+            return QDir(temporary)
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+                .join(QStringLiteral(", "))
+                .toStdString();
+        };
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), temporary);
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(out);
+        process.start(QString::fromUtf8(SORNELA_CLI),
+                      {QStringLiteral("counting_by_category"), book, out});
+        ASSERT_TRUE(process.waitForStarted());
+        // Stopped once the run has a temporary folder of its own.
+        while (left().empty() && !process.waitForFinished(1)) {
+        }
+        ASSERT_EQ(process.state(), QProcess::Running) << c.label << ": the run ended first";
+        for (int signal_number : c.signal_numbers)
+            ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), signal_number), 0);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), c.exit_code) << c.label;
+        EXPECT_EQ(left(), "") << c.label;
+        EXPECT_TRUE(testing::temporary_files_below(out.toStdString()).empty()) << c.label;
+    }
 #endif
 }
 

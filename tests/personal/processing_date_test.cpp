@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <atomic>
 
 #include "support/recording_reporter.h"
 #include "support/saved_look.h"
@@ -507,6 +508,23 @@ TEST(ProccessingDate, FileNameCarriesTheCleanedColumnName) {
                     .match(QString::fromStdString(files.front()))
                     .hasMatch())
         << files.front();
+}
+
+// Ctrl+C while the dates of many rows are read stops the run there: the look after reading is
+// the first, the next one comes within the rows.
+TEST(ProccessingDate, ACancelAmongTheRowsStopsTheRunThere) {
+    struct LookingReporter : testing::RecordingReporter {
+        bool cancel_requested() const override { return ++looks >= 2; }
+        mutable std::atomic<std::size_t> looks{0};
+    };
+    const std::string book =
+        birth_book(std::vector<Value>(20000, Value(DateTime::from_parts(1990, 5, 17))));
+    const std::string folder = testing::fresh_folder("даты отмена");
+    LookingReporter reporter;
+    proccessing_date(reporter, "01.01.2024", kBirth, book, folder);
+    EXPECT_EQ(reporter.boxes, Boxes{testing::cancelled_box(folder)});
+    EXPECT_EQ(reporter.steps, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 3}}));
+    EXPECT_TRUE(testing::files_in(folder).empty());
 }
 
 TEST(ProccessingDate, TwoRunsInOneSecondKeepBothFiles) {

@@ -264,6 +264,32 @@ TEST(CountingReport, HandlerRefusesOneFolderForReportsAndResults) {
                                  "куда будет генерироваться результат"});
 }
 
+// The results of a run into a folder inside the reports folder are not reports to the next run.
+TEST(CountingReport, ASecondRunIntoAFolderInsideTheReportsLeavesTheFirstRunsResultsOut) {
+    const std::string reports = fresh_folder("отчеты");
+    for (const char* name : {"отчеты/Район 1.xlsx", "отчеты/Район 2.xlsx"})
+        WorkbookFixture().sheet("Форма", cells_xml({number_at("A1", "4")})).save(name);
+    const std::string out = fresh_folder("отчеты/итоги");
+    const std::string parameters = params({{"Форма", "A1:A1", "1"}});
+    for (int run = 1; run <= 2; ++run) {
+        RecordingReporter reporter;
+        counting_table_report(reporter, parameters, reports, out);
+        EXPECT_EQ(reporter.boxes, Boxes{kDone}) << run;
+        const Names files = files_in(out);
+        ASSERT_EQ(files.size(), 3u * static_cast<std::size_t>(run));
+        for (const std::string& name : files) {
+            if (name.rfind(kErrors, 0) == 0) {
+                EXPECT_EQ(stored_cell_grid(out + "/" + name, "Ошибки"), kNoErrors) << run;
+            }
+            if (name.rfind(kTotals, 0) == 0) {
+                EXPECT_EQ(stored_cell_grid(out + "/" + name, "Форма_A1-A1").at(1),
+                          (std::vector<std::string>{"text:Строка 1", "int:8"}))
+                    << run;
+            }
+        }
+    }
+}
+
 struct FailureCase {
     std::string name;
     std::function<std::string()> make_params;  //!< also fills the folder "отчеты"
@@ -331,7 +357,42 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     {"error: Не найдено ни одного корректного диапазона ячеек. Адрес ячейки должен "
                      "выглядить так "
-                     "A5:C15, H20:H155 и т.п."}},
+                     "A5:C15, H20:H155 и т.п.\nОшибка в написании диапазона- A1 . Правильный "
+                     "формат написания 1,2,3 буквы латинского алфавита потом число потом двоеточие "
+                     "потом одна или 1,2,3 буквы латинского алфавита потом число. Например "
+                     "F2:AZ10,XFD5:XFD7"}},
+        // The only range is too large: the box names it and the limit.
+        FailureCase{"OnlyRangeTooLarge",
+                    [] {
+                        return one_report_and(params({{"", "A1:Z5000", "26"}}));
+                    },
+                    true,
+                    {"error: Не найдено ни одного корректного диапазона ячеек. Адрес ячейки должен "
+                     "выглядить так A5:C15, H20:H155 и т.п.\nДиапазон A1:Z5000 слишком большой: "
+                     "в нем больше 100000 ячеек. Укажите диапазон, который занимает таблица "
+                     "отчета"}},
+        FailureCase{"ManyRangesRefused",
+                    [] {
+                        return one_report_and(params({{"", "A1:Z5000", "26"},
+                                                      {"", "B1:Z5000", "25"},
+                                                      {"", "C1:Z5000", "24"},
+                                                      {"", "D1:Z5000", "23"},
+                                                      {"", "E1:Z5000", "22"},
+                                                      {"", "F1:Z5000", "21"}}));
+                    },
+                    true,
+                    {"error: Не найдено ни одного корректного диапазона ячеек. Адрес ячейки должен "
+                     "выглядить так A5:C15, H20:H155 и т.п." +
+                     [] {
+                         std::string reasons;
+                         for (const char* range :
+                              {"A1:Z5000", "B1:Z5000", "C1:Z5000", "D1:Z5000", "E1:Z5000"})
+                             reasons += std::string("\nДиапазон ") + range +
+                                        " слишком большой: в нем больше 100000 ячеек. Укажите "
+                                        "диапазон, который занимает таблица отчета";
+                         return reasons;
+                     }() +
+                     "\n…"}},
         FailureCase{"MoreRangesThanSheets",
                     [] { return many_ranges(253); },
                     true,

@@ -206,6 +206,33 @@ TEST(GenerateSvod, TextAggregatesCountTextForms) {
               (std::vector<std::string>{"text:X", "int:0", "int:8"}));
 }
 
+// Number cells stored as "NaN" are empty cells: one group of the unfilled, after the numbers.
+TEST(GenerateSvod, NumberCellsStoredAsNaNGroupAsNotFilled) {
+    const SvodRun run = svod(testing::nan_cells_book(3000), "1", "2");
+    EXPECT_EQ(run.boxes, Boxes{kDone});
+    const Grid counts = sheet_grid(run.file, "Количество");
+    ASSERT_EQ(counts.size(), 3u);
+    EXPECT_EQ(counts[1][0], "int:1");
+    EXPECT_EQ(counts[1][1], "int:1");
+    EXPECT_EQ(counts[2][0], "text:Не заполнено");
+    EXPECT_EQ(counts[2][1], "int:3000");
+    EXPECT_EQ(sheet_grid(run.file, "Сумма")[2],
+              (std::vector<std::string>{"text:Не заполнено", "int:6000"}));
+}
+
+// Ctrl+C while a table of many groups is grouped stops the run there, before any sheet is made.
+TEST(GenerateSvod, StopsInsideTheGroupingOfManyGroups) {
+    const std::string book = testing::distinct_codes_book(20000);
+    const std::string folder = testing::fresh_folder("сводные отмена");
+    testing::LookingReporter reporter;
+    reporter.stop_at = 3;  // the first look is before the grouping
+    generate_svod_for_columns(reporter, book, "Лист1", folder, "1", "2");
+    EXPECT_EQ(reporter.boxes, Boxes{testing::cancelled_box(folder)});
+    EXPECT_TRUE(reporter.steps.empty());
+    EXPECT_EQ(reporter.looks.load(), 3u);
+    EXPECT_TRUE(testing::files_in(folder).empty());
+}
+
 TEST(GenerateSvod, TableWithoutRowsGivesHeadersOnly) {
     const SvodRun run = svod(testing::save_book("шапка.xlsx", {{"Ключ", "Число"}}), "1", "2");
     EXPECT_EQ(run.boxes, Boxes{kDone});

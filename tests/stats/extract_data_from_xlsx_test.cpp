@@ -356,6 +356,44 @@ TEST(ExtractData, ACancelledWalkStopsBetweenFilesAndWritesNothing) {
     EXPECT_TRUE(files_in(out).empty());
 }
 
+// Results written inside the data folder, or copied into it, are never read as forms: a second
+// run counts the same three forms.
+TEST(ExtractData, ASecondRunIntoAFolderInsideTheDataFolderLeavesTheFirstRunsResultsOut) {
+    const std::string data = fresh_folder("данные");
+    for (const char* name : {"данные/а.xlsx", "данные/б.xlsx", "данные/в.xlsx"})
+        form(name, "Анкета", {number_at("C5", "10")});
+    const std::string out = fresh_folder("данные/итоги");
+    const std::string params = params_many("Анкета", {{"Учеников", "C5"}});
+    std::vector<std::string> before;
+    for (int run = 1; run <= 2; ++run) {
+        RecordingReporter reporter;
+        extract_data_from_hard_xlsx(reporter, false, params, data, out);
+        EXPECT_EQ(reporter.boxes,
+                  Boxes{"info: Обработка файлов успешно завершена!\nОбработано файлов:  3 из 3"})
+            << run;
+        const std::vector<std::string> now = files_in(out);
+        ASSERT_EQ(now.size(), 3u * static_cast<std::size_t>(run));
+        for (const std::string& name : now) {
+            if (name.rfind("Итоговые значения ", 0) != 0 ||
+                std::count(before.begin(), before.end(), name))
+                continue;
+            EXPECT_EQ(stored_cell_grid(out + "/" + name, "Sheet1").at(1),
+                      (std::vector<std::string>{"text:Учеников", "int:30"}))
+                << run;
+        }
+        before = now;
+    }
+    // The results of a run copied beside the forms are left out too; a form of another name stays.
+    QFile::copy(QString::fromStdString(out + "/" + file_starting(out, "Проверка вычисления ")),
+                QString::fromStdString(data + "/Проверка вычисления 10_00_00 (2).xlsx"));
+    form("данные/Итоговые значения района.xlsx", "Анкета", {number_at("C5", "5")});
+    const std::string elsewhere = fresh_folder("итоги в стороне");
+    RecordingReporter reporter;
+    extract_data_from_hard_xlsx(reporter, false, params, data, elsewhere);
+    EXPECT_EQ(reporter.boxes,
+              Boxes{"info: Обработка файлов успешно завершена!\nОбработано файлов:  4 из 4"});
+}
+
 std::string one_form_and(const std::string& params) {
     form("данные/форма.xlsx", "Лист1", {number_at("A1", "1")});
     return params;

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "support/recording_reporter.h"
 #include "support/saved_look.h"
 #include "support/workbook_fixture.h"
 #include "tables/error_log.h"
@@ -82,5 +85,37 @@ class LogFile {
   private:
     std::string path_;
 };
+
+//! A workbook whose "Группа" column holds number cells stored as "NaN" in `nan_rows` rows and 1
+//! in the last row; "Число" holds 2 in every row.
+inline std::string nan_cells_book(std::size_t nan_rows) {
+    std::string xml =
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Группа</t></is></c>"
+        "<c r=\"B1\" t=\"inlineStr\"><is><t>Число</t></is></c></row>";
+    for (std::size_t r = 2; r <= nan_rows + 2; ++r) {
+        const std::string n = std::to_string(r);
+        xml += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + (r <= nan_rows + 1 ? "NaN" : "1") +
+               "</v></c><c r=\"B" + n + "\"><v>2</v></c></row>";
+    }
+    return WorkbookFixture().sheet("Лист1", xml).save("nan.xlsx");
+}
+
+//! Counts the run's looks at the user's wish to stop; the user asks at look `stop_at`.
+class LookingReporter : public RecordingReporter {
+  public:
+    bool cancel_requested() const override {
+        const std::size_t look = ++looks;
+        return stop_at && look >= *stop_at;
+    }
+    mutable std::atomic<std::size_t> looks{0};
+    std::optional<std::size_t> stop_at;
+};
+
+//! One column "Код" of `rows` distinct whole numbers, with "Число" 1 beside each.
+inline std::string distinct_codes_book(std::size_t rows) {
+    Rows table{{"Код", "Число"}};
+    for (std::size_t r = 0; r < rows; ++r) table.push_back({static_cast<std::int64_t>(r), 1});
+    return save_book("коды.xlsx", table);
+}
 
 }  // namespace sornela::testing

@@ -106,6 +106,18 @@ TEST(CountingByCategory, EmptyColumnCountsItsRowsAsNotFilled) {
               (Grid{{"text:", "text:Количество"}, {"text:Не заполнено", "int:3"}}));
 }
 
+// A number cell stored as "NaN" holds no number: it is read as an empty cell, so all of them
+// are one value, counted at once.
+TEST(CountingByCategory, NumberCellsStoredAsNaNAreNotFilled) {
+    const StatResult run = run_stat(StatKind::Counts, testing::nan_cells_book(3000));
+    EXPECT_EQ(run.boxes, Boxes{kDone});
+    EXPECT_EQ(sheet_grid(run.file, "Группа"), (Grid{{"text:", "text:Количество"},
+                                                    {"text:Не заполнено", "int:3000"},
+                                                    {"int:1", "int:1"}}));
+    EXPECT_EQ(sheet_grid(run.file, "Число"),
+              (Grid{{"text:", "text:Количество"}, {"int:2", "int:3001"}}));
+}
+
 // ---- Basic statistics -----------------------------------------------------------------------
 
 TEST(CountingQuantitativeStat, EachColumnGetsTheStatisticsOfItsKind) {
@@ -251,6 +263,16 @@ INSTANTIATE_TEST_SUITE_P(
                                {"Сумма выплат за первый квартал", "Год"},
                                {k35a, "Год"}},
                       NameCase{"number header", {2024, "Год"}, {"2024", "Год"}, {"2024", "Год"}},
+                      // Monthly columns under date headers, and the other two characters no sheet
+                      // name holds, lose them like the rest.
+                      NameCase{"date headers",
+                               {day(2024, 1, 1), day(2024, 2, 1)},
+                               {"2024-01-01 000000", "2024-02-01 000000"},
+                               {"2024-01-01 000000", "2024-02-01 000000"}},
+                      NameCase{"colon and question",
+                               {"Время 10:00", "Да?"},
+                               {"Время 1000", "Да"},
+                               {"Время 1000", "Да"}},
                       // The names of the runs' working columns are columns like any other.
                       NameCase{"working names",
                                {"Итого", "Для подсчета", "Sheet"},
@@ -261,6 +283,15 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;
     });
+
+TEST(CountingQuantitativeStat, NumberCellsStoredAsNaNAreLeftOut) {
+    const StatResult run = run_stat(StatKind::Stats, testing::nan_cells_book(3000));
+    EXPECT_EQ(run.boxes, Boxes{kDone});
+    const Grid grid = sheet_grid(run.file, "Группа");
+    ASSERT_EQ(grid.size(), 10u);
+    EXPECT_EQ(grid[1], (std::vector<std::string>{"text:Количество значений", "int:1"}));
+    EXPECT_EQ(grid[9], (std::vector<std::string>{"text:Сумма", "int:1"}));
+}
 
 TEST(ColumnNames, UsersWorkingColumnKeepsItsOwnValuesInBothRuns) {
     const std::string book =
@@ -310,11 +341,10 @@ TEST_P(UnusableNames, EndTheRunWithTheLoggedMessageAndNoFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnusableNames,
-                         ::testing::Values(RefusedNames{"colon", {"Время 10:00", "Б"}},
-                                           RefusedNames{"question", {"Да?", "Б"}},
-                                           RefusedNames{"letter_case", {"Сумма", "СУММА"}},
+                         ::testing::Values(RefusedNames{"letter_case", {"Сумма", "СУММА"}},
                                            RefusedNames{"coincide_after_deleting", {"А/Б", "АБ"}},
-                                           RefusedNames{"nothing_left", {"[]", "Б"}}),
+                                           RefusedNames{"nothing_left", {"[]", "Б"}},
+                                           RefusedNames{"nothing_left_of_a_time", {"::?", "Б"}}),
                          [](const auto& test) { return test.param.label; });
 
 TEST(TableStatFailures, MissingInputOrFolderGivesEachRunsOwnTextUnlogged) {
@@ -368,6 +398,17 @@ TEST(TableStatFailures, ACancelledRunWritesNothing) {
         EXPECT_EQ(reporter.boxes, Boxes{testing::cancelled_box(folder)});
         EXPECT_TRUE(testing::files_in(folder).empty());
     }
+}
+
+// Ctrl+C while the counts of a column of many values are written stops the run there.
+TEST(TableStatFailures, ACancelInsideALongColumnStopsTheRun) {
+    const std::string folder = testing::fresh_folder("отмена");
+    testing::LookingReporter reporter;
+    reporter.stop_at = 2;  // the first look is before the first column
+    counting_by_category(reporter, testing::distinct_codes_book(20000), folder);
+    EXPECT_EQ(reporter.boxes, Boxes{testing::cancelled_box(folder)});
+    EXPECT_TRUE(reporter.steps.empty());
+    EXPECT_TRUE(testing::files_in(folder).empty());
 }
 
 TEST(TableStatFailures, HandlersAskForBothSelectionsWithoutLogging) {

@@ -5,10 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <set>
+#include <thread>
+#include <tuple>
 
 #include "support/recording_reporter.h"
 #include "support/workbook_fixture.h"
 #include "tables/error_log.h"
+#include "tables/read_sheet.h"
 
 namespace sornela {
 namespace {
@@ -76,6 +80,69 @@ TEST(OperationKit, FreshNamesDoNotReplaceEarlierFiles) {
     EXPECT_EQ(output.fresh_name("Отчет 10_00_00", "xlsx"), "Отчет 10_00_00 (2).xlsx");
     EXPECT_EQ(output.fresh_name("Отчет 10_00_00", "xlsx"), "Отчет 10_00_00 (3).xlsx");
     EXPECT_EQ(output.fresh_name("Итог 10_00_00", "xlsx"), "Итог 10_00_00.xlsx");
+}
+
+// Two runs in one second into one folder: each claims its name before writing, so neither result
+// replaces the other.
+TEST(OperationKit, RunsStartedTogetherClaimDifferentNames) {
+    const std::string folder = fresh_folder("claims");
+    OutputFolder first(folder, {"{name}", "unexpected"});
+    OutputFolder second(folder, {"{name}", "unexpected"});
+    const std::string first_name = first.fresh_name("Итог 10_00_00", "xlsx");
+    const std::string second_name = second.fresh_name("Итог 10_00_00", "xlsx");
+    EXPECT_EQ(first_name, "Итог 10_00_00.xlsx");
+    EXPECT_EQ(second_name, "Итог 10_00_00 (2).xlsx");
+    for (auto [output, name, text] :
+         {std::tuple{&first, first_name, "первый"}, std::tuple{&second, second_name, "второй"}}) {
+        ResultWorkbook book;
+        book.sheets().front().set(0, 0, Value(text));
+        output->save(book, name);
+    }
+    EXPECT_EQ(testing::files_in(folder),
+              (std::vector<std::string>{"Итог 10_00_00 (2).xlsx", "Итог 10_00_00.xlsx"}));
+    const auto read = read_sheet(folder + "/Итог 10_00_00 (2).xlsx");
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read->column(0).name(), Value("второй"));
+}
+
+TEST(OperationKit, AClaimNeverFilledIsGivenUpWhenTheRunEnds) {
+    const std::string folder = fresh_folder("unfilled");
+    {
+        OutputFolder output(folder, {"{name}", "unexpected"});
+        const std::string kept = output.fresh_name("Итог 10_00_00", "xlsx");
+        output.fresh_name("Ошибки 10_00_00", "xlsx");
+        EXPECT_EQ(testing::files_in(folder),
+                  (std::vector<std::string>{"Итог 10_00_00.xlsx", "Ошибки 10_00_00.xlsx"}));
+        output.save(ResultWorkbook(), kept);
+    }
+    EXPECT_EQ(testing::files_in(folder), std::vector<std::string>{"Итог 10_00_00.xlsx"});
+    // A folder that is not there gives the name unclaimed: the save says why it fails.
+    OutputFolder missing(folder + "/нет", {"{name}", "unexpected"});
+    EXPECT_EQ(missing.fresh_name("Итог 10_00_00", "xlsx"), "Итог 10_00_00.xlsx");
+}
+
+TEST(OperationKit, ManyRunsAtOnceNeverGetOneName) {
+    const std::string folder = fresh_folder("crowd");
+    constexpr int kRuns = 4, kNames = 25;
+    std::vector<std::vector<std::string>> given(kRuns);
+    {
+        std::vector<std::unique_ptr<OutputFolder>> outputs;
+        for (int r = 0; r < kRuns; ++r)
+            outputs.push_back(
+                std::make_unique<OutputFolder>(folder, SaveFailureTexts{"{name}", "unexpected"}));
+        std::vector<std::thread> runs;
+        for (int r = 0; r < kRuns; ++r)
+            runs.emplace_back([&, r] {
+                for (int n = 0; n < kNames; ++n)
+                    given[r].push_back(outputs[r]->fresh_name("Итог 10_00_00", "xlsx"));
+            });
+        for (std::thread& run : runs) run.join();
+        std::set<std::string> distinct;
+        for (const auto& names : given) distinct.insert(names.begin(), names.end());
+        EXPECT_EQ(distinct.size(), static_cast<std::size_t>(kRuns * kNames));
+        EXPECT_EQ(testing::files_in(folder).size(), static_cast<std::size_t>(kRuns * kNames));
+    }
+    EXPECT_TRUE(testing::files_in(folder).empty());
 }
 
 TEST(OperationKit, FreshStemsForTimeStampedDocuments) {

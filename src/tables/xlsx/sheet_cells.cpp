@@ -48,6 +48,8 @@ Value number_value(std::string_view raw, NumberKind kind, bool date1904) {
         if (ec == std::errc() && end == text.data() + text.size() && !text.empty()) return whole;
     }
     const double number = parse_double(text);
+    // No workbook program stores "NaN": such a cell holds no number, as an empty one.
+    if (std::isnan(number)) return Value();
     if (kind == NumberKind::TimeOfDay && number >= 0 && number < 1) {
         const std::int64_t millis =
             std::min<std::int64_t>(std::llround(number * kMillisPerDay), kMillisPerDay - 1);
