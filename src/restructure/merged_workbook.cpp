@@ -743,6 +743,8 @@ MergedWorkbook MergedWorkbook::open(const std::string& path) {
     if (!workbook_part) throw ReadFailure("the package holds no workbook");
     for (const xlsx::SheetEntry& entry : xlsx::read_package_info(state->archive).sheets)
         state->sheets.push_back({entry.name, entry.part, 0, nullptr});
+    // A Word document lists no sheets either; a workbook without any would not open when saved.
+    if (state->sheets.empty()) throw ReadFailure("the package holds no sheets");
     for (auto& sheet : state->sheets) state->prepare_sheet(sheet);
     state->move_workbook_references(*workbook_part);
     state->read_content_types();

@@ -25,7 +25,7 @@ struct SheetFull {
 class MergedWorkbook {
   public:
     //! Opens and prepares the reference (UTF-8 path); throws package::ReadFailure when it is
-    //! damaged, hostile or no workbook.
+    //! damaged, hostile, no workbook or a workbook without sheets.
     static MergedWorkbook open(const std::string& path);
 
     MergedWorkbook(MergedWorkbook&&) noexcept;

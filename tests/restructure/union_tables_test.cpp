@@ -14,6 +14,7 @@
 
 #include "package/archive.h"
 #include "restructure/merged_workbook.h"
+#include "support/docx_fixture.h"
 #include "support/recording_reporter.h"
 #include "support/saved_look.h"
 #include "support/workbook_fixture.h"
@@ -430,6 +431,28 @@ INSTANTIATE_TEST_SUITE_P(
                       ParamsCase{"Fraction", Grid{{"Свод", "n:1.5"}}, bad_row(1)},
                       ParamsCase{"NoName", Grid{{"", "n:1"}}, bad_row(1)}),
     [](const auto& test) { return test.param.name; });
+
+// A Word document, or a workbook without sheets, has nothing to merge into: chosen as the
+// reference, it is refused as a damaged one and nothing is written, whatever the variant.
+TEST(UnionTables, AReferenceWithoutSheetsIsRefusedAsDamaged) {
+    const std::string data = testing::fresh_folder("данные");
+    put(data + "/Школа 1.xlsx", book({{"Лист1", {{"Школа"}, {"№1"}}}}).bytes());
+    const std::string params = params_book({{"Лист1", "n:1"}});
+    const std::string word = put(testing::test_folder() + "/эталон.docx",
+                                 testing::docx_bytes(testing::paragraph("Школа")));
+    const std::string sheetless =
+        put(testing::test_folder() + "/без листов.xlsx", WorkbookFixture().bytes());
+    for (const std::string& reference : {word, sheetless}) {
+        for (const MergeVariant variant :
+             {MergeVariant::ByNames, MergeVariant::ByOrder, MergeVariant::ByListedNames}) {
+            const MergeRun run = merge(variant, "1", reference, data, params);
+            EXPECT_EQ(run.boxes,
+                      Boxes{"error: Не удалось обработать эталонный файл. Возможно файл поврежден"})
+                << reference;
+            EXPECT_EQ(files_in(run.folder), std::vector<std::string>{});
+        }
+    }
+}
 
 // ---- Failures of the run -------------------------------------------------------------------
 
