@@ -43,6 +43,10 @@ const char* const kBadParamsRow =
     "В файле с параметрами слияния в строке {row} должны быть название листа (колонка A) и целое "
     "число строк "
     "заголовка, которые нужно пропустить (колонка B)";
+const char* const kNoSheetListed =
+    "В файле с параметрами слияния не указано ни одного листа.\n"
+    "В каждой строке должны быть название листа (колонка A) и число строк заголовка (колонка B).\n"
+    "Слияние остановлено, файлы не созданы.";
 const char* const kListedSheetNotInReference =
     "Лист «{sheet}» файла {file} указан в файле с параметрами слияния, но его нет в эталонном "
     "файле.\nСлияние "
@@ -182,7 +186,8 @@ std::optional<std::size_t> listed_skip_rows(const Value& value) {
 }
 
 // Every row names a sheet (column A, as text) and its header rows (column B); a name given
-// twice keeps its first place and its last number. Blank rows are passed over.
+// twice keeps its first place and its last number. Blank rows are passed over; a workbook that
+// names no sheet at all would merge nothing.
 std::vector<ListedSheet> read_merge_params(const std::string& params_file) {
     ReadOptions options;
     options.mode = ReadMode::Typed;
@@ -212,6 +217,7 @@ std::vector<ListedSheet> read_merge_params(const std::string& params_file) {
         else
             listed[at->second].skip_rows = *skip;
     }
+    if (listed.empty()) throw OperationStop{kNoSheetListed};
     return listed;
 }
 

@@ -415,6 +415,10 @@ const std::string kChooseParams =
     "папку \nс файлами которые вы хотите обработать в корень диска. Проблема может быть в \n в "
     "слишком длинном пути "
     "к обрабатываемым файлам или конечной папке";
+const std::string kNoSheetListed =
+    "error: В файле с параметрами слияния не указано ни одного листа.\n"
+    "В каждой строке должны быть название листа (колонка A) и число строк заголовка (колонка B).\n"
+    "Слияние остановлено, файлы не созданы.";
 std::string bad_row(int row) {
     return "error: В файле с параметрами слияния в строке " + std::to_string(row) +
            " должны быть название листа (колонка A) и целое число строк заголовка, которые нужно "
@@ -429,7 +433,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ParamsCase{"Word", Grid{{"Свод", "две"}}, bad_row(1)},
                       ParamsCase{"Negative", Grid{{"Свод", "n:-1"}}, bad_row(1)},
                       ParamsCase{"Fraction", Grid{{"Свод", "n:1.5"}}, bad_row(1)},
-                      ParamsCase{"NoName", Grid{{"", "n:1"}}, bad_row(1)}),
+                      ParamsCase{"NoName", Grid{{"", "n:1"}}, bad_row(1)},
+                      ParamsCase{"NoSheetListed", Grid{}, kNoSheetListed},
+                      ParamsCase{"OnlyColumnC", Grid{{"", "", "примечание"}}, kNoSheetListed}),
     [](const auto& test) { return test.param.name; });
 
 // A Word document, or a workbook without sheets, has nothing to merge into: chosen as the
