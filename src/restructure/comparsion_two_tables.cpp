@@ -49,14 +49,14 @@ const char* const kTooManyRows =
     "порядковые номера колонок в файле с параметрами слияния или уберите повторы ключей.\nФайлы "
     "этого соединения не "
     "созданы.";
-const char* const kNoFirstKeys =
-    "В колонке A файла с параметрами слияния нет порядковых номеров колонок первой таблицы, "
-    "поэтому ключ каждой ее "
-    "строки пустой.";
-const char* const kNoSecondKeys =
-    "В колонке B файла с параметрами слияния нет порядковых номеров колонок второй таблицы, "
-    "поэтому ключ каждой ее "
-    "строки пустой.";
+const char* const kNoKeyNumbers =
+    "В файле с параметрами слияния {file} нет порядковых номеров колонок {tables}!\n"
+    "В колонке A укажите номера колонок первой таблицы, в колонке B второй:\n"
+    "целые числа начиная с 1, по одному в ячейке.\n"
+    "Файлы соединения не созданы.";
+const char* const kFirstTable = "первой таблицы";
+const char* const kSecondTable = "второй таблицы";
+const char* const kBothTables = "обеих таблиц";
 const char* const kRepeatedKey =
     "Ключ {key} есть в {first} строках первой таблицы и в {second} строках второй, и каждая такая "
     "строка первой "
@@ -188,6 +188,16 @@ struct KeyNumbers {
     std::vector<std::int64_t> first, second;
 };
 
+// A table without key numbers would give every row the empty identifier, and every row would
+// pair with every row of the other table.
+void refuse_tables_without_keys(const KeyNumbers& numbers, const std::string& parameters) {
+    if (!numbers.first.empty() && !numbers.second.empty()) return;
+    const char* tables =
+        numbers.first.empty() ? (numbers.second.empty() ? kBothTables : kFirstTable) : kSecondTable;
+    const std::string file = to_utf8(QFileInfo(to_qstring(parameters)).fileName());
+    throw OperationStop{fill_in(fill_in(kNoKeyNumbers, "file", file), "tables", tables)};
+}
+
 std::optional<KeyNumbers> read_key_numbers(Reporter& reporter, const std::string& parameters) {
     ReadOptions options;
     options.mode = ReadMode::TypedKeepBlanks;
@@ -200,8 +210,10 @@ std::optional<KeyNumbers> read_key_numbers(Reporter& reporter, const std::string
     }
     if (read->column_count() < 2)
         throw OperationStop{kNoColumn, "KeyError: the join parameter sheet has no column B"};
-    return KeyNumbers{convert_params_columns_to_int(read->column(0).values()),
-                      convert_params_columns_to_int(read->column(1).values())};
+    KeyNumbers numbers{convert_params_columns_to_int(read->column(0).values()),
+                       convert_params_columns_to_int(read->column(1).values())};
+    refuse_tables_without_keys(numbers, parameters);
+    return numbers;
 }
 
 // 0-based key positions of a table, with a box for each number beyond its columns.
@@ -482,13 +494,10 @@ std::string shown_key(const std::string& key) {
 
 // A join whose rows would not fit on a sheet is refused before anything of it is written: keys
 // missing or repeated in many rows make every row of one table pair with many of the other.
-std::optional<OperationStop> join_too_large(const PassData& data, const Inputs& in,
-                                            const TextPool& pool) {
+std::optional<OperationStop> join_too_large(const PassData& data, const TextPool& pool) {
     if (data.plan.rows < StreamingWorkbook::kMaxRows)
         return std::nullopt;  // the header takes a row too
     std::string reason;
-    if (in.first_keys.empty()) reason += std::string(kNoFirstKeys) + "\n";
-    if (in.second_keys.empty()) reason += std::string(kNoSecondKeys) + "\n";
     std::size_t largest = 0;
     for (std::size_t g = 1; g < data.plan.groups(); ++g)
         if (data.plan.join_rows(g) > data.plan.join_rows(largest)) largest = g;
@@ -857,8 +866,8 @@ void run_join(Reporter& reporter, const Request& request) {
                         SaveFailureTexts{kGeneralFailure, kGeneralFailure, kMoveFiles});
     const PassData& loose = passes[0];
     const PassData& strict = passes[1];
-    if (auto too_large = join_too_large(loose, in, pool)) throw *too_large;
-    const std::optional<OperationStop> strict_too_large = join_too_large(strict, in, pool);
+    if (auto too_large = join_too_large(loose, pool)) throw *too_large;
+    const std::optional<OperationStop> strict_too_large = join_too_large(strict, pool);
     const PassFiles loose_files = pass_files(kLoosePass, folder, time, time);
     // The last two workbooks of the strict pass carry the time they are written at.
     const PassFiles strict_files = pass_files(kStrictPass, folder, time, run_time_stamp());

@@ -520,6 +520,57 @@ TEST(MergingTwoTables, ParameterWorkbookFailures) {
     }
 }
 
+// A parameter column whose cells hold no positive whole number leaves its table without a key:
+// every identifier would be empty and every row would pair with every row of the other table.
+TEST(MergingTwoTables, AParameterColumnWithoutKeyNumbersIsRefused) {
+    const Example e = example();
+    // Cells of column A or B, after a caption: none of them names a column.
+    const std::vector<std::string> unusable{R"(<v>-1</v>)",
+                                            R"(<v>0</v>)",
+                                            R"(<v>1.5</v>)",
+                                            R"( t="b"><v>1</v>)",
+                                            R"( t="inlineStr"><is><t>три</t></is>)",
+                                            R"(<v>NaN</v>)",
+                                            ""};
+    const auto cell = [](const std::string& ref, const std::string& content) {
+        if (content.empty()) return std::string();
+        return "<c r=\"" + ref + "\"" + (content.front() == '<' ? ">" : "") + content + "</c>";
+    };
+    const auto params = [&](bool first_usable, bool second_usable) {
+        std::string xml = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Первая</t></is></c>)"
+                          R"(<c r="B1" t="inlineStr"><is><t>Вторая</t></is></c></row>)";
+        for (std::size_t i = 0; i < unusable.size(); ++i) {
+            const std::string row = std::to_string(i + 2);
+            xml += "<row r=\"" + row + "\">" +
+                   cell("A" + row, first_usable && i == 3 ? "<v>1</v>" : unusable[i]) +
+                   cell("B" + row, second_usable && i == 3 ? "<v>1</v>" : unusable[i]) + "</row>";
+        }
+        return testing::WorkbookFixture().sheet("Лист1", xml).save("ключи.xlsx");
+    };
+    const auto refused = [](const std::string& tables) {
+        return Boxes{
+            "error: В файле с параметрами слияния ключи.xlsx нет порядковых номеров "
+            "колонок " +
+            tables +
+            "!\nВ колонке A укажите номера колонок первой таблицы, в колонке B второй:\n"
+            "целые числа начиная с 1, по одному в ячейке.\nФайлы соединения не созданы."};
+    };
+    struct Case {
+        bool first_usable, second_usable;
+        Boxes boxes;
+    };
+    for (const Case& c : {Case{false, true, refused("первой таблицы")},
+                          Case{true, false, refused("второй таблицы")},
+                          Case{false, false, refused("обеих таблиц")}}) {
+        const JoinRun run =
+            join(params(c.first_usable, c.second_usable), e.first, e.second, "Данные", "Лист2");
+        EXPECT_EQ(run.boxes, c.boxes);
+        EXPECT_TRUE(run.files.empty());
+    }
+    // The same columns with one usable number each join as usual.
+    EXPECT_EQ(join(params(true, true), e.first, e.second, "Данные", "Лист2").boxes, Boxes{kDone});
+}
+
 // Both passes are prepared in memory before any workbook is written: a run stopped then writes
 // nothing.
 TEST(MergingTwoTables, ACancelledJoinBeforeWritingLeavesNoFile) {
@@ -580,27 +631,14 @@ TEST_P(JoinTooLarge, IsRefusedBeforeAnythingIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, JoinTooLarge,
-    ::testing::Values(
-        LargeCase{
-            {},
-            {},
-            "а",
-            "б",
-            "В колонке A файла с параметрами слияния нет порядковых номеров колонок первой "
-            "таблицы, поэтому "
-            "ключ каждой ее строки пустой.\nВ колонке B файла с параметрами слияния нет порядковых "
-            "номеров "
-            "колонок второй таблицы, поэтому ключ каждой ее строки пустой.\nКлюч «» (пустой) есть "
-            "в 1100 "
-            "строках первой таблицы и в 1000 строках второй, и каждая такая строка первой таблицы "
-            "соединяется с каждой такой строкой второй."},
-        LargeCase{{Value(1)},
-                  {Value(1)},
-                  "Иванов",
-                  "иванов",
-                  "Ключ «ИВАНОВ» есть в 1100 строках первой таблицы и в 1000 строках второй, и "
-                  "каждая такая строка "
-                  "первой таблицы соединяется с каждой такой строкой второй."}));
+    ::testing::Values(LargeCase{
+        {Value(1)},
+        {Value(1)},
+        "Иванов",
+        "иванов",
+        "Ключ «ИВАНОВ» есть в 1100 строках первой таблицы и в 1000 строках второй, и "
+        "каждая такая строка "
+        "первой таблицы соединяется с каждой такой строкой второй."}));
 
 // ---- Helpers --------------------------------------------------------------------------------
 
