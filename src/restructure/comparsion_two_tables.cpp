@@ -44,11 +44,9 @@ const char* const kDone = "Данные успешно обработаны";
 const char* const kBadDate = "Не удалось конвертировать дату.Проверьте значение ячейки!!!";
 
 const char* const kTooManyRows =
-    "Соединение {pass} дало бы {rows} строк, а лист Excel вмещает не более {limit} "
-    "строк.\n{reason}\nПроверьте "
-    "порядковые номера колонок в файле с параметрами слияния или уберите повторы ключей.\nФайлы "
-    "этого соединения не "
-    "созданы.";
+    "Соединение {pass} дало бы {rows} строк, а лист Excel вмещает не более {limit} строк.\n"
+    "{reason}\n"
+    "Файлы этого соединения не созданы.";
 const char* const kNoKeyNumbers =
     "В файле с параметрами слияния {file} нет порядковых номеров колонок {tables}!\n"
     "В колонке A укажите номера колонок первой таблицы, в колонке B второй:\n"
@@ -59,8 +57,16 @@ const char* const kSecondTable = "второй таблицы";
 const char* const kBothTables = "обеих таблиц";
 const char* const kRepeatedKey =
     "Ключ {key} есть в {first} строках первой таблицы и в {second} строках второй, и каждая такая "
-    "строка первой "
-    "таблицы соединяется с каждой такой строкой второй.";
+    "строка первой таблицы соединяется с каждой такой строкой второй.\n"
+    "Проверьте порядковые номера колонок в файле с параметрами слияния или уберите повторы ключей.";
+const char* const kUnmatchedRows =
+    "Строки без пары из обеих таблиц вместе не помещаются на лист:\n"
+    "{first} строк есть только в первой таблице и {second} только во второй.\n"
+    "Проверьте номера колонок в файле с параметрами слияния или разделите таблицы на части.";
+const char* const kRowsOfBothTables =
+    "Строки обеих таблиц вместе не помещаются на лист:\n"
+    "{first} строк есть только в первой таблице, {second} только во второй, {matched} совпадают.\n"
+    "Проверьте номера колонок в файле с параметрами слияния или разделите таблицы на части.";
 constexpr std::size_t kShownKeyCharacters = 50;
 
 const char* const kJoinId = "ID_объединения";
@@ -492,12 +498,31 @@ std::string shown_key(const std::string& key) {
     return "«" + to_utf8(QString::fromStdU32String(chars)) + (cut ? "…»" : "»");
 }
 
-// A join whose rows would not fit on a sheet is refused before anything of it is written: keys
-// missing or repeated in many rows make every row of one table pair with many of the other.
-std::optional<OperationStop> join_too_large(const PassData& data, const TextPool& pool) {
-    if (data.plan.rows < StreamingWorkbook::kMaxRows)
-        return std::nullopt;  // the header takes a row too
-    std::string reason;
+//! Rows of a join by where they come from.
+struct JoinRowCounts {
+    std::uint64_t first_only = 0, second_only = 0, matched = 0;
+    //! The rows if no key repeated in both tables: a group of matched rows gives its larger side.
+    std::uint64_t without_repeats = 0;
+};
+
+JoinRowCounts join_row_counts(const JoinPlan& plan) {
+    JoinRowCounts counts;
+    for (std::size_t g = 0; g < plan.groups(); ++g) {
+        const std::uint64_t first = plan.first_count(g), second = plan.second_count(g);
+        if (first > 0 && second > 0) {
+            counts.matched += first * second;
+            counts.without_repeats += std::max(first, second);
+        } else {
+            counts.first_only += first;
+            counts.second_only += second;
+            counts.without_repeats += first + second;
+        }
+    }
+    return counts;
+}
+
+// The key whose rows pair the most, with its rows in each table.
+std::string repeated_key_reason(const PassData& data, const TextPool& pool) {
     std::size_t largest = 0;
     for (std::size_t g = 1; g < data.plan.groups(); ++g)
         if (data.plan.join_rows(g) > data.plan.join_rows(largest)) largest = g;
@@ -505,10 +530,31 @@ std::optional<OperationStop> join_too_large(const PassData& data, const TextPool
         data.plan.first_count(largest) > 0
             ? data.first.ids[data.plan.first_rows[data.plan.first_start[largest]]]
             : data.second.ids[data.plan.second_rows[data.plan.second_start[largest]]];
-    std::string repeated =
-        fill_in(kRepeatedKey, "key", shown_key(std::string(pool.text(first_row))));
-    repeated = fill_in(repeated, "first", std::to_string(data.plan.first_count(largest)));
-    reason += fill_in(repeated, "second", std::to_string(data.plan.second_count(largest)));
+    std::string reason = fill_in(kRepeatedKey, "key", shown_key(std::string(pool.text(first_row))));
+    reason = fill_in(reason, "first", std::to_string(data.plan.first_count(largest)));
+    return fill_in(reason, "second", std::to_string(data.plan.second_count(largest)));
+}
+
+// The rows of the tables themselves: most often those that found no partner.
+std::string table_rows_reason(const JoinRowCounts& counts) {
+    const bool unmatched_alone =
+        counts.first_only + counts.second_only >= StreamingWorkbook::kMaxRows;
+    std::string reason = unmatched_alone ? kUnmatchedRows : kRowsOfBothTables;
+    reason = fill_in(reason, "first", std::to_string(counts.first_only));
+    reason = fill_in(reason, "second", std::to_string(counts.second_only));
+    return fill_in(reason, "matched", std::to_string(counts.matched));
+}
+
+// A join whose rows would not fit on a sheet is refused before anything of it is written. Keys
+// repeated in many rows of both tables make every such row of one pair with many of the other;
+// without that, the tables hold too many rows that the join keeps apart.
+std::optional<OperationStop> join_too_large(const PassData& data, const TextPool& pool) {
+    if (data.plan.rows < StreamingWorkbook::kMaxRows)
+        return std::nullopt;  // the header takes a row too
+    const JoinRowCounts counts = join_row_counts(data.plan);
+    const std::string reason = counts.without_repeats >= StreamingWorkbook::kMaxRows
+                                   ? table_rows_reason(counts)
+                                   : repeated_key_reason(data, pool);
     std::string message = fill_in(kTooManyRows, "pass", data.pass->name);
     message = fill_in(message, "rows", std::to_string(data.plan.rows));
     message = fill_in(message, "limit", std::to_string(StreamingWorkbook::kMaxRows));

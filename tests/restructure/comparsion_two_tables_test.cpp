@@ -640,6 +640,45 @@ INSTANTIATE_TEST_SUITE_P(
         "каждая такая строка "
         "первой таблицы соединяется с каждой такой строкой второй."}));
 
+// A sheet of one column "Ключ" holding the numbers from `first` on, one a row.
+std::string numbered_keys(const std::string& file, std::int64_t first, std::int64_t rows) {
+    std::string xml = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Ключ</t></is></c></row>)";
+    xml.reserve(static_cast<std::size_t>(rows) * 48);
+    for (std::int64_t r = 0; r < rows; ++r) {
+        const std::string row = std::to_string(r + 2);
+        xml += "<row r=\"" + row + "\"><c r=\"A" + row + "\"><v>" + std::to_string(first + r) +
+               "</v></c></row>";
+    }
+    return testing::WorkbookFixture().sheet("Данные", xml).save(file);
+}
+
+// Unique keys pair no row with many: a join too long for a sheet then holds too many rows of the
+// tables themselves, most often rows without a partner.
+TEST(MergingTwoTables, UnmatchedRowsOfBothTablesBeyondASheetAreRefused) {
+    struct Case {
+        std::int64_t second_first_key;
+        std::string rows, reason;
+    };
+    const std::int64_t rows = 530'000;
+    const std::string first = numbered_keys("первая.xlsx", 1, rows);
+    for (const Case& c :
+         {Case{rows + 1, "1060000",
+               "Строки без пары из обеих таблиц вместе не помещаются на лист:\n530000 строк есть "
+               "только в первой таблице и 530000 только во второй."},
+          Case{rows - 10'000 + 1, "1050000",
+               "Строки обеих таблиц вместе не помещаются на лист:\n520000 строк есть только в "
+               "первой таблице, 520000 только во второй, 10000 совпадают."}}) {
+        const JoinRun run = join(parameters({Value(1)}, {Value(1)}), first,
+                                 numbered_keys("вторая.xlsx", c.second_first_key, rows));
+        EXPECT_EQ(run.boxes,
+                  Boxes{"error: Соединение без учета регистра и пробелов дало бы " + c.rows +
+                        " строк, а лист Excel вмещает не более 1048576 строк.\n" + c.reason +
+                        "\nПроверьте номера колонок в файле с параметрами слияния или разделите "
+                        "таблицы на части.\nФайлы этого соединения не созданы."});
+        EXPECT_TRUE(run.files.empty());
+    }
+}
+
 // ---- Helpers --------------------------------------------------------------------------------
 
 TEST(MergingTwoTables, KeyNumbersOfAParameterColumn) {
