@@ -16,6 +16,7 @@
 #include "tables/support_functions.h"
 #include "tables/text_convert.h"
 #include "tables/text_pool.h"
+#include "tables/xlsx/sheet_cells.h"
 
 namespace sornela {
 
@@ -47,6 +48,11 @@ const char* const kTooManyRows =
     "Соединение {pass} дало бы {rows} строк, а лист Excel вмещает не более {limit} строк.\n"
     "{reason}\n"
     "Файлы этого соединения не созданы.";
+const char* const kTooManyColumns =
+    "Соединение дало бы {columns} колонок, а лист Excel вмещает не более {limit} колонок.\n"
+    "В первой таблице {first} колонок, во второй {second}, и соединение добавляет еще 2:\n"
+    "«ID_объединения» и «_merge». Уберите лишние колонки из таблиц.\n"
+    "Файлы соединения не созданы.";
 const char* const kNoKeyNumbers =
     "В файле с параметрами слияния {file} нет порядковых номеров колонок {tables}!\n"
     "В колонке A укажите номера колонок первой таблицы, в колонке B второй:\n"
@@ -877,6 +883,23 @@ void resolve_keys(Reporter& reporter, const KeyNumbers& numbers, Inputs& in) {
         throw OperationStop{kGeneralFailure, "IndexError: a key column number beyond its table"};
 }
 
+std::size_t columns_kept(const Table& table) {
+    std::size_t kept = 0;
+    for (const Column& column : table.columns()) kept += !is_reserved(column.name().to_text());
+    return kept;
+}
+
+// "Объединённая таблица", the widest sheet, holds both tables with the identifier and "_merge".
+void refuse_tables_beyond_columns(const Inputs& in) {
+    const std::size_t first = columns_kept(in.first), second = columns_kept(in.second);
+    const std::size_t columns = first + second + 2;
+    if (columns <= xlsx::kMaxColumns) return;
+    std::string message = fill_in(kTooManyColumns, "columns", std::to_string(columns));
+    message = fill_in(message, "limit", std::to_string(xlsx::kMaxColumns));
+    message = fill_in(message, "first", std::to_string(first));
+    throw OperationStop{fill_in(message, "second", std::to_string(second))};
+}
+
 void run_join(Reporter& reporter, const Request& request) {
     const std::string time = run_time_stamp();
     // Known from the start, so that a run stopped early names it too.
@@ -889,6 +912,7 @@ void run_join(Reporter& reporter, const Request& request) {
     Inputs in{std::move(tables->first),           std::move(tables->second),          {}, {},
               join_base_name(request.first_file), join_base_name(request.second_file)};
     resolve_keys(reporter, *numbers, in);
+    refuse_tables_beyond_columns(in);
 
     TextPool pool;
     // Every cell, and per pass the key cells and identifiers, may be a text of its own.

@@ -51,6 +51,10 @@ const char* const kListedSheetNotInReference =
     "Лист «{sheet}» файла {file} указан в файле с параметрами слияния, но его нет в эталонном "
     "файле.\nСлияние "
     "остановлено, файлы не созданы.";
+const char* const kNoRoomForFileColumn =
+    "На листе «{sheet}» эталонного файла нет места для колонки «Файл откуда взяты данные»:\n"
+    "заполнена последняя колонка листа, а на листе может быть не больше 16384 колонок.\n"
+    "Слияние остановлено, файлы не созданы.";
 const char* const kSheetUnreadable =
     "Не удалось прочитать лист «{sheet}» файла {file}. Возможно файл поврежден.\nСлияние "
     "остановлено, файлы не "
@@ -394,6 +398,8 @@ class MergeRun {
 MergedWorkbook open_reference(const std::string& reference_file) {
     try {
         return MergedWorkbook::open(reference_file);
+    } catch (const merging::NoRoomForColumn& full) {
+        throw OperationStop{fill_in(kNoRoomForFileColumn, "sheet", full.sheet)};
     } catch (const std::exception&) {
         throw OperationStop{unreadable_file_message(reference_file, kReferenceUnreadable)};
     }

@@ -679,6 +679,25 @@ TEST(MergingTwoTables, UnmatchedRowsOfBothTablesBeyondASheetAreRefused) {
     }
 }
 
+// The combined sheet puts both tables side by side with two columns of the join's own.
+TEST(MergingTwoTables, TablesTooWideForTheCombinedSheetAreRefused) {
+    const std::string wide =
+        testing::WorkbookFixture()
+            .sheet("Данные", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Ключ</t></is></c>)"
+                             R"(<c r="XFD1" t="inlineStr"><is><t>Итог</t></is></c></row>)"
+                             R"(<row r="2"><c r="A2"><v>1</v></c></row>)")
+            .save("широкая.xlsx");
+    const JoinRun run =
+        join(parameters({Value(1)}, {Value(1)}), wide,
+             book("вторая.xlsx", "Данные", text_rows({{"Ключ", "Сумма"}, {"1", "5"}})));
+    EXPECT_EQ(run.boxes,
+              Boxes{"error: Соединение дало бы 16388 колонок, а лист Excel вмещает не более 16384 "
+                    "колонок.\nВ первой таблице 16384 колонок, во второй 2, и соединение добавляет "
+                    "еще 2:\n«ID_объединения» и «_merge». Уберите лишние колонки из таблиц.\nФайлы "
+                    "соединения не созданы."});
+    EXPECT_TRUE(run.files.empty());
+}
+
 // ---- Helpers --------------------------------------------------------------------------------
 
 TEST(MergingTwoTables, KeyNumbersOfAParameterColumn) {

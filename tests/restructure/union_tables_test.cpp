@@ -526,6 +526,24 @@ TEST(UnionTables, RowsThatCannotBeReadOrPlacedStopTheRunWithoutFiles) {
     EXPECT_EQ(files_in(run.folder), std::vector<std::string>{});
 }
 
+// A reference sheet holding a value in its last column cannot move one column to the right.
+TEST(UnionTables, AReferenceSheetFilledToTheLastColumnIsRefused) {
+    const std::string reference =
+        put(testing::test_folder() + "/эталон.xlsx",
+            WorkbookFixture()
+                .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>h</t></is></c></row>)")
+                .sheet("Широкий", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>h</t></is></c>)"
+                                  R"(<c r="XFD1"><v>1</v></c></row>)")
+                .bytes());
+    const MergeRun run =
+        merge(MergeVariant::ByOrder, "1", reference, testing::fresh_folder("данные"));
+    EXPECT_EQ(run.boxes,
+              Boxes{"error: На листе «Широкий» эталонного файла нет места для колонки «Файл откуда "
+                    "взяты данные»:\nзаполнена последняя колонка листа, а на листе может быть не "
+                    "больше 16384 колонок.\nСлияние остановлено, файлы не созданы."});
+    EXPECT_EQ(files_in(run.folder), std::vector<std::string>{});
+}
+
 TEST(UnionTables, AMissingOutputOrDataFolderIsReported) {
     const std::string reference = two_sheet_reference();
     RecordingReporter reporter;
