@@ -11,6 +11,7 @@
 #include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
 #include "tables/streaming_workbook.h"
+#include "tables/xlsx/sheet_cells.h"
 
 namespace sornela {
 
@@ -24,6 +25,10 @@ const char* const kColumnsPresent =
     "В таблице присутствуют колонки созданные с помощью функции Склонение ФИО по падежам.\nУдалите "
     "в файле с "
     "данными колонки: {columns}";
+const char* const kNoRoomForColumns =
+    "В таблице нет места для колонок создаваемых функцией Склонение ФИО по падежам.\n"
+    "В таблице {columns} колонок, функция добавит еще {added}, а лист вмещает не более {limit}.\n"
+    "Удалите в файле с данными лишние колонки.";
 const char* const kUnexpected =
     "Возникла ошибка!!! Подробности ошибки в файле error.log Возможно обрабатываемый файл "
     "поврежден.";
@@ -213,6 +218,16 @@ void refuse_present_columns(const Table& table) {
     if (listed.empty()) return;
     throw OperationStop{fill_in(kColumnsPresent, "columns", "{" + listed + "}"),
                         "ValueError: the declension columns are present: " + listed};
+}
+
+// The 29 columns join the table's own on one sheet.
+void refuse_table_without_room(const Table& table) {
+    const std::size_t added = declension_column_names().size();
+    if (table.column_count() + added <= xlsx::kMaxColumns) return;
+    std::string message =
+        fill_in(kNoRoomForColumns, "columns", std::to_string(table.column_count()));
+    message = fill_in(message, "added", std::to_string(added));
+    throw OperationStop{fill_in(message, "limit", std::to_string(xlsx::kMaxColumns))};
 }
 
 constexpr std::size_t kAddedColumnCount = 29;
@@ -413,6 +428,7 @@ void run_declension(Reporter& reporter, const std::string& name_column,
     const auto position = table.find_column_by_text(name_column);
     if (!position) throw OperationStop{fill_in(kNoNameColumn, "column", name_column)};
     refuse_present_columns(table);
+    refuse_table_without_room(table);
     OutputFolder output(reporter, end_folder, kSaveTexts);
 
     std::vector<std::string> full_names;

@@ -15,6 +15,7 @@
 #include "tables/read_sheet.h"
 #include "tables/result_workbook.h"
 #include "tables/support_functions.h"
+#include "tables/xlsx/sheet_cells.h"
 
 namespace sornela {
 
@@ -34,6 +35,10 @@ const char* const kMoveFiles =
     "Перенесите файлы, конечную папку с которой вы работаете в корень диска. Проблема может быть\n "
     "в "
     "слишком длинном пути к обрабатываемым файлам или конечной папке.";
+const char* const kNoRoomForColumns =
+    "В таблице нет места для колонок с результатами обработки!\n"
+    "В таблице {columns} колонок, обработка добавит еще {added}, а лист вмещает не более {limit}.\n"
+    "Удалите лишние колонки из таблицы и повторите обработку.";
 const char* const kFailure = "Возникла ошибка!!! Подробности ошибки в файле error.log";
 const char* const kDone = "Данные успешно обработаны";
 
@@ -482,6 +487,19 @@ std::string column_for_file_name(const std::string& name_column) {
 
 const SaveFailureTexts kSaveTexts{kFailure, kFailure, kMoveFiles};
 
+// The derived columns the table lacks go at its right end, within the sheet's last column.
+void refuse_table_without_room(const Table& table) {
+    std::size_t added = 0;
+    for (const char* name : {kAgeColumn, kMaturityColumn, kMonthNumberColumn, kMonthNameColumn,
+                             kYearColumn, k1PKColumn, k1POColumn, kSPO1Column, kRosstatColumn})
+        added += !table.find_column_by_text(name);
+    if (table.column_count() + added <= xlsx::kMaxColumns) return;
+    std::string message =
+        fill_in(kNoRoomForColumns, "columns", std::to_string(table.column_count()));
+    message = fill_in(message, "added", std::to_string(added));
+    throw OperationStop{fill_in(message, "limit", std::to_string(xlsx::kMaxColumns))};
+}
+
 void run_processing(Reporter& reporter, const std::string& raw_date, const std::string& name_column,
                     const std::string& name_file_data, const std::string& path_to_end_folder) {
     constexpr std::size_t kSteps = 3;
@@ -497,6 +515,7 @@ void run_processing(Reporter& reporter, const std::string& raw_date, const std::
     const auto birth_column = table.find_column_by_text(name_column);
     if (!birth_column)
         throw OperationStop{kNoSuchColumn, "KeyError: no column '" + name_column + "'"};
+    refuse_table_without_room(table);
     reporter.progress(1, kSteps);
     stop_if_cancelled(reporter);
 

@@ -16,6 +16,7 @@
 #include "tables/support_functions.h"
 #include "tables/text_convert.h"
 #include "tables/text_pool.h"
+#include "tables/xlsx/sheet_cells.h"
 
 namespace sornela {
 
@@ -44,23 +45,34 @@ const char* const kDone = "Данные успешно обработаны";
 const char* const kBadDate = "Не удалось конвертировать дату.Проверьте значение ячейки!!!";
 
 const char* const kTooManyRows =
-    "Соединение {pass} дало бы {rows} строк, а лист Excel вмещает не более {limit} "
-    "строк.\n{reason}\nПроверьте "
-    "порядковые номера колонок в файле с параметрами слияния или уберите повторы ключей.\nФайлы "
-    "этого соединения не "
-    "созданы.";
-const char* const kNoFirstKeys =
-    "В колонке A файла с параметрами слияния нет порядковых номеров колонок первой таблицы, "
-    "поэтому ключ каждой ее "
-    "строки пустой.";
-const char* const kNoSecondKeys =
-    "В колонке B файла с параметрами слияния нет порядковых номеров колонок второй таблицы, "
-    "поэтому ключ каждой ее "
-    "строки пустой.";
+    "Соединение {pass} дало бы {rows} строк, а лист Excel вмещает не более {limit} строк.\n"
+    "{reason}\n"
+    "Файлы этого соединения не созданы.";
+const char* const kTooManyColumns =
+    "Соединение дало бы {columns} колонок, а лист Excel вмещает не более {limit} колонок.\n"
+    "В первой таблице {first} колонок, во второй {second}, и соединение добавляет еще 2:\n"
+    "«ID_объединения» и «_merge». Уберите лишние колонки из таблиц.\n"
+    "Файлы соединения не созданы.";
+const char* const kNoKeyNumbers =
+    "В файле с параметрами слияния {file} нет порядковых номеров колонок {tables}!\n"
+    "В колонке A укажите номера колонок первой таблицы, в колонке B второй:\n"
+    "целые числа начиная с 1, по одному в ячейке.\n"
+    "Файлы соединения не созданы.";
+const char* const kFirstTable = "первой таблицы";
+const char* const kSecondTable = "второй таблицы";
+const char* const kBothTables = "обеих таблиц";
 const char* const kRepeatedKey =
     "Ключ {key} есть в {first} строках первой таблицы и в {second} строках второй, и каждая такая "
-    "строка первой "
-    "таблицы соединяется с каждой такой строкой второй.";
+    "строка первой таблицы соединяется с каждой такой строкой второй.\n"
+    "Проверьте порядковые номера колонок в файле с параметрами слияния или уберите повторы ключей.";
+const char* const kUnmatchedRows =
+    "Строки без пары из обеих таблиц вместе не помещаются на лист:\n"
+    "{first} строк есть только в первой таблице и {second} только во второй.\n"
+    "Проверьте номера колонок в файле с параметрами слияния или разделите таблицы на части.";
+const char* const kRowsOfBothTables =
+    "Строки обеих таблиц вместе не помещаются на лист:\n"
+    "{first} строк есть только в первой таблице, {second} только во второй, {matched} совпадают.\n"
+    "Проверьте номера колонок в файле с параметрами слияния или разделите таблицы на части.";
 constexpr std::size_t kShownKeyCharacters = 50;
 
 const char* const kJoinId = "ID_объединения";
@@ -188,6 +200,16 @@ struct KeyNumbers {
     std::vector<std::int64_t> first, second;
 };
 
+// A table without key numbers would give every row the empty identifier, and every row would
+// pair with every row of the other table.
+void refuse_tables_without_keys(const KeyNumbers& numbers, const std::string& parameters) {
+    if (!numbers.first.empty() && !numbers.second.empty()) return;
+    const char* tables =
+        numbers.first.empty() ? (numbers.second.empty() ? kBothTables : kFirstTable) : kSecondTable;
+    const std::string file = to_utf8(QFileInfo(to_qstring(parameters)).fileName());
+    throw OperationStop{fill_in(fill_in(kNoKeyNumbers, "file", file), "tables", tables)};
+}
+
 std::optional<KeyNumbers> read_key_numbers(Reporter& reporter, const std::string& parameters) {
     ReadOptions options;
     options.mode = ReadMode::TypedKeepBlanks;
@@ -200,8 +222,10 @@ std::optional<KeyNumbers> read_key_numbers(Reporter& reporter, const std::string
     }
     if (read->column_count() < 2)
         throw OperationStop{kNoColumn, "KeyError: the join parameter sheet has no column B"};
-    return KeyNumbers{convert_params_columns_to_int(read->column(0).values()),
-                      convert_params_columns_to_int(read->column(1).values())};
+    KeyNumbers numbers{convert_params_columns_to_int(read->column(0).values()),
+                       convert_params_columns_to_int(read->column(1).values())};
+    refuse_tables_without_keys(numbers, parameters);
+    return numbers;
 }
 
 // 0-based key positions of a table, with a box for each number beyond its columns.
@@ -480,15 +504,31 @@ std::string shown_key(const std::string& key) {
     return "«" + to_utf8(QString::fromStdU32String(chars)) + (cut ? "…»" : "»");
 }
 
-// A join whose rows would not fit on a sheet is refused before anything of it is written: keys
-// missing or repeated in many rows make every row of one table pair with many of the other.
-std::optional<OperationStop> join_too_large(const PassData& data, const Inputs& in,
-                                            const TextPool& pool) {
-    if (data.plan.rows < StreamingWorkbook::kMaxRows)
-        return std::nullopt;  // the header takes a row too
-    std::string reason;
-    if (in.first_keys.empty()) reason += std::string(kNoFirstKeys) + "\n";
-    if (in.second_keys.empty()) reason += std::string(kNoSecondKeys) + "\n";
+//! Rows of a join by where they come from.
+struct JoinRowCounts {
+    std::uint64_t first_only = 0, second_only = 0, matched = 0;
+    //! The rows if no key repeated in both tables: a group of matched rows gives its larger side.
+    std::uint64_t without_repeats = 0;
+};
+
+JoinRowCounts join_row_counts(const JoinPlan& plan) {
+    JoinRowCounts counts;
+    for (std::size_t g = 0; g < plan.groups(); ++g) {
+        const std::uint64_t first = plan.first_count(g), second = plan.second_count(g);
+        if (first > 0 && second > 0) {
+            counts.matched += first * second;
+            counts.without_repeats += std::max(first, second);
+        } else {
+            counts.first_only += first;
+            counts.second_only += second;
+            counts.without_repeats += first + second;
+        }
+    }
+    return counts;
+}
+
+// The key whose rows pair the most, with its rows in each table.
+std::string repeated_key_reason(const PassData& data, const TextPool& pool) {
     std::size_t largest = 0;
     for (std::size_t g = 1; g < data.plan.groups(); ++g)
         if (data.plan.join_rows(g) > data.plan.join_rows(largest)) largest = g;
@@ -496,10 +536,31 @@ std::optional<OperationStop> join_too_large(const PassData& data, const Inputs& 
         data.plan.first_count(largest) > 0
             ? data.first.ids[data.plan.first_rows[data.plan.first_start[largest]]]
             : data.second.ids[data.plan.second_rows[data.plan.second_start[largest]]];
-    std::string repeated =
-        fill_in(kRepeatedKey, "key", shown_key(std::string(pool.text(first_row))));
-    repeated = fill_in(repeated, "first", std::to_string(data.plan.first_count(largest)));
-    reason += fill_in(repeated, "second", std::to_string(data.plan.second_count(largest)));
+    std::string reason = fill_in(kRepeatedKey, "key", shown_key(std::string(pool.text(first_row))));
+    reason = fill_in(reason, "first", std::to_string(data.plan.first_count(largest)));
+    return fill_in(reason, "second", std::to_string(data.plan.second_count(largest)));
+}
+
+// The rows of the tables themselves: most often those that found no partner.
+std::string table_rows_reason(const JoinRowCounts& counts) {
+    const bool unmatched_alone =
+        counts.first_only + counts.second_only >= StreamingWorkbook::kMaxRows;
+    std::string reason = unmatched_alone ? kUnmatchedRows : kRowsOfBothTables;
+    reason = fill_in(reason, "first", std::to_string(counts.first_only));
+    reason = fill_in(reason, "second", std::to_string(counts.second_only));
+    return fill_in(reason, "matched", std::to_string(counts.matched));
+}
+
+// A join whose rows would not fit on a sheet is refused before anything of it is written. Keys
+// repeated in many rows of both tables make every such row of one pair with many of the other;
+// without that, the tables hold too many rows that the join keeps apart.
+std::optional<OperationStop> join_too_large(const PassData& data, const TextPool& pool) {
+    if (data.plan.rows < StreamingWorkbook::kMaxRows)
+        return std::nullopt;  // the header takes a row too
+    const JoinRowCounts counts = join_row_counts(data.plan);
+    const std::string reason = counts.without_repeats >= StreamingWorkbook::kMaxRows
+                                   ? table_rows_reason(counts)
+                                   : repeated_key_reason(data, pool);
     std::string message = fill_in(kTooManyRows, "pass", data.pass->name);
     message = fill_in(message, "rows", std::to_string(data.plan.rows));
     message = fill_in(message, "limit", std::to_string(StreamingWorkbook::kMaxRows));
@@ -822,6 +883,23 @@ void resolve_keys(Reporter& reporter, const KeyNumbers& numbers, Inputs& in) {
         throw OperationStop{kGeneralFailure, "IndexError: a key column number beyond its table"};
 }
 
+std::size_t columns_kept(const Table& table) {
+    std::size_t kept = 0;
+    for (const Column& column : table.columns()) kept += !is_reserved(column.name().to_text());
+    return kept;
+}
+
+// "Объединённая таблица", the widest sheet, holds both tables with the identifier and "_merge".
+void refuse_tables_beyond_columns(const Inputs& in) {
+    const std::size_t first = columns_kept(in.first), second = columns_kept(in.second);
+    const std::size_t columns = first + second + 2;
+    if (columns <= xlsx::kMaxColumns) return;
+    std::string message = fill_in(kTooManyColumns, "columns", std::to_string(columns));
+    message = fill_in(message, "limit", std::to_string(xlsx::kMaxColumns));
+    message = fill_in(message, "first", std::to_string(first));
+    throw OperationStop{fill_in(message, "second", std::to_string(second))};
+}
+
 void run_join(Reporter& reporter, const Request& request) {
     const std::string time = run_time_stamp();
     // Known from the start, so that a run stopped early names it too.
@@ -834,6 +912,7 @@ void run_join(Reporter& reporter, const Request& request) {
     Inputs in{std::move(tables->first),           std::move(tables->second),          {}, {},
               join_base_name(request.first_file), join_base_name(request.second_file)};
     resolve_keys(reporter, *numbers, in);
+    refuse_tables_beyond_columns(in);
 
     TextPool pool;
     // Every cell, and per pass the key cells and identifiers, may be a text of its own.
@@ -857,8 +936,8 @@ void run_join(Reporter& reporter, const Request& request) {
                         SaveFailureTexts{kGeneralFailure, kGeneralFailure, kMoveFiles});
     const PassData& loose = passes[0];
     const PassData& strict = passes[1];
-    if (auto too_large = join_too_large(loose, in, pool)) throw *too_large;
-    const std::optional<OperationStop> strict_too_large = join_too_large(strict, in, pool);
+    if (auto too_large = join_too_large(loose, pool)) throw *too_large;
+    const std::optional<OperationStop> strict_too_large = join_too_large(strict, pool);
     const PassFiles loose_files = pass_files(kLoosePass, folder, time, time);
     // The last two workbooks of the strict pass carry the time they are written at.
     const PassFiles strict_files = pass_files(kStrictPass, folder, time, run_time_stamp());

@@ -212,6 +212,9 @@ std::uint32_t row_number(const pugi::xml_node& row, std::uint32_t previous) {
     return number;
 }
 
+//! A value in the last column, which the new first column would push off the grid.
+struct LastColumnTaken {};
+
 //! One worksheet being prepared: its part loaded for editing and the rows appended to it.
 class SheetEditor {
   public:
@@ -327,7 +330,7 @@ class SheetEditor {
                 previous_column = column;
                 // An empty cell of the last column falls off the grid; a value there cannot move.
                 if (column == xlsx::kMaxColumns - 1) {
-                    if (holds_content(cell)) throw ReadFailure("a value in the last column");
+                    if (holds_content(cell)) throw LastColumnTaken{};
                     fallen_.push_back(cell);
                     continue;
                 }
@@ -624,7 +627,11 @@ struct MergedWorkbook::State {
         if (named(document.document_element(), "worksheet")) {
             const std::string prefix = namespace_prefix(document);
             sheet.editor = std::make_unique<SheetEditor>(std::move(document), prefix);
-            sheet.editor->prepare();
+            try {
+                sheet.editor->prepare();
+            } catch (const LastColumnTaken&) {
+                throw NoRoomForColumn{sheet.name};
+            }
         }
         move_related_parts(sheet.part);
     }
@@ -743,6 +750,8 @@ MergedWorkbook MergedWorkbook::open(const std::string& path) {
     if (!workbook_part) throw ReadFailure("the package holds no workbook");
     for (const xlsx::SheetEntry& entry : xlsx::read_package_info(state->archive).sheets)
         state->sheets.push_back({entry.name, entry.part, 0, nullptr});
+    // A Word document lists no sheets either; a workbook without any would not open when saved.
+    if (state->sheets.empty()) throw ReadFailure("the package holds no sheets");
     for (auto& sheet : state->sheets) state->prepare_sheet(sheet);
     state->move_workbook_references(*workbook_part);
     state->read_content_types();

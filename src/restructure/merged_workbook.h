@@ -17,6 +17,11 @@ struct SheetFull {
     std::string sheet;
 };
 
+//! A sheet of the reference holds a value in its last column: no column can go before column A.
+struct NoRoomForColumn {
+    std::string sheet;
+};
+
 //! The reference workbook made into the merged workbook by editing its own package: every
 //! worksheet loses its trailing rows without values, gets a new first column (all references
 //! into the workbook move one column right) with "Файл откуда взяты данные" in A1, and takes the
@@ -25,7 +30,8 @@ struct SheetFull {
 class MergedWorkbook {
   public:
     //! Opens and prepares the reference (UTF-8 path); throws package::ReadFailure when it is
-    //! damaged, hostile or no workbook.
+    //! damaged, hostile, no workbook or a workbook without sheets, NoRoomForColumn when a sheet
+    //! is filled to its last column.
     static MergedWorkbook open(const std::string& path);
 
     MergedWorkbook(MergedWorkbook&&) noexcept;

@@ -43,10 +43,18 @@ const char* const kBadParamsRow =
     "В файле с параметрами слияния в строке {row} должны быть название листа (колонка A) и целое "
     "число строк "
     "заголовка, которые нужно пропустить (колонка B)";
+const char* const kNoSheetListed =
+    "В файле с параметрами слияния не указано ни одного листа.\n"
+    "В каждой строке должны быть название листа (колонка A) и число строк заголовка (колонка B).\n"
+    "Слияние остановлено, файлы не созданы.";
 const char* const kListedSheetNotInReference =
     "Лист «{sheet}» файла {file} указан в файле с параметрами слияния, но его нет в эталонном "
     "файле.\nСлияние "
     "остановлено, файлы не созданы.";
+const char* const kNoRoomForFileColumn =
+    "На листе «{sheet}» эталонного файла нет места для колонки «Файл откуда взяты данные»:\n"
+    "заполнена последняя колонка листа, а на листе может быть не больше 16384 колонок.\n"
+    "Слияние остановлено, файлы не созданы.";
 const char* const kSheetUnreadable =
     "Не удалось прочитать лист «{sheet}» файла {file}. Возможно файл поврежден.\nСлияние "
     "остановлено, файлы не "
@@ -182,7 +190,8 @@ std::optional<std::size_t> listed_skip_rows(const Value& value) {
 }
 
 // Every row names a sheet (column A, as text) and its header rows (column B); a name given
-// twice keeps its first place and its last number. Blank rows are passed over.
+// twice keeps its first place and its last number. Blank rows are passed over; a workbook that
+// names no sheet at all would merge nothing.
 std::vector<ListedSheet> read_merge_params(const std::string& params_file) {
     ReadOptions options;
     options.mode = ReadMode::Typed;
@@ -212,6 +221,7 @@ std::vector<ListedSheet> read_merge_params(const std::string& params_file) {
         else
             listed[at->second].skip_rows = *skip;
     }
+    if (listed.empty()) throw OperationStop{kNoSheetListed};
     return listed;
 }
 
@@ -388,6 +398,8 @@ class MergeRun {
 MergedWorkbook open_reference(const std::string& reference_file) {
     try {
         return MergedWorkbook::open(reference_file);
+    } catch (const merging::NoRoomForColumn& full) {
+        throw OperationStop{fill_in(kNoRoomForFileColumn, "sheet", full.sheet)};
     } catch (const std::exception&) {
         throw OperationStop{unreadable_file_message(reference_file, kReferenceUnreadable)};
     }

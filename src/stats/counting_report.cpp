@@ -65,6 +65,10 @@ const char* const kRangeTooLarge =
     "таблица отчета";
 const char* const kTooManyColumns =
     "Для диапазона {range} указано количество колонок {n}, а на листе xlsx не больше 16384 колонок";
+const char* const kNoRoomBesideRange =
+    "Для диапазона {range} указано количество колонок {n}, а к ним на листах результата\n"
+    "добавляются колонки с номером строки и названием листа или файла.\n"
+    "На листе xlsx не больше 16384 колонок: укажите диапазон не шире {widest} колонок.";
 const char* const kMissingSheets = "В файле отсутствуют указанные листы :{missing}";
 const char* const kOutOfBounds =
     "Указанный диапазон {range} превышает допустимые для листа xlsx значения. Допустимые значения "
@@ -463,6 +467,20 @@ ResultWorkbook written(const SheetSet& sheets, bool write_labels) {
 
 // ---- The run ---------------------------------------------------------------------------------
 
+//! Columns the check lists put before the values of a range: the row and the sheet or file.
+constexpr std::int64_t kCheckLabelColumns = 2;
+
+// Every range's columns go on result sheets beside their labels.
+void refuse_ranges_without_room(const std::vector<RangeEntry>& entries) {
+    constexpr std::int64_t kWidest = std::int64_t{xlsx::kMaxColumns} - kCheckLabelColumns;
+    for (const RangeEntry& entry : entries) {
+        if (entry.columns <= kWidest) continue;
+        const std::string text = fill_in(kNoRoomBesideRange, "range", entry.range);
+        throw OperationStop{fill_in(fill_in(text, "n", std::to_string(entry.columns)), "widest",
+                                    std::to_string(kWidest))};
+    }
+}
+
 const SaveFailureTexts kSaveTexts{kFileInUse, kUnexpected};
 
 // The results a run writes, "{stem} HH_mm_ss.xlsx"; a walk through the reports leaves them out.
@@ -492,6 +510,7 @@ void run_counting(Reporter& reporter, const std::string& file_params,
                                           : check_range(*rows, errors);
     if (entries.empty()) throw OperationStop{no_correct_range_message(errors)};
     if (entries.size() > kMaxResultSheets) throw OperationStop{kTooManyRanges};
+    refuse_ranges_without_room(entries);
     OutputFolder output(reporter, path_end_folder, kSaveTexts);
 
     // Files are read a few at a time; their ranges are added in the order of the walk.

@@ -442,6 +442,26 @@ TEST(DeclCase, SeveralPresentColumnsAreAllNamed) {
               "'Инициалы_фамилия'}"});
 }
 
+// The 29 columns go beside the name column, within the sheet's 16384 columns.
+TEST(DeclCase, ATableWithoutRoomForTheTwentyNineColumnsIsRefused) {
+    const auto wide = [](const std::string& last_column) {
+        const std::string rows = "<row r=\"1\">" + inline_cell("A1", "ФИО") +
+                                 inline_cell(last_column + "1", "Итог") + "</row><row r=\"2\">" +
+                                 inline_cell("A2", "Иванов Иван Иванович") + "</row>";
+        return WorkbookFixture().sheet("Лист1", rows).save("широкая.xlsx");
+    };
+    DeclensionRun run = decline_book(wide("XFD"));
+    EXPECT_EQ(run.boxes,
+              Boxes{"error: В таблице нет места для колонок создаваемых функцией Склонение ФИО по "
+                    "падежам.\nВ таблице 16384 колонок, функция добавит еще 29, а лист вмещает не "
+                    "более 16384.\nУдалите в файле с данными лишние колонки."});
+    EXPECT_TRUE(files_in(run.folder).empty());
+    // 16355 columns and 29 more fill the sheet exactly.
+    run = decline_book(wide("XEA"));
+    EXPECT_EQ(run.boxes, Boxes{kDone});
+    EXPECT_EQ(result_of(run).column_count(), 16384u);
+}
+
 // The rows are declined in memory; a run asked to stop writes no result at all.
 TEST(DeclCase, ACancelledRunWritesNothing) {
     const std::string folder = testing::fresh_folder("отмена");

@@ -605,6 +605,30 @@ INSTANTIATE_TEST_SUITE_P(
                     kMoveFiles, false}),
     [](const ::testing::TestParamInfo<FailureCase>& test) { return test.param.name; });
 
+// The nine derived columns go at the right end of the table, which a sheet holds up to its
+// 16384th column.
+TEST(ProccessingDate, ATableWithoutRoomForTheDerivedColumnsIsRefused) {
+    const auto wide = [](const std::string& last_column) {
+        return testing::WorkbookFixture()
+            .sheet("Лист1",
+                   R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Дата рождения</t></is></c><c r=")" +
+                       last_column +
+                       R"(1" t="inlineStr"><is><t>Итог</t></is></c></row>)"
+                       R"(<row r="2"><c r="A2" t="inlineStr"><is><t>25.12.2006</t></is></c></row>)")
+            .save("широкая.xlsx");
+    };
+    DateRun run = process(wide("XFD"), "25.12.2024");
+    EXPECT_EQ(run.boxes,
+              Boxes{"error: В таблице нет места для колонок с результатами обработки!\nВ таблице "
+                    "16384 колонок, обработка добавит еще 9, а лист вмещает не более 16384.\n"
+                    "Удалите лишние колонки из таблицы и повторите обработку."});
+    EXPECT_TRUE(files_in(run.folder).empty());
+    // 16375 columns and nine more fill the sheet exactly.
+    run = process(wide("XEU"), "25.12.2024");
+    EXPECT_EQ(run.boxes, Boxes{kDone});
+    EXPECT_EQ(sheet_cells(only_file(run), "Итоговая таблица").at(0).size(), 16384u);
+}
+
 struct ReferenceCase {
     std::string reference;
     std::string age;
@@ -649,7 +673,7 @@ TEST(Corpus, EveryWorkbookIsProcessedOrRefusedCleanly) {
     constexpr std::size_t kMostRows = 100000;
     constexpr std::size_t kMostColumns = 16384;  // of a sheet; the nine new ones must fit
     const std::string unreadable = "error: Не удалось обработать файл. Возможно файл поврежден";
-    const std::string failure = "error: Возникла ошибка!!! Подробности ошибки в файле error.log";
+    const std::string no_room = "error: В таблице нет места для колонок с результатами обработки!";
     std::size_t processed = 0;
     for (const std::string& file : files) {
         ReadOptions head_rows;
@@ -671,7 +695,7 @@ TEST(Corpus, EveryWorkbookIsProcessedOrRefusedCleanly) {
             continue;
         }
         EXPECT_TRUE(left.empty()) << file;
-        if (box == failure) {
+        if (box.rfind(no_room, 0) == 0) {
             EXPECT_GT(head->column_count() + 9, kMostColumns) << file;
         } else {
             EXPECT_TRUE(box == unreadable || box == testing::password_protected_box(file) ||

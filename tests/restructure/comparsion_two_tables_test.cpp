@@ -520,6 +520,57 @@ TEST(MergingTwoTables, ParameterWorkbookFailures) {
     }
 }
 
+// A parameter column whose cells hold no positive whole number leaves its table without a key:
+// every identifier would be empty and every row would pair with every row of the other table.
+TEST(MergingTwoTables, AParameterColumnWithoutKeyNumbersIsRefused) {
+    const Example e = example();
+    // Cells of column A or B, after a caption: none of them names a column.
+    const std::vector<std::string> unusable{R"(<v>-1</v>)",
+                                            R"(<v>0</v>)",
+                                            R"(<v>1.5</v>)",
+                                            R"( t="b"><v>1</v>)",
+                                            R"( t="inlineStr"><is><t>три</t></is>)",
+                                            R"(<v>NaN</v>)",
+                                            ""};
+    const auto cell = [](const std::string& ref, const std::string& content) {
+        if (content.empty()) return std::string();
+        return "<c r=\"" + ref + "\"" + (content.front() == '<' ? ">" : "") + content + "</c>";
+    };
+    const auto params = [&](bool first_usable, bool second_usable) {
+        std::string xml = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Первая</t></is></c>)"
+                          R"(<c r="B1" t="inlineStr"><is><t>Вторая</t></is></c></row>)";
+        for (std::size_t i = 0; i < unusable.size(); ++i) {
+            const std::string row = std::to_string(i + 2);
+            xml += "<row r=\"" + row + "\">" +
+                   cell("A" + row, first_usable && i == 3 ? "<v>1</v>" : unusable[i]) +
+                   cell("B" + row, second_usable && i == 3 ? "<v>1</v>" : unusable[i]) + "</row>";
+        }
+        return testing::WorkbookFixture().sheet("Лист1", xml).save("ключи.xlsx");
+    };
+    const auto refused = [](const std::string& tables) {
+        return Boxes{
+            "error: В файле с параметрами слияния ключи.xlsx нет порядковых номеров "
+            "колонок " +
+            tables +
+            "!\nВ колонке A укажите номера колонок первой таблицы, в колонке B второй:\n"
+            "целые числа начиная с 1, по одному в ячейке.\nФайлы соединения не созданы."};
+    };
+    struct Case {
+        bool first_usable, second_usable;
+        Boxes boxes;
+    };
+    for (const Case& c : {Case{false, true, refused("первой таблицы")},
+                          Case{true, false, refused("второй таблицы")},
+                          Case{false, false, refused("обеих таблиц")}}) {
+        const JoinRun run =
+            join(params(c.first_usable, c.second_usable), e.first, e.second, "Данные", "Лист2");
+        EXPECT_EQ(run.boxes, c.boxes);
+        EXPECT_TRUE(run.files.empty());
+    }
+    // The same columns with one usable number each join as usual.
+    EXPECT_EQ(join(params(true, true), e.first, e.second, "Данные", "Лист2").boxes, Boxes{kDone});
+}
+
 // Both passes are prepared in memory before any workbook is written: a run stopped then writes
 // nothing.
 TEST(MergingTwoTables, ACancelledJoinBeforeWritingLeavesNoFile) {
@@ -580,27 +631,72 @@ TEST_P(JoinTooLarge, IsRefusedBeforeAnythingIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, JoinTooLarge,
-    ::testing::Values(
-        LargeCase{
-            {},
-            {},
-            "а",
-            "б",
-            "В колонке A файла с параметрами слияния нет порядковых номеров колонок первой "
-            "таблицы, поэтому "
-            "ключ каждой ее строки пустой.\nВ колонке B файла с параметрами слияния нет порядковых "
-            "номеров "
-            "колонок второй таблицы, поэтому ключ каждой ее строки пустой.\nКлюч «» (пустой) есть "
-            "в 1100 "
-            "строках первой таблицы и в 1000 строках второй, и каждая такая строка первой таблицы "
-            "соединяется с каждой такой строкой второй."},
-        LargeCase{{Value(1)},
-                  {Value(1)},
-                  "Иванов",
-                  "иванов",
-                  "Ключ «ИВАНОВ» есть в 1100 строках первой таблицы и в 1000 строках второй, и "
-                  "каждая такая строка "
-                  "первой таблицы соединяется с каждой такой строкой второй."}));
+    ::testing::Values(LargeCase{
+        {Value(1)},
+        {Value(1)},
+        "Иванов",
+        "иванов",
+        "Ключ «ИВАНОВ» есть в 1100 строках первой таблицы и в 1000 строках второй, и "
+        "каждая такая строка "
+        "первой таблицы соединяется с каждой такой строкой второй."}));
+
+// A sheet of one column "Ключ" holding the numbers from `first` on, one a row.
+std::string numbered_keys(const std::string& file, std::int64_t first, std::int64_t rows) {
+    std::string xml = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Ключ</t></is></c></row>)";
+    xml.reserve(static_cast<std::size_t>(rows) * 48);
+    for (std::int64_t r = 0; r < rows; ++r) {
+        const std::string row = std::to_string(r + 2);
+        xml += "<row r=\"" + row + "\"><c r=\"A" + row + "\"><v>" + std::to_string(first + r) +
+               "</v></c></row>";
+    }
+    return testing::WorkbookFixture().sheet("Данные", xml).save(file);
+}
+
+// Unique keys pair no row with many: a join too long for a sheet then holds too many rows of the
+// tables themselves, most often rows without a partner.
+TEST(MergingTwoTables, UnmatchedRowsOfBothTablesBeyondASheetAreRefused) {
+    struct Case {
+        std::int64_t second_first_key;
+        std::string rows, reason;
+    };
+    const std::int64_t rows = 530'000;
+    const std::string first = numbered_keys("первая.xlsx", 1, rows);
+    for (const Case& c :
+         {Case{rows + 1, "1060000",
+               "Строки без пары из обеих таблиц вместе не помещаются на лист:\n530000 строк есть "
+               "только в первой таблице и 530000 только во второй."},
+          Case{rows - 10'000 + 1, "1050000",
+               "Строки обеих таблиц вместе не помещаются на лист:\n520000 строк есть только в "
+               "первой таблице, 520000 только во второй, 10000 совпадают."}}) {
+        const JoinRun run = join(parameters({Value(1)}, {Value(1)}), first,
+                                 numbered_keys("вторая.xlsx", c.second_first_key, rows));
+        EXPECT_EQ(run.boxes,
+                  Boxes{"error: Соединение без учета регистра и пробелов дало бы " + c.rows +
+                        " строк, а лист Excel вмещает не более 1048576 строк.\n" + c.reason +
+                        "\nПроверьте номера колонок в файле с параметрами слияния или разделите "
+                        "таблицы на части.\nФайлы этого соединения не созданы."});
+        EXPECT_TRUE(run.files.empty());
+    }
+}
+
+// The combined sheet puts both tables side by side with two columns of the join's own.
+TEST(MergingTwoTables, TablesTooWideForTheCombinedSheetAreRefused) {
+    const std::string wide =
+        testing::WorkbookFixture()
+            .sheet("Данные", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Ключ</t></is></c>)"
+                             R"(<c r="XFD1" t="inlineStr"><is><t>Итог</t></is></c></row>)"
+                             R"(<row r="2"><c r="A2"><v>1</v></c></row>)")
+            .save("широкая.xlsx");
+    const JoinRun run =
+        join(parameters({Value(1)}, {Value(1)}), wide,
+             book("вторая.xlsx", "Данные", text_rows({{"Ключ", "Сумма"}, {"1", "5"}})));
+    EXPECT_EQ(run.boxes,
+              Boxes{"error: Соединение дало бы 16388 колонок, а лист Excel вмещает не более 16384 "
+                    "колонок.\nВ первой таблице 16384 колонок, во второй 2, и соединение добавляет "
+                    "еще 2:\n«ID_объединения» и «_merge». Уберите лишние колонки из таблиц.\nФайлы "
+                    "соединения не созданы."});
+    EXPECT_TRUE(run.files.empty());
+}
 
 // ---- Helpers --------------------------------------------------------------------------------
 

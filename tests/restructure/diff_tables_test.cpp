@@ -40,11 +40,14 @@ std::string column_letter(std::size_t column) {
     return letters;
 }
 
-// A cell of a fixture: "" none, "#12.5" a number, anything else an inline text.
+// A cell of a fixture: "" none, "#12.5" a number, "@59" a serial formatted as a date, anything
+// else an inline text.
 std::string cell_xml(const std::string& cell, std::size_t row, std::size_t column) {
     const std::string ref = column_letter(column) + std::to_string(row + 1);
     if (cell.empty()) return "";
     if (cell.front() == '#') return "<c r=\"" + ref + "\"><v>" + cell.substr(1) + "</v></c>";
+    if (cell.front() == '@')
+        return "<c r=\"" + ref + "\" s=\"1\"><v>" + cell.substr(1) + "</v></c>";
     return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" +
            testing::escape_xml(cell) + "</t></is></c>";
 }
@@ -219,6 +222,22 @@ TEST(FindDiffrence, NumbersAndTextsCompareByTheirTextForm) {
     EXPECT_EQ(
         sheet_cells(run.result, "Значение разницы").at(3),
         (std::vector<std::string>{"int:3", "text:10", "text:10.0", "int:0", "int:100", "int:0"}));
+}
+
+// Serial 60 is the 29.02.1900 that the 1900 date system counts and the calendar never had: the
+// cell keeps its serial instead of reading as the 28.02.1900 of serial 59.
+TEST(FindDiffrence, TheDayThatNeverWasDiffersFromTheDayBefore) {
+    const Grid first = {{"Дата"}, {"@59"}, {"@60"}, {"@60.5"}, {"@61"}};
+    const Grid second = {{"Дата"}, {"@60"}, {"@60"}, {"@59.5"}, {"@61"}};
+    const DiffRun run =
+        diff(book("первая.xlsx", "Лист1", first), book("вторая.xlsx", "Лист1", second));
+    EXPECT_EQ(run.boxes, Boxes{kDone});
+    EXPECT_EQ(sheet_cells(run.result, "По колонкам"),
+              (Grid{{"", "text:Дата", ""},
+                    {"", "text:Первая таблица", "text:Вторая таблица"},
+                    {"text:№ строки", "", ""},
+                    {"int:2", "text:1900-02-28 00:00:00", "text:60.0"},
+                    {"int:4", "text:60.5", "text:1900-02-28 12:00:00"}}));
 }
 
 struct ShapeCase {

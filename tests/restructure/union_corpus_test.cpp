@@ -30,8 +30,9 @@ std::vector<std::tuple<std::uint32_t, std::uint32_t, std::string>> values_after_
     return values;
 }
 
-// Every workbook of the shared corpus, taken as a reference, is refused as unreadable or gives a
-// merged workbook that reads back with every stored value one column to the right.
+// Every workbook of the shared corpus, taken as a reference, is refused (unreadable, or filled to
+// its last column) or gives a merged workbook that reads back with every stored value one column
+// to the right.
 TEST(Corpus, EveryReferenceIsRefusedOrKeepsItsValuesMoved) {
     const std::vector<std::string> files = testing::workbooks_below(SORNELA_CORPUS_DIR);
     if (files.empty()) GTEST_SKIP() << "no corpus at " << SORNELA_CORPUS_DIR;
@@ -42,6 +43,9 @@ TEST(Corpus, EveryReferenceIsRefusedOrKeepsItsValuesMoved) {
         try {
             workbook.emplace(merging::MergedWorkbook::open(file));
         } catch (const package::ReadFailure&) {
+            ++refused;
+            continue;
+        } catch (const merging::NoRoomForColumn&) {
             ++refused;
             continue;
         }

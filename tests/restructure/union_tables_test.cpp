@@ -14,6 +14,7 @@
 
 #include "package/archive.h"
 #include "restructure/merged_workbook.h"
+#include "support/docx_fixture.h"
 #include "support/recording_reporter.h"
 #include "support/saved_look.h"
 #include "support/workbook_fixture.h"
@@ -414,6 +415,10 @@ const std::string kChooseParams =
     "папку \nс файлами которые вы хотите обработать в корень диска. Проблема может быть в \n в "
     "слишком длинном пути "
     "к обрабатываемым файлам или конечной папке";
+const std::string kNoSheetListed =
+    "error: В файле с параметрами слияния не указано ни одного листа.\n"
+    "В каждой строке должны быть название листа (колонка A) и число строк заголовка (колонка B).\n"
+    "Слияние остановлено, файлы не созданы.";
 std::string bad_row(int row) {
     return "error: В файле с параметрами слияния в строке " + std::to_string(row) +
            " должны быть название листа (колонка A) и целое число строк заголовка, которые нужно "
@@ -428,8 +433,32 @@ INSTANTIATE_TEST_SUITE_P(
                       ParamsCase{"Word", Grid{{"Свод", "две"}}, bad_row(1)},
                       ParamsCase{"Negative", Grid{{"Свод", "n:-1"}}, bad_row(1)},
                       ParamsCase{"Fraction", Grid{{"Свод", "n:1.5"}}, bad_row(1)},
-                      ParamsCase{"NoName", Grid{{"", "n:1"}}, bad_row(1)}),
+                      ParamsCase{"NoName", Grid{{"", "n:1"}}, bad_row(1)},
+                      ParamsCase{"NoSheetListed", Grid{}, kNoSheetListed},
+                      ParamsCase{"OnlyColumnC", Grid{{"", "", "примечание"}}, kNoSheetListed}),
     [](const auto& test) { return test.param.name; });
+
+// A Word document, or a workbook without sheets, has nothing to merge into: chosen as the
+// reference, it is refused as a damaged one and nothing is written, whatever the variant.
+TEST(UnionTables, AReferenceWithoutSheetsIsRefusedAsDamaged) {
+    const std::string data = testing::fresh_folder("данные");
+    put(data + "/Школа 1.xlsx", book({{"Лист1", {{"Школа"}, {"№1"}}}}).bytes());
+    const std::string params = params_book({{"Лист1", "n:1"}});
+    const std::string word = put(testing::test_folder() + "/эталон.docx",
+                                 testing::docx_bytes(testing::paragraph("Школа")));
+    const std::string sheetless =
+        put(testing::test_folder() + "/без листов.xlsx", WorkbookFixture().bytes());
+    for (const std::string& reference : {word, sheetless}) {
+        for (const MergeVariant variant :
+             {MergeVariant::ByNames, MergeVariant::ByOrder, MergeVariant::ByListedNames}) {
+            const MergeRun run = merge(variant, "1", reference, data, params);
+            EXPECT_EQ(run.boxes,
+                      Boxes{"error: Не удалось обработать эталонный файл. Возможно файл поврежден"})
+                << reference;
+            EXPECT_EQ(files_in(run.folder), std::vector<std::string>{});
+        }
+    }
+}
 
 // ---- Failures of the run -------------------------------------------------------------------
 
@@ -494,6 +523,24 @@ TEST(UnionTables, RowsThatCannotBeReadOrPlacedStopTheRunWithoutFiles) {
     EXPECT_EQ(run.boxes,
               Boxes{"error: Не удалось прочитать лист «Лист1» файла огромный.xlsx. Возможно файл "
                     "поврежден.\nСлияние остановлено, файлы не созданы."});
+    EXPECT_EQ(files_in(run.folder), std::vector<std::string>{});
+}
+
+// A reference sheet holding a value in its last column cannot move one column to the right.
+TEST(UnionTables, AReferenceSheetFilledToTheLastColumnIsRefused) {
+    const std::string reference =
+        put(testing::test_folder() + "/эталон.xlsx",
+            WorkbookFixture()
+                .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>h</t></is></c></row>)")
+                .sheet("Широкий", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>h</t></is></c>)"
+                                  R"(<c r="XFD1"><v>1</v></c></row>)")
+                .bytes());
+    const MergeRun run =
+        merge(MergeVariant::ByOrder, "1", reference, testing::fresh_folder("данные"));
+    EXPECT_EQ(run.boxes,
+              Boxes{"error: На листе «Широкий» эталонного файла нет места для колонки «Файл откуда "
+                    "взяты данные»:\nзаполнена последняя колонка листа, а на листе может быть не "
+                    "больше 16384 колонок.\nСлияние остановлено, файлы не созданы."});
     EXPECT_EQ(files_in(run.folder), std::vector<std::string>{});
 }
 

@@ -401,6 +401,26 @@ INSTANTIATE_TEST_SUITE_P(
                      "файла, а в файле Excel может быть не больше 252 таких листов. Разделите "
                      "параметры на несколько "
                      "файлов."}},
+        // The result sheets put the row labels (and the sheet or file) before the columns.
+        FailureCase{"NoRoomBesideAWholeRow",
+                    [] {
+                        return one_report_and(params({{"", "A1:XFD1", "16384"}}));
+                    },
+                    true,
+                    {"error: Для диапазона A1:XFD1 указано количество колонок 16384, а к ним на "
+                     "листах результата\nдобавляются колонки с номером строки и названием листа "
+                     "или файла.\nНа листе xlsx не больше 16384 колонок: укажите диапазон не шире "
+                     "16382 колонок."}},
+        FailureCase{
+            "NoRoomAfterAValidRange",
+            [] {
+                return one_report_and(params({{"", "A1:A1", "1"}, {"", "B1:XFD1", "16383"}}));
+            },
+            true,
+            {"error: Для диапазона B1:XFD1 указано количество колонок 16383, а к ним на "
+             "листах результата\nдобавляются колонки с номером строки и названием листа "
+             "или файла.\nНа листе xlsx не больше 16384 колонок: укажите диапазон не шире "
+             "16382 колонок."}},
         FailureCase{"OutputFolderMissing",
                     [] {
                         return one_report_and(params({{"", "A1:A1", "1"}}));

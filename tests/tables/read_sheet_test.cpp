@@ -94,6 +94,20 @@ TEST(ReadSheet, DateSystems) {
                     {"text:1904-01-01 00:00:00"}}));
 }
 
+// The 1900 system's 29 February 1900 (serials 60 to 61) names no date: the cell keeps its serial.
+TEST(ReadSheet, TheTwentyNinthOfFebruary1900KeepsItsSerial) {
+    const std::string cells = R"(<row r="1"><c r="A1"><v>1</v></c></row>
+        <row r="2"><c r="A2" s="1"><v>59.5</v></c></row><row r="3"><c r="A3" s="1"><v>60</v></c></row>
+        <row r="4"><c r="A4" s="3"><v>60.25</v></c></row>)";
+    EXPECT_EQ(
+        rows_of(read(WorkbookFixture().sheet("Лист1", cells), mode(ReadMode::TypedKeepBlanks))),
+        (Grid{{"datetime:1900-02-28 12:00:00"}, {"float:60.0"}, {"float:60.25"}}));
+    EXPECT_EQ(rows_of(read(WorkbookFixture().date1904().sheet("Лист1", cells))),
+              (Grid{{"text:1904-02-29 12:00:00"},
+                    {"text:1904-03-01 00:00:00"},
+                    {"text:1904-03-01 06:00:00"}}));
+}
+
 TEST(ReadSheet, ErrorCellsAndFormulasWithoutSavedResultReadAsMissing) {
     const auto book = WorkbookFixture().sheet("Лист1", R"(
         <row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c><c r="B1" t="inlineStr"><is><t>b</t></is></c>

@@ -532,7 +532,9 @@ std::string column_letters(std::uint32_t column) {
 std::optional<DateTime> date_time_from_serial(double serial, bool date1904) {
     constexpr double kLastSerial = 2958466.0;  // 10000-01-01 in the 1900 system
     if (!std::isfinite(serial) || serial < 0 || serial >= kLastSerial) return std::nullopt;
-    // The 1900 system counts a 29 February 1900 that never was: serials before it are a day late.
+    // The 1900 system counts a 29 February 1900 that never was: serials before it are a day late,
+    // and the serials of that day name no date at all, so such a cell keeps its number.
+    if (!date1904 && serial >= 60 && serial < 61) return std::nullopt;
     const std::int64_t epoch_days =
         date1904 ? days_from_civil(1904, 1, 1) : days_from_civil(1899, 12, serial < 60 ? 31 : 30);
     const std::int64_t millis = std::llround(serial * kMillisPerDay);

@@ -44,7 +44,8 @@ bool parse_column_letters(std::string_view letters, std::uint32_t& column);
 std::string column_letters(std::uint32_t column);
 
 //! A spreadsheet serial number as a date-time, rounded to the millisecond as spreadsheet
-//! programs do; nothing for serials outside the years 1..9999.
+//! programs do; nothing for serials outside the years 1..9999 and for the 29 February 1900 that
+//! the 1900 system counts (serials from 60 to 61).
 std::optional<DateTime> date_time_from_serial(double serial, bool date1904);
 
 //! A shared formula moved by the given rows and columns: relative references follow.
