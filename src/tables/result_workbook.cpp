@@ -1,8 +1,6 @@
 #include "tables/result_workbook.h"
 
-#include <xlsxwriter.h>
-
-#include <QTemporaryDir>
+#include <QString>
 #include <algorithm>
 #include <stdexcept>
 
@@ -13,35 +11,27 @@ namespace sornela {
 
 namespace {
 
-using xlsx::write_cell;
-using xlsx::XlsxFormats;
-
 // Sheet names are compared without regard to letter case, Cyrillic included.
 std::string name_key(const std::string& name) {
     return QString::fromUtf8(name).toLower().toStdString();
 }
 
-std::optional<std::string> write_sheet(lxw_workbook* workbook, const ResultSheet& sheet,
-                                       XlsxFormats& formats) {
-    lxw_worksheet* out = workbook_add_worksheet(workbook, sheet.name().c_str());
-    if (out == nullptr) return "cannot add sheet " + sheet.name();
-    for (const auto& [column, width] : sheet.column_widths())
-        worksheet_set_column(out, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column),
-                             width, nullptr);
-    for (const MergedRange& m : sheet.merged()) {
-        worksheet_merge_range(out, m.first_row, static_cast<lxw_col_t>(m.first_column), m.last_row,
-                              static_cast<lxw_col_t>(m.last_column), "", nullptr);
-    }
+// The last row and column a sheet uses (0-based), for the sheet's dimension.
+std::pair<std::uint32_t, std::uint32_t> extent_of(const ResultSheet& sheet) {
+    std::size_t columns = 0;
+    for (const auto& cells : sheet.rows()) columns = std::max(columns, cells.size());
+    return {sheet.row_count() > 0 ? sheet.row_count() - 1 : 0,
+            columns > 0 ? static_cast<std::uint32_t>(columns - 1) : 0};
+}
+
+void write_sheet(xlsx::PackageWriter& out, const ResultSheet& sheet) {
+    if (!out.begin_sheet(sheet.name(), sheet.column_widths(), extent_of(sheet))) return;
     const auto& rows = sheet.rows();
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        for (std::size_t c = 0; c < rows[r].size(); ++c) {
-            const lxw_error error =
-                write_cell(out, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
-                           rows[r][c].value, rows[r][c].style, formats);
-            if (error != LXW_NO_ERROR) return lxw_strerror(error);
-        }
-    }
-    return std::nullopt;
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < rows[r].size(); ++c)
+            out.write_cell(static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(c),
+                           rows[r][c].value, rows[r][c].style);
+    out.end_sheet(sheet.merged());
 }
 
 }  // namespace
@@ -111,11 +101,6 @@ int ResultWorkbook::add_style(const CellStyle& style) {
     return static_cast<int>(styles_.size() - 1);
 }
 
-bool ResultWorkbook::has_merged_ranges() const {
-    return std::any_of(sheets_.begin(), sheets_.end(),
-                       [](const ResultSheet& s) { return !s.merged().empty(); });
-}
-
 std::optional<SaveError> ResultWorkbook::save(const std::string& path) const {
     return save_atomically(path,
                            [this](const std::string& temporary) { return write_to(temporary); });
@@ -127,25 +112,9 @@ WrittenFile ResultWorkbook::save_pending(const std::string& path) const {
 }
 
 std::optional<std::string> ResultWorkbook::write_to(const std::string& path) const {
-    QTemporaryDir scratch;  // libxlsxwriter's own temporary files
-    const std::string scratch_path = scratch.path().toStdString();
-    lxw_workbook_options options{};
-    // Rows go out in order, so they can be written in one pass with inline strings, which is
-    // much faster and leaner; merged ranges need the whole sheet in memory.
-    options.constant_memory = has_merged_ranges() ? LXW_FALSE : LXW_TRUE;
-    options.tmpdir = scratch.isValid() ? const_cast<char*>(scratch_path.c_str()) : nullptr;
-    lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
-    if (workbook == nullptr) return "cannot create " + path;
-    XlsxFormats formats(workbook, styles_);
-    std::optional<std::string> failure;
-    for (const ResultSheet& sheet : sheets_) {
-        failure = write_sheet(workbook, sheet, formats);
-        if (failure) break;
-    }
-    const lxw_error closed = workbook_close(workbook);
-    if (failure) return failure;
-    if (closed != LXW_NO_ERROR) return std::string(lxw_strerror(closed));
-    return std::nullopt;
+    xlsx::PackageWriter writer(path, styles_);
+    for (const ResultSheet& sheet : sheets_) write_sheet(writer, sheet);
+    return writer.close();
 }
 
 }  // namespace sornela

@@ -106,7 +106,6 @@ class ResultWorkbook {
   private:
     //! Writes the workbook to a path; the failure, if any, as text.
     std::optional<std::string> write_to(const std::string& path) const;
-    bool has_merged_ranges() const;
 
     std::vector<ResultSheet> sheets_;
     std::vector<CellStyle> styles_;

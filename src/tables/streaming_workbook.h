@@ -45,6 +45,9 @@ class StreamingWorkbook {
     WrittenFile close_pending();
 
   private:
+    //! Whether a cell can go into the current row; a row past the last one fails the workbook.
+    bool within_sheet();
+
     struct State;
     std::unique_ptr<State> state_;
 };

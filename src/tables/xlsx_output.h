@@ -1,40 +1,56 @@
 #pragma once
 
-#include <xlsxwriter.h>
-
+#include <cstdint>
 #include <map>
-#include <utility>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "tables/result_workbook.h"
 
 namespace sornela::xlsx {
 
-//! The display format a value needs in a result cell.
-enum class NumberFormat { None, Date, DateTime, Time };
+//! Most characters a sheet name holds.
+constexpr std::size_t kMaxSheetNameCharacters = 31;
 
-//! The libxlsxwriter formats of a workbook being written, one per style and number format.
-class XlsxFormats {
+//! Why a sheet name cannot be used in a workbook, or nothing when it can: empty, too long, a
+//! character a workbook refuses, an apostrophe at either end.
+std::optional<std::string> sheet_name_problem(const std::string& name);
+
+//! A result workbook written as a package, part by part, straight from the cells: sheets one
+//! after another, each cell once in row order. Texts go into one shared table, each text once;
+//! numbers in their shortest exact form. Parts are compressed on a second thread while the next
+//! one is generated; a sheet too large to hold goes into the archive in pieces as it grows.
+class PackageWriter {
   public:
-    XlsxFormats(lxw_workbook* workbook, const std::vector<CellStyle>& styles);
-    lxw_format* get(int style, NumberFormat number);
+    //! Writes to the file at a UTF-8 path; `styles` stay alive and may grow until closing.
+    PackageWriter(const std::string& path, const std::vector<CellStyle>& styles);
+    ~PackageWriter();
+    PackageWriter(const PackageWriter&) = delete;
+    PackageWriter& operator=(const PackageWriter&) = delete;
+
+    //! Starts the next sheet (ending the one before): its name, its column widths (0-based
+    //! column -> width in characters) and, when known, the last row and column it uses.
+    //! False, with the failure kept, when the name is refused.
+    bool begin_sheet(const std::string& name, const std::map<std::uint32_t, double>& widths,
+                     std::optional<std::pair<std::uint32_t, std::uint32_t>> extent = {});
+    //! Sets a column's width in characters, before the sheet's first cell.
+    void set_column_width(std::uint32_t column, double width);
+    //! Writes a cell of the current sheet in a style (-1: none). Rows come in ascending order,
+    //! cells of a row in ascending column order. A missing value leaves the cell empty, or blank
+    //! in its style.
+    void write_cell(std::uint32_t row, std::uint32_t column, const Value& value, int style);
+    void write_text(std::uint32_t row, std::uint32_t column, std::string_view text, int style);
+    //! Ends the current sheet with its merged ranges.
+    void end_sheet(const std::vector<MergedRange>& merged = {});
+    //! Writes the remaining parts and closes the file; the first failure met on the way.
+    std::optional<std::string> close();
 
   private:
-    static void apply(lxw_format* format, const CellStyle& style);
-
-    lxw_workbook* workbook_;
-    const std::vector<CellStyle>& styles_;
-    std::map<std::pair<int, NumberFormat>, lxw_format*> cache_;
+    struct State;
+    std::unique_ptr<State> state_;
 };
-
-//! Writes one text cell; a text longer than a cell holds is cut at a character boundary, an
-//! empty one leaves the cell empty (blank when it has a format).
-lxw_error write_text(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const std::string& text,
-                     lxw_format* format);
-
-//! Writes one cell: numbers with at most 16 significant digits, not-a-number and infinity as
-//! empty cells, date-times and times with a readable day-first format.
-lxw_error write_cell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const Value& value,
-                     int style, XlsxFormats& formats);
 
 }  // namespace sornela::xlsx
