@@ -504,7 +504,7 @@ TEST(LongRuns, CancelStopsAtTheNextSafePointAndKeepsTheFinishedFiles) {
     EXPECT_EQ(written, 3);
     EXPECT_EQ(presenter.boxes,
               (std::vector<std::string>{
-                  "info: Операция отменена. Готовые файлы сохранены в папке " +
+                  "info: Операция отменена. Готовые файлы сохранены в папке\n" +
                   QDir::toNativeSeparators(QString::fromStdString(folder)).toStdString()}));
     EXPECT_TRUE(presenter.success_folders.empty());
     // Only whole workbooks are left, and no temporary file.
@@ -544,7 +544,7 @@ TEST(LongRuns, ACancelledSplitLeavesOnlyCompleteWorkbooks) {
 
     EXPECT_EQ(presenter.boxes,
               (std::vector<std::string>{
-                  "info: Операция отменена. Готовые файлы сохранены в папке " +
+                  "info: Операция отменена. Готовые файлы сохранены в папке\n" +
                   QDir::toNativeSeparators(QString::fromStdString(folder)).toStdString()}));
     const std::vector<std::string> left = testing::files_in(folder);
     EXPECT_GE(left.size(), 3u);

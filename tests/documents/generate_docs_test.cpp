@@ -124,9 +124,10 @@ TEST(GenerateDocs, ACancelledRunKeepsTheDocumentsItFinished) {
     EXPECT_EQ(text_of(r.folder + "/Справка Алексеев.docx"), "Алексеев|А|");
     EXPECT_EQ(text_of(r.folder + "/Справка Борисов.docx"), "Борисов|Б|");
     EXPECT_TRUE(testing::temporary_files_below(r.folder).empty());
-    // Combining stops between the records it renders: no combined document at all.
+    // Combining stops between the records it renders: no combined document at all, and the box
+    // says so (its scratch files are no results).
     const Result combined = generate(data_book(people), {.combine = true, .cancel_after_steps = 0});
-    EXPECT_EQ(combined.boxes, Boxes{testing::cancelled_box(combined.folder)});
+    EXPECT_EQ(combined.boxes, Boxes{testing::kCancelledWithoutFilesBox});
     EXPECT_TRUE(testing::files_in(combined.folder).empty());
 }
 

@@ -395,7 +395,7 @@ TEST(TableStatFailures, ACancelledRunWritesNothing) {
             counting_by_category(reporter, mixed_book(), folder);
         else
             counting_quantitative_stat(reporter, mixed_book(), folder);
-        EXPECT_EQ(reporter.boxes, Boxes{testing::cancelled_box(folder)});
+        EXPECT_EQ(reporter.boxes, Boxes{testing::kCancelledWithoutFilesBox});
         EXPECT_TRUE(testing::files_in(folder).empty());
     }
 }
