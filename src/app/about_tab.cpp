@@ -2,8 +2,10 @@
 
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "app/resources.h"
@@ -14,6 +16,10 @@ namespace sornela::app {
 
 namespace {
 
+// Room the system's window frame takes around a viewer: across, and down with the title bar.
+constexpr int kFrameAllowance = 16;
+constexpr int kTitleBarAllowance = 48;
+
 QPlainTextEdit* text_area(const QString& text, int characters, int lines) {
     auto* area = new QPlainTextEdit(text);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -23,6 +29,23 @@ QPlainTextEdit* text_area(const QString& text, int characters, int lines) {
     area->setMinimumSize(metrics.horizontalAdvance(QLatin1Char('0')) * characters,
                          metrics.lineSpacing() * lines + margins);
     return area;
+}
+
+// A viewer is 90 characters by 50 lines where the screen has the room, and no larger than the
+// screen's free area (less the window's frame) where it has not; it stands in that area.
+void fit_to_screen(QWidget* window, QPlainTextEdit* area, QWidget* owner) {
+    const QSize wanted = area->minimumSize();
+    area->setMinimumSize(0, 0);
+    const QMargins margins = window->layout()->contentsMargins();
+    const QSize whole =
+        wanted + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect free_area = screen->availableGeometry();
+    const QSize fitted =
+        whole.boundedTo(free_area.size() - QSize(kFrameAllowance, kTitleBarAllowance));
+    window->resize(fitted);
+    window->move(free_area.x() + (free_area.width() - fitted.width()) / 2,
+                 free_area.y() + (free_area.height() - fitted.height() - kTitleBarAllowance) / 2);
 }
 
 }  // namespace
@@ -38,7 +61,9 @@ QWidget* open_text_viewer(const QString& title, const QString& file_name, QWidge
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(title);
     auto* layout = new QVBoxLayout(window);
-    layout->addWidget(text_area(resource_text(file_name), 90, 50));
+    QPlainTextEdit* area = text_area(resource_text(file_name), 90, 50);
+    layout->addWidget(area);
+    fit_to_screen(window, area, owner);
     window->show();
     return window;
 }

@@ -7,9 +7,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMimeData>
 #include <QSettings>
+#include <QStatusBar>
 #include <QUrl>
+#include <algorithm>
+#include <set>
 
 namespace sornela::app {
 
@@ -19,6 +23,12 @@ const char* const kSettingsGroup = "dialog_folders";
 // The chosen path beside a selection button takes this room when it has it, and this at least.
 constexpr int kPathCharacters = 30;
 constexpr int kShortestPathCharacters = 12;
+// Pixels beyond the path's own width, so that rounding never elides a path that fits.
+constexpr int kPathSlack = 2;
+// The folder of the last data file chosen on any tab.
+const char* const kLastDataFolderKey = "dialog_folders/last_data_folder";
+// How long the status bar says why a drop fills nothing.
+constexpr int kRefusalShownMs = 10'000;
 
 ChoiceDialog& current_dialog() {
     static ChoiceDialog dialog = ask_with_file_dialog;
@@ -53,6 +63,12 @@ bool fits(Choice choice, const QFileInfo& path) {
     return false;
 }
 
+// A parameter workbook is never guessed from a drop of workbooks, nor is a step that is open only
+// at times (the merge parameters): they take a drop aimed at them.
+bool takes_unaimed(Choice choice, bool may_choose) {
+    return choice != Choice::ParameterWorkbook && !may_choose;
+}
+
 QStringList local_paths(const QMimeData* data) {
     QStringList paths;
     if (!data || !data->hasUrls()) return paths;
@@ -75,8 +91,12 @@ PathLabel::PathLabel(QWidget* parent) : QLabel(parent) {
 }
 
 QSize PathLabel::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(QLatin1Char('0')) * kPathCharacters,
-            QLabel::sizeHint().height()};
+    const QMargins margins = contentsMargins();
+    const int path_width = fontMetrics().horizontalAdvance(path_) + margins.left() +
+                           margins.right() + 2 * margin() + kPathSlack;
+    return {
+        std::max(fontMetrics().horizontalAdvance(QLatin1Char('0')) * kPathCharacters, path_width),
+        QLabel::sizeHint().height()};
 }
 
 QSize PathLabel::minimumSizeHint() const {
@@ -88,6 +108,8 @@ void PathLabel::show_path(const PathSlot& slot) {
     path_ = slot.empty() ? QString() : QDir::toNativeSeparators(*slot.value());
     setToolTip(path_);
     elide();
+    updateGeometry();
+    emit path_shown();
 }
 
 void PathLabel::resizeEvent(QResizeEvent* event) {
@@ -96,8 +118,9 @@ void PathLabel::resizeEvent(QResizeEvent* event) {
 }
 
 void PathLabel::elide() {
-    setText(path_.isEmpty() ? QString::fromUtf8(kNothingChosen)
-                            : fontMetrics().elidedText(path_, Qt::ElideMiddle, width()));
+    setText(path_.isEmpty()
+                ? QString::fromUtf8(kNothingChosen)
+                : fontMetrics().elidedText(path_, Qt::ElideMiddle, contentsRect().width()));
 }
 
 QString ask_with_file_dialog(QWidget* parent, Choice choice, const QString& start_folder) {
@@ -152,14 +175,20 @@ void ChoiceSteps::add(Choice choice, PathSlot& slot, QWidget* row, PathLabel* la
 
 QString ChoiceSteps::start_folder(int step) const {
     const Step& s = steps_.at(static_cast<std::size_t>(step));
+    const auto existing = [](const QString& folder) {
+        return !folder.isEmpty() && QFileInfo(folder).isDir();
+    };
     const QString remembered = remembered_folder(s.settings_key);
-    if (!remembered.isEmpty() && QFileInfo(remembered).isDir()) return remembered;
-    if (s.choice != Choice::Folder) return {};
-    // A folder never chosen here: beside the first file chosen on the tab.
-    for (const Step& other : steps_)
-        if (other.choice != Choice::Folder && !other.slot->empty())
-            return QFileInfo(*other.slot->value()).absolutePath();
-    return {};
+    if (existing(remembered)) return remembered;
+    // A step never used here: beside the file chosen on the tab, the data workbook first.
+    for (const Choice kind : {Choice::Workbook, Choice::ParameterWorkbook, Choice::Template})
+        for (const Step& other : steps_)
+            if (other.choice == kind && !other.slot->empty() &&
+                existing(QFileInfo(*other.slot->value()).absolutePath()))
+                return QFileInfo(*other.slot->value()).absolutePath();
+    const QString last_data = remembered_folder(QString::fromLatin1(kLastDataFolderKey));
+    // Never empty: an empty start would leave the dialog where it was last, on any tab.
+    return existing(last_data) ? last_data : QDir::homePath();
 }
 
 void ChoiceSteps::choose(int step) {
@@ -173,30 +202,63 @@ void ChoiceSteps::choose(int step) {
 void ChoiceSteps::fill(Step& step, const QString& path) {
     *step.slot = path;
     const QFileInfo info(path);
-    user_settings().setValue(step.settings_key, step.choice == Choice::Folder
-                                                    ? info.absoluteFilePath()
-                                                    : info.absolutePath());
+    QSettings settings = user_settings();
+    if (step.choice == Choice::Folder) {
+        settings.setValue(step.settings_key, info.absoluteFilePath());
+        return;
+    }
+    settings.setValue(step.settings_key, info.absolutePath());
+    settings.setValue(QString::fromLatin1(kLastDataFolderKey), info.absolutePath());
 }
 
-ChoiceSteps::Step* ChoiceSteps::drop_target(const QString& path, const QPoint& position) {
-    const QFileInfo info(path);
-    // A step that is open only at times (the merge parameters) takes a drop only aimed at it.
+ChoiceSteps::Step* ChoiceSteps::step_at(const QPoint& position) {
     for (Step& step : steps_)
-        if (fits(step.choice, info) && step.slot->empty() && !step.may_choose) return &step;
-    for (Step& step : steps_)
-        if (fits(step.choice, info) && step.row->rect().contains(step.row->mapFrom(tab_, position)))
-            return &step;
+        if (step.row->rect().contains(step.row->mapFrom(tab_, position))) return &step;
     return nullptr;
 }
 
-bool ChoiceSteps::take_dropped(const QStringList& paths, const QPoint& position) {
-    bool taken = false;
+ChoiceSteps::DropPlan ChoiceSteps::plan_drop(const QStringList& paths, const QPoint& position) {
+    DropPlan plan;
+    Step* aimed = step_at(position);
+    std::set<const Step*> taken;
     for (const QString& path : paths) {
-        Step* step = drop_target(path, position);
-        if (!step || (step->may_choose && !step->may_choose())) continue;
+        const QFileInfo info(path);
+        Step* target = nullptr;
+        if (aimed && !taken.count(aimed) && fits(aimed->choice, info)) target = aimed;
+        for (Step& step : steps_) {
+            if (target) break;
+            if (fits(step.choice, info) && step.slot->empty() && !taken.count(&step) &&
+                takes_unaimed(step.choice, static_cast<bool>(step.may_choose)))
+                target = &step;
+        }
+        if (target) {
+            taken.insert(target);
+            plan.fills.emplace_back(target, path);
+        } else if (plan.refusal.isEmpty()) {
+            plan.refusal = refusal(path);
+        }
+    }
+    return plan;
+}
+
+QString ChoiceSteps::refusal(const QString& path) const {
+    const QFileInfo info(path);
+    const QString name = info.fileName().isEmpty() ? path : info.fileName();
+    for (const Step& step : steps_)
+        if (fits(step.choice, info))
+            return QStringLiteral("Перетащите «%1» на шаг, который он должен заполнить").arg(name);
+    return QStringLiteral("Эта вкладка не принимает «%1»").arg(name);
+}
+
+bool ChoiceSteps::take_dropped(const QStringList& paths, const QPoint& position) {
+    const DropPlan plan = plan_drop(paths, position);
+    bool taken = false;
+    for (const auto& [step, path] : plan.fills) {
+        if (step->may_choose && !step->may_choose()) continue;
         fill(*step, path);
         taken = true;
     }
+    show_refusal(plan.refusal);
     return taken;
 }
 
@@ -207,15 +269,40 @@ bool ChoiceSteps::takes_some(const QStringList& paths) const {
     return false;
 }
 
+void ChoiceSteps::answer_drag(QDropEvent* drag) {
+    const DropPlan plan = plan_drop(local_paths(drag->mimeData()), drag->position().toPoint());
+    // Accepted all the same, so that the moves over the tab keep coming: no action is no drop.
+    drag->setDropAction(plan.fills.empty() ? Qt::IgnoreAction : drag->proposedAction());
+    drag->accept();
+    show_refusal(plan.fills.empty() ? plan.refusal : QString());
+}
+
+// The status bar of the window says why a drop fills nothing, for a while.
+void ChoiceSteps::show_refusal(const QString& text) {
+    auto* window = qobject_cast<QMainWindow*>(tab_->window());
+    if (!window || (text.isEmpty() && !refusal_shown_)) return;
+    refusal_shown_ = !text.isEmpty();
+    if (refusal_shown_)
+        window->statusBar()->showMessage(text, kRefusalShownMs);
+    else
+        window->statusBar()->clearMessage();
+}
+
 bool ChoiceSteps::eventFilter(QObject* watched, QEvent* event) {
     if (watched != tab_) return false;
     switch (event->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (takes_some(local_paths(drag->mimeData()))) drag->acceptProposedAction();
+            if (takes_some(local_paths(drag->mimeData())))
+                answer_drag(drag);
+            else
+                show_refusal(refusal(local_paths(drag->mimeData()).value(0)));
             return true;
         }
+        case QEvent::DragLeave:
+            show_refusal(QString());
+            return false;
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
             if (take_dropped(local_paths(drop->mimeData()), drop->position().toPoint()))

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+class QDropEvent;
 class QPoint;
 class QWidget;
 
@@ -49,8 +50,9 @@ ChoiceDialog set_choice_dialog(ChoiceDialog dialog);
 //! The text beside a step's button while nothing is chosen.
 inline constexpr const char* kNothingChosen = "не выбран";
 
-//! The chosen path beside a selection button: elided in the middle to the room it has, in full as
-//! its tool tip; "не выбран" while nothing is chosen.
+//! The chosen path beside a selection button: as wide as the path where the row has the room,
+//! elided in the middle where it has not, in full as its tool tip; "не выбран" while nothing is
+//! chosen.
 class PathLabel : public QLabel {
     Q_OBJECT
   public:
@@ -58,6 +60,10 @@ class PathLabel : public QLabel {
     void show_path(const PathSlot& slot);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+  signals:
+    //! Another path is shown, so the label would like another width.
+    void path_shown();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -82,12 +88,16 @@ class ChoiceSteps : public QObject {
              std::function<bool()> may_choose);
     //! Opens the dialog of a step (its position in the tab, from 0) and keeps what is chosen.
     void choose(int step);
-    //! Fills the steps from dropped paths: each goes to the first empty step of its kind, else to
-    //! the step of its kind the drop lands on (`position` in the tab's coordinates); a step with
-    //! `may_choose` only when the drop lands on it. True when one was taken.
+    //! Fills the steps from dropped paths (`position` in the tab's coordinates): the step the drop
+    //! lands on takes the first path of its kind; every other path goes to the first empty step of
+    //! its kind. A parameter workbook, and a step with `may_choose`, are filled only by a drop
+    //! aimed at them. Why a path fills nothing goes to the window's status bar. True when one was
+    //! taken.
     bool take_dropped(const QStringList& paths, const QPoint& position);
     int count() const { return static_cast<int>(steps_.size()); }
-    //! The folder a step's dialog opens in.
+    //! The folder a step's dialog opens in: the one last used for the step; for a step never
+    //! used, the folder of the file chosen on the tab, else of the last data file chosen on any
+    //! tab, else the home folder.
     QString start_folder(int step) const;
 
   protected:
@@ -102,13 +112,25 @@ class ChoiceSteps : public QObject {
         QString settings_key;
     };
 
+    //! Where the paths of a drop go, and why the first one that goes nowhere does.
+    struct DropPlan {
+        std::vector<std::pair<Step*, QString>> fills;
+        QString refusal;
+    };
+
     explicit ChoiceSteps(QWidget* tab);
     void fill(Step& step, const QString& path);
-    Step* drop_target(const QString& path, const QPoint& position);
+    DropPlan plan_drop(const QStringList& paths, const QPoint& position);
+    Step* step_at(const QPoint& position);
+    QString refusal(const QString& path) const;
     bool takes_some(const QStringList& paths) const;
+    //! Answers a drag over the tab: a copy where it fills a step, no drop (and why) elsewhere.
+    void answer_drag(QDropEvent* drag);
+    void show_refusal(const QString& text);
 
     QWidget* tab_;
     std::vector<Step> steps_;
+    bool refusal_shown_ = false;
 };
 
 }  // namespace sornela::app

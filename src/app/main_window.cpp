@@ -76,6 +76,9 @@ MainWindow::MainWindow(MessagePresenter* presenter)
       progress_(new QProgressBar),
       cancel_(new QPushButton(QString::fromUtf8(kCancelCaption))) {
     setWindowTitle(QString::fromUtf8(kWindowTitle));
+    // The full paths beside the steps are tool tips: they show even while another window is
+    // active.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setWindowIcon(QIcon(logo()));
     qApp->installEventFilter(entry_menu_);
 
@@ -122,12 +125,21 @@ void MainWindow::build_status_bar() {
         progress_->setRange(0, static_cast<int>(std::min<qint64>(total, INT_MAX)));
         progress_->setValue(static_cast<int>(std::min(done, total)));
     });
-    connect(runner_, &OperationRunner::box_opened, this, [this] { show_run_indicator(false); });
+    connect(runner_, &OperationRunner::box_opened, this, [this] {
+        // What the operation says answers the question about closing: it is asked again if need be.
+        if (close_question_) close_question_->reject();
+        show_run_indicator(false);
+    });
     connect(runner_, &OperationRunner::box_closed, this,
             [this] { show_run_indicator(runner_->running()); });
     connect(runner_, &OperationRunner::finished, this, [this] {
         set_actions_enabled(true);
         show_run_indicator(false);
+        if (close_question_) close_question_->reject();
+        if (close_when_finished_) {
+            close_when_finished_ = false;
+            close();
+        }
     });
 }
 
@@ -154,8 +166,20 @@ QString MainWindow::tab_caption_of(QWidget* widget) const {
 }
 
 void MainWindow::set_actions_enabled(bool enabled) {
+    QWidget* page = notebook_->currentWidget();
+    QWidget* focused = QApplication::focusWidget();
+    // A disabled button would hand the focus on to the next widget of the window, the tabs' row:
+    // the current tab keeps it, and its button gets it back after the run.
+    if (!enabled && page && focused && page->isAncestorOf(focused) &&
+        focused->objectName() == QStringLiteral("action")) {
+        focus_before_run_ = focused;
+        page->setFocus(Qt::OtherFocusReason);
+    }
     for (QPushButton* button : notebook_->findChildren<QPushButton*>(QStringLiteral("action")))
         button->setEnabled(enabled);
+    if (enabled && focus_before_run_ && QApplication::focusWidget() == page)
+        focus_before_run_->setFocus(Qt::OtherFocusReason);
+    if (enabled) focus_before_run_ = nullptr;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -166,10 +190,31 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    // The operation's files would be left half made: wait for it.
-    presenter_->present(BoxKind::Information, QString::fromUtf8(kMessageTitle),
-                        QStringLiteral("Дождитесь завершения операции, затем закройте программу."));
+    // The operation's files would be left half made: it stops at its next safe point first, and
+    // the window closes once it has ended.
     event->ignore();
+    if (close_when_finished_ || close_question_ || !ask_to_cancel_and_close()) return;
+    if (!runner_->running()) {  // it ended as the user answered
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
+    close_when_finished_ = true;
+    runner_->cancel();
+    cancel_->setEnabled(false);
+}
+
+bool MainWindow::ask_to_cancel_and_close() {
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8(kMessageTitle),
+                    QString::fromUtf8(kCloseWhileRunning), QMessageBox::NoButton, this);
+    QPushButton* cancel_and_close =
+        box.addButton(QString::fromUtf8(kCancelAndCloseCaption), QMessageBox::AcceptRole);
+    QPushButton* go_on = box.addButton(QString::fromUtf8(kGoOnCaption), QMessageBox::RejectRole);
+    box.setDefaultButton(go_on);
+    box.setEscapeButton(go_on);
+    close_question_ = &box;
+    box.exec();
+    close_question_ = nullptr;
+    return box.clickedButton() == cancel_and_close;
 }
 
 }  // namespace sornela::app

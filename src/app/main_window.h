@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 
 #include "sornela_version.h"
 
 class QLabel;
+class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
@@ -22,6 +24,11 @@ inline constexpr const char* kWindowTitle =
 
 //! The caption of the button that stops a running operation.
 inline constexpr const char* kCancelCaption = "Отменить";
+//! Closing the window while an operation runs: the question and its two answers.
+inline constexpr const char* kCloseWhileRunning =
+    "Операция еще выполняется.\nОтменить ее и закрыть программу?";
+inline constexpr const char* kCancelAndCloseCaption = "Отменить и закрыть";
+inline constexpr const char* kGoOnCaption = "Продолжить";
 
 //! The main window: the tabs in rows at the top, the notebook below them, each tab scrolling on
 //! its own; the status bar shows the running operation with its progress and a cancel button.
@@ -47,6 +54,8 @@ class MainWindow : public QMainWindow {
     void build_tabs();
     void build_status_bar();
     void set_actions_enabled(bool enabled);
+    //! True when the user chose to cancel the running operation and close the window.
+    bool ask_to_cancel_and_close();
     //! The run indicator (what runs, its progress, its cancel button) shows while the operation
     //! works, and not while one of its boxes waits for the user.
     void show_run_indicator(bool shown);
@@ -62,6 +71,11 @@ class MainWindow : public QMainWindow {
     QProgressBar* progress_;
     QPushButton* cancel_;
     QString running_caption_;
+    //! The question asked on closing during a run, while it is shown.
+    QMessageBox* close_question_ = nullptr;
+    bool close_when_finished_ = false;
+    //! The action button that had the focus when the run started.
+    QPointer<QWidget> focus_before_run_;
 };
 
 }  // namespace sornela::app

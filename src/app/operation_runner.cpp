@@ -1,7 +1,9 @@
 #include "app/operation_runner.h"
 
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
@@ -70,8 +72,8 @@ class GuiReporter : public Reporter {
 
 }  // namespace
 
-void open_in_file_manager(const QString& folder) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+bool open_in_file_manager(const QString& folder) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 void DialogPresenter::present(BoxKind kind, const QString& title, const QString& text) {
@@ -95,7 +97,18 @@ void DialogPresenter::present_success(const QString& title, const QString& text,
         box.addButton(QString::fromUtf8(kOpenFolderCaption), QMessageBox::ActionRole);
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();
-    if (box.clickedButton() == open) opener_(folder);
+    if (box.clickedButton() == open && !opener_(folder)) show_folder_path(title, folder);
+}
+
+void DialogPresenter::show_folder_path(const QString& title, const QString& folder) {
+    QString text = QString::fromUtf8(kFolderNotOpened);
+    text.replace(QStringLiteral("{folder}"), folder);
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent_);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QPushButton* copy = box.addButton(QString::fromUtf8(kCopyPathCaption), QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    if (box.clickedButton() == copy) QGuiApplication::clipboard()->setText(folder);
 }
 
 OperationRunner::OperationRunner(MessagePresenter& presenter, QObject* parent)

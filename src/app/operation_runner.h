@@ -26,12 +26,17 @@ class MessagePresenter {
     }
 };
 
-//! Opens a folder in the system's file manager.
-using FolderOpener = std::function<void(const QString& folder)>;
-void open_in_file_manager(const QString& folder);
+//! Opens a folder in the system's file manager; false when the system could not.
+using FolderOpener = std::function<bool(const QString& folder)>;
+bool open_in_file_manager(const QString& folder);
 
 //! The caption of the success box's button that opens the output folder.
 inline constexpr const char* kOpenFolderCaption = "Открыть папку";
+//! The box shown when the system cannot open the folder: its path, to copy.
+inline constexpr const char* kFolderNotOpened =
+    "Не удалось открыть папку в файловом менеджере.\nПуть к папке:\n{folder}";
+//! The caption of that box's button that copies the path.
+inline constexpr const char* kCopyPathCaption = "Скопировать путь";
 
 class DialogPresenter : public MessagePresenter {
   public:
@@ -41,6 +46,9 @@ class DialogPresenter : public MessagePresenter {
     void present_success(const QString& title, const QString& text, const QString& folder) override;
 
   private:
+    //! The folder's path in a box whose text can be selected, with a button that copies it.
+    void show_folder_path(const QString& title, const QString& folder);
+
     QWidget* parent_;
     FolderOpener opener_;
 };

@@ -81,6 +81,22 @@ class WheelToPage : public QObject {
     QScrollArea* scroll_;
 };
 
+// As wide as the path label beside a selection button would like to be, on the button's other
+// side, so that the button stays on the page's middle line; it gives way first when the page is
+// narrow.
+class PathBalance : public QWidget {
+  public:
+    explicit PathBalance(const PathLabel* label) : label_(label) {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        QObject::connect(label, &PathLabel::path_shown, this, [this] { updateGeometry(); });
+    }
+    QSize sizeHint() const override { return {label_->sizeHint().width(), 0}; }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+  private:
+    const PathLabel* label_;
+};
+
 }  // namespace
 
 QGroupBox* description_frame(const QString& text, const QString& caption) {
@@ -163,9 +179,7 @@ QPushButton* add_choice_step(QWidget* owner, QBoxLayout* layout, const QString& 
     row_layout->setContentsMargins(0, 0, 0, 0);
     auto* button = step_button(caption);
     auto* path = new PathLabel;
-    // As wide a space on the left keeps the button on the page's middle line, like the other
-    // steps; both give way when the page is narrow.
-    row_layout->addSpacerItem(new QSpacerItem(path->sizeHint().width(), 0, QSizePolicy::Preferred));
+    row_layout->addWidget(new PathBalance(path));
     row_layout->addWidget(button);
     row_layout->addWidget(path);
     ChoiceSteps& steps = ChoiceSteps::of(owner);

@@ -83,7 +83,7 @@ void PdfQueue::flush() {
     const std::vector<std::string> intermediates = std::move(intermediates_);
     intermediates_.clear();
     try {
-        converter_->convert(jobs);
+        converter_->convert(jobs, watch_);
     } catch (...) {
         for (const std::string& docx : intermediates) QFile::remove(q(docx));
         throw;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "documents/docx_package.h"
@@ -28,18 +29,22 @@ class DocumentSaveError : public std::runtime_error {
 //! Intermediate .docx files are removed once their PDF exists.
 class PdfQueue {
   public:
-    explicit PdfQueue(PdfConverter* converter) : converter_(converter) {}
+    //! `watch` lets the run stop the conversions and count the PDFs made.
+    explicit PdfQueue(PdfConverter* converter, ConversionWatch watch = {})
+        : converter_(converter), watch_(std::move(watch)) {}
     PdfQueue(const PdfQueue&) = delete;
     PdfQueue& operator=(const PdfQueue&) = delete;
     //! Intermediate documents still queued (a run stopped before converting them) are removed.
     ~PdfQueue();
     void add(const std::string& docx, const std::string& pdf, bool remove_docx_after);
-    //! Converts everything queued. Throws DocumentSaveError.
+    //! Converts everything queued. Throws DocumentSaveError, or OperationCancelled when the run
+    //! is asked to stop (the PDFs made by then stay).
     void flush();
     std::size_t pending() const { return jobs_.size(); }
 
   private:
     PdfConverter* converter_;
+    ConversionWatch watch_;
     std::vector<PdfJob> jobs_;
     std::vector<std::string> intermediates_;
 };

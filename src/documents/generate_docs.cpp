@@ -115,6 +115,18 @@ std::string in_folder(const std::string& folder, const QString& file) {
     return s(QDir(q(folder)).filePath(file));
 }
 
+// The run's progress as one count over its documents and the PDFs made from them.
+class StepCount {
+  public:
+    explicit StepCount(Reporter& reporter) : reporter_(reporter) {}
+    void expect(std::size_t steps) { total_ += steps; }
+    void step() { reporter_.progress(++done_, total_); }
+
+  private:
+    Reporter& reporter_;
+    std::size_t done_ = 0, total_ = 0;
+};
+
 class Run {
   public:
     Run(Reporter& reporter, const std::string& template_path, const std::string& folder,
@@ -124,7 +136,16 @@ class Run {
           folder_(folder),
           type_(clean_file_name(q(type))),
           type_as_typed_(type),
-          pdfs_(converter) {}
+          steps_(reporter),
+          pdfs_(converter, ConversionWatch{[this] { return reporter_.cancel_requested(); },
+                                           [this] { steps_.step(); }}) {}
+
+    //! Counts `documents` to make in the progress, and a PDF of each when `pdf`.
+    void expect_documents(std::size_t documents, bool pdf) {
+        steps_.expect(pdf ? 2 * documents : documents);
+    }
+    //! Counts the `records` of a combined document in the progress, and its PDF when `pdf`.
+    void expect_combined(std::size_t records, bool pdf) { steps_.expect(records + (pdf ? 1 : 0)); }
 
     void open_template() {
         try {
@@ -138,6 +159,7 @@ class Run {
     void per_row(const Records& r, bool pdf) {
         DocumentNames names(folder_, s(type_) + " ");
         const std::size_t total = r.table.row_count();
+        expect_documents(total, pdf);
         for (std::size_t row = 0; row < total; ++row) {
             stop_if_cancelled(reporter_);
             const QString name = names.take(name_of(r.table, r.name_column, row), row);
@@ -149,7 +171,7 @@ class Run {
                     docx,
                     in_folder(folder_, type_ + QStringLiteral(" ") + name + QStringLiteral(".pdf")),
                     false);
-            reporter_.progress(row + 1, total);
+            steps_.step();
         }
         pdfs_.flush();
     }
@@ -160,6 +182,7 @@ class Run {
             if (name_of(r.table, r.name_column, row) == value) rows.push_back(row);
         if (rows.empty()) throw OperationStop{kNotFoundValue};
         const QString name = clean_file_name(q(value)).left(kNameLength);
+        expect_documents(rows.size(), pdf);
         for (std::size_t k = 0; k < rows.size(); ++k) {
             stop_if_cancelled(reporter_);
             const QString stem =
@@ -168,7 +191,7 @@ class Run {
             const std::string docx = in_folder(folder_, stem + QStringLiteral(".docx"));
             save(render(r.table, rows[k]), docx);
             if (pdf) pdfs_.add(docx, in_folder(folder_, stem + QStringLiteral(".pdf")), false);
-            reporter_.progress(k + 1, rows.size());
+            steps_.step();
         }
         pdfs_.flush();
     }
@@ -187,12 +210,13 @@ class Run {
 
     void pdf_per_row(const Records& r) {
         DocumentNames names(folder_, s(type_) + " ");
+        expect_documents(r.table.row_count(), true);
         for (std::size_t row = 0; row < r.table.row_count(); ++row) {
             stop_if_cancelled(reporter_);
             const QString name = names.take(name_of(r.table, r.name_column, row), row);
             second_short_version_save_result_file(folder_, s(name), render(r.table, row),
                                                   static_cast<int>(row), s(type_), pdfs_);
-            reporter_.progress(row + 1, r.table.row_count());
+            steps_.step();
         }
         pdfs_.flush();
     }
@@ -228,14 +252,19 @@ class Run {
             else
                 save_result_file(leaf, s(name), render(group, k), static_cast<int>(k),
                                  pdf ? "Yes" : "No", pdfs_);
+            steps_.step();
         }
     }
 
     PdfQueue& pdfs() { return pdfs_; }
 
   private:
-    BeforeRecord stop_when_cancelled() const {
-        return [this] { stop_if_cancelled(reporter_); };
+    // Each record of a combined document is a step of the progress once it may go on.
+    BeforeRecord stop_when_cancelled() {
+        return [this] {
+            stop_if_cancelled(reporter_);
+            steps_.step();
+        };
     }
 
     DocxPackage render(const Table& table, std::size_t row) {
@@ -251,6 +280,7 @@ class Run {
     std::string template_path_, folder_;
     QString type_;
     std::string type_as_typed_;
+    StepCount steps_;
     PdfQueue pdfs_;
     std::optional<DocxTemplate> template_;
 };
@@ -323,6 +353,12 @@ void folder_tree(Run& run, Records& r, const std::string& folder, const std::str
     if (is_read_only(folder)) throw OperationStop{fill_in(kFolderReadOnly, "folder", folder)};
     std::vector<Leaf> leaves;
     collect_leaves(r.table, levels, 0, all, q(folder), leaves);
+    for (const Leaf& leaf : leaves) {
+        if (combine)
+            run.expect_combined(leaf.rows.size(), pdf || pdf_only);
+        else
+            run.expect_documents(leaf.rows.size(), pdf || pdf_only);
+    }
     for (std::size_t i = 0; i < leaves.size(); ++i) {
         stop_if_cancelled(reporter);
         if (!QDir().mkpath(q(leaves[i].folder))) throw OperationStop{kLongPath};
@@ -335,7 +371,6 @@ void folder_tree(Run& run, Records& r, const std::string& folder, const std::str
             run.combined(leaf_table, r.name_column, leaves[i].folder, pdf);
         else
             run.tree_leaf(leaf_table, r.name_column, leaves[i].folder, pdf_only, pdf);
-        reporter.progress(i + 1, leaves.size());
     }
     run.pdfs().flush();
 }
@@ -361,11 +396,14 @@ void run_generation(Reporter& reporter, const TemplateDocumentsRequest& request)
         folder_tree(run, records, folder, request.tree_columns_entry, combine, group, pdf_only, pdf,
                     reporter);
     } else if (pdf_only) {
-        if (combine)
+        if (combine) {
+            run.expect_combined(records.table.row_count(), true);
             run.pdf_combined(records.table, folder);
-        else
+        } else {
             run.pdf_per_row(records);
+        }
     } else if (combine) {
+        run.expect_combined(records.table.row_count(), pdf);
         run.combined(records.table, records.name_column, folder, pdf);
     } else if (group) {
         run.group(records, request.group_value, pdf);

@@ -1,6 +1,7 @@
 #include "documents/pdf_converter.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -15,6 +16,13 @@
 #include "documents/docx_package.h"
 #include "package/read_failure.h"
 #include "package/xml_reader.h"
+#include "tables/atomic_file.h"
+#include "tables/operation_kit.h"
+
+#if defined(Q_OS_UNIX)
+#include <signal.h>
+#include <unistd.h>
+#endif
 
 namespace sornela::docs {
 
@@ -24,6 +32,8 @@ namespace {
 constexpr std::size_t kFilesPerStart = 200;
 constexpr int kStartMs = 120'000;
 constexpr int kPerFileMs = 10'000;
+// How often a running conversion looks for finished PDFs and for the user's cancel.
+constexpr int kPollMs = 100;
 
 std::string_view local_name(std::string_view name) {
     const std::size_t colon = name.find(':');
@@ -74,22 +84,110 @@ QString find_office() {
     return {};
 }
 
-//! LibreOffice without a window: the files of a batch are copied under short names into a
-//! scratch folder, converted in one start, and the PDFs moved to their places.
+// The office program is a launcher that runs the office itself as its child. On Unix-like
+// systems it leads a process group of its own, so that ending it ends the office too.
+void start_in_own_group(QProcess& office) {
+#if defined(Q_OS_UNIX)
+    office.setChildProcessModifier([] { ::setpgid(0, 0); });
+#else
+    (void)office;
+#endif
+}
+
+// Ends the office program this converter started (and, where it leads its own group, what it
+// started in turn), by its process id.
+void end_office(QProcess& office) {
+#if defined(Q_OS_UNIX)
+    const qint64 id = office.processId();
+    if (id > 0) ::kill(-static_cast<pid_t>(id), SIGKILL);
+#endif
+    office.kill();
+    office.waitForFinished();
+}
+
+// Moves a PDF the office made to its place, replacing a file of that name.
+void place(const QString& made, const PdfJob& job) {
+    const QString target = QString::fromUtf8(job.pdf);
+    if (QFile::exists(target) && !QFile::remove(target))
+        throw DocumentSaveError(SaveErrorKind::AccessDenied, "cannot replace " + job.pdf);
+    if (!QFile::rename(made, target) && !(QFile::copy(made, target)))
+        throw DocumentSaveError(QDir(QFileInfo(target).absolutePath()).exists()
+                                    ? SaveErrorKind::AccessDenied
+                                    : SaveErrorKind::PathNotFound,
+                                "cannot write " + job.pdf);
+    record_file_put_in_place(job.pdf);
+}
+
+bool stop_requested(const ConversionWatch& watch) {
+    return watch.stop_requested && watch.stop_requested();
+}
+
+// The jobs of one start of the office: copied under short names into a scratch folder, and
+// their PDFs moved to their places as they appear (the office writes each one under a temporary
+// name and renames it when complete).
+class Batch {
+  public:
+    Batch(const std::vector<PdfJob>& jobs, std::size_t first, std::size_t last,
+          const ConversionWatch& watch)
+        : jobs_(jobs), next_(first), last_(last), watch_(watch) {
+        if (!scratch_.isValid())
+            throw DocumentSaveError(SaveErrorKind::General, "no temporary folder for PDF");
+    }
+
+    //! Writes the converter's copies of the documents; returns their paths.
+    QStringList write_copies() const {
+        QStringList paths;
+        for (std::size_t i = next_; i < last_; ++i) {
+            paths << scratch_.filePath(QString::number(i) + QStringLiteral(".docx"));
+            write_converter_copy(jobs_[i].docx, paths.back().toStdString());
+        }
+        return paths;
+    }
+    QString folder() const { return scratch_.path(); }
+    //! The documents still to convert.
+    std::size_t size() const { return last_ - next_; }
+
+    //! Puts in place the PDFs made so far, in order.
+    void place_finished() {
+        for (; next_ < last_ && QFile::exists(made(next_)); ++next_) {
+            place(made(next_), jobs_[next_]);
+            if (watch_.pdf_made) watch_.pdf_made();
+        }
+    }
+    //! Once the office has ended: every PDF must be there.
+    void place_all() {
+        place_finished();
+        if (next_ < last_)
+            throw DocumentSaveError(SaveErrorKind::General, "no PDF made for " + jobs_[next_].docx);
+    }
+
+  private:
+    QString made(std::size_t i) const {
+        return scratch_.filePath(QString::number(i) + QStringLiteral(".pdf"));
+    }
+
+    const std::vector<PdfJob>& jobs_;
+    std::size_t next_, last_;
+    const ConversionWatch& watch_;
+    QTemporaryDir scratch_;
+};
+
+//! LibreOffice without a window, many files per start; a run asked to stop ends the office at
+//! once and keeps the PDFs finished by then.
 class OfficeConverter : public PdfConverter {
   public:
     explicit OfficeConverter(QString program) : program_(std::move(program)) {}
 
-    void convert(const std::vector<PdfJob>& jobs) override {
-        for (std::size_t first = 0; first < jobs.size(); first += kFilesPerStart)
-            convert_batch(jobs, first, std::min(jobs.size(), first + kFilesPerStart));
+    void convert(const std::vector<PdfJob>& jobs, const ConversionWatch& watch) override {
+        for (std::size_t first = 0; first < jobs.size(); first += kFilesPerStart) {
+            if (stop_requested(watch)) throw OperationCancelled{};
+            Batch batch(jobs, first, std::min(jobs.size(), first + kFilesPerStart), watch);
+            convert_batch(batch, watch);
+        }
     }
 
   private:
-    void convert_batch(const std::vector<PdfJob>& jobs, std::size_t first, std::size_t last) {
-        QTemporaryDir scratch;
-        if (!scratch.isValid())
-            throw DocumentSaveError(SaveErrorKind::General, "no temporary folder for PDF");
+    void convert_batch(Batch& batch, const ConversionWatch& watch) {
         QStringList arguments{QStringLiteral("-env:UserInstallation=") +
                                   QUrl::fromLocalFile(profile_.path()).toString(),
                               QStringLiteral("--headless"),
@@ -97,35 +195,31 @@ class OfficeConverter : public PdfConverter {
                               QStringLiteral("--convert-to"),
                               QStringLiteral("pdf"),
                               QStringLiteral("--outdir"),
-                              scratch.path()};
-        for (std::size_t i = first; i < last; ++i) {
-            const QString copy = scratch.filePath(QString::number(i) + QStringLiteral(".docx"));
-            write_converter_copy(jobs[i].docx, copy.toStdString());
-            arguments << copy;
-        }
+                              batch.folder()};
+        arguments << batch.write_copies();
+        const qint64 timeout = kStartMs + qint64{kPerFileMs} * static_cast<qint64>(batch.size());
         QProcess office;
+        start_in_own_group(office);
         office.start(program_, arguments);
-        const int timeout = kStartMs + kPerFileMs * static_cast<int>(last - first);
-        if (!office.waitForFinished(timeout)) {
-            office.kill();
-            office.waitForFinished();
-            throw DocumentSaveError(SaveErrorKind::General, "the PDF converter did not finish");
+        try {
+            QElapsedTimer clock;
+            clock.start();
+            while (!office.waitForFinished(kPollMs) && office.state() != QProcess::NotRunning) {
+                batch.place_finished();
+                if (stop_requested(watch)) throw OperationCancelled{};
+                if (clock.elapsed() > timeout)
+                    throw DocumentSaveError(SaveErrorKind::General,
+                                            "the PDF converter did not finish");
+            }
+        } catch (const OperationCancelled&) {
+            end_office(office);
+            batch.place_finished();
+            throw;
+        } catch (...) {
+            end_office(office);
+            throw;
         }
-        for (std::size_t i = first; i < last; ++i)
-            place(scratch.filePath(QString::number(i) + QStringLiteral(".pdf")), jobs[i]);
-    }
-
-    static void place(const QString& made, const PdfJob& job) {
-        const QString target = QString::fromUtf8(job.pdf);
-        if (!QFile::exists(made))
-            throw DocumentSaveError(SaveErrorKind::General, "no PDF made for " + job.docx);
-        if (QFile::exists(target) && !QFile::remove(target))
-            throw DocumentSaveError(SaveErrorKind::AccessDenied, "cannot replace " + job.pdf);
-        if (!QFile::rename(made, target) && !(QFile::copy(made, target)))
-            throw DocumentSaveError(QDir(QFileInfo(target).absolutePath()).exists()
-                                        ? SaveErrorKind::AccessDenied
-                                        : SaveErrorKind::PathNotFound,
-                                    "cannot write " + job.pdf);
+        batch.place_all();
     }
 
     QString program_;
@@ -150,6 +244,10 @@ std::unique_ptr<PdfConverter> find_pdf_converter() {
     const QString program = find_office();
     if (program.isEmpty()) return nullptr;
     return std::make_unique<OfficeConverter>(program);
+}
+
+std::unique_ptr<PdfConverter> office_converter(const std::string& program) {
+    return std::make_unique<OfficeConverter>(QString::fromUtf8(program));
 }
 
 }  // namespace sornela::docs

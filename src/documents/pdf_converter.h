@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,12 +13,19 @@ struct PdfJob {
     std::string pdf;
 };
 
+//! How a run follows its conversions: asked whether to stop, told of each PDF put in its place.
+struct ConversionWatch {
+    std::function<bool()> stop_requested;
+    std::function<void()> pdf_made;
+};
+
 //! Turns .docx files into PDF through an outside program, many files per start of it.
 class PdfConverter {
   public:
     virtual ~PdfConverter() = default;
-    //! Throws DocumentSaveError when a PDF cannot be made.
-    virtual void convert(const std::vector<PdfJob>& jobs) = 0;
+    //! Throws DocumentSaveError when a PDF cannot be made, OperationCancelled when the run is
+    //! asked to stop (the PDFs made by then are in their places).
+    virtual void convert(const std::vector<PdfJob>& jobs, const ConversionWatch& watch) = 0;
 };
 
 //! Writes the copy of a .docx that the converter is given: every relationship to something
@@ -28,5 +36,7 @@ void write_converter_copy(const std::string& docx, const std::string& copy);
 
 //! The converter this system has (LibreOffice where installed), or nothing.
 std::unique_ptr<PdfConverter> find_pdf_converter();
+//! The converter that runs the office program at `program` (tests give a stand-in).
+std::unique_ptr<PdfConverter> office_converter(const std::string& program);
 
 }  // namespace sornela::docs

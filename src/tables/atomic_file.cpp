@@ -4,12 +4,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 namespace sornela {
 
@@ -73,6 +76,14 @@ void remove_if_empty(const std::filesystem::path& path) {
     std::error_code error;
     if (std::filesystem::file_size(path, error) == 0 && !error)
         std::filesystem::remove(path, error);
+}
+
+// The files put in place since the record started (scratch files of a run among them).
+std::mutex saved_files_lock;
+std::vector<QString> saved_files;
+
+QString absolute_clean(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 bool is_read_only_file(const QFileInfo& file) {
@@ -158,6 +169,31 @@ PendingFile::~PendingFile() {
     if (!done_ && !temporary_.empty()) QFile::remove(QString::fromStdString(temporary_));
 }
 
+void start_saved_files_record() {
+    const std::lock_guard<std::mutex> hold(saved_files_lock);
+    saved_files.clear();
+}
+
+void record_file_put_in_place(const std::string& path) {
+    const QString absolute = absolute_clean(QString::fromUtf8(path));
+    const std::lock_guard<std::mutex> hold(saved_files_lock);
+    saved_files.push_back(absolute);
+}
+
+bool files_saved_under(const std::string& folder) {
+    if (folder.empty()) return false;
+    QString prefix = absolute_clean(QString::fromUtf8(folder));
+    if (!prefix.endsWith(QLatin1Char('/'))) prefix += QLatin1Char('/');
+#if defined(Q_OS_WIN)
+    const Qt::CaseSensitivity letter_case = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity letter_case = Qt::CaseSensitive;
+#endif
+    const std::lock_guard<std::mutex> hold(saved_files_lock);
+    return std::any_of(saved_files.begin(), saved_files.end(),
+                       [&](const QString& saved) { return saved.startsWith(prefix, letter_case); });
+}
+
 std::optional<SaveError> PendingFile::commit() {
     if (problem_) return problem_;
     done_ = true;
@@ -169,7 +205,10 @@ std::optional<SaveError> PendingFile::commit() {
     }
     std::error_code error;
     std::filesystem::rename(native_path(temporary_), native_path(target_), error);
-    if (!error) return std::nullopt;
+    if (!error) {
+        record_file_put_in_place(target_);
+        return std::nullopt;
+    }
     QFile::remove(QString::fromStdString(temporary_));
     return SaveError{kind_of(error), error.message() + ": " + target_};
 }

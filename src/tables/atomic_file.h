@@ -59,6 +59,14 @@ class ClaimedName {
     Outcome outcome_;
 };
 
+//! Starts the record of the files put in place (the earlier record is dropped): a run starts it,
+//! and at its end tells from it whether it saved anything into its folder.
+void start_saved_files_record();
+//! True when a file was put in place in `folder` or below it since the record started.
+bool files_saved_under(const std::string& folder);
+//! Records a file put in place other than through a PendingFile (moved there complete).
+void record_file_put_in_place(const std::string& path);
+
 //! A file or folder nobody may write (no write permission at all, as read-only ones on Windows),
 //! or that this user may not write.
 bool is_read_only(const std::string& path);

@@ -3,6 +3,7 @@
 #include <exception>
 #include <new>
 
+#include "tables/atomic_file.h"
 #include "tables/error_log.h"
 #include "tables/operation_kit.h"
 
@@ -16,6 +17,7 @@ const char* const kUnexpectedFailure =
 }  // namespace
 
 void guard_operation(Reporter& reporter, const std::function<void()>& operation) {
+    start_saved_files_record();
     try {
         operation();
         return;

@@ -61,13 +61,16 @@ void stop_if_cancelled(const Reporter& reporter) {
 }
 
 void report_cancelled(Reporter& reporter) {
-    const std::string folder = QDir::toNativeSeparators(q(reporter.output_folder())).toStdString();
-    reporter.info(
-        kMessageTitle,
-        fill_in("Операция отменена. Готовые файлы сохранены в папке {folder}", "folder", folder));
+    const std::string& folder = reporter.output_folder();
+    if (!files_saved_under(folder))
+        return reporter.info(kMessageTitle, "Операция отменена. Файлы не созданы.");
+    reporter.info(kMessageTitle,
+                  fill_in("Операция отменена. Готовые файлы сохранены в папке\n{folder}", "folder",
+                          QDir::toNativeSeparators(q(folder)).toStdString()));
 }
 
 void run_or_stop(Reporter& reporter, const std::function<void()>& body) {
+    start_saved_files_record();
     try {
         body();
     } catch (const OperationCancelled&) {

@@ -86,7 +86,9 @@ class CancelPoints {
     std::size_t steps_ = 0;
 };
 
-//! The information box of a cancelled run, naming the folder that keeps the finished files.
+//! The information box of a cancelled run: the folder that keeps the finished files, on a line
+//! of its own, or that no file was made when the run saved nothing there (the record of saved
+//! files starts with run_or_stop).
 void report_cancelled(Reporter& reporter);
 
 //! Runs an operation's body; an OperationStop ends the run with its error box (its pointer to

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
@@ -17,17 +18,21 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
 #include <atomic>
 #include <numeric>
+#include <optional>
 
 #include "app/about_tab.h"
 #include "app/choice_steps.h"
@@ -383,10 +388,42 @@ TEST(ChoiceSteps, DialogsOpenInTheFolderLastUsedForTheStepAcrossRuns) {
     button_captioned(stat, QStringLiteral("1) Выберите файл с данными"))->click();
     button_captioned(stat, QStringLiteral("2) Выберите конечную папку"))->click();
     EXPECT_EQ(dialog.starts, (std::vector<QString>{books, results}));
-    // Another tab's step has its own memory.
+    // A step never used on another tab opens where the last data file was chosen.
     button_captioned(window.notebook()->widget(10), QStringLiteral("1) Выберите файл с данными"))
         ->click();
-    EXPECT_TRUE(dialog.starts.back().isEmpty());
+    EXPECT_EQ(dialog.starts.back(), books);
+}
+
+// The first dialog of a step never used: beside the tab's chosen data file, else where the last
+// data file was chosen on any tab, else the home folder; never an output folder of another tab.
+TEST(ChoiceSteps, AStepNeverUsedOpensBesideTheDataFiles) {
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+              QCoreApplication::applicationName())
+        .clear();
+    const QString data = QString::fromStdString(testing::fresh_folder("данные сводной"));
+    const QString other_data = QString::fromStdString(testing::fresh_folder("данные дат"));
+    const QString results = QString::fromStdString(testing::fresh_folder("результаты дат"));
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    QWidget* dates = window.notebook()->widget(4);
+    QWidget* svod = window.notebook()->widget(12);
+    ScriptedDialog dialog({QString(), other_data + QStringLiteral("/даты.xlsx"), results, QString(),
+                           data + QStringLiteral("/сводная.xlsx"), QString(), QString()});
+    // Nothing chosen anywhere yet: the home folder.
+    button_captioned(svod, QStringLiteral("1) Выберите файл с данными"))->click();
+    EXPECT_EQ(dialog.starts.back(), QDir::homePath());
+    // Another tab chooses its data file and its output folder.
+    button_captioned(dates, QStringLiteral("1) Выберите файл с данными"))->click();
+    button_captioned(dates, QStringLiteral("2) Выберите конечную папку"))->click();
+    // The pivot tab's folder step never used, no file chosen there: the last data folder, not
+    // the other tab's output folder.
+    button_captioned(svod, QStringLiteral("5) Выберите конечную папку"))->click();
+    EXPECT_EQ(dialog.starts.back(), other_data);
+    // Once the tab has its own data file, its steps never used open beside it.
+    button_captioned(svod, QStringLiteral("1) Выберите файл с данными"))->click();
+    button_captioned(svod, QStringLiteral("5) Выберите конечную папку"))->click();
+    EXPECT_EQ(dialog.starts.back(), data);
+    EXPECT_EQ(dialog.starts[1], QDir::homePath());
 }
 
 void drop_on(QWidget* tab, const QStringList& paths, QPoint position = {1, 1}) {
@@ -399,6 +436,23 @@ void drop_on(QWidget* tab, const QStringList& paths, QPoint position = {1, 1}) {
     ASSERT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(position), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(tab, &drop);
+}
+
+// The drop action a drag over the tab is answered with; nothing when it is refused outright.
+std::optional<Qt::DropAction> drag_answer(QWidget* tab, const QStringList& paths,
+                                          QPoint position = {1, 1}) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    QDragEnterEvent enter(position, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tab, &enter);
+    QDragMoveEvent move(position, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tab, &move);
+    EXPECT_EQ(enter.isAccepted(), move.isAccepted());
+    EXPECT_EQ(enter.dropAction(), move.dropAction());
+    if (!move.isAccepted()) return std::nullopt;
+    return move.dropAction();
 }
 
 TEST(ChoiceSteps, DroppedFilesAndFoldersFillTheStepsOfTheirKind) {
@@ -416,33 +470,116 @@ TEST(ChoiceSteps, DroppedFilesAndFoldersFillTheStepsOfTheirKind) {
     EXPECT_EQ(shown("1) Выберите шаблон документа"), QDir::toNativeSeparators(docx));
     EXPECT_EQ(shown("2) Выберите файл с данными"), QDir::toNativeSeparators(book));
     EXPECT_EQ(shown("5) Выберите конечную папку"), QDir::toNativeSeparators(folder));
+}
 
-    // Two workbooks on the join tab: the first empty workbook steps, in order; once all are
-    // chosen, the step the drop lands on.
+// The join tab as the user met it: two data workbooks dropped on the empty tab fill the two data
+// steps, never the parameters; a drop on a step fills that step; a drop that fills nothing says
+// why and shows no copy cursor.
+TEST(ChoiceSteps, JoinTabDropsFillTheDataStepsAndTheStepUnderThePointer) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    show_at(window, 1366, 768);
     window.notebook()->setCurrentIndex(6);
     settle();
     QWidget* join = window.notebook()->widget(6);
-    const QString params = QString::fromStdString(one_column_book("параметры сброса.xlsx"));
+    const auto label = [&](const char* caption) {
+        return path_label_of(button_captioned(join, QString::fromUtf8(caption)));
+    };
+    const auto center_of = [&](const char* caption) {
+        QPushButton* step = button_captioned(join, QString::fromUtf8(caption));
+        return step->mapTo(join, step->rect().center());
+    };
+    const char* params_step = "1) Выберите файл с параметрами слияния";
+    const char* first_step = "2) Выберите первый файл с данными";
+    const char* second_step = "4) Выберите второй файл с данными";
     const QString first = QString::fromStdString(one_column_book("первая сброса.xlsx"));
     const QString second = QString::fromStdString(one_column_book("вторая сброса.xlsx"));
-    drop_on(join, {params, first});
-    drop_on(join, {second});
-    QPushButton* second_step =
-        button_captioned(join, QStringLiteral("4) Выберите второй файл с данными"));
-    EXPECT_EQ(path_label_of(
-                  button_captioned(join, QStringLiteral("1) Выберите файл с параметрами слияния")))
-                  ->toolTip(),
-              QDir::toNativeSeparators(params));
-    EXPECT_EQ(path_label_of(second_step)->toolTip(), QDir::toNativeSeparators(second));
+    drop_on(join, {first, second});
+    EXPECT_EQ(label(params_step)->text().toStdString(), "не выбран");
+    EXPECT_EQ(label(first_step)->toolTip(), QDir::toNativeSeparators(first));
+    EXPECT_EQ(label(second_step)->toolTip(), QDir::toNativeSeparators(second));
+
+    // Both data steps chosen: a workbook dropped beside the steps fills nothing and says why.
+    const QString params = QString::fromStdString(one_column_book("параметры сброса.xlsx"));
+    EXPECT_EQ(drag_answer(join, {params}), Qt::IgnoreAction);
+    EXPECT_EQ(window.status_text().toStdString(),
+              "Перетащите «параметры сброса.xlsx» на шаг, который он должен заполнить");
+    drop_on(join, {params});
+    EXPECT_EQ(label(params_step)->text().toStdString(), "не выбран");
+    EXPECT_EQ(label(first_step)->toolTip(), QDir::toNativeSeparators(first));
+
+    // Aimed at a step, it goes there, whether the step is empty or chosen.
+    EXPECT_EQ(drag_answer(join, {params}, center_of(params_step)), Qt::CopyAction);
+    EXPECT_TRUE(window.status_text().isEmpty());
+    drop_on(join, {params}, center_of(params_step));
+    EXPECT_EQ(label(params_step)->toolTip(), QDir::toNativeSeparators(params));
     const QString replacement = QString::fromStdString(one_column_book("замена сброса.xlsx"));
-    const QPoint on_second = second_step->mapTo(join, second_step->rect().center());
-    drop_on(join, {replacement}, on_second);
-    EXPECT_EQ(path_label_of(second_step)->toolTip(), QDir::toNativeSeparators(replacement));
-    EXPECT_EQ(
-        path_label_of(button_captioned(join, QStringLiteral("2) Выберите первый файл с данными")))
-            ->toolTip(),
-        QDir::toNativeSeparators(first));
+    drop_on(join, {replacement}, center_of(second_step));
+    EXPECT_EQ(label(second_step)->toolTip(), QDir::toNativeSeparators(replacement));
+    EXPECT_EQ(label(first_step)->toolTip(), QDir::toNativeSeparators(first));
+
+    // A kind the tab has no step for is refused outright.
+    const QString docx = QString::fromStdString(testing::write_file("чужой шаблон.docx", "PK"));
+    EXPECT_EQ(drag_answer(join, {docx}), std::nullopt);
+    EXPECT_EQ(window.status_text().toStdString(), "Эта вкладка не принимает «чужой шаблон.docx»");
 }
+
+// Every tab places dropped workbooks alike: the first empty data step, then the next; a tab with
+// one workbook step says why the second fills nothing.
+struct WorkbookDropCase {
+    int tab;
+    const char* first_step;
+    const char* second_step;  //!< nullptr: the second workbook fills nothing
+};
+
+class WorkbookDrop : public ::testing::TestWithParam<WorkbookDropCase> {};
+
+TEST_P(WorkbookDrop, FillsTheDataStepsInOrder) {
+    const WorkbookDropCase& c = GetParam();
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    show_at(window, 1366, 768);
+    window.notebook()->setCurrentIndex(c.tab);
+    settle();
+    QWidget* tab = window.notebook()->widget(c.tab);
+    const QString first = QString::fromStdString(one_column_book("первая книга.xlsx"));
+    const QString second = QString::fromStdString(one_column_book("вторая книга.xlsx"));
+    drop_on(tab, {first, second});
+    QPushButton* first_step = button_captioned(tab, QString::fromUtf8(c.first_step));
+    ASSERT_NE(first_step, nullptr);
+    EXPECT_EQ(path_label_of(first_step)->toolTip(), QDir::toNativeSeparators(first));
+    int chosen = 0;
+    for (auto* label : tab->findChildren<PathLabel*>())
+        chosen += label->text() != QString::fromUtf8(kNothingChosen);
+    if (c.second_step) {
+        QPushButton* second_step = button_captioned(tab, QString::fromUtf8(c.second_step));
+        ASSERT_NE(second_step, nullptr);
+        EXPECT_EQ(path_label_of(second_step)->toolTip(), QDir::toNativeSeparators(second));
+        EXPECT_EQ(chosen, 2);
+    } else {
+        EXPECT_EQ(chosen, 1);
+        EXPECT_EQ(window.status_text().toStdString(),
+                  "Перетащите «вторая книга.xlsx» на шаг, который он должен заполнить");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabs, WorkbookDrop,
+    ::testing::Values(WorkbookDropCase{0, "1) Выберите файл", nullptr},
+                      WorkbookDropCase{1, "2) Выберите файл с таблицей", nullptr},
+                      WorkbookDropCase{2, "2) Выберите файл с данными", nullptr},
+                      WorkbookDropCase{3, "2) Выберите файл с данными", nullptr},
+                      WorkbookDropCase{4, "1) Выберите файл с данными", nullptr},
+                      WorkbookDropCase{5, "1) Выберите файл с данными", nullptr},
+                      WorkbookDropCase{6, "2) Выберите первый файл с данными",
+                                       "4) Выберите второй файл с данными"},
+                      WorkbookDropCase{7, "1) Выбрать файл с параметрами", nullptr},
+                      WorkbookDropCase{8, "1) Выберите файл c параметрами", nullptr},
+                      WorkbookDropCase{9, "3) Выберите эталонный файл", nullptr},
+                      WorkbookDropCase{10, "1) Выберите файл с данными", nullptr},
+                      WorkbookDropCase{11, "1) Выберите файл с первой таблицей",
+                                       "3) Выберите файл со второй таблицей"},
+                      WorkbookDropCase{12, "1) Выберите файл с данными", nullptr}));
 
 TEST(ChoiceSteps, TheMergeParametersTakeADropOnlyInVariantV) {
     RecordingPresenter presenter;
@@ -504,7 +641,7 @@ TEST(LongRuns, CancelStopsAtTheNextSafePointAndKeepsTheFinishedFiles) {
     EXPECT_EQ(written, 3);
     EXPECT_EQ(presenter.boxes,
               (std::vector<std::string>{
-                  "info: Операция отменена. Готовые файлы сохранены в папке " +
+                  "info: Операция отменена. Готовые файлы сохранены в папке\n" +
                   QDir::toNativeSeparators(QString::fromStdString(folder)).toStdString()}));
     EXPECT_TRUE(presenter.success_folders.empty());
     // Only whole workbooks are left, and no temporary file.
@@ -544,7 +681,7 @@ TEST(LongRuns, ACancelledSplitLeavesOnlyCompleteWorkbooks) {
 
     EXPECT_EQ(presenter.boxes,
               (std::vector<std::string>{
-                  "info: Операция отменена. Готовые файлы сохранены в папке " +
+                  "info: Операция отменена. Готовые файлы сохранены в папке\n" +
                   QDir::toNativeSeparators(QString::fromStdString(folder)).toStdString()}));
     const std::vector<std::string> left = testing::files_in(folder);
     EXPECT_GE(left.size(), 3u);
@@ -611,7 +748,10 @@ void press_in_next_box(const QString& caption, std::vector<std::string>& seen) {
 TEST(AfterARun, OpenFolderHandsTheFolderToTheFileManager) {
     std::vector<QString> opened;
     QWidget parent;
-    DialogPresenter dialogs(&parent, [&](const QString& folder) { opened.push_back(folder); });
+    DialogPresenter dialogs(&parent, [&](const QString& folder) {
+        opened.push_back(folder);
+        return true;
+    });
     std::vector<std::string> seen;
     press_in_next_box(QString::fromUtf8(kOpenFolderCaption), seen);
     dialogs.present_success(QString::fromUtf8(kMessageTitle), QStringLiteral("Готово"),
@@ -629,6 +769,191 @@ TEST(AfterARun, OpenFolderHandsTheFolderToTheFileManager) {
     dialogs.present_success(QString::fromUtf8(kMessageTitle), QStringLiteral("Готово"),
                             QStringLiteral("/другая"));
     EXPECT_EQ(opened.size(), 1u);
+}
+
+// Where the system cannot open a folder, the user gets its path to copy.
+TEST(AfterARun, AFolderTheSystemCannotOpenIsShownToCopy) {
+    QWidget parent;
+    int attempts = 0;
+    DialogPresenter dialogs(&parent, [&](const QString&) {
+        ++attempts;
+        return false;
+    });
+    const QString folder = QDir::toNativeSeparators(QStringLiteral("/результаты/за год"));
+    std::vector<std::string> second_box;
+    QString second_text;
+    Qt::TextInteractionFlags flags;
+    // Presses "Открыть папку" in the success box, then "Скопировать путь" in the box that follows.
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == QString::fromUtf8(kOpenFolderCaption)) return button->click();
+        }
+        second_text = box->text();
+        flags = box->textInteractionFlags();
+        for (QAbstractButton* button : box->buttons())
+            second_box.push_back(button->text().toStdString());
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == QString::fromUtf8(kCopyPathCaption)) button->click();
+    });
+    presser.start(20);
+    QGuiApplication::clipboard()->clear();
+    dialogs.present_success(QString::fromUtf8(kMessageTitle), QStringLiteral("Готово"), folder);
+    EXPECT_EQ(attempts, 1);
+    EXPECT_EQ(
+        second_text.toStdString(),
+        "Не удалось открыть папку в файловом менеджере.\nПуть к папке:\n" + folder.toStdString());
+    EXPECT_TRUE(flags & Qt::TextSelectableByMouse);
+    EXPECT_NE(std::find(second_box.begin(), second_box.end(), "Скопировать путь"),
+              second_box.end());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), folder);
+}
+
+// Closing the window during a run asks whether to cancel it: "Продолжить" lets it go on,
+// "Отменить и закрыть" stops it at its next safe point and closes the window once it has ended.
+TEST(LongRuns, ClosingDuringARunOffersToCancelAndClose) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    window.show();
+    std::atomic<bool> release{false};
+    const auto start_run = [&] {
+        window.runner().run(window.notebook()->widget(1), [&](Reporter& reporter) {
+            run_or_stop(reporter, [&] {
+                while (!release) {
+                    stop_if_cancelled(reporter);
+                    QThread::msleep(5);
+                }
+                reporter.success(kMessageTitle, "готово");
+            });
+        });
+    };
+    start_run();
+    std::vector<std::string> seen;
+    press_in_next_box(QString::fromUtf8(kGoOnCaption), seen);
+    EXPECT_FALSE(window.close());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), "Операция еще выполняется.\nОтменить ее и закрыть программу?");
+    for (const char* caption : {"Отменить и закрыть", "Продолжить"})
+        EXPECT_NE(std::find(seen.begin(), seen.end(), caption), seen.end()) << caption;
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.runner().running());
+    release = true;
+    wait_until_idle(window.runner());
+    settle();
+    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{"info: готово"}));
+    EXPECT_TRUE(window.isVisible());
+
+    release = false;
+    presenter.boxes.clear();
+    start_run();
+    seen.clear();
+    press_in_next_box(QString::fromUtf8(kCancelAndCloseCaption), seen);
+    EXPECT_FALSE(window.close());  // not yet: the run goes to its safe point first
+    wait_until_idle(window.runner());
+    settle();
+    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{testing::kCancelledWithoutFilesBox}));
+    EXPECT_FALSE(window.isVisible());
+}
+
+// The chosen path takes the width the row has, and its tool tip shows the whole of it even while
+// another window is active.
+TEST(ChoiceSteps, PathsUseTheRoomOfTheirRowAndShowTheirToolTip) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    show_at(window, 1366, 768);
+    window.notebook()->setCurrentIndex(1);
+    settle();
+    auto* split = qobject_cast<SplitTab*>(window.notebook()->widget(1));
+    const QString path =
+        QStringLiteral("/home/user/Документы/Отчеты за год/Списки всех отделов.xlsx");
+    split->set_file(path);
+    settle();
+    QLabel* label =
+        path_label_of(button_captioned(split, QStringLiteral("2) Выберите файл с таблицей")));
+    EXPECT_EQ(label->text(), QDir::toNativeSeparators(path));
+    EXPECT_TRUE(fully_shown(label));
+
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    settle();
+    ASSERT_FALSE(window.isActiveWindow());
+    QTest::mouseMove(label, label->rect().center());
+    QTest::qWait(1500);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QDir::toNativeSeparators(path));
+    QToolTip::hideText();
+}
+
+// Starting a run leaves the keyboard focus in the current tab, and gives it back to the button.
+TEST(LongRuns, TheFocusStaysInTheCurrentTab) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    show_at(window, 1366, 768);
+    QApplication::setActiveWindow(&window);
+    window.notebook()->setCurrentIndex(5);
+    settle();
+    QWidget* stat = window.notebook()->widget(5);
+    std::atomic<bool> release{false};
+    QPushButton* action = stat->findChildren<QPushButton*>(QStringLiteral("action")).front();
+    action->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), action);
+    window.runner().run(stat, [&](Reporter&) {
+        while (!release) QThread::msleep(5);
+    });
+    settle();
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(focused == stat || stat->isAncestorOf(focused));
+    EXPECT_FALSE(window.tab_rows()->isAncestorOf(focused));
+    release = true;
+    wait_until_idle(window.runner());
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), action);
+}
+
+// The About viewers fit the screen's free area.
+TEST(AboutTab, ViewersFitTheScreen) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    window.show();
+    QPushButton* license =
+        button_captioned(window.notebook()->widget(13), QStringLiteral("Лицензия"));
+    ASSERT_NE(license, nullptr);
+    license->click();
+    QWidget* viewer = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QStringLiteral("Лицензия")) viewer = w;
+    ASSERT_NE(viewer, nullptr);
+    settle();
+    const QRect free_area = viewer->screen()->availableGeometry();
+    EXPECT_TRUE(free_area.contains(viewer->frameGeometry()))
+        << viewer->frameGeometry().height() << " " << free_area.height();
+    // 90 characters across where the screen is wide enough.
+    auto* area = viewer->findChild<QPlainTextEdit*>();
+    ASSERT_NE(area, nullptr);
+    if (free_area.width() >= 1024) {
+        EXPECT_GE(area->width(), area->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 90);
+    }
+    viewer->close();
+}
+
+// At 1024 pixels across no tab needs a horizontal scroll bar.
+TEST(WindowLayout, NoTabScrollsAcrossAt1024) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    show_at(window, 1024, 600);
+    for (int tab = 0; tab < window.notebook()->count(); ++tab) {
+        window.notebook()->setCurrentIndex(tab);
+        settle();
+        QScrollArea* scroll = window.notebook()->widget(tab)->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0)
+            << tab << ": page needs " << scroll->widget()->minimumSizeHint().width()
+            << ", view has " << scroll->viewport()->width();
+    }
 }
 
 // Grabs every tab at the two sizes users meet most into the folder SORNELA_SCREENS names.

@@ -507,7 +507,7 @@ TEST(CliOperations, CtrlCStopsTheRunAtItsNextSafePoint) {
     EXPECT_EQ(process.exitCode(), 130);
     EXPECT_EQ(process.readAllStandardOutput().toStdString(),
               "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
-              "\"text\": \"Операция отменена. Готовые файлы сохранены в папке " +
+              "\"text\": \"Операция отменена. Готовые файлы сохранены в папке\\n" +
                   out.toStdString() + "\"}\n");
     const QStringList parts = QDir(out).entryList({QStringLiteral("*.xlsx")});
     EXPECT_GE(parts.size(), 3);

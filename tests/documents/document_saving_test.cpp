@@ -256,7 +256,7 @@ TEST(DocumentSaving, CombinedRecordsEachEndWithAPageBreak) {
 // A converter that fails: the intermediate documents of PDF-only runs do not stay behind.
 class FailingConverter : public PdfConverter {
   public:
-    void convert(const std::vector<PdfJob>&) override {
+    void convert(const std::vector<PdfJob>&, const ConversionWatch&) override {
         throw DocumentSaveError(SaveErrorKind::General, "conversion failed");
     }
 };
@@ -307,7 +307,7 @@ TEST(PdfConversion, CombinedDocumentOpensInTheConverter) {
     composer.append(illustrated("Второй", "PNG-2", true));
     const std::string docx = out + "/сводный.docx";
     ASSERT_FALSE(composer.result().save(docx));
-    converter->convert({{docx, out + "/сводный.pdf"}});
+    converter->convert({{docx, out + "/сводный.pdf"}}, {});
     const std::string text = pdf_text(out + "/сводный.pdf");
     EXPECT_NE(text.find("Первый"), std::string::npos) << text;
     EXPECT_NE(text.find("Второй"), std::string::npos) << text;

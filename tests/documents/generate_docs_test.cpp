@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 #include "documents/docx_package.h"
 #include "documents/pdf_converter.h"
@@ -60,6 +61,7 @@ struct Options {
 struct Result {
     Boxes boxes;
     std::string folder;
+    std::vector<std::pair<std::size_t, std::size_t>> steps;
 };
 
 Result generate(const std::string& data, const Options& o = {},
@@ -79,6 +81,7 @@ Result generate(const std::string& data, const Options& o = {},
     request.pdf_only = o.full;
     generate_docs_other(reporter, templ, data, result.folder, request);
     result.boxes = reporter.boxes;
+    result.steps = reporter.steps;
     EXPECT_EQ(reporter.success_folders, reporter.expected_success_folders(kDone, result.folder));
     for (const std::string& title : reporter.titles) EXPECT_EQ(title, kMessageTitle);
     return result;
@@ -124,9 +127,10 @@ TEST(GenerateDocs, ACancelledRunKeepsTheDocumentsItFinished) {
     EXPECT_EQ(text_of(r.folder + "/Справка Алексеев.docx"), "Алексеев|А|");
     EXPECT_EQ(text_of(r.folder + "/Справка Борисов.docx"), "Борисов|Б|");
     EXPECT_TRUE(testing::temporary_files_below(r.folder).empty());
-    // Combining stops between the records it renders: no combined document at all.
+    // Combining stops between the records it renders: no combined document at all, and the box
+    // says so (its scratch files are no results).
     const Result combined = generate(data_book(people), {.combine = true, .cancel_after_steps = 0});
-    EXPECT_EQ(combined.boxes, Boxes{testing::cancelled_box(combined.folder)});
+    EXPECT_EQ(combined.boxes, Boxes{testing::kCancelledWithoutFilesBox});
     EXPECT_TRUE(testing::files_in(combined.folder).empty());
 }
 
@@ -310,6 +314,114 @@ TEST(GenerateDocs, Failures) {
 }
 
 using testing::pdf_text;
+
+#if !defined(Q_OS_WIN)
+// Stands in for the office while it is installed: converts the documents it is given one by one,
+// slowly, in a child process as the office's launcher does, and notes each PDF in a log.
+class StandInOffice {
+  public:
+    StandInOffice()
+        : folder_(testing::fresh_folder("подставной офис")), old_path_(qgetenv("PATH")) {
+        log_ = folder_ + "/сделано.txt";
+        const std::string script =
+            testing::write_file("подставной офис/soffice",
+                                "#!/bin/sh\n"
+                                "convert() {\n"
+                                "  while [ $# -gt 0 ]; do\n"
+                                "    case \"$1\" in\n"
+                                "      --outdir) outdir=\"$2\"; shift ;;\n"
+                                "      -*|pdf) ;;\n"
+                                "      *) sleep 0.3\n"
+                                "         name=$(basename \"$1\" .docx)\n"
+                                "         printf '%%PDF-1.4\\n' > \"$outdir/$name.tmp\"\n"
+                                "         mv \"$outdir/$name.tmp\" \"$outdir/$name.pdf\"\n"
+                                "         echo \"$name\" >> '" +
+                                    log_ +
+                                    "' ;;\n"
+                                    "    esac\n"
+                                    "    shift\n"
+                                    "  done\n"
+                                    "}\n"
+                                    "convert \"$@\" &\n"
+                                    "wait\n");
+        QFile::setPermissions(QString::fromStdString(script),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", QByteArray::fromStdString(folder_) + ":" + old_path_);
+    }
+    ~StandInOffice() { qputenv("PATH", old_path_); }
+
+    //! How many PDFs the office has made so far.
+    std::size_t made() const {
+        QFile log(QString::fromStdString(log_));
+        if (!log.open(QIODevice::ReadOnly)) return 0;
+        return static_cast<std::size_t>(log.readAll().count('\n'));
+    }
+
+  private:
+    std::string folder_, log_;
+    QByteArray old_path_;
+};
+
+const testing::TextGrid kSixPeople{{"ФИО"},       {"Алексеев"}, {"Борисов"}, {"Васильев"},
+                                   {"Григорьев"}, {"Дмитриев"}, {"Егоров"}};
+
+// Cancel during the conversions: the office is ended at once, the documents and the PDFs made
+// by then stay, and the run says it was cancelled.
+TEST(GenerateDocs, ACancelReachesThePdfConversion) {
+    StandInOffice office;
+    // Six documents, then the user stops after the second PDF.
+    const Result r = generate(data_book(kSixPeople), {.pdf = true, .cancel_after_steps = 8});
+    const std::size_t made_at_cancel = office.made();
+    EXPECT_EQ(r.boxes, Boxes{testing::cancelled_box(r.folder)});
+    std::vector<std::string> expected;
+    for (std::size_t row = 1; row < kSixPeople.size(); ++row)
+        expected.push_back("Справка " + kSixPeople[row][0] + ".docx");
+    std::vector<std::string> pdfs;
+    for (const std::string& file : tree(r.folder)) {
+        if (file.ends_with(".pdf"))
+            pdfs.push_back(file);
+        else
+            EXPECT_NE(std::find(expected.begin(), expected.end(), file), expected.end()) << file;
+    }
+    EXPECT_EQ(tree(r.folder).size(), expected.size() + pdfs.size());
+    ASSERT_GE(pdfs.size(), 2u);
+    EXPECT_LT(pdfs.size(), 6u);
+    // The first ones in row order, each complete.
+    for (std::size_t k = 0; k < pdfs.size(); ++k) {
+        EXPECT_EQ(pdfs[k], "Справка " + kSixPeople[k + 1][0] + ".pdf");
+        QFile pdf(QString::fromStdString(r.folder + "/" + pdfs[k]));
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        EXPECT_EQ(pdf.readAll().toStdString(), "%PDF-1.4\n");
+    }
+    // Nothing converts on behind the run's back: the office and its child are gone.
+    QThread::msleep(1000);
+    EXPECT_EQ(office.made(), made_at_cancel);
+    EXPECT_LT(made_at_cancel, 6u);
+}
+
+// The progress counts the PDFs as well as the documents, one count to the end.
+TEST(GenerateDocs, TheProgressCountsTheConversions) {
+    StandInOffice office;
+    const testing::TextGrid three(kSixPeople.begin(), kSixPeople.begin() + 4);
+    const Result copies = generate(data_book(three), {.pdf = true});
+    EXPECT_EQ(copies.boxes, Boxes{kDone});
+    using Steps = std::vector<std::pair<std::size_t, std::size_t>>;
+    EXPECT_EQ(copies.steps, (Steps{{1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}}));
+    EXPECT_EQ(tree(copies.folder).size(), 6u);
+    const Result only = generate(data_book(three), {.full = true});
+    EXPECT_EQ(only.steps, (Steps{{1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}}));
+    EXPECT_EQ(tree(only.folder),
+              (std::vector<std::string>{"Справка Алексеев.pdf", "Справка Борисов.pdf",
+                                        "Справка Васильев.pdf"}));
+    // A combined PDF: its three records, then the one conversion.
+    const Result combined = generate(data_book(three), {.combine = true, .full = true});
+    EXPECT_EQ(combined.steps, (Steps{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+    // A folder tree: every leaf's documents and PDFs counted from the start.
+    const Result leaves = generate(data_book(three), {.pdf = true, .tree = true, .numbers = "1"});
+    EXPECT_EQ(leaves.steps, (Steps{{1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}}));
+    EXPECT_EQ(tree(leaves.folder).size(), 6u);
+}
+#endif
 
 TEST(GenerateDocs, PdfCopiesAndPdfOnly) {
     if (!docs::find_pdf_converter()) GTEST_SKIP() << "no PDF converter installed";

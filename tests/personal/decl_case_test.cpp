@@ -468,7 +468,7 @@ TEST(DeclCase, ACancelledRunWritesNothing) {
     RecordingReporter reporter;
     reporter.cancel_after_steps = 0;
     declension_fio_by_case(reporter, "ФИО", people_book({"Иванов Иван", "Петрова Анна"}), folder);
-    EXPECT_EQ(reporter.boxes, Boxes{testing::cancelled_box(folder)});
+    EXPECT_EQ(reporter.boxes, Boxes{testing::kCancelledWithoutFilesBox});
     EXPECT_TRUE(files_in(folder).empty());
 }
 

@@ -353,7 +353,7 @@ TEST(PrepareList, ACancelledRunKeepsTheWorkbooksItFinished) {
     RecordingReporter at_once;
     at_once.cancel_after_steps = 0;
     prepare_list(at_once, {list_book(kPeople), early, true, true, true, "1,2"});
-    EXPECT_EQ(at_once.boxes, Boxes{testing::cancelled_box(early)});
+    EXPECT_EQ(at_once.boxes, Boxes{testing::kCancelledWithoutFilesBox});
     EXPECT_TRUE(files_in(early).empty());
 }
 

@@ -522,7 +522,7 @@ TEST(ProccessingDate, ACancelAmongTheRowsStopsTheRunThere) {
     const std::string folder = testing::fresh_folder("даты отмена");
     LookingReporter reporter;
     proccessing_date(reporter, "01.01.2024", kBirth, book, folder);
-    EXPECT_EQ(reporter.boxes, Boxes{testing::cancelled_box(folder)});
+    EXPECT_EQ(reporter.boxes, Boxes{testing::kCancelledWithoutFilesBox});
     EXPECT_EQ(reporter.steps, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 3}}));
     EXPECT_TRUE(testing::files_in(folder).empty());
 }

@@ -579,7 +579,7 @@ TEST(MergingTwoTables, ACancelledJoinBeforeWritingLeavesNoFile) {
     RecordingReporter reporter;
     reporter.cancel_after_steps = 1;
     processing_comparison(reporter, e.params, "Данные", "Лист2", e.first, e.second, folder);
-    EXPECT_EQ(reporter.boxes, Boxes{testing::cancelled_box(folder)});
+    EXPECT_EQ(reporter.boxes, Boxes{testing::kCancelledWithoutFilesBox});
     EXPECT_TRUE(files_in(folder).empty());
 }
 

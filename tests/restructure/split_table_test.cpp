@@ -288,7 +288,7 @@ TEST(SplitTable, ACancelledSplitIntoSheetsWritesNothing) {
     RecordingReporter reporter;
     reporter.cancel_after_steps = 5;
     processing_split_table(reporter, long_split_book(20), "2", 0, folder);
-    EXPECT_EQ(reporter.boxes, Boxes{testing::cancelled_box(folder)});
+    EXPECT_EQ(reporter.boxes, Boxes{testing::kCancelledWithoutFilesBox});
     EXPECT_TRUE(files_in(folder).empty());
 }
 

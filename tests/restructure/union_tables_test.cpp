@@ -327,7 +327,7 @@ TEST(UnionTables, ACancelledMergeStopsBetweenFilesAndWritesNothing) {
     RecordingReporter reporter;
     reporter.cancel_after_steps = 1;
     union_tables(reporter, MergeVariant::ByNames, "1", reference, data, folder, std::nullopt);
-    EXPECT_EQ(reporter.boxes, Boxes{testing::cancelled_box(folder)});
+    EXPECT_EQ(reporter.boxes, Boxes{testing::kCancelledWithoutFilesBox});
     EXPECT_EQ(reporter.steps, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 4}}));
     EXPECT_TRUE(files_in(folder).empty());
 }

@@ -227,7 +227,7 @@ TEST(GenerateSvod, StopsInsideTheGroupingOfManyGroups) {
     testing::LookingReporter reporter;
     reporter.stop_at = 3;  // the first look is before the grouping
     generate_svod_for_columns(reporter, book, "Лист1", folder, "1", "2");
-    EXPECT_EQ(reporter.boxes, Boxes{testing::cancelled_box(folder)});
+    EXPECT_EQ(reporter.boxes, Boxes{testing::kCancelledWithoutFilesBox});
     EXPECT_TRUE(reporter.steps.empty());
     EXPECT_EQ(reporter.looks.load(), 3u);
     EXPECT_TRUE(testing::files_in(folder).empty());

@@ -351,7 +351,7 @@ TEST(ExtractData, ACancelledWalkStopsBetweenFilesAndWritesNothing) {
     reporter.cancel_after_steps = 1;
     extract_data_from_hard_xlsx(reporter, false, params_many("Анкета", {{"Учеников", "C5"}}), data,
                                 out);
-    EXPECT_EQ(reporter.boxes, Boxes{testing::cancelled_box(out)});
+    EXPECT_EQ(reporter.boxes, Boxes{testing::kCancelledWithoutFilesBox});
     EXPECT_EQ(reporter.steps, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 3}}));
     EXPECT_TRUE(files_in(out).empty());
 }

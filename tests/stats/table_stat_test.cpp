@@ -395,7 +395,7 @@ TEST(TableStatFailures, ACancelledRunWritesNothing) {
             counting_by_category(reporter, mixed_book(), folder);
         else
             counting_quantitative_stat(reporter, mixed_book(), folder);
-        EXPECT_EQ(reporter.boxes, Boxes{testing::cancelled_box(folder)});
+        EXPECT_EQ(reporter.boxes, Boxes{testing::kCancelledWithoutFilesBox});
         EXPECT_TRUE(testing::files_in(folder).empty());
     }
 }
@@ -406,7 +406,7 @@ TEST(TableStatFailures, ACancelInsideALongColumnStopsTheRun) {
     testing::LookingReporter reporter;
     reporter.stop_at = 2;  // the first look is before the first column
     counting_by_category(reporter, testing::distinct_codes_book(20000), folder);
-    EXPECT_EQ(reporter.boxes, Boxes{testing::cancelled_box(folder)});
+    EXPECT_EQ(reporter.boxes, Boxes{testing::kCancelledWithoutFilesBox});
     EXPECT_TRUE(reporter.steps.empty());
     EXPECT_TRUE(testing::files_in(folder).empty());
 }

@@ -284,7 +284,7 @@ std::string legacy_workbook_message(const std::string& path) {
 }
 
 std::string cancelled_box(const std::string& folder) {
-    return "info: Операция отменена. Готовые файлы сохранены в папке " +
+    return "info: Операция отменена. Готовые файлы сохранены в папке\n" +
            QDir::toNativeSeparators(QString::fromStdString(folder)).toStdString();
 }
 

@@ -67,6 +67,9 @@ std::string legacy_workbook_message(const std::string& path);
 
 //! The box of a run stopped at the user's request, naming the folder that keeps its files.
 std::string cancelled_box(const std::string& folder);
+//! The box of a run stopped at the user's request before it saved any file.
+inline constexpr const char* kCancelledWithoutFilesBox =
+    "info: Операция отменена. Файлы не созданы.";
 //! Names of the temporary files (".~….tmp") left in a folder or below it.
 std::vector<std::string> temporary_files_below(const std::string& folder);
 

@@ -210,24 +210,71 @@ TEST(OperationKit, AnOutputFolderMadeForARunIsReportedOnlyOnceChosen) {
     EXPECT_EQ(reporter.output_folder(), chosen);
 }
 
-TEST(OperationKit, ACancelledRunNamesTheFolderThatKeepsItsFinishedFiles) {
+// A run of ten rows, one workbook saved per row up to `rows_saving`, that the user stops after
+// the second row.
+struct CancelCase {
+    const char* name;
+    int rows_saving;
+    bool folder_reported;
+    std::string expected_box;  //!< "{folder}" stands for the folder
+};
+
+class CancelledRun : public ::testing::TestWithParam<CancelCase> {};
+
+TEST_P(CancelledRun, SaysWhetherItSavedFilesAndWhere) {
+    const CancelCase& c = GetParam();
+    const std::string chosen = fresh_folder(std::string("отмена ") + c.name);
     testing::RecordingReporter reporter;
     reporter.cancel_after_steps = 2;
-    reporter.report_output_folder("/tmp/результаты");
+    if (c.folder_reported) reporter.report_output_folder(chosen);
     int rows_done = 0;
     run_or_stop(reporter, [&] {
+        OutputFolder folder(chosen, {"{name} занят", "сбой"});
         for (int row = 1; row <= 10; ++row) {
             stop_if_cancelled(reporter);
+            if (row <= c.rows_saving) folder.save(ResultWorkbook(), std::to_string(row) + ".xlsx");
             reporter.progress(row, 10);
             ++rows_done;
         }
     });
     EXPECT_EQ(rows_done, 2);
+    const std::string native =
+        QDir::toNativeSeparators(QString::fromStdString(chosen)).toStdString();
     EXPECT_EQ(reporter.boxes,
-              (std::vector<std::string>{
-                  "info: Операция отменена. Готовые файлы сохранены в папке " +
-                  QDir::toNativeSeparators(QStringLiteral("/tmp/результаты")).toStdString()}));
+              (std::vector<std::string>{"info: " + fill_in(c.expected_box, "folder", native)}));
     EXPECT_EQ(reporter.titles[0], kMessageTitle);
+    EXPECT_EQ(testing::files_in(chosen).size(),
+              static_cast<std::size_t>(std::min(c.rows_saving, 2)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CancelledRun,
+    ::testing::Values(
+        // The folder stands on a line of its own, so that the box breaks there, not in the path.
+        CancelCase{"saved", 10, true,
+                   "Операция отменена. Готовые файлы сохранены в папке\n{folder}"},
+        CancelCase{"one_saved", 1, true,
+                   "Операция отменена. Готовые файлы сохранены в папке\n{folder}"},
+        CancelCase{"nothing_saved", 0, true, "Операция отменена. Файлы не созданы."},
+        // A run stopped before it reported its folder has saved nothing there.
+        CancelCase{"no_folder", 10, false, "Операция отменена. Файлы не созданы."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Scratch files of a run (a temporary folder elsewhere) are no results.
+TEST(OperationKit, ACancelledRunWithOnlyScratchFilesMadeNoFiles) {
+    const std::string chosen = fresh_folder("отмена без результатов");
+    const std::string scratch = fresh_folder("черновики отмены");
+    testing::RecordingReporter reporter;
+    reporter.cancel_after_steps = 0;
+    run_or_stop(reporter, [&] {
+        reporter.report_output_folder(chosen);
+        OutputFolder(scratch, {"{name} занят", "сбой"}).save(ResultWorkbook(), "черновик.xlsx");
+        // A folder whose name only begins like the chosen one is another folder.
+        const std::string beside = fresh_folder("отмена без результатов 2");
+        OutputFolder(beside, {"{name} занят", "сбой"}).save(ResultWorkbook(), "рядом.xlsx");
+        stop_if_cancelled(reporter);
+    });
+    EXPECT_EQ(reporter.boxes, (std::vector<std::string>{testing::kCancelledWithoutFilesBox}));
 }
 
 // When error.log cannot be written, the user is not sent to it.
