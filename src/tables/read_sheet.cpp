@@ -305,9 +305,9 @@ ReadResult<Table> read_sheet(Workbook& workbook, const ReadOptions& options) {
     if (!options.sheet && names.empty())
         return ReadError{ReadErrorKind::ReadFailure, "the workbook has no sheets"};
     const std::string& name = options.sheet ? *options.sheet : names.front();
-    // With a row limit only the rows up to it are read.
-    auto cells = options.row_limit ? workbook.first_rows(name, last_row_needed(options))
-                                   : workbook.take_sheet(name);
+    const bool first_rows_only = options.row_limit && options.stop_after_rows;
+    auto cells = first_rows_only ? workbook.first_rows(name, last_row_needed(options))
+                                 : workbook.take_sheet(name);
     if (!cells) return cells.error();
     try {
         return build_table(std::move(*cells), options);
@@ -318,7 +318,8 @@ ReadResult<Table> read_sheet(Workbook& workbook, const ReadOptions& options) {
 
 ReadResult<Table> read_sheet(const std::string& path, const ReadOptions& options) {
     // A reading of the first rows touches only the beginning of the sheet's part.
-    const FileAccess access = options.row_limit ? FileAccess::Mapped : FileAccess::ReadWhole;
+    const FileAccess access =
+        options.row_limit && options.stop_after_rows ? FileAccess::Mapped : FileAccess::ReadWhole;
     auto workbook = Workbook::open(path, FormulaReading::SavedResults, access);
     if (!workbook) return workbook.error();
     return read_sheet(*workbook, options);

@@ -14,6 +14,7 @@ ReadResult<Table> read_first_rows(const std::string& path, const std::optional<s
     ReadOptions options;
     options.sheet = sheet;
     options.row_limit = rows;
+    options.stop_after_rows = true;
     return read_sheet(path, options);
 }
 

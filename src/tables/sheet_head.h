@@ -15,7 +15,7 @@ ReadResult<std::vector<std::string>> read_header_names(
     const std::string& path, const std::optional<std::string>& sheet = std::nullopt);
 
 //! The first `rows` data rows of a sheet in text mode, for showing the user what an operation
-//! will read.
+//! will read; the sheet is read only as far as they go (ReadOptions::stop_after_rows).
 ReadResult<Table> read_first_rows(const std::string& path, const std::optional<std::string>& sheet,
                                   std::size_t rows);
 

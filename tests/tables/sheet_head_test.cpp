@@ -52,6 +52,7 @@ TEST(SheetHead, FirstRowsReadAsAWholeReadingLimitsThem) {
         ReadOptions whole;
         ReadOptions limited;
         limited.row_limit = limit;
+        limited.stop_after_rows = true;
         auto all = read_sheet(path, whole);
         auto first = read_sheet(path, limited);
         ASSERT_TRUE(all) << all.error().detail;
@@ -80,6 +81,7 @@ TEST(SheetHead, BlankRowsAfterTheHeaderCountWhenValuesFollow) {
             .save();
     ReadOptions options;
     options.row_limit = 1;
+    options.stop_after_rows = true;
     auto first = read_sheet(path, options);
     ASSERT_TRUE(first);
     EXPECT_EQ(table_text(*first), "ФИО:nan,|1");
@@ -111,6 +113,27 @@ TEST(SheetHead, FailuresAreThoseOfAWholeReading) {
     names = read_header_names(beyond);
     ASSERT_FALSE(names);
     EXPECT_EQ(names.error().detail, "shared string index out of range");
+}
+
+TEST(SheetHead, AWholeReadingWithARowLimitKeepsTheSheetsFullWidth) {
+    // A column with data only further down exists for a reading that goes through the sheet.
+    const std::string path =
+        WorkbookFixture()
+            .sheet("Лист1", "<row r=\"1\">" + text_cell("A1", "ФИО") + "</row><row r=\"2\">" +
+                                text_cell("A2", "Иванов") + "</row><row r=\"3\">" +
+                                text_cell("C3", "примечание") + "</row>")
+            .save();
+    ReadOptions options;
+    options.row_limit = 1;
+    auto whole = read_sheet(path, options);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(table_text(*whole), "ФИО:Иванов,|Unnamed: 1:nan,|Unnamed: 2:nan,|1");
+    options.stop_after_rows = true;
+    auto first = read_sheet(path, options);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(table_text(*first), "ФИО:Иванов,|Unnamed: 1:nan,|Unnamed: 2:nan,|1");
+    // The header reading stops at the first value after the rows it needs, which is C3 here.
+    EXPECT_EQ(*read_header_names(path), (Names{"ФИО", "Unnamed: 1", "Unnamed: 2"}));
 }
 
 TEST(SheetHead, FirstRowsInTextMode) {
