@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "app/pickers.h"
 #include "documents/template_check.h"
@@ -22,11 +23,11 @@ const char* const kWarningColour = "#b04000";
 
 bool ask_with_message_box(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Question, QString::fromUtf8(kMessageTitle), text,
-                    QMessageBox::Yes | QMessageBox::No, parent);
-    box.setButtonText(QMessageBox::Yes, QStringLiteral("Да"));
-    box.setButtonText(QMessageBox::No, QStringLiteral("Нет"));
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+                    QMessageBox::NoButton, parent);
+    QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+    box.setDefaultButton(box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole));
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 QuestionAsker& current_asker() {
@@ -92,8 +93,8 @@ TemplateCheckOutcome check_template_folder(const std::string& folder,
     return outcome_of([&](Reporter& r) { return check_batch_templates(r, folder, data_file); });
 }
 
-TemplateCheckPanel::TemplateCheckPanel(PathSlot& templates, PathSlot& data, Check check)
-    : templates_(templates), data_(data), check_(std::move(check)) {
+TemplateCheckPanel::TemplateCheckPanel(PathSlot& templates, PathSlot& data_slot, Check check)
+    : templates_(templates), data_(data_slot), check_(std::move(check)) {
     setWordWrap(true);
     setTextFormat(Qt::RichText);
     setVisible(false);
@@ -111,9 +112,9 @@ void TemplateCheckPanel::refresh() {
     ++pending_;
     run_off_gui_thread(
         this,
-        [check = check_, templates = templates_.value()->toStdString(),
-         data = data_.value()->toStdString()] {
-            return QVariant::fromValue(check(templates, data));
+        [check = check_, template_path = templates_.value()->toStdString(),
+         data_path = data_.value()->toStdString()] {
+            return QVariant::fromValue(check(template_path, data_path));
         },
         [this, generation](const QVariant& result) {
             --pending_;

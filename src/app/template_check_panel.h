@@ -34,7 +34,7 @@ class TemplateCheckPanel : public QLabel {
     //! `check` makes the check from the two chosen paths (template or folder, workbook).
     using Check =
         std::function<TemplateCheckOutcome(const std::string& templates, const std::string& data)>;
-    TemplateCheckPanel(PathSlot& templates, PathSlot& data, Check check);
+    TemplateCheckPanel(PathSlot& templates, PathSlot& data_slot, Check check);
 
     //! Before the run: true when it may go on. Fields missing from the table ask the question;
     //! a template that cannot be parsed is shown in an error box and stops the run here.
