@@ -6,7 +6,7 @@
 #   tools/reader_snapshot.sh compare FOLDER_BEFORE FOLDER_AFTER
 #
 # `dump` runs `CLI read_sheet` on each .xlsx/.xlsm below WORKBOOK_FOLDER in each mode (and once
-# headerless) and keeps the printed JSON with the exit status, one file per workbook and mode.
+# headerless, and with row limits as the first-rows reading takes them) and keeps the printed JSON with the exit status, one file per workbook and mode.
 # `compare` lists the files that differ or exist on one side only; it exits 1 when any does.
 set -euo pipefail
 
@@ -23,9 +23,17 @@ dump() {
             record "$out/$stem.$mode.json" "$cli" read_sheet "$workbook" --mode "$mode"
         done
         record "$out/$stem.text-headerless.json" "$cli" read_sheet "$workbook" --headerless
+        for limit in 0 1 5; do
+            record "$out/$stem.text-limit-$limit.json" "$cli" read_sheet "$workbook" --limit "$limit"
+            record "$out/$stem.typed-limit-$limit.json" "$cli" read_sheet "$workbook" --mode typed \
+                --limit "$limit"
+        done
+        record "$out/$stem.headerless-skip-limit.json" "$cli" read_sheet "$workbook" --headerless \
+            --skip 1 --limit 1
+        record "$out/$stem.columns-limit.json" "$cli" read_sheet "$workbook" --columns A:B --limit 1
         count=$((count + 1))
     done < <(find "$folder" -type f \( -name '*.xlsx' -o -name '*.xlsm' \) -print0 | sort -z)
-    echo "$count workbooks read in ${#MODES[@]} modes and headerless into $out"
+    echo "$count workbooks read in ${#MODES[@]} modes, headerless and with row limits into $out"
 }
 
 # The command's output followed by its exit status; error.log goes to a scratch folder.

@@ -10,6 +10,7 @@ class QPushButton;
 namespace sornela::app {
 
 class OperationRunner;
+class TemplateCheckPanel;
 
 //! The fourth tab: documents from every template of a folder, filled from a two-sheet workbook.
 class BatchTab : public QWidget {
@@ -17,6 +18,7 @@ class BatchTab : public QWidget {
   public:
     explicit BatchTab(OperationRunner& runner, QWidget* parent = nullptr);
     QPushButton* action() const { return action_; }
+    TemplateCheckPanel* template_check() const { return check_; }
 
   private:
     void act();
@@ -25,6 +27,7 @@ class BatchTab : public QWidget {
     PathSlot templates_, data_, folder_;
     QLineEdit* name_column_;
     QPushButton* action_;
+    TemplateCheckPanel* check_;
 };
 
 }  // namespace sornela::app

@@ -81,7 +81,7 @@ QStringList local_paths(const QMimeData* data) {
 
 PathSlot& PathSlot::operator=(const QString& path) {
     path_ = path;
-    if (listener_) listener_();
+    for (const auto& listener : listeners_) listener();
     return *this;
 }
 

@@ -29,12 +29,13 @@ class PathSlot {
     const std::optional<QString>& value() const { return path_; }
     //! Unset, or set to the empty text.
     bool empty() const { return !path_ || path_->isEmpty(); }
-    //! Called after every change (the step's label shows the path).
-    void on_change(std::function<void()> listener) { listener_ = std::move(listener); }
+    //! Adds a listener called after every change (the step's label shows the path, the tab reads
+    //! the headers of a chosen workbook).
+    void on_change(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
 
   private:
     std::optional<QString> path_;
-    std::function<void()> listener_;
+    std::vector<std::function<void()>> listeners_;
 };
 
 //! Asks the user for a path of the choice's kind, starting in `start_folder`; empty when

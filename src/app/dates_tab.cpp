@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/operation_runner.h"
+#include "app/pickers.h"
 #include "app/tab_layout.h"
 #include "personal/processing_date.h"
 
@@ -31,12 +32,15 @@ DatesTab::DatesTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), 
         QString());
     add_choice_step(this, page.preparation, QStringLiteral("1) Выберите файл с данными"),
                     Choice::Workbook, file_);
+    auto* headers = new WorkbookHeaders(file_, this);
+    add_preview_button(page.preparation, *headers);
     add_choice_step(this, page.preparation, QStringLiteral("2) Выберите конечную папку"),
                     Choice::Folder, folder_);
     entry_name_column_ = labelled_entry(
         page.preparation,
         QStringLiteral("3) Введите название колонки с датами рождения,\nкоторые нужно обработать "),
         QString());
+    pick_column(entry_name_column_, *headers);
     action_ = add_action(this, page, QStringLiteral("4) Обработать"), [this] { act(); });
 }
 

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/operation_runner.h"
+#include "app/pickers.h"
 #include "app/tab_layout.h"
 #include "personal/decl_case.h"
 
@@ -28,9 +29,12 @@ DeclensionTab::DeclensionTab(OperationRunner& runner, QWidget* parent)
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
     add_choice_step(this, page.preparation, QStringLiteral("1) Выберите файл с данными"),
                     Choice::Workbook, file_);
+    auto* headers = new WorkbookHeaders(file_, this);
+    add_preview_button(page.preparation, *headers);
     column_entry_ = labelled_entry(
         page.preparation, QStringLiteral("2) Введите название колонки\n с ФИО в им.падеже"),
         QString(), kColumnEntryWidth);
+    pick_column(column_entry_, *headers);
     add_choice_step(this, page.preparation, QStringLiteral("3) Выберите конечную папку"),
                     Choice::Folder, folder_);
     action_ = add_action(this, page, QStringLiteral("4) Произвести склонение \nпо падежам"),

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/operation_runner.h"
+#include "app/pickers.h"
 #include "app/tab_layout.h"
 #include "restructure/diff_tables.h"
 
@@ -24,14 +25,20 @@ DiffTab::DiffTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), ru
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
     add_choice_step(this, page.preparation, QStringLiteral("1) Выберите файл с первой таблицей"),
                     Choice::Workbook, first_file_);
+    auto* first_book = new WorkbookHeaders(first_file_, this);
+    add_preview_button(page.preparation, *first_book);
     first_sheet_entry_ = labelled_entry(
         page.preparation, QStringLiteral("2) Введите название листа, где находится первая таблица"),
         QString());
     add_choice_step(this, page.preparation, QStringLiteral("3) Выберите файл со второй таблицей"),
                     Choice::Workbook, second_file_);
+    auto* second_book = new WorkbookHeaders(second_file_, this);
+    add_preview_button(page.preparation, *second_book);
     second_sheet_entry_ = labelled_entry(
         page.preparation, QStringLiteral("4) Введите название листа, где находится вторая таблица"),
         QString());
+    pick_sheet(first_sheet_entry_, *first_book);
+    pick_sheet(second_sheet_entry_, *second_book);
     add_choice_step(this, page.preparation, QStringLiteral("5) Выберите конечную папку"),
                     Choice::Folder, folder_);
     action_ = add_action(this, page, QStringLiteral("6) Обработать таблицы"), [this] { act(); });

@@ -7,7 +7,9 @@
 #include <QVBoxLayout>
 
 #include "app/operation_runner.h"
+#include "app/pickers.h"
 #include "app/tab_layout.h"
+#include "app/template_check_panel.h"
 #include "documents/generate_docs.h"
 #include "documents/pdf_converter.h"
 
@@ -37,15 +39,19 @@ DocumentsTab::DocumentsTab(OperationRunner& runner, QWidget* parent)
                     Choice::Template, template_);
     add_choice_step(this, page.preparation, QStringLiteral("2) Выберите файл с данными"),
                     Choice::Workbook, data_);
+    headers_ = new WorkbookHeaders(data_, this);
+    add_preview_button(page.preparation, *headers_);
     name_column_ = labelled_entry(
         page.preparation,
         QStringLiteral(
             "3) Введите название колонки в таблице\n по которой будут создаваться имена файлов"),
         QString());
+    name_picker_ = pick_column(name_column_, *headers_);
     type_ = labelled_entry(page.preparation,
                            QStringLiteral("4) Введите название создаваемых документов"), QString());
     add_choice_step(this, page.preparation, QStringLiteral("5) Выберите конечную папку"),
                     Choice::Folder, folder_);
+    check_ = add_template_check(page.preparation, template_, data_, check_one_template);
 
     auto* options = new QGroupBox(QStringLiteral("Дополнительные опции"));
     auto* options_layout = new QVBoxLayout(options);
@@ -58,6 +64,7 @@ DocumentsTab::DocumentsTab(OperationRunner& runner, QWidget* parent)
             "Введите через запятую не более 3 порядковых номеров колонок по которым будет "
             "создаваться структура папок.\nНапример: 4,15,8"),
         QString());
+    add_numbers_hint(options_layout, numbers_, *headers_, ColumnNumbering::ZeroCountsAsOne);
     full_ = check_option(options_layout, pdf_only_caption(docs::find_pdf_converter() != nullptr));
     combine_ = check_option(
         options_layout,
@@ -80,6 +87,7 @@ DocumentsTab::DocumentsTab(OperationRunner& runner, QWidget* parent)
 }
 
 void DocumentsTab::act() {
+    if (!check_->confirm_run(this)) return;
     TemplateDocumentsRequest request;
     request.name_column = name_column_->text().toStdString();
     request.document_type = type_->text().toStdString();

@@ -11,6 +11,9 @@ class QPushButton;
 namespace sornela::app {
 
 class OperationRunner;
+class NamePicker;
+class TemplateCheckPanel;
+class WorkbookHeaders;
 
 //! The caption of the option "only PDF"; its sentence "only Windows" where no converter is found.
 QString pdf_only_caption(bool converter_present);
@@ -22,6 +25,11 @@ class DocumentsTab : public QWidget {
     explicit DocumentsTab(OperationRunner& runner, QWidget* parent = nullptr);
     QPushButton* action() const { return action_; }
     QCheckBox* pdf_only_option() const { return full_; }
+    QLineEdit* name_column_entry() const { return name_column_; }
+    QLineEdit* tree_columns_entry() const { return numbers_; }
+    WorkbookHeaders* headers() const { return headers_; }
+    NamePicker* name_column_picker() const { return name_picker_; }
+    TemplateCheckPanel* template_check() const { return check_; }
 
   private:
     void act();
@@ -31,6 +39,9 @@ class DocumentsTab : public QWidget {
     QLineEdit *name_column_, *type_, *numbers_, *value_;
     QCheckBox *tree_, *full_, *combine_, *pdf_, *group_;
     QPushButton* action_;
+    WorkbookHeaders* headers_;
+    NamePicker* name_picker_;
+    TemplateCheckPanel* check_;
 };
 
 }  // namespace sornela::app

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "app/operation_runner.h"
+#include "app/pickers.h"
 #include "app/tab_layout.h"
 #include "personal/preparation_list.h"
 
@@ -29,6 +30,8 @@ ListTab::ListTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), ru
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
     add_choice_step(this, page.preparation, QStringLiteral("1) Выберите файл"), Choice::Workbook,
                     file_);
+    auto* headers = new WorkbookHeaders(file_, this);
+    add_preview_button(page.preparation, *headers);
     add_choice_step(this, page.preparation, QStringLiteral("2) Выберите конечную папку"),
                     Choice::Folder, folder_);
     duplicates_ = check_option(page.preparation,
@@ -50,6 +53,7 @@ ListTab::ListTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), ru
                                       "колонке чей порядковый номер "
                                       "указан первым."),
                        QString());
+    add_numbers_hint(page.preparation, columns_entry_, *headers, ColumnNumbering::FromOne);
     action_ = add_action(this, page, QStringLiteral("3) Выполнить обработку"), [this] { act(); });
 }
 

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/operation_runner.h"
+#include "app/pickers.h"
 #include "app/tab_layout.h"
 #include "restructure/split_table.h"
 
@@ -29,11 +30,14 @@ SplitTab::SplitTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), 
         {QStringLiteral("А) По листам в одном файле"), QStringLiteral("Б) По отдельным файлам")});
     add_choice_step(this, page.preparation, QStringLiteral("2) Выберите файл с таблицей"),
                     Choice::Workbook, file_);
+    auto* headers = new WorkbookHeaders(file_, this);
+    add_preview_button(page.preparation, *headers);
     column_entry_ =
         labelled_entry(page.preparation,
                        QStringLiteral("3) Введите порядковый номер колонки начиная с 1\nпо "
                                       "значениям которой нужно разделить таблицу"),
                        QStringLiteral("0"));
+    add_numbers_hint(page.preparation, column_entry_, *headers, ColumnNumbering::FromOne);
     add_choice_step(this, page.preparation, QStringLiteral("4) Выберите конечную папку"),
                     Choice::Folder, folder_);
     action_ = add_action(this, page, QStringLiteral("5) Разделить таблицу"), [this] { act(); });

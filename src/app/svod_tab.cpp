@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/operation_runner.h"
+#include "app/pickers.h"
 #include "app/tab_layout.h"
 #include "stats/create_svod.h"
 
@@ -26,17 +27,29 @@ SvodTab::SvodTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), ru
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
     add_choice_step(this, page.preparation, QStringLiteral("1) Выберите файл с данными"),
                     Choice::Workbook, file_);
+    // The header read is that of the sheet typed, once the workbook has it.
+    auto* book = new WorkbookHeaders(file_, this, [this] {
+        return WorkbookHeaders::SheetRequest{WorkbookHeaders::SheetRequest::Kind::Named,
+                                             sheet_entry_->text()};
+    });
+    add_preview_button(page.preparation, *book);
     sheet_entry_ = labelled_entry(
         page.preparation, QStringLiteral("2) Введите название листа в файле где находятся данные"),
         QString());
+    pick_sheet(sheet_entry_, *book);
+    connect(sheet_entry_, &QLineEdit::textChanged, book, [book, this] {
+        if (book->sheets().contains(sheet_entry_->text())) book->reload();
+    });
     groups_entry_ = labelled_entry(page.preparation,
                                    QStringLiteral("3) Введите порядковые номера колонок по которым "
                                                   "\nбудут группироваться данные\nНапример: 2,4,8"),
                                    QString());
+    add_numbers_hint(page.preparation, groups_entry_, *book, ColumnNumbering::ZeroCountsAsOne);
     targets_entry_ = labelled_entry(page.preparation,
                                     QStringLiteral("4) Введите порядковые номера колонок по "
                                                    "которым\nбудет вестить подсчет\nНапример: 7,8"),
                                     QString());
+    add_numbers_hint(page.preparation, targets_entry_, *book, ColumnNumbering::ZeroCountsAsOne);
     add_choice_step(this, page.preparation, QStringLiteral("5) Выберите конечную папку"),
                     Choice::Folder, folder_);
     action_ = add_action(this, page, QStringLiteral("6) Обработать данные"), [this] { act(); });

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/check_template_command.h"
 #include "cli/interrupt.h"
 #include "cli/json_reporter.h"
 #include "cli/operations.h"
@@ -39,7 +40,7 @@ void print_help(std::ostream& out) {
         for (const std::string& argument : operation.arguments) out << ' ' << argument;
         out << '\n';
     }
-    out << "\nInspection:\n" << sornela::cli::kReadSheetUsage;
+    out << "\nInspection:\n" << sornela::cli::kReadSheetUsage << sornela::cli::kCheckTemplateUsage;
 }
 
 std::size_t required_arguments(const sornela::cli::Operation& operation) {
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
     const std::string name = args[0];
     args.erase(args.begin());
     if (name == "read_sheet") return sornela::cli::run_read_sheet(args);
+    if (name == "check_template") return sornela::cli::run_check_template(args);
     for (const auto& operation : sornela::cli::operations())
         if (operation.name == name) return run_operation(operation, args);
     std::cerr << "unknown operation: " << name << "\n\n";

@@ -273,6 +273,8 @@ bool holds_tags(std::string_view xml) {
            xml.find("{#") != std::string_view::npos;
 }
 
+}  // namespace
+
 bool renderable_part(const std::string& name, const std::string& main_part) {
     if (name == main_part) return true;
     const auto in_word = [&](std::string_view prefix) {
@@ -283,8 +285,6 @@ bool renderable_part(const std::string& name, const std::string& main_part) {
     return in_word("word/header") || in_word("word/footer") || name == "word/footnotes.xml" ||
            name == "word/endnotes.xml";
 }
-
-}  // namespace
 
 std::string prepare_word_xml(std::string_view xml) {
     return preserve_spaces(apply_structure_tags(join_split_tags(join_split_delimiters(xml))));

@@ -48,6 +48,10 @@ class DocxTemplate {
 //! every text element told to keep its spaces.
 std::string prepare_word_xml(std::string_view xml);
 
+//! Whether a part of a Word package can hold tags: the main part, headers, footers, footnotes
+//! and endnotes.
+bool renderable_part(const std::string& name, const std::string& main_part);
+
 //! A value as literal document text: XML characters escaped, line breaks and tabs as Word's
 //! own, characters that XML cannot hold left out.
 void escape_word_text(std::string& out, std::string_view text);

@@ -108,12 +108,12 @@ void inflate_into(const std::string& name, std::string_view compressed, std::str
 
 }  // namespace
 
-Archive::Archive(std::shared_ptr<const std::string> bytes,
-                 std::shared_ptr<std::atomic<std::uint64_t>> inflated)
+Archive::Archive(Bytes bytes, std::shared_ptr<std::atomic<std::uint64_t>> inflated)
     : bytes_(std::move(bytes)), inflated_(std::move(inflated)) {
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes_->data(), bytes_->size(), 0, &error);
+    zip_source_t* source =
+        zip_source_buffer_create(bytes_.view.data(), bytes_.view.size(), 0, &error);
     if (source == nullptr) throw ReadFailure(zip_error_text(&error));
     zip_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (zip_ == nullptr) {
@@ -142,8 +142,24 @@ Archive Archive::open_file(const std::string& path) {
 }
 
 Archive Archive::open_bytes(std::string bytes) {
-    return Archive(std::make_shared<const std::string>(std::move(bytes)),
-                   std::make_shared<std::atomic<std::uint64_t>>(0));
+    auto owned = std::make_shared<const std::string>(std::move(bytes));
+    const std::string_view view = *owned;
+    return Archive(Bytes{std::move(owned), view}, std::make_shared<std::atomic<std::uint64_t>>(0));
+}
+
+Archive Archive::map_file(const std::string& path) {
+    if (path.empty()) throw ReadFailure("no file chosen");
+    auto file = std::make_shared<QFile>(QString::fromUtf8(path));
+    if (!file->open(QIODevice::ReadOnly)) throw ReadFailure("cannot open file: " + path);
+    const qint64 size = file->size();
+    if (static_cast<std::size_t>(size) > kMaxPackageFileBytes)
+        throw LimitExceeded("the file is larger than " + mebibytes(kMaxPackageFileBytes) +
+                            " (the size bound of a package file)");
+    uchar* mapped = size > 0 ? file->map(0, size) : nullptr;
+    if (mapped == nullptr) return open_file(path);  // a file that cannot be mapped is read
+    const std::string_view view(reinterpret_cast<const char*>(mapped),
+                                static_cast<std::size_t>(size));
+    return Archive(Bytes{std::move(file), view}, std::make_shared<std::atomic<std::uint64_t>>(0));
 }
 
 Archive::Archive(Archive&& other) noexcept
@@ -269,6 +285,73 @@ std::string Archive::read_streaming(const std::string& name, std::uint64_t index
     if (out.size() < declared.size)
         throw ReadFailure("part " + name + " inflates short of the size it declares");
     return out;
+}
+
+}  // namespace sornela::package
+
+namespace sornela::package {
+
+PartStream Archive::stream(const std::string& name, std::size_t max_bytes) const {
+    const EntryInfo declared = info(name);
+    max_bytes = std::min(max_bytes, kMaxEntryBytes);
+    check_part_bounds(name, declared.compressed_size, declared.size, max_bytes);
+    zip_file_t* file = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index_for(name)), 0);
+    if (file == nullptr) throw ReadFailure("cannot open part: " + name);
+    return PartStream(*this, name, file, declared, max_bytes);
+}
+
+PartStream::PartStream(const Archive& archive, std::string name, zip_file* file, EntryInfo declared,
+                       std::size_t max_bytes)
+    : archive_(&archive),
+      name_(std::move(name)),
+      file_(file),
+      declared_(declared),
+      max_bytes_(max_bytes) {}
+
+PartStream::PartStream(PartStream&& other) noexcept
+    : archive_(other.archive_),
+      name_(std::move(other.name_)),
+      file_(std::exchange(other.file_, nullptr)),
+      declared_(other.declared_),
+      max_bytes_(other.max_bytes_),
+      read_(other.read_),
+      finished_(other.finished_) {}
+
+PartStream& PartStream::operator=(PartStream&& other) noexcept {
+    if (this != &other) {
+        if (file_ != nullptr) zip_fclose(file_);
+        archive_ = other.archive_;
+        name_ = std::move(other.name_);
+        file_ = std::exchange(other.file_, nullptr);
+        declared_ = other.declared_;
+        max_bytes_ = other.max_bytes_;
+        read_ = other.read_;
+        finished_ = other.finished_;
+    }
+    return *this;
+}
+
+PartStream::~PartStream() {
+    if (file_ != nullptr) zip_fclose(file_);
+}
+
+// Inflated bytes are counted as they come, as Archive::read_streaming counts them.
+void PartStream::read_more(std::string& out, std::size_t bytes) {
+    if (finished_) return;
+    const std::size_t before = out.size();
+    out.resize(before + bytes);
+    const zip_int64_t got = zip_fread(file_, out.data() + before, bytes);
+    if (got < 0) throw ReadFailure("damaged part: " + name_);
+    out.resize(before + static_cast<std::size_t>(got));
+    read_ += static_cast<std::uint64_t>(got);
+    if (read_ > declared_.size) throw_beyond_declared(name_);
+    check_part_bounds(name_, declared_.compressed_size, read_, max_bytes_);
+    archive_->count_inflated(name_, static_cast<std::size_t>(got));
+    if (got == 0 || read_ == declared_.size) {
+        finished_ = true;
+        if (read_ < declared_.size)
+            throw ReadFailure("part " + name_ + " inflates short of the size it declares");
+    }
 }
 
 }  // namespace sornela::package

@@ -6,10 +6,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 struct zip;
+struct zip_file;
 struct zip_stat;
 
 namespace sornela::package {
@@ -31,6 +33,36 @@ struct EntryInfo {
     std::uint64_t compressed_size = 0;  //!< stored size
 };
 
+class Archive;
+
+//! An entry inflated a piece at a time, for readers that stop before its end; the bounds of
+//! Archive::read hold for what it inflates. Keeps the archive it came from in use.
+class PartStream {
+  public:
+    PartStream(PartStream&&) noexcept;
+    PartStream& operator=(PartStream&&) noexcept;
+    ~PartStream();
+
+    //! Appends up to `bytes` more of the entry to `out`; throws ReadFailure or LimitExceeded as
+    //! Archive::read does.
+    void read_more(std::string& out, std::size_t bytes);
+    //! Whether the whole entry has been read.
+    bool finished() const { return finished_; }
+
+  private:
+    friend class Archive;
+    PartStream(const Archive& archive, std::string name, zip_file* file, EntryInfo declared,
+               std::size_t max_bytes);
+
+    const Archive* archive_;
+    std::string name_;
+    zip_file* file_;
+    EntryInfo declared_;
+    std::size_t max_bytes_;
+    std::uint64_t read_ = 0;
+    bool finished_ = false;
+};
+
 //! A zip package read from memory. Not thread-safe; use reopen() for a second reader.
 class Archive {
   public:
@@ -38,6 +70,10 @@ class Archive {
     static Archive open_file(const std::string& path);
     //! Opens bytes already in memory; throws ReadFailure.
     static Archive open_bytes(std::string bytes);
+    //! Maps the file into memory instead of reading it, so that only the pages a reader touches
+    //! are loaded: for readings that take a small part of a large package. The file must keep
+    //! its length while the archive is open. Throws ReadFailure.
+    static Archive map_file(const std::string& path);
 
     Archive(Archive&&) noexcept;
     Archive& operator=(Archive&&) noexcept;
@@ -51,6 +87,8 @@ class Archive {
     //! The inflated entry; throws ReadFailure when missing or damaged, LimitExceeded beyond
     //! `max_bytes` (at most kMaxEntryBytes), the ratio rule or the package bound.
     std::string read(const std::string& name, std::size_t max_bytes = kMaxEntryBytes) const;
+    //! The entry as a stream read piece by piece; throws ReadFailure when missing or damaged.
+    PartStream stream(const std::string& name, std::size_t max_bytes = kMaxEntryBytes) const;
     //! Sizes of an entry as declared; throws ReadFailure when missing.
     EntryInfo info(const std::string& name) const;
     //! Entry names as stored, in archive order.
@@ -61,8 +99,13 @@ class Archive {
     std::optional<std::int64_t> index_of(const std::string& name) const { return find(name); }
 
   private:
-    Archive(std::shared_ptr<const std::string> bytes,
-            std::shared_ptr<std::atomic<std::uint64_t>> inflated);
+    friend class PartStream;
+    //! The package bytes and what keeps them: a string, or a file mapped into memory.
+    struct Bytes {
+        std::shared_ptr<const void> owner;
+        std::string_view view;
+    };
+    Archive(Bytes bytes, std::shared_ptr<std::atomic<std::uint64_t>> inflated);
 
     //! Entry index by part name: lower-cased, with "\\" read as "/" as some writers store it.
     std::optional<std::int64_t> find(const std::string& name) const;
@@ -73,7 +116,7 @@ class Archive {
     std::string read_streaming(const std::string& name, std::uint64_t index,
                                const EntryInfo& declared, std::size_t max_bytes) const;
 
-    std::shared_ptr<const std::string> bytes_;
+    Bytes bytes_;
     zip* zip_ = nullptr;
     std::unordered_map<std::string, std::int64_t> index_;
     std::shared_ptr<std::atomic<std::uint64_t>> inflated_;

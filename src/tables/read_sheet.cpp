@@ -291,6 +291,13 @@ ReadResult<Table> build_table(std::vector<CellEntry> cells, const ReadOptions& o
     return Table(std::move(table_columns));
 }
 
+// The last sheet row a reading with a row limit needs: skipped rows, header, the data rows.
+std::uint32_t last_row_needed(const ReadOptions& options) {
+    const std::uint64_t rows =
+        options.skip_rows + (options.header ? 1 : 0) + std::max<std::size_t>(*options.row_limit, 1);
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(rows, xlsx::kMaxRows) - 1);
+}
+
 }  // namespace
 
 ReadResult<Table> read_sheet(Workbook& workbook, const ReadOptions& options) {
@@ -298,7 +305,9 @@ ReadResult<Table> read_sheet(Workbook& workbook, const ReadOptions& options) {
     if (!options.sheet && names.empty())
         return ReadError{ReadErrorKind::ReadFailure, "the workbook has no sheets"};
     const std::string& name = options.sheet ? *options.sheet : names.front();
-    auto cells = workbook.take_sheet(name);
+    const bool first_rows_only = options.row_limit && options.stop_after_rows;
+    auto cells = first_rows_only ? workbook.first_rows(name, last_row_needed(options))
+                                 : workbook.take_sheet(name);
     if (!cells) return cells.error();
     try {
         return build_table(std::move(*cells), options);
@@ -308,13 +317,17 @@ ReadResult<Table> read_sheet(Workbook& workbook, const ReadOptions& options) {
 }
 
 ReadResult<Table> read_sheet(const std::string& path, const ReadOptions& options) {
-    auto workbook = Workbook::open(path);
+    // A reading of the first rows touches only the beginning of the sheet's part.
+    const FileAccess access =
+        options.row_limit && options.stop_after_rows ? FileAccess::Mapped : FileAccess::ReadWhole;
+    auto workbook = Workbook::open(path, FormulaReading::SavedResults, access);
     if (!workbook) return workbook.error();
     return read_sheet(*workbook, options);
 }
 
 ReadResult<std::vector<std::string>> list_sheet_names(const std::string& path) {
-    auto workbook = Workbook::open(path);
+    // The names stand in the workbook part: the sheets themselves are not touched.
+    auto workbook = Workbook::open(path, FormulaReading::SavedResults, FileAccess::Mapped);
     if (!workbook) return workbook.error();
     return workbook->sheet_names();
 }

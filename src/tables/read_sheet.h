@@ -35,6 +35,10 @@ struct ReadOptions {
     std::size_t skip_rows = 0;
     std::optional<ColumnSpan> columns;
     std::optional<std::size_t> row_limit;
+    //! With a row limit, read the sheet only as far as those rows go, for showing its beginning:
+    //! the columns are then those of the rows read (and of the first value after them), and
+    //! merged ranges, stored after the rows, are not applied.
+    bool stop_after_rows = false;
 };
 
 //! The largest sheet extent (rows x columns) a table is built for.

@@ -44,6 +44,7 @@ struct Workbook::State {
     FormulaReading formulas;
 
     const SheetCells& load_sheet(const xlsx::SheetEntry& entry);
+    std::vector<CellEntry> load_first_rows(const xlsx::SheetEntry& entry, std::uint32_t last_row);
 };
 
 namespace {
@@ -146,14 +147,61 @@ const SheetCells& Workbook::State::load_sheet(const xlsx::SheetEntry& entry) {
     return sheets.emplace(entry.name, std::move(cells)).first->second;
 }
 
+namespace {
+
+//! The first piece of a part inflated for reading its beginning; each later piece doubles what
+//! was read.
+constexpr std::size_t kFirstPieceBytes = 64 * 1024;
+
+void read_next_piece(package::PartStream& stream, std::string& xml) {
+    stream.read_more(xml, std::max(kFirstPieceBytes, xml.size()));
+}
+
+}  // namespace
+
+// The sheet is inflated piece by piece and parsed from its start until the rows wanted are
+// whole; the shared strings likewise, as far as those rows refer to them.
+std::vector<CellEntry> Workbook::State::load_first_rows(const xlsx::SheetEntry& entry,
+                                                        std::uint32_t last_row) {
+    if (shared_strings_failure) throw package::ReadFailure(*shared_strings_failure);
+    package::PartStream sheet_stream = archive.stream(entry.part);
+    std::string sheet_xml;
+    read_next_piece(sheet_stream, sheet_xml);
+    std::vector<std::string> first_strings;
+    std::optional<package::PartStream> shared_stream;
+    std::string shared_xml;
+    bool strings_partial = !shared_strings && !info.shared_strings_part.empty();
+    if (strings_partial) shared_stream.emplace(archive.stream(info.shared_strings_part));
+    while (true) {
+        const xlsx::SheetContext context{shared_strings ? *shared_strings : first_strings, formats,
+                                         info.date1904, formulas == FormulaReading::FormulaText,
+                                         strings_partial};
+        try {
+            return xlsx::parse_sheet_rows(sheet_xml, context, last_row);
+        } catch (const xlsx::SharedStringsShort&) {
+            read_next_piece(*shared_stream, shared_xml);
+            strings_partial = !shared_stream->finished();
+            first_strings = strings_partial ? xlsx::parse_first_shared_strings(shared_xml)
+                                            : xlsx::parse_shared_strings(shared_xml);
+        } catch (const package::ReadFailure&) {
+            if (sheet_stream.finished()) throw;  // the whole sheet is as broken as this
+            read_next_piece(sheet_stream, sheet_xml);
+        }
+    }
+}
+
 Workbook::Workbook(std::unique_ptr<State> state) : state_(std::move(state)) {}
 Workbook::Workbook(Workbook&&) noexcept = default;
 Workbook& Workbook::operator=(Workbook&&) noexcept = default;
 Workbook::~Workbook() = default;
 
-ReadResult<Workbook> Workbook::open(const std::string& path, FormulaReading formulas) {
-    auto result =
-        guarded([&] { return open_bytes_checked(package::Archive::open_file(path), formulas); });
+ReadResult<Workbook> Workbook::open(const std::string& path, FormulaReading formulas,
+                                    FileAccess access) {
+    auto result = guarded([&] {
+        return open_bytes_checked(access == FileAccess::Mapped ? package::Archive::map_file(path)
+                                                               : package::Archive::open_file(path),
+                                  formulas);
+    });
     if (result) return result;
     if (const auto detail = compound_file_detail(path)) return read_failure(*detail);
     return result;
@@ -193,6 +241,24 @@ ReadResult<std::vector<CellEntry>> Workbook::take_sheet(const std::string& name)
     std::vector<CellEntry> entries = state_->sheets.at(name).release();
     state_->sheets.erase(name);
     return entries;
+}
+
+ReadResult<std::vector<CellEntry>> Workbook::first_rows(const std::string& name,
+                                                        std::uint32_t last_row) {
+    const auto cached = state_->sheets.find(name);
+    if (cached != state_->sheets.end()) {
+        std::vector<CellEntry> cells;
+        for (const CellEntry& cell : cached->second.entries()) {
+            cells.push_back(cell);
+            if (cell.row > last_row) break;
+        }
+        return cells;
+    }
+    const auto& sheets = state_->info.sheets;
+    const auto entry = std::find_if(sheets.begin(), sheets.end(),
+                                    [&](const xlsx::SheetEntry& s) { return s.name == name; });
+    if (entry == sheets.end()) return ReadError{ReadErrorKind::SheetNotFound, name};
+    return guarded([&] { return state_->load_first_rows(*entry, last_row); });
 }
 
 ReadResult<Value> Workbook::cell(const std::string& sheet_name, const std::string& address) {

@@ -35,12 +35,17 @@ class SheetCells {
     std::vector<xlsx::CellEntry> cells_;
 };
 
+//! How a workbook file is taken in: read whole, or mapped into memory so that a reading of a
+//! sheet's first rows loads only the pages it needs.
+enum class FileAccess { ReadWhole, Mapped };
+
 //! An opened workbook for reading sheets and cells; each sheet is parsed once, when first used.
 class Workbook {
   public:
     //! Opens the workbook at a path (UTF-8). Fails as a read failure only.
     static ReadResult<Workbook> open(const std::string& path,
-                                     FormulaReading formulas = FormulaReading::SavedResults);
+                                     FormulaReading formulas = FormulaReading::SavedResults,
+                                     FileAccess access = FileAccess::ReadWhole);
     static ReadResult<Workbook> open_bytes(std::string bytes,
                                            FormulaReading formulas = FormulaReading::SavedResults);
 
@@ -54,6 +59,12 @@ class Workbook {
     ReadResult<const SheetCells*> sheet(const std::string& name);
     //! The cells of a sheet by exact name, handed over and no longer kept by the workbook.
     ReadResult<std::vector<xlsx::CellEntry>> take_sheet(const std::string& name);
+    //! The cells of a sheet's rows up to `last_row` (0-based) and the first value after them (see
+    //! xlsx::parse_sheet_rows), read only as far as they go: the
+    //! sheet and its shared strings are inflated and parsed as streams that stop there. Merged
+    //! ranges, which a sheet stores after its rows, are not seen.
+    ReadResult<std::vector<xlsx::CellEntry>> first_rows(const std::string& name,
+                                                        std::uint32_t last_row);
     //! One cell by address such as "B3".
     ReadResult<Value> cell(const std::string& sheet_name, const std::string& address);
     //! A rectangle by address such as "A1:C5", row by row; a single address gives one cell.

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "package/read_failure.h"
 #include "package/xml_reader.h"
 
 namespace sornela::xlsx {
@@ -67,6 +68,20 @@ std::vector<std::string> parse_shared_strings(std::string_view xml) {
     for (auto e = reader.next(); e != XmlReader::Event::End; e = reader.next()) {
         if (e == XmlReader::Event::StartElement && reader.name() == "si")
             strings.push_back(read_string_item(reader));
+    }
+    return strings;
+}
+
+std::vector<std::string> parse_first_shared_strings(std::string_view xml_beginning) {
+    std::vector<std::string> strings;
+    try {
+        XmlReader reader(xml_beginning);
+        for (auto e = reader.next(); e != XmlReader::Event::End; e = reader.next()) {
+            if (e == XmlReader::Event::StartElement && reader.name() == "si")
+                strings.push_back(read_string_item(reader));
+        }
+    } catch (const package::ReadFailure&) {
+        // The beginning ends inside an item or an element: the whole items stand.
     }
     return strings;
 }

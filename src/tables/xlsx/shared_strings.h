@@ -14,6 +14,9 @@ using package::XmlReader;
 
 //! The shared string table; rich-text runs are joined, phonetic runs left out.
 std::vector<std::string> parse_shared_strings(std::string_view xml);
+//! The strings of the beginning of the part, as far as they are whole; an item cut off, or
+//! anything broken after the last whole item, ends the list.
+std::vector<std::string> parse_first_shared_strings(std::string_view xml_beginning);
 
 //! Text of a string item (<si> or <is>) whose start tag was just read; consumes the item.
 std::string read_string_item(XmlReader& reader);

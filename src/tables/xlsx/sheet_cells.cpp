@@ -157,6 +157,8 @@ class SheetParser {
 
     std::vector<CellEntry> parse();
     RestOfSheetResult parse_rest();
+    //! Parses up to the first value after the row `last_row`.
+    std::vector<CellEntry> parse_rows_to(std::uint32_t last_row);
 
   private:
     void read_events();
@@ -278,9 +280,12 @@ class SheetParser {
             const std::string_view text = trim(*stored);
             std::size_t index = 0;
             auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), index);
-            if (ec != std::errc() || end != text.data() + text.size() ||
-                index >= context_.shared_strings.size())
+            if (ec != std::errc() || end != text.data() + text.size())
                 throw ReadFailure("shared string index out of range");
+            if (index >= context_.shared_strings.size()) {
+                if (context_.shared_strings_partial) throw SharedStringsShort();
+                throw ReadFailure("shared string index out of range");
+            }
             add_text(row, column, context_.shared_strings[index]);
         } else if (type == "b") {
             const std::string_view text = trim(*stored);
@@ -305,6 +310,8 @@ class SheetParser {
             in_order_ = in_order_ && (last.row < row || (last.row == row && last.column < column));
         }
         cells_.push_back(CellEntry{row, column, error, std::move(value)});
+        // The first value past the rows wanted is kept: it shows that the sheet goes on.
+        if (last_row_ && row > *last_row_) throw RowsEnough{};
     }
 
     // Cells normally come in order; out-of-order or repeated cells are sorted, the last kept.
@@ -327,6 +334,8 @@ class SheetParser {
 
     //! Thrown inside a parser of the rest of a sheet whose result is no longer wanted.
     struct Abandoned {};
+    //! Thrown at the first value after the last row wanted.
+    struct RowsEnough {};
 
     std::string_view xml_;
     XmlReader reader_;
@@ -339,6 +348,7 @@ class SheetParser {
     std::uint32_t next_column_ = 0;
     bool in_order_ = true;
     bool tried_split_ = false;
+    std::optional<std::uint32_t> last_row_;
     std::unique_ptr<RestOfSheet> rest_;
 };
 
@@ -410,13 +420,26 @@ std::vector<CellEntry> SheetParser::parse() {
     return std::move(cells_);
 }
 
+// Merged ranges stand after the rows, so only those met before the stop count.
+std::vector<CellEntry> SheetParser::parse_rows_to(std::uint32_t last_row) {
+    last_row_ = last_row;
+    try {
+        read_events();
+    } catch (const RowsEnough&) {
+    }
+    normalise_order();
+    drop_cells_hidden_by_merges(cells_, std::move(merges_));
+    return std::move(cells_);
+}
+
 // A large sheet is split at a row start past its middle, found by its text alone; the split
 // holds when this parser, reading on, pauses exactly there in the same open elements, and the
 // rest begins with a numbered row (the rows after it then read the same from there). Shared
 // formulas carry state across rows, so a sheet read for its formulas is not split.
 void SheetParser::start_rest() {
     tried_split_ = true;
-    if (abandoned_ != nullptr || context_.formulas || xml_.size() < kSplitSheetBytes) return;
+    if (abandoned_ != nullptr || context_.formulas || last_row_ || xml_.size() < kSplitSheetBytes)
+        return;
     const std::optional<std::size_t> split = split_point();
     if (!split) return;
     std::vector<std::string_view> open = reader_.open_elements();
@@ -543,6 +566,11 @@ std::optional<DateTime> date_time_from_serial(double serial, bool date1904) {
 
 std::vector<CellEntry> parse_sheet_cells(std::string_view xml, const SheetContext& context) {
     return SheetParser(xml, context).parse();
+}
+
+std::vector<CellEntry> parse_sheet_rows(std::string_view xml, const SheetContext& context,
+                                        std::uint32_t last_row) {
+    return SheetParser(xml, context).parse_rows_to(last_row);
 }
 
 std::string shift_formula(std::string_view formula, std::int64_t rows, std::int64_t columns) {

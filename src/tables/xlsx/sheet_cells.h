@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "package/read_failure.h"
 #include "tables/value.h"
 
 namespace sornela::xlsx {
@@ -32,10 +33,25 @@ struct SheetContext {
     bool date1904 = false;
     //! Formula cells read as their formula text ("=SUM(A1:A3)") instead of the saved result.
     bool formulas = false;
+    //! Only the first of the shared strings are at hand: a cell beyond them throws
+    //! SharedStringsShort rather than a read failure.
+    bool shared_strings_partial = false;
+};
+
+//! A cell refers to a shared string past those read so far.
+class SharedStringsShort : public package::ReadFailure {
+  public:
+    SharedStringsShort() : ReadFailure("shared string index out of range") {}
 };
 
 //! The cells of a worksheet part that hold something, sorted by row and column, each once.
 std::vector<CellEntry> parse_sheet_cells(std::string_view xml, const SheetContext& context);
+
+//! The cells of the rows up to `last_row` (0-based), and the first value after them, which shows
+//! that the sheet goes on: parsing stops there, so `xml` may be the beginning of the part as long
+//! as it reaches that value or the end. A part cut short before then fails as a read failure.
+std::vector<CellEntry> parse_sheet_rows(std::string_view xml, const SheetContext& context,
+                                        std::uint32_t last_row);
 
 //! "B3" gives row 2, column 1; false for anything outside A1:XFD1048576.
 bool parse_cell_reference(std::string_view reference, std::uint32_t& row, std::uint32_t& column);

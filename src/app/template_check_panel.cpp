@@ -1,0 +1,171 @@
+#include "app/template_check_panel.h"
+
+#include <QBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "app/pickers.h"
+#include "documents/template_check.h"
+
+Q_DECLARE_METATYPE(sornela::app::TemplateCheckOutcome)
+
+namespace sornela::app {
+
+namespace {
+
+const char* const kQuestion =
+    "В шаблоне есть поля, которых нет в таблице: {fields}.\nВ документах они останутся пустыми. "
+    "Продолжить?";
+const char* const kMissing = "Поля шаблона, которых нет в таблице: ";
+const char* const kUnused = "Колонки таблицы, не использованные в шаблоне: ";
+const char* const kAllFound = "Все поля шаблона найдены в таблице";
+const char* const kWarningColour = "#b04000";
+
+bool ask_with_message_box(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8(kMessageTitle), text,
+                    QMessageBox::NoButton, parent);
+    QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+    box.setDefaultButton(box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole));
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+QuestionAsker& current_asker() {
+    static QuestionAsker asker = ask_with_message_box;
+    return asker;
+}
+
+//! Keeps the text of the error box a check shows.
+class FailureKeeper : public Reporter {
+  public:
+    void error(const std::string&, const std::string& text) override { failure = text; }
+    void info(const std::string&, const std::string&) override {}
+    void warning(const std::string&, const std::string&) override {}
+    std::string failure;
+};
+
+template <class Check>
+TemplateCheckOutcome outcome_of(Check&& check) {
+    FailureKeeper keeper;
+    TemplateCheckOutcome outcome;
+    outcome.check = check(keeper);
+    outcome.failure = QString::fromStdString(keeper.failure);
+    return outcome;
+}
+
+QString joined(const std::vector<std::string>& names) {
+    QStringList list;
+    for (const std::string& name : names) list << QString::fromStdString(name);
+    return list.join(QStringLiteral(", "));
+}
+
+// A missing field that probably means a column is named with it.
+QString missing_text(const docs::FieldCheck& check) {
+    QStringList list;
+    for (const std::string& field : check.missing) {
+        QString item = QString::fromStdString(field);
+        for (const docs::NearColumn& near : check.near)
+            if (near.field == field)
+                item +=
+                    QStringLiteral(" (в таблице: «%1»)").arg(QString::fromStdString(near.column));
+        list << item;
+    }
+    return list.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+QuestionAsker set_question_asker(QuestionAsker asker) {
+    return std::exchange(current_asker(), std::move(asker));
+}
+
+QString missing_fields_question(const std::vector<std::string>& missing) {
+    return QString::fromUtf8(kQuestion).replace(QStringLiteral("{fields}"), joined(missing));
+}
+
+TemplateCheckOutcome check_one_template(const std::string& template_file,
+                                        const std::string& data_file) {
+    return outcome_of([&](Reporter& r) { return check_template(r, template_file, data_file); });
+}
+
+TemplateCheckOutcome check_template_folder(const std::string& folder,
+                                           const std::string& data_file) {
+    return outcome_of([&](Reporter& r) { return check_batch_templates(r, folder, data_file); });
+}
+
+TemplateCheckPanel::TemplateCheckPanel(PathSlot& templates, PathSlot& data_slot, Check check)
+    : templates_(templates), data_(data_slot), check_(std::move(check)) {
+    setWordWrap(true);
+    setTextFormat(Qt::RichText);
+    setVisible(false);
+    templates_.on_change([this] { refresh(); });
+    data_.on_change([this] { refresh(); });
+}
+
+bool TemplateCheckPanel::ready() const { return !templates_.empty() && !data_.empty(); }
+
+void TemplateCheckPanel::refresh() {
+    outcome_.reset();
+    setVisible(false);
+    if (!ready()) return;
+    const int generation = ++generation_;
+    ++pending_;
+    run_off_gui_thread(
+        this,
+        [check = check_, template_path = templates_.value()->toStdString(),
+         data_path = data_.value()->toStdString()] {
+            return QVariant::fromValue(check(template_path, data_path));
+        },
+        [this, generation](const QVariant& result) {
+            --pending_;
+            if (generation != generation_) return;
+            outcome_ = result.value<TemplateCheckOutcome>();
+            show_outcome(*outcome_);
+            emit checked();
+        });
+}
+
+void TemplateCheckPanel::show_outcome(const TemplateCheckOutcome& outcome) {
+    const QString warning =
+        QStringLiteral("<span style=\"color:%1\">%2</span>").arg(QString::fromUtf8(kWarningColour));
+    QStringList lines;
+    if (!outcome.check) {
+        lines << warning.arg(outcome.failure.toHtmlEscaped());
+    } else if (outcome.check->missing.empty()) {
+        lines << QString::fromUtf8(kAllFound);
+    } else {
+        lines << warning.arg(
+            (QString::fromUtf8(kMissing) + missing_text(*outcome.check)).toHtmlEscaped());
+    }
+    if (outcome.check && !outcome.check->unused.empty())
+        lines << (QString::fromUtf8(kUnused) + joined(outcome.check->unused)).toHtmlEscaped();
+    setText(lines.join(QStringLiteral("<br>")));
+    setVisible(true);
+}
+
+bool TemplateCheckPanel::confirm_run(QWidget* parent) {
+    if (!ready()) return true;  // the operation asks for its selections itself
+    // A press before the check has come in makes it here.
+    const TemplateCheckOutcome outcome =
+        outcome_ && pending_ == 0
+            ? *outcome_
+            : check_(templates_.value()->toStdString(), data_.value()->toStdString());
+    if (!outcome.check) {
+        // A template that cannot be parsed stops here, before any document; unreadable files
+        // are left for the operation to report in its own words.
+        if (!outcome.failure.contains(QStringLiteral("ошибка в теге"))) return true;
+        QMessageBox::critical(parent, QString::fromUtf8(kMessageTitle), outcome.failure);
+        return false;
+    }
+    if (outcome.check->missing.empty()) return true;
+    return current_asker()(parent, missing_fields_question(outcome.check->missing));
+}
+
+TemplateCheckPanel* add_template_check(QBoxLayout* layout, PathSlot& templates, PathSlot& data,
+                                       TemplateCheckPanel::Check check) {
+    auto* panel = new TemplateCheckPanel(templates, data, std::move(check));
+    layout->addWidget(panel);
+    return panel;
+}
+
+}  // namespace sornela::app

@@ -1,0 +1,301 @@
+#include "documents/template_fields.h"
+
+#include <QString>
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include "documents/docx_package.h"
+#include "documents/docx_template.h"
+#include "documents/template_parser.h"
+
+namespace sornela::docs {
+
+namespace {
+
+//! The part of a paragraph's text that a message quotes.
+constexpr qsizetype kQuotedParagraphChars = 60;
+
+class FieldCollector {
+  public:
+    std::vector<std::string> take() { return std::move(fields_); }
+
+    void body(const Body& nodes) {
+        for (const auto& n : nodes) node(*n);
+    }
+
+  private:
+    void node(const Node& n) {
+        switch (n.kind) {
+            case Node::Kind::Text:
+                return;
+            case Node::Kind::Output:
+                expr(*n.expr);
+                return;
+            case Node::Kind::Set:
+                expr(*n.expr);
+                scopes_.back().insert(n.text);
+                return;
+            case Node::Kind::If:
+                for (const auto& [condition, branch] : n.branches) {
+                    expr(*condition);
+                    body(branch);
+                }
+                body(n.body);
+                return;
+            case Node::Kind::For:
+                expr(*n.expr);
+                scopes_.push_back({n.text, n.second_variable, "loop"});
+                body(n.body);
+                scopes_.pop_back();
+                body(n.else_body);
+                return;
+        }
+    }
+
+    void expr(const Expr& e) {
+        if (e.kind == Expr::Kind::Name) {
+            use(e.name);
+            return;
+        }
+        // An attribute reads a member of its operand; filters and functions are named by the
+        // language, not by the row.
+        const std::size_t count = e.kind == Expr::Kind::Attribute ? 1 : e.operands.size();
+        for (std::size_t i = 0; i < count; ++i) expr(*e.operands[i]);
+    }
+
+    void use(const std::string& name) {
+        for (const auto& scope : scopes_)
+            if (scope.count(name) != 0) return;
+        if (seen_.insert(name).second) fields_.push_back(name);
+    }
+
+    std::vector<std::string> fields_;
+    std::set<std::string> seen_;
+    std::vector<std::set<std::string>> scopes_{{}};
+};
+
+struct TagSpan {
+    std::size_t begin;
+    std::size_t end;  // past the closer, or the end of the text for an unclosed tag
+};
+
+// Where the tag opened at `from` ends, past its closer; string literals are skipped as the
+// parser skips them.
+std::size_t tag_end(std::string_view text, std::size_t from, std::string_view closer) {
+    char quote = 0;
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote != 0) {
+            if (c == '\\')
+                ++i;
+            else if (c == quote)
+                quote = 0;
+        } else if (closer != "#}" && (c == '\'' || c == '"')) {
+            quote = c;
+        } else if (text.compare(i, closer.size(), closer) == 0) {
+            return i + closer.size();
+        }
+    }
+    return text.size();
+}
+
+std::vector<TagSpan> tags_of(std::string_view text) {
+    std::vector<TagSpan> tags;
+    std::size_t at = 0;
+    while ((at = text.find('{', at)) != std::string_view::npos && at + 1 < text.size()) {
+        const char kind = text[at + 1];
+        if (kind != '{' && kind != '%' && kind != '#') {
+            ++at;
+            continue;
+        }
+        const std::string_view closer = kind == '{' ? "}}" : kind == '%' ? "%}" : "#}";
+        const std::size_t end = tag_end(text, at + 2, closer);
+        tags.push_back({at, end});
+        at = end;
+    }
+    return tags;
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// The first word of a statement tag: "if", "endfor", ...
+std::string_view statement_word(std::string_view tag) {
+    if (!starts_with(tag, "{%")) return {};
+    std::size_t i = 2;
+    while (i < tag.size() && (tag[i] == '-' || tag[i] == ' ')) ++i;
+    std::size_t end = i;
+    while (end < tag.size() && std::isalpha(static_cast<unsigned char>(tag[end]))) ++end;
+    return tag.substr(i, end - i);
+}
+
+// The tag that makes the text unparseable: the first whose text, read up to its end, fails for
+// a reason other than blocks left open; else the innermost block never closed.
+TagSpan failing_tag(std::string_view text, const std::vector<TagSpan>& tags) {
+    std::vector<TagSpan> open_blocks;
+    for (const TagSpan& tag : tags) {
+        try {
+            parse_template(text.substr(0, tag.end));
+        } catch (const TemplateSyntaxError& e) {
+            if (!starts_with(e.what(), "missing '")) return tag;
+        }
+        const std::string_view word = statement_word(text.substr(tag.begin, tag.end - tag.begin));
+        if (word == "if" || word == "for") open_blocks.push_back(tag);
+        if ((word == "endif" || word == "endfor") && !open_blocks.empty()) open_blocks.pop_back();
+    }
+    if (!open_blocks.empty()) return open_blocks.back();
+    return tags.empty() ? TagSpan{0, 0} : tags.back();
+}
+
+std::string decoded_text(std::string_view xml) {
+    std::string text;
+    for (std::size_t i = 0; i < xml.size(); ++i) {
+        if (xml[i] == '<') {
+            const std::size_t close = xml.find('>', i);
+            if (close == std::string_view::npos) break;
+            i = close;
+            continue;
+        }
+        text += xml[i];
+    }
+    static const std::pair<std::string_view, std::string_view> kEntities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+    for (const auto& [entity, character] : kEntities)
+        for (std::size_t at = 0; (at = text.find(entity, at)) != std::string::npos;)
+            text.replace(at, entity.size(), character), at += character.size();
+    return text;
+}
+
+std::size_t last_paragraph_start(std::string_view xml, std::size_t before) {
+    const std::size_t plain = xml.rfind("<w:p>", before);
+    const std::size_t with_attributes = xml.rfind("<w:p ", before);
+    if (plain == std::string_view::npos) return with_attributes;
+    if (with_attributes == std::string_view::npos) return plain;
+    return std::max(plain, with_attributes);
+}
+
+struct ParagraphAt {
+    int number;  // 1-based
+    std::string text;
+};
+
+// The paragraph a tag stands in. A paragraph tag ("{%p ...%}") has taken the place of its whole
+// paragraph, so it stands between paragraphs and is that paragraph's text itself.
+ParagraphAt paragraph_at(std::string_view xml, const TagSpan& tag) {
+    int before = 0;
+    for (std::size_t at = 0; (at = xml.find("<w:p", at)) < tag.begin; at += 4)
+        if (at + 4 < xml.size() && (xml[at + 4] == '>' || xml[at + 4] == ' ')) ++before;
+    const std::string tag_text(xml.substr(tag.begin, tag.end - tag.begin));
+    const std::size_t start = last_paragraph_start(xml, tag.begin);
+    const std::size_t closed = xml.rfind("</w:p>", tag.begin);
+    const bool inside =
+        start != std::string_view::npos && (closed == std::string_view::npos || closed < start);
+    if (!inside) return {before + 1, decoded_text(tag_text)};
+    const std::size_t end = xml.find("</w:p>", tag.begin);
+    return {before,
+            decoded_text(xml.substr(
+                start, end == std::string_view::npos ? std::string_view::npos : end - start))};
+}
+
+std::string part_label(const std::string& part, const std::string& main_part) {
+    if (part == main_part) return "основной текст";
+    if (starts_with(part, "word/header")) return "верхний колонтитул";
+    if (starts_with(part, "word/footer")) return "нижний колонтитул";
+    if (part == "word/footnotes.xml") return "сноски";
+    return "концевые сноски";
+}
+
+std::string quoted_paragraph(const std::string& text) {
+    QString shown = QString::fromUtf8(text).simplified();
+    if (shown.size() > kQuotedParagraphChars)
+        shown = shown.left(kQuotedParagraphChars) + QStringLiteral("…");
+    return shown.toStdString();
+}
+
+[[noreturn]] void throw_located(std::string_view prepared, const std::string& part,
+                                const std::string& main_part) {
+    const TagSpan tag = failing_tag(prepared, tags_of(prepared));
+    const ParagraphAt paragraph = paragraph_at(prepared, tag);
+    const std::string tag_text = decoded_text(prepared.substr(tag.begin, tag.end - tag.begin));
+    throw TemplateTagError("Шаблон не удалось разобрать: ошибка в теге «" + tag_text + "», абзац " +
+                               std::to_string(paragraph.number) + " (" +
+                               part_label(part, main_part) + "): «" +
+                               quoted_paragraph(paragraph.text) + "»",
+                           tag_text, paragraph.number);
+}
+
+void append_new(std::vector<std::string>& fields, const std::vector<std::string>& more) {
+    for (const std::string& name : more)
+        if (std::find(fields.begin(), fields.end(), name) == fields.end()) fields.push_back(name);
+}
+
+// Names compared the way a user mistypes them: ends trimmed, letter case, and spaces or "_".
+QString loose_name(const std::string& name) {
+    return QString::fromUtf8(name).replace(u'_', u' ').simplified().toCaseFolded();
+}
+
+}  // namespace
+
+std::vector<std::string> body_fields(const Body& body) {
+    FieldCollector collector;
+    collector.body(body);
+    return collector.take();
+}
+
+std::vector<std::string> text_fields(std::string_view source) {
+    return body_fields(parse_template(source));
+}
+
+std::vector<std::string> docx_template_fields(const std::string& path) {
+    const DocxPackage package = DocxPackage::open(path);
+    const std::string& main = package.main_part_name();
+    std::vector<std::string> names = package.part_names();
+    // The body first, then the other parts in the package's order.
+    std::stable_partition(names.begin(), names.end(),
+                          [&](const std::string& name) { return name == main; });
+    std::vector<std::string> fields;
+    for (const std::string& name : names) {
+        if (!renderable_part(name, main)) continue;
+        const std::string& xml = package.part(name, kMaxTemplatePartBytes);
+        if (xml.find('{') == std::string::npos) continue;
+        const std::string prepared = prepare_word_xml(xml);
+        try {
+            append_new(fields, text_fields(prepared));
+        } catch (const TemplateSyntaxError&) {
+            throw_located(prepared, name, main);
+        }
+    }
+    return fields;
+}
+
+std::optional<std::string> probable_column(const std::string& field,
+                                           const std::vector<std::string>& columns) {
+    const QString wanted = loose_name(field);
+    std::optional<std::string> found;
+    for (const std::string& column : columns) {
+        if (loose_name(column) != wanted) continue;
+        if (found) return std::nullopt;
+        found = column;
+    }
+    return found;
+}
+
+FieldCheck check_fields(const std::vector<std::string>& fields,
+                        const std::vector<std::string>& columns) {
+    FieldCheck check;
+    check.fields = fields;
+    const std::set<std::string> column_set(columns.begin(), columns.end());
+    const std::set<std::string> field_set(fields.begin(), fields.end());
+    for (const std::string& field : fields) {
+        if (column_set.count(field) != 0) continue;
+        check.missing.push_back(field);
+        if (auto column = probable_column(field, columns)) check.near.push_back({field, *column});
+    }
+    for (const std::string& column : columns)
+        if (field_set.count(column) == 0) check.unused.push_back(column);
+    return check;
+}
+
+}  // namespace sornela::docs
