@@ -4,6 +4,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libzip-dev zlib1g-dev libpugixml-dev
           libxlsxwriter-dev libgtest-dev libgmock-dev libbenchmark-dev zip unzip
           libreoffice-writer-nogui libreoffice-calc-nogui poppler-utils clang-format
+          clang libclang-rt-14-dev
           libdeflate-dev qt6-translations-l10n libjemalloc-dev
           dpkg-dev file lintian desktop-file-utils)
 missing=()

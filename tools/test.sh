@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds, runs every test, builds and checks the
-# Debian package from the same build, then runs the core tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# Debian package from the same build, runs the core tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and, where clang is installed, builds the fuzz targets (build only,
+# so a change that breaks them shows here).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh
@@ -14,3 +15,8 @@ tools/package_test.sh build
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSORNELA_SANITIZE=ON -DSORNELA_BENCH=OFF
 cmake --build build-sanitize
 ctest --test-dir build-sanitize --output-on-failure -L core -j2
+if command -v clang++ >/dev/null; then
+    cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
+          -DSORNELA_FUZZ=ON -DSORNELA_BENCH=OFF
+    cmake --build build-fuzz --target fuzz_targets
+fi

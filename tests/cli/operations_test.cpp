@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <csignal>
+#include <vector>
 
 #include "sornela_version.h"
 #include "support/docx_fixture.h"
@@ -116,12 +117,6 @@ TEST(CliOperations, GenerateDocsFromTemplate) {
     EXPECT_EQ(run.out, success_line("Создание документов завершено!", out));
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("/Анкета М.docx")));
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("/Анкета Ж.docx")));
-    EXPECT_EQ(run_in(out, {QStringLiteral("generate_docs_from_template"), templ, book(),
-                           QStringLiteral("Пол"), QStringLiteral("Анкета"), out, QString(),
-                           QStringLiteral("да"), QStringLiteral("No"), QStringLiteral("No"),
-                           QStringLiteral("No"), QString(), QStringLiteral("No")})
-                  .exit_code,
-              2);
 }
 
 TEST(CliOperations, BatchDocuments) {
@@ -167,10 +162,6 @@ TEST(CliOperations, PrepareList) {
     EXPECT_NE(refused.out.find("Введите числа через запятую. Например 3,8,25,1"),
               std::string::npos);
     EXPECT_NE(refused.log.find(" - preparation_list - ERROR - "), std::string::npos) << refused.log;
-    EXPECT_EQ(run_in(out, {QStringLiteral("prepare_list"), book(), out, QStringLiteral("Да"),
-                           QStringLiteral("No"), QStringLiteral("No"), QString()})
-                  .exit_code,
-              2);
 }
 
 TEST(CliOperations, DeclensionFioByCase) {
@@ -190,9 +181,6 @@ TEST(CliOperations, DeclensionFioByCase) {
     EXPECT_EQ(missing.exit_code, 1);
     EXPECT_NE(missing.out.find("В таблице не найдена указанная колонка c ФИО: Имя"),
               std::string::npos);
-    EXPECT_EQ(run_in(out, {QStringLiteral("declension_fio_by_case"), QStringLiteral("ФИО"), names})
-                  .exit_code,
-              2);
     const CliRun help = run_in(out, {QStringLiteral("--help")});
     EXPECT_NE(help.out.find("declension_fio_by_case COLUMN INPUT FOLDER"), std::string::npos);
 }
@@ -235,10 +223,6 @@ TEST(CliOperations, ExtractDataFromHardXlsx) {
     EXPECT_NE(unset.out.find("В выбранной папке отсутствуют файлы Excel (xlsx))"),
               std::string::npos)
         << unset.out;
-    EXPECT_EQ(run_in(out, {QStringLiteral("extract_data_from_hard_xlsx"), QStringLiteral("Да"),
-                           params, forms, out})
-                  .exit_code,
-              2);
 }
 
 TEST(CliOperations, CountingTableReport) {
@@ -256,7 +240,6 @@ TEST(CliOperations, CountingTableReport) {
     EXPECT_NE(same.out.find("Выберите разные папки в качестве исходной и конечной"),
               std::string::npos)
         << same.out;
-    EXPECT_EQ(run_in(out, {QStringLiteral("counting_table_report"), params, forms}).exit_code, 2);
 }
 
 TEST(CliOperations, ColumnStatisticsAndPivots) {
@@ -293,26 +276,41 @@ TEST(CliOperations, ColumnStatisticsAndPivots) {
         << same.out;
     EXPECT_NE(same.log.find(" - ERROR - "), std::string::npos) << same.log;
     EXPECT_NE(same.log.find("SameColumns: {'1'}"), std::string::npos) << same.log;
-    EXPECT_EQ(run_in(out, {QStringLiteral("generate_svod_for_columns"), book(),
-                           QStringLiteral("Лист1"), out, QStringLiteral("1")})
-                  .exit_code,
-              2);
     const CliRun help = run_in(out, {QStringLiteral("--help")});
     EXPECT_NE(help.out.find("generate_svod_for_columns INPUT SHEET FOLDER GROUPS TARGETS"),
               std::string::npos);
     EXPECT_NE(help.out.find("counting_by_category INPUT FOLDER"), std::string::npos);
 }
 
+// Argument lists the command line refuses before any work: too few or too many arguments, a
+// Yes/No flag or a variant outside its choices, an unknown operation. Each exits with status 2.
 TEST(CliOperations, UsageErrors) {
     const QString out = folder();
-    EXPECT_EQ(run_in(out, {QStringLiteral("split_table"), book(), QStringLiteral("1")}).exit_code,
-              2);
-    EXPECT_EQ(run_in(out, {QStringLiteral("split_table"), book(), QStringLiteral("1"),
-                           QStringLiteral("А"), out})
-                  .exit_code,
-              2);
-    EXPECT_EQ(run_in(out, {QStringLiteral("prepare_list")}).exit_code, 2);
-    EXPECT_EQ(run_in(out, {QStringLiteral("no_such_operation")}).exit_code, 2);
+    const QString table = book();
+    const QString templ = QString::fromStdString(testing::write_file(
+        "шаблон.docx", testing::docx_bytes("<w:p><w:r><w:t>{{Пол}}</w:t></w:r></w:p>")));
+    const QString no = QStringLiteral("No");
+    const std::vector<QStringList> refused{
+        {QStringLiteral("generate_docs_from_template"), templ, table, QStringLiteral("Пол"),
+         QStringLiteral("Анкета"), out, QString(), QStringLiteral("да"), no, no, no, QString(), no},
+        {QStringLiteral("prepare_list"), table, out, QStringLiteral("Да"), no, no, QString()},
+        {QStringLiteral("prepare_list")},
+        {QStringLiteral("declension_fio_by_case"), QStringLiteral("ФИО"), table},
+        {QStringLiteral("extract_data_from_hard_xlsx"), QStringLiteral("Да"), table, out, out},
+        {QStringLiteral("counting_table_report"), table, out},
+        {QStringLiteral("generate_svod_for_columns"), table, QStringLiteral("Лист1"), out,
+         QStringLiteral("1")},
+        {QStringLiteral("split_table"), table, QStringLiteral("1")},
+        {QStringLiteral("split_table"), table, QStringLiteral("1"), QStringLiteral("А"), out},
+        {QStringLiteral("find_diffrence"), QStringLiteral("Лист1"), table, table, out},
+        {QStringLiteral("proccessing_date"), QStringLiteral("25.12.2024"), table, out},
+        {QStringLiteral("union_tables"), QStringLiteral("3"), QStringLiteral("1"), table, out, out},
+        {QStringLiteral("union_tables"), QStringLiteral("0"), QStringLiteral("1"), table, out},
+        {QStringLiteral("merging_two_tables"), table, QStringLiteral("Лист1")},
+        {QStringLiteral("no_such_operation")},
+    };
+    for (const QStringList& arguments : refused)
+        EXPECT_EQ(run_in(out, arguments).exit_code, 2) << arguments.join(' ').toStdString();
     const CliRun help = run_in(out, {QStringLiteral("--help")});
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.out.find("split_table FILE COLUMN_NUMBER VARIANT(0|1) FOLDER"),
@@ -344,10 +342,6 @@ TEST(CliOperations, FindDiffrence) {
     EXPECT_EQ(wrong_sheet.exit_code, 1);
     EXPECT_NE(wrong_sheet.out.find("В файлах нет листа с таким названием!"), std::string::npos)
         << wrong_sheet.out;
-    EXPECT_EQ(run_in(out, {QStringLiteral("find_diffrence"), QStringLiteral("Лист1"), book(),
-                           changed, out})
-                  .exit_code,
-              2);
     EXPECT_NE(run_in(out, {QStringLiteral("--help")})
                   .out.find("find_diffrence SHEET1 SHEET2 FILE1 FILE2 FOLDER"),
               std::string::npos);
@@ -389,10 +383,6 @@ TEST(CliOperations, ProccessingDate) {
         << missing.out;
     EXPECT_NE(missing.log.find(" - AN ERROR HAS OCCURRED\n"), std::string::npos) << missing.log;
 
-    EXPECT_EQ(
-        run_in(out, {QStringLiteral("proccessing_date"), QStringLiteral("25.12.2024"), births, out})
-            .exit_code,
-        2);
     EXPECT_NE(run_in(out, {QStringLiteral("--help")})
                   .out.find("proccessing_date DATE COLUMN INPUT FOLDER"),
               std::string::npos);
@@ -431,14 +421,6 @@ TEST(CliOperations, UnionTablesTakesTheParameterWorkbookOnlyInVariantV) {
     const CliRun with_params = run_in(out, {QStringLiteral("union_tables"), QStringLiteral("2"),
                                             QString(), reference, data, out, params});
     EXPECT_EQ(with_params.exit_code, 0) << with_params.out;
-    EXPECT_EQ(run_in(out, {QStringLiteral("union_tables"), QStringLiteral("3"), QStringLiteral("1"),
-                           reference, data, out})
-                  .exit_code,
-              2);
-    EXPECT_EQ(run_in(out, {QStringLiteral("union_tables"), QStringLiteral("0"), QStringLiteral("1"),
-                           reference, data})
-                  .exit_code,
-              2);
 }
 
 TEST(CliOperations, MergingTwoTables) {
@@ -467,10 +449,6 @@ TEST(CliOperations, MergingTwoTables) {
     EXPECT_NE(beyond.log.find("IndexError: a key column number beyond its table"),
               std::string::npos)
         << beyond.log;
-    EXPECT_EQ(
-        run_in(out, {QStringLiteral("merging_two_tables"), parameters, QStringLiteral("Лист1")})
-            .exit_code,
-        2);
     EXPECT_NE(run_in(out, {QStringLiteral("--help")})
                   .out.find("merging_two_tables PARAMS SHEET1 SHEET2 FILE1 FILE2 FOLDER"),
               std::string::npos);

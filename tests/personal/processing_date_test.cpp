@@ -21,6 +21,7 @@ namespace {
 
 using testing::files_in;
 using testing::RecordingReporter;
+using testing::sheet_kind_text_grid;
 using Boxes = std::vector<std::string>;
 using Grid = std::vector<std::vector<std::string>>;
 
@@ -278,18 +279,6 @@ std::string only_file(const DateRun& run) {
     return files.empty() ? "" : run.folder + "/" + files.front();
 }
 
-Grid sheet_cells(const std::string& path, const std::string& sheet) {
-    const auto table = testing::read_back(path, sheet, ReadMode::TypedKeepBlanks);
-    EXPECT_TRUE(static_cast<bool>(table)) << sheet;
-    Grid grid;
-    for (std::size_t r = 0; table && r < table->row_count(); ++r) {
-        auto& row = grid.emplace_back();
-        for (const Column& c : table->columns())
-            row.push_back(std::string(value_kind_name(c[r].kind())) + ":" + c[r].to_text());
-    }
-    return grid;
-}
-
 const std::vector<std::string> kSheets{
     "Итоговая таблица", "Свод сов_несов", "Свод по возрастам",
     "Свод по месяцам",  "Свод по годам",  "Свод по 1-ПК",
@@ -341,7 +330,7 @@ TEST(ProccessingDate, AddsTheDerivedColumnsAndEightSummaries) {
     header.insert(header.end(), kDerivedHeaders.begin(), kDerivedHeaders.end());
     const std::string w = "text:" + kWrong;
     EXPECT_EQ(
-        sheet_cells(path, "Итоговая таблица"),
+        sheet_kind_text_grid(path, "Итоговая таблица"),
         (Grid{header,
               row_of(1, "25.12.2006",
                      {"int:18", "text:совершеннолетний", "int:12", "text:Декабрь", "int:2006",
@@ -370,12 +359,12 @@ TEST(ProccessingDate, AddsTheDerivedColumnsAndEightSummaries) {
         return grid;
     };
     // Equal counts keep the order adult, minor, negative age, wrong value.
-    EXPECT_EQ(sheet_cells(path, "Свод сов_несов"),
+    EXPECT_EQ(sheet_kind_text_grid(path, "Свод сов_несов"),
               summary("Совершеннолетие", {{"text:совершеннолетний", "int:3"},
                                           {w, "int:3"},
                                           {"text:несовершеннолетний", "int:2"},
                                           {"text:отрицательный возраст", "int:1"}}));
-    EXPECT_EQ(sheet_cells(path, "Свод по возрастам"),
+    EXPECT_EQ(sheet_kind_text_grid(path, "Свод по возрастам"),
               summary("Текущий возраст", {{"int:-1", "int:1"},
                                           {"int:0", "int:1"},
                                           {"int:17", "int:1"},
@@ -383,20 +372,21 @@ TEST(ProccessingDate, AddsTheDerivedColumnsAndEightSummaries) {
                                           {"int:34", "int:1"},
                                           {"int:102", "int:1"},
                                           {w, "int:3"}}));
-    EXPECT_EQ(sheet_cells(path, "Свод по месяцам"),
+    EXPECT_EQ(sheet_kind_text_grid(path, "Свод по месяцам"),
               summary("Название месяца рождения", {{"text:Январь", "int:2"},
                                                    {"text:Март", "int:1"},
                                                    {"text:Июнь", "int:1"},
                                                    {"text:Декабрь", "int:2"},
                                                    {w, "int:3"}}));
-    EXPECT_EQ(sheet_cells(path, "Свод по годам"), summary("Год рождения", {{"int:1922", "int:1"},
-                                                                           {"int:1990", "int:1"},
-                                                                           {"int:2006", "int:2"},
-                                                                           {"int:2024", "int:1"},
-                                                                           {"int:2025", "int:1"},
-                                                                           {w, "int:3"}}));
+    EXPECT_EQ(sheet_kind_text_grid(path, "Свод по годам"),
+              summary("Год рождения", {{"int:1922", "int:1"},
+                                       {"int:1990", "int:1"},
+                                       {"int:2006", "int:2"},
+                                       {"int:2024", "int:1"},
+                                       {"int:2025", "int:1"},
+                                       {w, "int:3"}}));
     // Character codes: digits, then capital letters, then small ones.
-    EXPECT_EQ(sheet_cells(path, "Свод по 1-ПК"),
+    EXPECT_EQ(sheet_kind_text_grid(path, "Свод по 1-ПК"),
               summary("1-ПК Категория", {{"text:30-34", "int:1"},
                                          {"text:Возраст  больше 101", "int:1"},
                                          {w, "int:5"},
@@ -405,9 +395,9 @@ TEST(ProccessingDate, AddsTheDerivedColumnsAndEightSummaries) {
                                                        {"text:18 лет", "int:1"},
                                                        {"text:30-34 лет", "int:1"},
                                                        {w, "int:6"}};
-    EXPECT_EQ(sheet_cells(path, "Свод по 1-ПО"), summary("1-ПО Категория", school));
-    EXPECT_EQ(sheet_cells(path, "Свод по СПО-1"), summary("СПО-1 Категория", school));
-    EXPECT_EQ(sheet_cells(path, "Свод по категориям Росстата"),
+    EXPECT_EQ(sheet_kind_text_grid(path, "Свод по 1-ПО"), summary("1-ПО Категория", school));
+    EXPECT_EQ(sheet_kind_text_grid(path, "Свод по СПО-1"), summary("СПО-1 Категория", school));
+    EXPECT_EQ(sheet_kind_text_grid(path, "Свод по категориям Росстата"),
               summary("Росстат Категория", {{"text:15-19", "int:2"},
                                             {"text:30-34", "int:1"},
                                             {"text:70 лет и старше", "int:1"},
@@ -450,7 +440,7 @@ TEST(ProccessingDate, OverwritesDerivedColumnsInTheirPlace) {
     EXPECT_EQ(run.boxes, Boxes{kDone});
     const std::string w = "text:" + kWrong;
     EXPECT_EQ(
-        sheet_cells(only_file(run), "Итоговая таблица"),
+        sheet_kind_text_grid(only_file(run), "Итоговая таблица"),
         (Grid{{"text:Год рождения", "text:Дата рождения", "text:Город", "text:Текущий возраст",
                "text:Совершеннолетие", "text:Порядковый номер месяца рождения",
                "text:Название месяца рождения", "text:1-ПК Категория", "text:1-ПО Категория",
@@ -475,7 +465,7 @@ TEST(ProccessingDate, OtherColumnsKeepTheirValuesAsStored) {
 
     const DateRun run = process(path, "05.03.2024");
     EXPECT_EQ(run.boxes, Boxes{kDone});
-    const Grid cells = sheet_cells(only_file(run), "Итоговая таблица");
+    const Grid cells = sheet_kind_text_grid(only_file(run), "Итоговая таблица");
     ASSERT_EQ(cells.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(cells[1].begin(), cells[1].begin() + 4),
               (std::vector<std::string>{"text:007", "text:05.03.1990", "int:12", "int:34"}));
@@ -489,8 +479,8 @@ TEST(ProccessingDate, TableWithoutRowsCompletesWithoutAReferenceDate) {
     const std::string path = only_file(run);
     std::vector<std::string> header{"text:ФИО", "text:Дата рождения"};
     header.insert(header.end(), kDerivedHeaders.begin(), kDerivedHeaders.end());
-    EXPECT_EQ(sheet_cells(path, "Итоговая таблица"), Grid{header});
-    EXPECT_EQ(sheet_cells(path, "Свод по годам"),
+    EXPECT_EQ(sheet_kind_text_grid(path, "Итоговая таблица"), Grid{header});
+    EXPECT_EQ(sheet_kind_text_grid(path, "Свод по годам"),
               (Grid{{"text:", "text:Количество"}, {"text:Год рождения", "text:"}}));
     EXPECT_EQ(Workbook::open(path)->sheet_names(), kSheets);
 }
@@ -626,7 +616,7 @@ TEST(ProccessingDate, ATableWithoutRoomForTheDerivedColumnsIsRefused) {
     // 16375 columns and nine more fill the sheet exactly.
     run = process(wide("XEU"), "25.12.2024");
     EXPECT_EQ(run.boxes, Boxes{kDone});
-    EXPECT_EQ(sheet_cells(only_file(run), "Итоговая таблица").at(0).size(), 16384u);
+    EXPECT_EQ(sheet_kind_text_grid(only_file(run), "Итоговая таблица").at(0).size(), 16384u);
 }
 
 struct ReferenceCase {
@@ -639,7 +629,7 @@ class ReferenceSpelling : public ::testing::TestWithParam<ReferenceCase> {};
 TEST_P(ReferenceSpelling, IsReadDayFirst) {
     const DateRun run = process(birth_book({Value("26.12.2006")}), GetParam().reference);
     ASSERT_EQ(run.boxes, Boxes{kDone});
-    EXPECT_EQ(sheet_cells(only_file(run), "Итоговая таблица").at(1).at(2), GetParam().age);
+    EXPECT_EQ(sheet_kind_text_grid(only_file(run), "Итоговая таблица").at(1).at(2), GetParam().age);
 }
 
 INSTANTIATE_TEST_SUITE_P(Spellings, ReferenceSpelling,

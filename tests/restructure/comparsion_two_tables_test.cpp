@@ -19,6 +19,7 @@ namespace {
 
 using testing::files_in;
 using testing::RecordingReporter;
+using testing::sheet_kind_text_grid;
 using Boxes = std::vector<std::string>;
 using Grid = std::vector<std::vector<std::string>>;
 using Rows = std::vector<std::vector<Value>>;
@@ -98,20 +99,7 @@ JoinRun join(const std::string& params, const std::string& first, const std::str
     return run;
 }
 
-// Every cell of a sheet as "kind:text", the header row first.
-Grid sheet_cells(const std::string& path, const std::string& sheet) {
-    const auto table = testing::read_back(path, sheet, ReadMode::TypedKeepBlanks);
-    EXPECT_TRUE(table.ok()) << sheet;
-    Grid grid;
-    for (std::size_t r = 0; table && r < table->row_count(); ++r) {
-        auto& row = grid.emplace_back();
-        for (const Column& c : table->columns())
-            row.push_back(std::string(value_kind_name(c[r].kind())) + ":" + c[r].to_text());
-    }
-    return grid;
-}
-
-// Texts as sheet_cells shows them; "" stands for an empty cell.
+// Texts as sheet_kind_text_grid shows them; "" stands for an empty cell.
 Grid texts(const Grid& grid) {
     Grid shown;
     for (const auto& line : grid) {
@@ -176,11 +164,13 @@ TEST(MergingTwoTables, LoosePassIgnoresCaseAndSpaces) {
     const Example e = example();
     const JoinRun run = join(e.params, e.first, e.second, "Данные", "Лист2");
     const std::string path = run.file("Соединение БЕЗ");
-    EXPECT_EQ(sheet_cells(path, "Таблица 1"), texts({{"ФИО", "Город", "Сумма", "ID_объединения"},
-                                                     {"Сидоров", "Омск", "30", "СИДОРОВ"}}));
-    EXPECT_EQ(sheet_cells(path, "Таблица 2"), texts({{"ID_объединения", "ФИО", "Сумма", "Телефон"},
-                                                     {"КОЗЛОВ", "Козлов", "40", "222"}}));
-    EXPECT_EQ(sheet_cells(path, "Совпадающие данные"),
+    EXPECT_EQ(
+        sheet_kind_text_grid(path, "Таблица 1"),
+        texts({{"ФИО", "Город", "Сумма", "ID_объединения"}, {"Сидоров", "Омск", "30", "СИДОРОВ"}}));
+    EXPECT_EQ(
+        sheet_kind_text_grid(path, "Таблица 2"),
+        texts({{"ID_объединения", "ФИО", "Сумма", "Телефон"}, {"КОЗЛОВ", "Козлов", "40", "222"}}));
+    EXPECT_EQ(sheet_kind_text_grid(path, "Совпадающие данные"),
               texts({{"ФИО_первая", "Город", "Сумма_первая", "ID_объединения", "ФИО_вторая",
                       "Сумма_вторая", "Телефон"},
                      {"иванов", "Москва", "10", "ИВАНОВ", "Иванов", "15", "111"},
@@ -190,10 +180,10 @@ TEST(MergingTwoTables, LoosePassIgnoresCaseAndSpaces) {
                                 {"Петров", "Тверь", "20", "333"},
                                 {"Сидоров", "Омск", "30", ""},
                                 {"Козлов", "", "40", "222"}});
-    EXPECT_EQ(sheet_cells(path, "Обновленная таблица"), updated);
-    EXPECT_EQ(sheet_cells(run.file("Обновленная таблица БЕЗ"), "Sheet1"), updated);
+    EXPECT_EQ(sheet_kind_text_grid(path, "Обновленная таблица"), updated);
+    EXPECT_EQ(sheet_kind_text_grid(run.file("Обновленная таблица БЕЗ"), "Sheet1"), updated);
     EXPECT_EQ(
-        sheet_cells(path, "Объединённая таблица"),
+        sheet_kind_text_grid(path, "Объединённая таблица"),
         texts({{"ФИО_первая", "Город", "Сумма_первая", "ID_объединения", "ФИО_вторая",
                 "Сумма_вторая", "Телефон", "_merge"},
                {"иванов", "Москва", "10", "ИВАНОВ", "Иванов", "15", "111", "Совпадающие данные"},
@@ -202,25 +192,27 @@ TEST(MergingTwoTables, LoosePassIgnoresCaseAndSpaces) {
                {"", "", "", "КОЗЛОВ", "Козлов", "40", "222", "Данные из второй таблицы"}}));
     const Grid no_duplicates{
         {"text:", "text:ФИО", "text:Город", "text:Сумма", "text:ID_объединения"}};
-    EXPECT_EQ(sheet_cells(run.file("Дубликаты без"), "1 таблица Дубликаты"), no_duplicates);
+    EXPECT_EQ(sheet_kind_text_grid(run.file("Дубликаты без"), "1 таблица Дубликаты"),
+              no_duplicates);
 }
 
 TEST(MergingTwoTables, StrictPassRespectsCaseAndSpaces) {
     const Example e = example();
     const JoinRun run = join(e.params, e.first, e.second, "Данные", "Лист2");
     const std::string path = run.file("Соединение С");
-    EXPECT_EQ(sheet_cells(path, "Таблица 1"), texts({{"ФИО", "Город", "Сумма", "ID_объединения"},
-                                                     {"иванов ", "Москва", "10", "иванов "},
-                                                     {"Сидоров", "Омск", "30", "Сидоров"}}));
+    EXPECT_EQ(sheet_kind_text_grid(path, "Таблица 1"),
+              texts({{"ФИО", "Город", "Сумма", "ID_объединения"},
+                     {"иванов ", "Москва", "10", "иванов "},
+                     {"Сидоров", "Омск", "30", "Сидоров"}}));
     const Grid updated = texts({{"ФИО", "Город", "Сумма", "Телефон"},
                                 {"иванов ", "Москва", "10", ""},
                                 {"Петров", "Тверь", "20", "333"},
                                 {"Сидоров", "Омск", "30", ""},
                                 {"Иванов", "", "15", "111"},
                                 {"Козлов", "", "40", "222"}});
-    EXPECT_EQ(sheet_cells(run.file("Обновленная таблица С"), "Sheet1"), updated);
+    EXPECT_EQ(sheet_kind_text_grid(run.file("Обновленная таблица С"), "Sheet1"), updated);
     EXPECT_EQ(
-        sheet_cells(path, "Объединённая таблица").back(),
+        sheet_kind_text_grid(path, "Объединённая таблица").back(),
         texts({{"", "", "", "Козлов", "Козлов", "40", "222", "Данные из второй таблицы"}}).front());
 }
 
@@ -238,7 +230,7 @@ class JoinKeys : public ::testing::TestWithParam<KeyCase> {};
 
 // The identifier of the one matched pairing of a pass, or "" when there is none.
 std::string matched_id(const std::string& path, std::size_t id_column) {
-    const Grid matched = sheet_cells(path, "Совпадающие данные");
+    const Grid matched = sheet_kind_text_grid(path, "Совпадающие данные");
     EXPECT_LE(matched.size(), 2u);
     return matched.size() < 2 ? "" : matched[1][id_column];
 }
@@ -312,7 +304,7 @@ TEST(MergingTwoTables, DateKeysAreWrittenAsDocumentDates) {
              book("вторая.xlsx", "Данные",
                   text_rows({{"дата", "Город"}, {"05.03.2001", "Омск"}, {"", "Тверь"}})));
     EXPECT_EQ(
-        sheet_cells(run.file("Соединение С"), "Объединённая таблица"),
+        sheet_kind_text_grid(run.file("Соединение С"), "Объединённая таблица"),
         texts({{"ФИО", "Дата рождения", "ID_объединения", "дата", "Город", "_merge"},
                {"Иванов", "05.03.2001", "05.03.2001", "05.03.2001", "Омск", "Совпадающие данные"},
                {"", "", kBadDate, kBadDate, "Тверь", "Данные из второй таблицы"}}));
@@ -343,24 +335,24 @@ TEST(MergingTwoTables, RepeatedKeysPairEveryRowAndAreListedWithSheetRows) {
              text_rows({{"Ключ", "Код"}, {"а", "x"}, {"А", "y"}, {"Д", "z"}, {"а ", "w"}})));
     ASSERT_EQ(run.boxes, Boxes{kDone});
     const std::string duplicates = run.file("Дубликаты без");
-    EXPECT_EQ(sheet_cells(duplicates, "1 таблица Дубликаты"),
+    EXPECT_EQ(sheet_kind_text_grid(duplicates, "1 таблица Дубликаты"),
               (Grid{{"text:", "text:Ключ", "text:Номер", "text:ID_объединения"},
                     {"int:2", "text:А", "text:1", "text:А"},
                     {"int:6", "text:А", "text:5", "text:А"}}));
-    EXPECT_EQ(sheet_cells(duplicates, "2 таблица Дубликаты"),
+    EXPECT_EQ(sheet_kind_text_grid(duplicates, "2 таблица Дубликаты"),
               (Grid{{"text:", "text:Ключ", "text:Код", "text:ID_объединения"},
                     {"int:2", "text:а", "text:x", "text:А"},
                     {"int:3", "text:А", "text:y", "text:А"},
                     {"int:5", "text:а", "text:w", "text:А"}}));
     const std::string path = run.file("Соединение БЕЗ");
-    const Grid matched = sheet_cells(path, "Совпадающие данные");
+    const Grid matched = sheet_kind_text_grid(path, "Совпадающие данные");
     ASSERT_EQ(matched.size(), 7u);
     Grid pairs;
     for (std::size_t r = 1; r < matched.size(); ++r)
         pairs.push_back({matched[r][1], matched[r][4]});
     EXPECT_EQ(pairs,
               texts({{"1", "x"}, {"1", "y"}, {"1", "w"}, {"5", "x"}, {"5", "y"}, {"5", "w"}}));
-    const Grid updated = sheet_cells(run.file("Обновленная таблица БЕЗ"), "Sheet1");
+    const Grid updated = sheet_kind_text_grid(run.file("Обновленная таблица БЕЗ"), "Sheet1");
     EXPECT_EQ(updated, texts({{"Ключ", "Номер", "Код"},
                               {"а", "1", "x"},
                               {"А", "1", "y"},
@@ -373,7 +365,7 @@ TEST(MergingTwoTables, RepeatedKeysPairEveryRowAndAreListedWithSheetRows) {
                               {"Г", "4", ""},
                               {"Д", "", "z"}}));
     // The strict pass sees "А" once in the second table and "а " as a key of its own.
-    EXPECT_EQ(sheet_cells(run.file("Дубликаты с"), "2 таблица Дубликаты").size(), 1u);
+    EXPECT_EQ(sheet_kind_text_grid(run.file("Дубликаты с"), "2 таблица Дубликаты").size(), 1u);
 }
 
 TEST(MergingTwoTables, BlankRowsShareTheEmptyKey) {
@@ -383,11 +375,11 @@ TEST(MergingTwoTables, BlankRowsShareTheEmptyKey) {
                   text_rows({{"Ключ", "Номер"}, {"А", "1"}, {"", ""}, {"", ""}, {"Б", "4"}})),
              book("вторая.xlsx", "Данные", text_rows({{"Ключ"}, {""}, {"Б"}})));
     ASSERT_EQ(run.boxes, Boxes{kDone});
-    EXPECT_EQ(sheet_cells(run.file("Дубликаты без"), "1 таблица Дубликаты"),
+    EXPECT_EQ(sheet_kind_text_grid(run.file("Дубликаты без"), "1 таблица Дубликаты"),
               (Grid{{"text:", "text:Ключ", "text:Номер", "text:ID_объединения"},
                     {"int:3", "text:", "text:", "text:"},
                     {"int:4", "text:", "text:", "text:"}}));
-    EXPECT_EQ(sheet_cells(run.file("Соединение БЕЗ"), "Объединённая таблица"),
+    EXPECT_EQ(sheet_kind_text_grid(run.file("Соединение БЕЗ"), "Объединённая таблица"),
               texts({{"Ключ_первая", "Номер", "ID_объединения", "Ключ_вторая", "_merge"},
                      {"А", "1", "А", "", "Данные из первой таблицы"},
                      {"", "", "", "", "Совпадающие данные"},
@@ -402,7 +394,7 @@ TEST(MergingTwoTables, UpdatedTableKeepsFirstValuesOverEmptyOrOneSpace) {
                   text_rows({{"Ключ", "Сумма"}, {"а", "1"}, {"б", "2"}, {"в", "3"}, {"г", "4"}})),
              book("вторая.xlsx", "Данные",
                   text_rows({{"Ключ", "Сумма"}, {"а", " "}, {"б", ""}, {"в", "  "}, {"г", "0"}})));
-    EXPECT_EQ(sheet_cells(run.file("Обновленная таблица С"), "Sheet1"),
+    EXPECT_EQ(sheet_kind_text_grid(run.file("Обновленная таблица С"), "Sheet1"),
               texts({{"Ключ", "Сумма"}, {"а", "1"}, {"б", "2"}, {"в", "  "}, {"г", "0"}}));
 }
 
@@ -414,10 +406,10 @@ TEST(MergingTwoTables, ColumnsOfAnEarlierJoinGiveWay) {
                              {"Иванов", "старый", "Совпадающие данные", "1"}})),
              book("Отчет.xlsm", "Данные", text_rows({{"_merge", "ФИО"}, {"x", "Иванов"}})));
     ASSERT_EQ(run.boxes, Boxes{kDone});
-    EXPECT_EQ(sheet_cells(run.file("Соединение БЕЗ"), "Совпадающие данные"),
+    EXPECT_EQ(sheet_kind_text_grid(run.file("Соединение БЕЗ"), "Совпадающие данные"),
               texts({{"ФИО_первая", "Сумма", "ID_объединения", "ФИО_Отчет.xlsm"},
                      {"Иванов", "1", "ИВАНОВ", "Иванов"}}));
-    EXPECT_EQ(sheet_cells(run.file("Дубликаты с"), "1 таблица Дубликаты"),
+    EXPECT_EQ(sheet_kind_text_grid(run.file("Дубликаты с"), "1 таблица Дубликаты"),
               (Grid{{"text:", "text:ФИО", "text:Сумма", "text:ID_объединения"}}));
 }
 

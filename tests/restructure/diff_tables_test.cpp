@@ -65,19 +65,7 @@ std::string book(const std::string& file_name, const std::string& sheet, const G
 
 // A sheet of a result read back cell by cell: "" for an empty cell, else "kind:text".
 Grid sheet_cells(const std::string& path, const std::string& sheet) {
-    const auto table = testing::read_back(path, sheet, ReadMode::TypedKeepBlanks);
-    EXPECT_TRUE(table.ok()) << sheet;
-    Grid grid;
-    for (std::size_t r = 0; table && r < table->row_count(); ++r) {
-        auto& row = grid.emplace_back();
-        for (const Column& c : table->columns()) {
-            const Value& v = c[r];
-            row.push_back(v.is_text() && v.text().empty()
-                              ? ""
-                              : std::string(value_kind_name(v.kind())) + ":" + v.to_text());
-        }
-    }
-    return grid;
+    return testing::sheet_kind_text_grid(path, sheet, testing::EmptyText::Blank);
 }
 
 struct DiffRun {

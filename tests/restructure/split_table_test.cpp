@@ -17,6 +17,7 @@ namespace {
 
 using testing::files_in;
 using testing::RecordingReporter;
+using testing::sheet_kind_text_grid;
 using testing::WorkbookFixture;
 using Boxes = std::vector<std::string>;
 using Grid = std::vector<std::vector<std::string>>;
@@ -47,10 +48,6 @@ std::string book_of_groups(const std::vector<std::string>& groups) {
     for (std::size_t i = 0; i < groups.size(); ++i)
         cells.push_back(groups[i].empty() ? "" : text_cell(i, groups[i]));
     return people_book(cells);
-}
-
-Grid sheet_cells(const std::string& path, const std::string& sheet) {
-    return testing::sheet_kind_text_grid(path, sheet);
 }
 
 struct SplitRun {
@@ -108,12 +105,12 @@ TEST(SplitTable, VariantAPutsEachValueOnASheetInOrderOfFirstAppearance) {
               "Вариант А один файл ");
     EXPECT_EQ(Workbook::open(path)->sheet_names(),
               (std::vector<std::string>{"Б", "Не_заполнено", "А", "Sheet"}));
-    EXPECT_EQ(sheet_cells(path, "Не_заполнено"),
+    EXPECT_EQ(sheet_kind_text_grid(path, "Не_заполнено"),
               (Grid{{"text:ФИО", "text:Группа", "text:Балл"},
                     {"text:Человек 2", "text:Не заполнено", "text:7"},
                     {"text:Человек 5", "text:Не заполнено", "text:7"}}));
-    EXPECT_EQ(sheet_cells(path, "Б").size(), 3u);
-    EXPECT_TRUE(sheet_cells(path, "Sheet").empty());
+    EXPECT_EQ(sheet_kind_text_grid(path, "Б").size(), 3u);
+    EXPECT_TRUE(sheet_kind_text_grid(path, "Sheet").empty());
     const auto widths = testing::saved_look(path, 2).widths;
     EXPECT_DOUBLE_EQ(widths.at(0), 11);
     EXPECT_DOUBLE_EQ(widths.at(1), 14);
@@ -127,9 +124,9 @@ TEST(SplitTable, VariantBWritesAWorkbookPerValue) {
               (std::vector<std::string>{"А.xlsx", "Б.xlsx", "Не_заполнено.xlsx"}));
     const std::string path = run.folder + "/Б.xlsx";
     EXPECT_EQ(Workbook::open(path)->sheet_names(), (std::vector<std::string>{"Sheet"}));
-    EXPECT_EQ(sheet_cells(path, "Sheet"), (Grid{{"text:ФИО", "text:Группа", "text:Балл"},
-                                                {"text:Человек 1", "text:Б", "text:7"},
-                                                {"text:Человек 4", "text:Б", "text:7"}}));
+    EXPECT_EQ(sheet_kind_text_grid(path, "Sheet"), (Grid{{"text:ФИО", "text:Группа", "text:Балл"},
+                                                         {"text:Человек 1", "text:Б", "text:7"},
+                                                         {"text:Человек 4", "text:Б", "text:7"}}));
 }
 
 struct NameCase {
@@ -180,8 +177,8 @@ TEST(SplitTable, PartsNeverReplaceTheInput) {
     EXPECT_EQ(reporter.boxes, Boxes{kDone});
     EXPECT_EQ(files_in(folder),
               (std::vector<std::string>{"Другие.xlsx", "люди.xlsx", "люди_0.xlsx"}));
-    EXPECT_EQ(sheet_cells(input, "Лист1").size(), 3u);  // the header and both people
-    EXPECT_EQ(sheet_cells(folder + "/люди_0.xlsx", "Sheet"),
+    EXPECT_EQ(sheet_kind_text_grid(input, "Лист1").size(), 3u);  // the header and both people
+    EXPECT_EQ(sheet_kind_text_grid(folder + "/люди_0.xlsx", "Sheet"),
               (Grid{{"text:ФИО", "text:Группа", "text:Балл"},
                     {"text:Человек 1", "text:люди", "text:7"}}));
 }
@@ -193,7 +190,7 @@ TEST(SplitTable, DateAndNumberCellsSplitByTheirTextForm) {
     const std::string path = only_file(run);
     EXPECT_EQ(Workbook::open(path)->sheet_names(),
               (std::vector<std::string>{"2024-05-10_00_00_00", "7", "Sheet"}));
-    EXPECT_EQ(sheet_cells(path, "7")[1],
+    EXPECT_EQ(sheet_kind_text_grid(path, "7")[1],
               (std::vector<std::string>{"text:Человек 2", "text:7", "text:7"}));
     const SplitRun files = split(book, "2", 1);
     EXPECT_EQ(files_in(files.folder),
@@ -279,7 +276,7 @@ TEST(SplitTable, ACancelledSplitLeavesOnlyTheWorkbooksItFinished) {
         Grid rows{{"text:ФИО", "text:Группа", "text:Балл"}};
         for (std::size_t row = g - 1; row < 3 * kGroups; row += kGroups)
             rows.push_back({"text:Человек " + std::to_string(row + 1), "text:" + value, "text:7"});
-        EXPECT_EQ(sheet_cells(folder + "/" + value + ".xlsx", "Sheet"), rows) << value;
+        EXPECT_EQ(sheet_kind_text_grid(folder + "/" + value + ".xlsx", "Sheet"), rows) << value;
     }
 }
 

@@ -124,17 +124,9 @@ std::string errors_file(const MergeRun& run) { return result_file(run, "Ошиб
 
 // A sheet read back cell by cell: "kind:text" per cell, rows up to the last with a value.
 Grid cells_of(const std::string& path, const std::string& sheet) {
-    const auto table = testing::read_back(path, sheet, ReadMode::TypedKeepBlanks);
-    EXPECT_TRUE(table.ok()) << path << " " << sheet;
-    Grid grid;
-    for (std::size_t r = 0; table && r < table->row_count(); ++r) {
-        auto& row = grid.emplace_back();
-        for (const Column& c : table->columns())
-            row.push_back(c[r].is_text() && c[r].text().empty()
-                              ? ""
-                              : std::string(value_kind_name(c[r].kind())) + ":" + c[r].to_text());
+    Grid grid = testing::sheet_kind_text_grid(path, sheet, testing::EmptyText::Blank);
+    for (auto& row : grid)
         while (!row.empty() && row.back().empty()) row.pop_back();
-    }
     return grid;
 }
 

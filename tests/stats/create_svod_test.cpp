@@ -14,7 +14,7 @@ namespace {
 using testing::Boxes;
 using testing::Grid;
 using testing::Rows;
-using testing::sheet_grid;
+using testing::sheet_kind_text_grid;
 
 const std::string kDone = "info: Данные успешно обработаны";
 const std::vector<std::string> kSheets{"Сумма",
@@ -51,7 +51,7 @@ SvodRun svod(const std::string& book, const std::string& groups, const std::stri
 // Column B of a sheet below its header.
 std::vector<std::string> second_column(const std::string& path, const std::string& sheet) {
     std::vector<std::string> cells;
-    const Grid grid = sheet_grid(path, sheet);
+    const Grid grid = sheet_kind_text_grid(path, sheet);
     for (std::size_t r = 1; r < grid.size(); ++r) cells.push_back(grid[r].at(1));
     return cells;
 }
@@ -86,8 +86,9 @@ TEST(GenerateSvod, PartsExampleOnEveryAggregateSheet) {
         {"Количество самых частых", "int:1"},
         {"Количество дубликатов", "int:0"}};
     for (const auto& [sheet, value] : expected)
-        EXPECT_EQ(sheet_grid(run.file, sheet), (Grid{header, {"text:А", value}})) << sheet;
-    EXPECT_EQ(sheet_grid(run.file, "Количество"),
+        EXPECT_EQ(sheet_kind_text_grid(run.file, sheet), (Grid{header, {"text:А", value}}))
+            << sheet;
+    EXPECT_EQ(sheet_kind_text_grid(run.file, "Количество"),
               (Grid{{"text:Группа", "text:Количество", "text:Доля в % от общего количества"},
                     {"text:А", "int:4", "int:100"}}));
     // Longest text + 2; numbers do not count.
@@ -103,7 +104,7 @@ TEST(GenerateSvod, GroupsSortNonTextsFirstThenTextsByCharacterCode) {
         rows.push_back({key, 1});
     const SvodRun run = svod(testing::save_book("порядок.xlsx", rows), "1", "2");
     EXPECT_EQ(run.boxes, Boxes{kDone});
-    EXPECT_EQ(sheet_grid(run.file, "Количество"),
+    EXPECT_EQ(sheet_kind_text_grid(run.file, "Количество"),
               (Grid{{"text:Ключ", "text:Количество", "text:Доля в % от общего количества"},
                     {"int:2", "int:2", "float:28.6"},
                     {"int:10", "int:1", "float:14.3"},
@@ -122,14 +123,14 @@ TEST(GenerateSvod, TwoGroupColumnsGiveSharesWithinTheGroupAndOfAll) {
     // Region first: the typed order gives the group columns' order.
     const SvodRun run = svod(testing::save_book("регионы.xlsx", rows), "2,1", "3");
     EXPECT_EQ(run.boxes, Boxes{kDone});
-    EXPECT_EQ(sheet_grid(run.file, "Количество"),
+    EXPECT_EQ(sheet_kind_text_grid(run.file, "Количество"),
               (Grid{{"text:Регион", "text:Город", "text:Количество", "text:Доля в % внутри группы",
                      "text:Доля в % от общего количества"},
                     {"text:Север", "text:Архангельск", "int:2", "float:66.7", "float:28.6"},
                     {"text:Север", "text:Мурманск", "int:1", "float:33.3", "float:14.3"},
                     {"text:Юг", "text:Краснодар", "int:1", "int:25", "float:14.3"},
                     {"text:Юг", "text:Сочи", "int:3", "int:75", "float:42.9"}}));
-    EXPECT_EQ(sheet_grid(run.file, "Сумма")[4],
+    EXPECT_EQ(sheet_kind_text_grid(run.file, "Сумма")[4],
               (std::vector<std::string>{"text:Юг", "text:Сочи", "int:3"}));
 }
 
@@ -154,7 +155,7 @@ TEST(GenerateSvod, OneGroupColumnSharesOfAll) {
                                 {{"Ключ", "Число"}, {"а", 1}, {"б", 1}, {"в", 1}, {"в", 1}}),
              "1", "2");
     EXPECT_EQ(run.boxes, Boxes{kDone});
-    EXPECT_EQ(sheet_grid(run.file, "Количество")[0].size(), 3u);
+    EXPECT_EQ(sheet_kind_text_grid(run.file, "Количество")[0].size(), 3u);
     for (std::size_t g = 0; g < 3; ++g)
         EXPECT_EQ(testing::sheet_cell(run.file, "Количество", g + 1, 2).number(),
                   (std::vector<double>{25, 25, 50}[g]));
@@ -167,11 +168,11 @@ TEST(GenerateSvod, TargetsSortByNameNumbersFirst) {
     EXPECT_EQ(run.boxes, Boxes{kDone});
     for (const char* sheet : {"Сумма", "Самое частое"})
         EXPECT_EQ(
-            sheet_grid(run.file, sheet)[0],
+            sheet_kind_text_grid(run.file, sheet)[0],
             (std::vector<std::string>{"text:Ключ", "int:2024", "text:Алгебра", "text:Сумма_б"}));
-    EXPECT_EQ(sheet_grid(run.file, "Сумма")[1],
+    EXPECT_EQ(sheet_kind_text_grid(run.file, "Сумма")[1],
               (std::vector<std::string>{"text:к", "int:9", "int:8", "int:7"}));
-    EXPECT_EQ(sheet_grid(run.file, "Самое частое")[1],
+    EXPECT_EQ(sheet_kind_text_grid(run.file, "Самое частое")[1],
               (std::vector<std::string>{"text:к", "text:9", "text:8", "text:7"}));
 }
 
@@ -187,22 +188,22 @@ TEST(GenerateSvod, TextAggregatesCountTextForms) {
     for (const auto& [key, number, text] : cells) rows.push_back({key, number, text});
     const SvodRun run = svod(testing::save_book("тексты.xlsx", rows), "1", "2,3");
     EXPECT_EQ(run.boxes, Boxes{kDone});
-    EXPECT_EQ(sheet_grid(run.file, "Самое частое"),
+    EXPECT_EQ(sheet_kind_text_grid(run.file, "Самое частое"),
               (Grid{{"text:Ключ", "text:Текст", "text:Число"},
                     {"text:X", "text:a", "text:12.0"},
                     {"text:Y", "text:a", "text:1.0"},
                     {"text:Z", "text:a", "text:Не заполнено"}}));
-    EXPECT_EQ(sheet_grid(run.file, "Количество дубликатов"),
+    EXPECT_EQ(sheet_kind_text_grid(run.file, "Количество дубликатов"),
               (Grid{{"text:Ключ", "text:Текст", "text:Число"},
                     {"text:X", "int:2", "int:2"},
                     {"text:Y", "int:5", "int:0"},
                     {"text:Z", "int:0", "int:2"}}));
-    EXPECT_EQ(sheet_grid(run.file, "Количество уникальных")[2],
+    EXPECT_EQ(sheet_kind_text_grid(run.file, "Количество уникальных")[2],
               (std::vector<std::string>{"text:Y", "int:2", "int:5"}));
-    EXPECT_EQ(sheet_grid(run.file, "Количество самых частых")[3],
+    EXPECT_EQ(sheet_kind_text_grid(run.file, "Количество самых частых")[3],
               (std::vector<std::string>{"text:Z", "int:1", "int:2"}));
     // Empty target cells count as 0 in the numeric view.
-    EXPECT_EQ(sheet_grid(run.file, "Среднее")[1],
+    EXPECT_EQ(sheet_kind_text_grid(run.file, "Среднее")[1],
               (std::vector<std::string>{"text:X", "int:0", "int:8"}));
 }
 
@@ -210,13 +211,13 @@ TEST(GenerateSvod, TextAggregatesCountTextForms) {
 TEST(GenerateSvod, NumberCellsStoredAsNaNGroupAsNotFilled) {
     const SvodRun run = svod(testing::nan_cells_book(3000), "1", "2");
     EXPECT_EQ(run.boxes, Boxes{kDone});
-    const Grid counts = sheet_grid(run.file, "Количество");
+    const Grid counts = sheet_kind_text_grid(run.file, "Количество");
     ASSERT_EQ(counts.size(), 3u);
     EXPECT_EQ(counts[1][0], "int:1");
     EXPECT_EQ(counts[1][1], "int:1");
     EXPECT_EQ(counts[2][0], "text:Не заполнено");
     EXPECT_EQ(counts[2][1], "int:3000");
-    EXPECT_EQ(sheet_grid(run.file, "Сумма")[2],
+    EXPECT_EQ(sheet_kind_text_grid(run.file, "Сумма")[2],
               (std::vector<std::string>{"text:Не заполнено", "int:6000"}));
 }
 
@@ -236,7 +237,7 @@ TEST(GenerateSvod, StopsInsideTheGroupingOfManyGroups) {
 TEST(GenerateSvod, TableWithoutRowsGivesHeadersOnly) {
     const SvodRun run = svod(testing::save_book("шапка.xlsx", {{"Ключ", "Число"}}), "1", "2");
     EXPECT_EQ(run.boxes, Boxes{kDone});
-    EXPECT_EQ(sheet_grid(run.file, "Количество"),
+    EXPECT_EQ(sheet_kind_text_grid(run.file, "Количество"),
               (Grid{{"text:Ключ", "text:Количество", "text:Доля в % от общего количества"}}));
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/saved_look.h"
 #include "support/workbook_fixture.h"
 #include "tables/workbook.h"
 
@@ -66,7 +67,7 @@ inline std::vector<std::vector<std::string>> stored_cell_grid(const std::string&
     for (std::uint32_t r = 0; r < rows; ++r)
         for (std::uint32_t c = 0; c < columns; ++c) {
             const Value v = (*cells)->at(r, c);
-            grid[r].push_back(std::string(value_kind_name(v.kind())) + ":" + v.to_text());
+            grid[r].push_back(kind_text(v));
         }
     return grid;
 }

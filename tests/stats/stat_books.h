@@ -38,19 +38,6 @@ inline std::string save_book(const std::string& file_name, const Rows& rows,
     return path;
 }
 
-//! Every cell of a result sheet as "kind:text" (an empty cell is "text:").
-inline Grid sheet_grid(const std::string& path, const std::string& sheet) {
-    const auto table = read_back(path, sheet, ReadMode::TypedKeepBlanks);
-    EXPECT_TRUE(table.ok()) << sheet;
-    Grid grid;
-    for (std::size_t r = 0; table && r < table->row_count(); ++r) {
-        auto& row = grid.emplace_back();
-        for (const Column& c : table->columns())
-            row.push_back(std::string(value_kind_name(c[r].kind())) + ":" + c[r].to_text());
-    }
-    return grid;
-}
-
 //! One cell of a result sheet, 0-based.
 inline Value sheet_cell(const std::string& path, const std::string& sheet, std::size_t row,
                         std::size_t column) {

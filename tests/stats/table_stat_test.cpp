@@ -15,7 +15,7 @@ namespace {
 using testing::Boxes;
 using testing::Grid;
 using testing::Rows;
-using testing::sheet_grid;
+using testing::sheet_kind_text_grid;
 using testing::sheet_names;
 
 const std::string kDone = "info: Данные успешно обработаны";
@@ -78,18 +78,19 @@ TEST(CountingByCategory, CountsEveryValueOfEveryColumnMostFrequentFirst) {
                     .hasMatch());
     EXPECT_EQ(sheet_names(run.file), (std::vector<std::string>{"Число", "Дата", "Текст", "Смесь"}));
     // Equal counts keep the order of first appearance; values keep their kinds.
-    EXPECT_EQ(sheet_grid(run.file, "Число"), (Grid{{"text:", "text:Количество"},
-                                                   {"int:3", "int:2"},
-                                                   {"text:Не заполнено", "int:1"},
-                                                   {"int:5", "int:1"}}));
-    EXPECT_EQ(sheet_grid(run.file, "Дата"), (Grid{{"text:", "text:Количество"},
-                                                  {"datetime:2024-05-10 00:00:00", "int:2"},
-                                                  {"datetime:2023-01-01 00:00:00", "int:1"},
-                                                  {"text:Не заполнено", "int:1"}}));
-    EXPECT_EQ(sheet_grid(run.file, "Смесь"), (Grid{{"text:", "text:Количество"},
-                                                   {"bool:True", "int:2"},
-                                                   {"text:да", "int:1"},
-                                                   {"text:Не заполнено", "int:1"}}));
+    EXPECT_EQ(sheet_kind_text_grid(run.file, "Число"), (Grid{{"text:", "text:Количество"},
+                                                             {"int:3", "int:2"},
+                                                             {"text:Не заполнено", "int:1"},
+                                                             {"int:5", "int:1"}}));
+    EXPECT_EQ(sheet_kind_text_grid(run.file, "Дата"),
+              (Grid{{"text:", "text:Количество"},
+                    {"datetime:2024-05-10 00:00:00", "int:2"},
+                    {"datetime:2023-01-01 00:00:00", "int:1"},
+                    {"text:Не заполнено", "int:1"}}));
+    EXPECT_EQ(sheet_kind_text_grid(run.file, "Смесь"), (Grid{{"text:", "text:Количество"},
+                                                             {"bool:True", "int:2"},
+                                                             {"text:да", "int:1"},
+                                                             {"text:Не заполнено", "int:1"}}));
     for (int sheet = 1; sheet <= 4; ++sheet) {
         const auto widths = testing::saved_look(run.file, sheet).widths;
         EXPECT_DOUBLE_EQ(widths.at(0), 50);
@@ -102,7 +103,7 @@ TEST(CountingByCategory, EmptyColumnCountsItsRowsAsNotFilled) {
         testing::save_book("пустая.xlsx", {{"Имя", "Пусто"}, {"а", {}}, {"б", {}}, {"в", {}}});
     const StatResult run = run_stat(StatKind::Counts, book);
     EXPECT_EQ(run.boxes, Boxes{kDone});
-    EXPECT_EQ(sheet_grid(run.file, "Пусто"),
+    EXPECT_EQ(sheet_kind_text_grid(run.file, "Пусто"),
               (Grid{{"text:", "text:Количество"}, {"text:Не заполнено", "int:3"}}));
 }
 
@@ -111,10 +112,10 @@ TEST(CountingByCategory, EmptyColumnCountsItsRowsAsNotFilled) {
 TEST(CountingByCategory, NumberCellsStoredAsNaNAreNotFilled) {
     const StatResult run = run_stat(StatKind::Counts, testing::nan_cells_book(3000));
     EXPECT_EQ(run.boxes, Boxes{kDone});
-    EXPECT_EQ(sheet_grid(run.file, "Группа"), (Grid{{"text:", "text:Количество"},
-                                                    {"text:Не заполнено", "int:3000"},
-                                                    {"int:1", "int:1"}}));
-    EXPECT_EQ(sheet_grid(run.file, "Число"),
+    EXPECT_EQ(sheet_kind_text_grid(run.file, "Группа"), (Grid{{"text:", "text:Количество"},
+                                                              {"text:Не заполнено", "int:3000"},
+                                                              {"int:1", "int:1"}}));
+    EXPECT_EQ(sheet_kind_text_grid(run.file, "Число"),
               (Grid{{"text:", "text:Количество"}, {"int:2", "int:3001"}}));
 }
 
@@ -129,7 +130,7 @@ TEST(CountingQuantitativeStat, EachColumnGetsTheStatisticsOfItsKind) {
                     .match(QDir(QString::fromStdString(run.file)).dirName())
                     .hasMatch());
     EXPECT_EQ(sheet_names(run.file), (std::vector<std::string>{"Число", "Дата", "Текст", "Смесь"}));
-    const Grid numbers = sheet_grid(run.file, "Число");
+    const Grid numbers = sheet_kind_text_grid(run.file, "Число");
     ASSERT_EQ(numbers.size(), 10u);
     const std::vector<std::string> labels{"text:",
                                           "text:Количество значений",
@@ -151,21 +152,22 @@ TEST(CountingQuantitativeStat, EachColumnGetsTheStatisticsOfItsKind) {
                                         numbers[8][1], numbers[9][1]}),
               (std::vector<std::string>{"int:3", "int:3", "int:3", "int:4", "int:5", "int:11"}));
 
-    EXPECT_EQ(sheet_grid(run.file, "Дата"), (Grid{{"text:", "text:Дата"},
-                                                  {"text:count", "int:3"},
-                                                  {"text:unique", "int:2"},
-                                                  {"text:top", "datetime:2024-05-10 00:00:00"},
-                                                  {"text:freq", "int:2"},
-                                                  {"text:first", "datetime:2023-01-01 00:00:00"},
-                                                  {"text:last", "datetime:2024-05-10 00:00:00"}}));
-    EXPECT_EQ(sheet_grid(run.file, "Текст"),
+    EXPECT_EQ(sheet_kind_text_grid(run.file, "Дата"),
+              (Grid{{"text:", "text:Дата"},
+                    {"text:count", "int:3"},
+                    {"text:unique", "int:2"},
+                    {"text:top", "datetime:2024-05-10 00:00:00"},
+                    {"text:freq", "int:2"},
+                    {"text:first", "datetime:2023-01-01 00:00:00"},
+                    {"text:last", "datetime:2024-05-10 00:00:00"}}));
+    EXPECT_EQ(sheet_kind_text_grid(run.file, "Текст"),
               (Grid{{"text:", "text:Текст"},
                     {"text:Количество значений", "int:3"},
                     {"text:Количество уникальных значений", "int:2"},
                     {"text:Самое частое значение", "text:б"},
                     {"text:Количество повторений самого частого значения", "int:2"}}));
     // The most frequent value keeps its kind.
-    EXPECT_EQ(sheet_grid(run.file, "Смесь")[3],
+    EXPECT_EQ(sheet_kind_text_grid(run.file, "Смесь")[3],
               (std::vector<std::string>{"text:Самое частое значение", "bool:True"}));
     EXPECT_DOUBLE_EQ(testing::saved_look(run.file, 1).widths.at(0), 50);
 }
@@ -183,7 +185,7 @@ TEST_P(NumericStatistics, FollowTheQuantileAndEmptyCellRules) {
     for (const Value& cell : GetParam().cells) rows.push_back({"к", cell});
     const StatResult run = run_stat(StatKind::Stats, testing::save_book("числа.xlsx", rows));
     EXPECT_EQ(run.boxes, Boxes{kDone});
-    const Grid grid = sheet_grid(run.file, GetParam().name);
+    const Grid grid = sheet_kind_text_grid(run.file, GetParam().name);
     std::vector<std::string> column;
     for (std::size_t r = 1; r < grid.size(); ++r)
         column.push_back(grid[r].size() > 1 ? grid[r][1] : "text:");
@@ -233,8 +235,9 @@ TEST_P(ColumnNames, GiveTheSheetNamesAndTheNamesInB1) {
     EXPECT_EQ(stats.boxes, Boxes{kDone});
     EXPECT_EQ(sheet_names(stats.file), c.sheets);
     for (std::size_t i = 0; i < c.sheets.size(); ++i) {
-        EXPECT_EQ(sheet_grid(stats.file, c.sheets[i])[0][1], "text:" + c.full_names[i]);
-        EXPECT_EQ(sheet_grid(stats.file, c.sheets[i])[1][1], "int:1") << "one value in each column";
+        EXPECT_EQ(sheet_kind_text_grid(stats.file, c.sheets[i])[0][1], "text:" + c.full_names[i]);
+        EXPECT_EQ(sheet_kind_text_grid(stats.file, c.sheets[i])[1][1], "int:1")
+            << "one value in each column";
     }
     const StatResult counts = run_stat(StatKind::Counts, book);
     EXPECT_EQ(counts.boxes, Boxes{kDone});
@@ -287,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CountingQuantitativeStat, NumberCellsStoredAsNaNAreLeftOut) {
     const StatResult run = run_stat(StatKind::Stats, testing::nan_cells_book(3000));
     EXPECT_EQ(run.boxes, Boxes{kDone});
-    const Grid grid = sheet_grid(run.file, "Группа");
+    const Grid grid = sheet_kind_text_grid(run.file, "Группа");
     ASSERT_EQ(grid.size(), 10u);
     EXPECT_EQ(grid[1], (std::vector<std::string>{"text:Количество значений", "int:1"}));
     EXPECT_EQ(grid[9], (std::vector<std::string>{"text:Сумма", "int:1"}));
@@ -298,14 +301,14 @@ TEST(ColumnNames, UsersWorkingColumnKeepsItsOwnValuesInBothRuns) {
         testing::save_book("итого.xlsx", {{"Итого", "Для подсчета"}, {"а", 1}, {"а", 2}, {{}, 2}});
     const StatResult counts = run_stat(StatKind::Counts, book);
     EXPECT_EQ(
-        sheet_grid(counts.file, "Итого"),
+        sheet_kind_text_grid(counts.file, "Итого"),
         (Grid{{"text:", "text:Количество"}, {"text:а", "int:2"}, {"text:Не заполнено", "int:1"}}));
-    EXPECT_EQ(sheet_grid(counts.file, "Для подсчета"),
+    EXPECT_EQ(sheet_kind_text_grid(counts.file, "Для подсчета"),
               (Grid{{"text:", "text:Количество"}, {"int:2", "int:2"}, {"int:1", "int:1"}}));
     const StatResult stats = run_stat(StatKind::Stats, book);
-    EXPECT_EQ(sheet_grid(stats.file, "Итого")[1],
+    EXPECT_EQ(sheet_kind_text_grid(stats.file, "Итого")[1],
               (std::vector<std::string>{"text:Количество значений", "int:2"}));
-    EXPECT_EQ(sheet_grid(stats.file, "Для подсчета")[9],
+    EXPECT_EQ(sheet_kind_text_grid(stats.file, "Для подсчета")[9],
               (std::vector<std::string>{"text:Сумма", "int:5"}));
 }
 
@@ -315,7 +318,7 @@ TEST(ColumnNames, LineBreakInAHeaderBecomesAnUnderscoreInTheSheetName) {
         run_stat(StatKind::Stats, testing::save_book("перенос.xlsx", {{"Дата\nрождения"}, {1}}));
     EXPECT_EQ(stats.boxes, Boxes{kDone});
     EXPECT_EQ(sheet_names(stats.file), std::vector<std::string>{"Дата_рождения"});
-    EXPECT_EQ(sheet_grid(stats.file, "Дата_рождения")[0][1], "text:Дата\nрождения");
+    EXPECT_EQ(sheet_kind_text_grid(stats.file, "Дата_рождения")[0][1], "text:Дата\nрождения");
 }
 
 // ---- Failures -------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "support/saved_look.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <pugixml.hpp>
 #include <vector>
@@ -107,20 +109,31 @@ ReadResult<Table> read_back(const std::string& path, const std::string& sheet, R
     return read_sheet(path, options);
 }
 
-std::vector<std::vector<std::string>> kind_text_grid(const Table& table) {
+std::string kind_text(const Value& value) {
+    return std::string(value_kind_name(value.kind())) + ":" + value.to_text();
+}
+
+std::vector<std::vector<std::string>> kind_text_grid(const Table& table, EmptyText empty) {
     std::vector<std::vector<std::string>> grid;
     for (std::size_t r = 0; r < table.row_count(); ++r) {
         auto& row = grid.emplace_back();
-        for (const Column& c : table.columns())
-            row.push_back(std::string(value_kind_name(c[r].kind())) + ":" + c[r].to_text());
+        for (const Column& c : table.columns()) {
+            const bool blank = empty == EmptyText::Blank && c[r].is_text() && c[r].text().empty();
+            row.push_back(blank ? std::string() : kind_text(c[r]));
+        }
     }
     return grid;
 }
 
 std::vector<std::vector<std::string>> sheet_kind_text_grid(const std::string& path,
-                                                           const std::string& sheet) {
+                                                           const std::string& sheet,
+                                                           EmptyText empty) {
     const auto table = read_back(path, sheet, ReadMode::TypedKeepBlanks);
-    return table ? kind_text_grid(*table) : std::vector<std::vector<std::string>>{};
+    if (!table) {
+        ADD_FAILURE() << "cannot read the sheet " << sheet << " of " << path;
+        return {};
+    }
+    return kind_text_grid(*table, empty);
 }
 
 }  // namespace sornela::testing

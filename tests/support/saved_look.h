@@ -29,11 +29,22 @@ SavedLook saved_look(const std::string& path, int sheet_number);
 //! A sheet of a saved workbook read back without a header row, every row as data.
 ReadResult<Table> read_back(const std::string& path, const std::string& sheet, ReadMode mode);
 
-//! Every cell of a table as "kind:text" ("int:7", "text:Омск", "missing:nan"), row by row.
-std::vector<std::vector<std::string>> kind_text_grid(const Table& table);
-//! A sheet read back (every row as data, typed, blanks kept) as a "kind:text" grid; empty when
-//! the sheet cannot be read.
+//! A value as "kind:text" ("int:7", "text:Омск", "missing:nan"), so that one string shows both.
+std::string kind_text(const Value& value);
+
+//! How a grid shows a cell holding the empty text.
+enum class EmptyText {
+    KindText,  //!< "text:", like any other cell
+    Blank,     //!< "", so that filled cells stand out
+};
+
+//! Every cell of a table as "kind:text", row by row.
+std::vector<std::vector<std::string>> kind_text_grid(const Table& table,
+                                                     EmptyText empty = EmptyText::KindText);
+//! A sheet read back (every row as data, typed, blanks kept) as a "kind:text" grid; fails the
+//! test and gives an empty grid when the sheet cannot be read.
 std::vector<std::vector<std::string>> sheet_kind_text_grid(const std::string& path,
-                                                           const std::string& sheet);
+                                                           const std::string& sheet,
+                                                           EmptyText empty = EmptyText::KindText);
 
 }  // namespace sornela::testing

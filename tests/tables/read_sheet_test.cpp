@@ -2,32 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include "support/saved_look.h"
 #include "support/workbook_fixture.h"
 
 namespace sornela {
 namespace {
 
+using testing::kind_text;
+using testing::kind_text_grid;
 using testing::WorkbookFixture;
 using Grid = std::vector<std::vector<std::string>>;
 using Names = std::vector<std::string>;
 
-// "kind:text" of a value, so that one string shows both.
-std::string shown(const Value& v) {
-    return std::string(value_kind_name(v.kind())) + ":" + v.to_text();
-}
-
-Grid rows_of(const Table& t) {
-    Grid grid;
-    for (std::size_t r = 0; r < t.row_count(); ++r) {
-        std::vector<std::string>& row = grid.emplace_back();
-        for (const Column& c : t.columns()) row.push_back(shown(c[r]));
-    }
-    return grid;
-}
-
 Names names_of(const Table& t) {
     Names names;
-    for (const Column& c : t.columns()) names.push_back(shown(c.name()));
+    for (const Column& c : t.columns()) names.push_back(kind_text(c.name()));
     return names;
 }
 
@@ -58,11 +47,11 @@ TEST(ReadSheet, StoredValuesReadByKindNotByDisplay) {
           <c r="D2" s="1"><v>45422</v></c><c r="E2" s="2"><v>0.5208333333333334</v></c>
           <c r="F2" t="b"><v>1</v></c><c r="G2" s="6"><v>0.25</v></c><c r="H2" s="3"><v>45422.75</v></c>
           <c r="I2"><v>1E3</v></c><c r="J2" s="7"><v>45422</v></c></row>)");
-    EXPECT_EQ(rows_of(read(book)),
+    EXPECT_EQ(kind_text_grid(read(book)),
               (Grid{{"text:0001", "text:1", "text:12.5", "text:2024-05-10 00:00:00",
                      "text:12:30:00", "text:True", "text:0.25", "text:2024-05-10 18:00:00",
                      "text:1000.0", "text:2024-05-10 00:00:00"}}));
-    EXPECT_EQ(rows_of(read(book, mode(ReadMode::TypedKeepBlanks))),
+    EXPECT_EQ(kind_text_grid(read(book, mode(ReadMode::TypedKeepBlanks))),
               (Grid{{"text:0001", "int:1", "float:12.5", "datetime:2024-05-10 00:00:00",
                      "time:12:30:00", "bool:True", "float:0.25", "datetime:2024-05-10 18:00:00",
                      "float:1000.0", "datetime:2024-05-10 00:00:00"}}));
@@ -76,7 +65,7 @@ TEST(ReadSheet, TimeSerialsHaveNoFloatingPointNoise) {
           <c r="B2" s="5"><v>0.33333475694444444</v></c>
           <c r="C2" s="3"><v>44927.999999988424</v></c></row>)");
     EXPECT_EQ(
-        rows_of(read(book, mode(ReadMode::Typed))),
+        kind_text_grid(read(book, mode(ReadMode::Typed))),
         (Grid{{"time:12:30:00", "time:08:00:00.123000", "datetime:2023-01-01 23:59:59.999000"}}));
 }
 
@@ -84,11 +73,11 @@ TEST(ReadSheet, DateSystems) {
     const std::string cells = R"(<row r="1"><c r="A1"><v>1</v></c></row>
         <row r="2"><c r="A2" s="1"><v>1</v></c></row><row r="3"><c r="A3" s="1"><v>61</v></c></row>
         <row r="4"><c r="A4" s="1"><v>0</v></c></row>)";
-    EXPECT_EQ(rows_of(read(WorkbookFixture().sheet("Лист1", cells))),
+    EXPECT_EQ(kind_text_grid(read(WorkbookFixture().sheet("Лист1", cells))),
               (Grid{{"text:1900-01-01 00:00:00"},
                     {"text:1900-03-01 00:00:00"},
                     {"text:1899-12-31 00:00:00"}}));
-    EXPECT_EQ(rows_of(read(WorkbookFixture().date1904().sheet("Лист1", cells))),
+    EXPECT_EQ(kind_text_grid(read(WorkbookFixture().date1904().sheet("Лист1", cells))),
               (Grid{{"text:1904-01-02 00:00:00"},
                     {"text:1904-03-02 00:00:00"},
                     {"text:1904-01-01 00:00:00"}}));
@@ -99,10 +88,10 @@ TEST(ReadSheet, TheTwentyNinthOfFebruary1900KeepsItsSerial) {
     const std::string cells = R"(<row r="1"><c r="A1"><v>1</v></c></row>
         <row r="2"><c r="A2" s="1"><v>59.5</v></c></row><row r="3"><c r="A3" s="1"><v>60</v></c></row>
         <row r="4"><c r="A4" s="3"><v>60.25</v></c></row>)";
-    EXPECT_EQ(
-        rows_of(read(WorkbookFixture().sheet("Лист1", cells), mode(ReadMode::TypedKeepBlanks))),
-        (Grid{{"datetime:1900-02-28 12:00:00"}, {"float:60.0"}, {"float:60.25"}}));
-    EXPECT_EQ(rows_of(read(WorkbookFixture().date1904().sheet("Лист1", cells))),
+    EXPECT_EQ(kind_text_grid(
+                  read(WorkbookFixture().sheet("Лист1", cells), mode(ReadMode::TypedKeepBlanks))),
+              (Grid{{"datetime:1900-02-28 12:00:00"}, {"float:60.0"}, {"float:60.25"}}));
+    EXPECT_EQ(kind_text_grid(read(WorkbookFixture().date1904().sheet("Лист1", cells))),
               (Grid{{"text:1904-02-29 12:00:00"},
                     {"text:1904-03-01 00:00:00"},
                     {"text:1904-03-01 06:00:00"}}));
@@ -115,9 +104,10 @@ TEST(ReadSheet, ErrorCellsAndFormulasWithoutSavedResultReadAsMissing) {
         <row r="2"><c r="A2" t="e"><v>#N/A</v></c><c r="B2"><f>1/0</f></c>
           <c r="C2" t="str"><f>"x"&amp;"y"</f><v>xy</v></c><c r="D2" t="b"><f>TRUE()</f><v>0</v></c></row>
         <row r="3"><c r="A3" t="e"><f>1/0</f><v>#DIV/0!</v></c><c r="B3"><f>2*3</f><v>6</v></c></row>)");
-    EXPECT_EQ(rows_of(read(book)), (Grid{{"missing:nan", "missing:nan", "text:xy", "text:False"},
-                                         {"missing:nan", "text:6", "missing:nan", "missing:nan"}}));
-    EXPECT_EQ(rows_of(read(book, mode(ReadMode::TextKeepBlanks))),
+    EXPECT_EQ(kind_text_grid(read(book)),
+              (Grid{{"missing:nan", "missing:nan", "text:xy", "text:False"},
+                    {"missing:nan", "text:6", "missing:nan", "missing:nan"}}));
+    EXPECT_EQ(kind_text_grid(read(book, mode(ReadMode::TextKeepBlanks))),
               (Grid{{"missing:nan", "text:", "text:xy", "text:False"},
                     {"missing:nan", "text:6", "text:", "text:"}}));
 }
@@ -130,7 +120,7 @@ TEST(ReadSheet, MergedRangeHoldsItsValueInTheTopLeftCellOnly) {
         <row r="2"><c r="A2" t="s"><v>2</v></c><c r="B2"/></row>
         <row r="3"><c r="A3"/><c r="B3"><v>5</v></c></row>)",
                                  R"(<mergeCells count="1"><mergeCell ref="A2:A3"/></mergeCells>)");
-    EXPECT_EQ(rows_of(read(book)),
+    EXPECT_EQ(kind_text_grid(read(book)),
               (Grid{{"text:Итого", "missing:nan"}, {"missing:nan", "text:5"}}));
 }
 
@@ -144,7 +134,7 @@ TEST(ReadSheet, ValuesStoredUnderAMergeReadAsEmpty) {
         R"(<mergeCells count="3"><mergeCell ref="B2:C3"/><mergeCell ref="D1:D2"/><mergeCell ref="A9"/></mergeCells>)");
     ReadOptions all_rows;
     all_rows.header = false;
-    EXPECT_EQ(rows_of(read(book, all_rows)),
+    EXPECT_EQ(kind_text_grid(read(book, all_rows)),
               (Grid{{"text:1", "text:2", "text:3", "text:4"},
                     {"text:5", "text:6", "missing:nan", "missing:nan"},
                     {"text:9", "missing:nan", "missing:nan", "text:12"}}));
@@ -163,8 +153,8 @@ TEST(ReadSheet, InlineAndRichTextJoinRunsAndSkipPhonetics) {
             <row r="2"><c r="A2" t="s"><v>0</v></c><c r="B2" t="s"><v>1</v></c><c r="C2" t="s"><v>2</v></c></row>
             <row r="3"><c r="A3" t="inlineStr"><is><t>&#1055;&#1077;&#1090;&#1088; &amp; &lt;Ко&gt;</t></is></c>
               <c r="B3" t="inlineStr"><is><r><t>x</t></r><r><t>y</t></r></is></c></row>)");
-    EXPECT_EQ(rows_of(read(book)), (Grid{{"text:Иванов ", "text:a\rb", "text:  "},
-                                         {"text:Петр & <Ко>", "text:xy", "missing:nan"}}));
+    EXPECT_EQ(kind_text_grid(read(book)), (Grid{{"text:Иванов ", "text:a\rb", "text:  "},
+                                                {"text:Петр & <Ко>", "text:xy", "missing:nan"}}));
 }
 
 TEST(ReadSheet, CellsAndRowsWithoutReferencesFollowOnePositionAfterAnother) {
@@ -175,7 +165,7 @@ TEST(ReadSheet, CellsAndRowsWithoutReferencesFollowOnePositionAfterAnother) {
     ReadOptions headerless;
     headerless.header = false;
     EXPECT_EQ(
-        rows_of(read(book, headerless)),
+        kind_text_grid(read(book, headerless)),
         (Grid{
             {"text:1", "text:2", "missing:nan", "missing:nan", "text:5", "text:6"},
             {"text:10", "missing:nan", "missing:nan", "missing:nan", "missing:nan", "missing:nan"},
@@ -196,9 +186,9 @@ TEST(ReadSheet, ExtentDropsTrailingBlankRowsAndEmptyRightColumns) {
         <row r="5"><c r="A5" s="1"/></row><row r="9" ht="20"/>)");
     const Table t = read(book);
     EXPECT_EQ(names_of(t), (Names{"text:А", "text:Б"}));
-    EXPECT_EQ(rows_of(t), (Grid{{"text:1", "missing:nan"},
-                                {"missing:nan", "missing:nan"},
-                                {"missing:nan", "text:4"}}));
+    EXPECT_EQ(kind_text_grid(t), (Grid{{"text:1", "missing:nan"},
+                                       {"missing:nan", "missing:nan"},
+                                       {"missing:nan", "text:4"}}));
     EXPECT_EQ(t.label(2), Value(2));  // the 3rd data row lies in sheet row 4
 }
 
@@ -221,7 +211,7 @@ TEST(ReadSheet, EmptyFirstRowGivesUnnamedColumnsAndHeaderAsData) {
         <row r="2"><c r="A2" t="s"><v>0</v></c><c r="B2" t="s"><v>1</v></c></row>)");
     const Table t = read(book);
     EXPECT_EQ(names_of(t), (Names{"text:Unnamed: 0", "text:Unnamed: 1"}));
-    EXPECT_EQ(rows_of(t), (Grid{{"text:ФИО", "text:Дата"}}));
+    EXPECT_EQ(kind_text_grid(t), (Grid{{"text:ФИО", "text:Дата"}}));
 }
 
 TEST(ReadSheet, HeaderlessSkippedRowsColumnRangeAndRowLimit) {
@@ -234,22 +224,22 @@ TEST(ReadSheet, HeaderlessSkippedRowsColumnRangeAndRowLimit) {
     o.skip_rows = 1;
     Table t = read(book, o);
     EXPECT_EQ(names_of(t), (Names{"int:0", "int:1", "int:2", "int:3"}));
-    EXPECT_EQ(rows_of(t), (Grid{{"text:5", "text:6", "text:7", "text:8"},
-                                {"text:9", "text:10", "text:11", "missing:nan"}}));
+    EXPECT_EQ(kind_text_grid(t), (Grid{{"text:5", "text:6", "text:7", "text:8"},
+                                       {"text:9", "text:10", "text:11", "missing:nan"}}));
 
     ReadOptions range;
     range.columns = parse_column_span("B:C");
     range.row_limit = 1;
     t = read(book, range);
     EXPECT_EQ(names_of(t), (Names{"int:2", "int:3"}));
-    EXPECT_EQ(rows_of(t), (Grid{{"text:6", "text:7"}}));
+    EXPECT_EQ(kind_text_grid(t), (Grid{{"text:6", "text:7"}}));
 
     ReadOptions skip_header;
     skip_header.skip_rows = 1;
     skip_header.mode = ReadMode::Typed;
     t = read(book, skip_header);
     EXPECT_EQ(names_of(t), (Names{"int:5", "int:6", "int:7", "int:8"}));
-    EXPECT_EQ(rows_of(t), (Grid{{"int:9", "int:10", "int:11", "missing:nan"}}));
+    EXPECT_EQ(kind_text_grid(t), (Grid{{"int:9", "int:10", "int:11", "missing:nan"}}));
 }
 
 TEST(ReadSheet, TypedColumnKinds) {
@@ -269,7 +259,7 @@ TEST(ReadSheet, TypedColumnKinds) {
           <c r="D4"><v>5</v></c><c r="E4" s="1"><v>45423</v></c><c r="F4" t="b"><v>1</v></c>
           <c r="G4" t="b"><v>0</v></c></row>)");
     const Table t = read(book, mode(ReadMode::Typed));
-    EXPECT_EQ(rows_of(t),
+    EXPECT_EQ(kind_text_grid(t),
               (Grid{{"int:12", "float:12.0", "int:7", "text:007", "datetime:2024-05-10 00:00:00",
                      "bool:True", "bool:True", "missing:nan"},
                     {"int:3", "missing:nan", "int:12", "text:слово", "missing:nan", "bool:False",
@@ -284,19 +274,19 @@ TEST(ReadSheet, TypedColumnKinds) {
     ReadOptions with_text = mode(ReadMode::TypedWithTextColumns);
     with_text.text_columns = {"t", "n"};
     const Table mixed = read(book, with_text);
-    EXPECT_EQ(shown(mixed.column(0)[0]), "text:12");
-    EXPECT_EQ(shown(mixed.column(2)[0]), "text:007");
-    EXPECT_EQ(shown(mixed.column(1)[0]), "float:12.0");
+    EXPECT_EQ(kind_text(mixed.column(0)[0]), "text:12");
+    EXPECT_EQ(kind_text(mixed.column(2)[0]), "text:007");
+    EXPECT_EQ(kind_text(mixed.column(1)[0]), "float:12.0");
 }
 
 TEST(ReadSheet, BlankCellsInTheModesKeepingBlanks) {
     const auto book = one_column(R"(<row r="2"><c r="A2"><v>1</v></c></row><row r="3"/>
         <row r="4"><c r="A4"><v>2</v></c></row>)");
-    EXPECT_EQ(rows_of(read(book)), (Grid{{"text:1"}, {"missing:nan"}, {"text:2"}}));
-    EXPECT_EQ(rows_of(read(book, mode(ReadMode::TextKeepBlanks))),
+    EXPECT_EQ(kind_text_grid(read(book)), (Grid{{"text:1"}, {"missing:nan"}, {"text:2"}}));
+    EXPECT_EQ(kind_text_grid(read(book, mode(ReadMode::TextKeepBlanks))),
               (Grid{{"text:1"}, {"text:"}, {"text:2"}}));
     const Table keep = read(book, mode(ReadMode::TypedKeepBlanks));
-    EXPECT_EQ(rows_of(keep), (Grid{{"int:1"}, {"text:"}, {"int:2"}}));
+    EXPECT_EQ(kind_text_grid(keep), (Grid{{"int:1"}, {"text:"}, {"int:2"}}));
     EXPECT_EQ(keep.column(0).kind(), ColumnKind::Mixed);
 }
 
@@ -333,7 +323,7 @@ TEST(ReadSheet, CellsOutOfOrderAreSortedAndTheLastOfARepeatedCellWins) {
         <row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>9</v></c><c r="B1"><v>2</v></c></row>)");
     const Table t = read(book);
     EXPECT_EQ(names_of(t), (Names{"int:1", "int:2"}));
-    EXPECT_EQ(rows_of(t), (Grid{{"text:3", "text:4"}}));
+    EXPECT_EQ(kind_text_grid(t), (Grid{{"text:3", "text:4"}}));
 }
 
 TEST(ReadSheet, StrictAndPrefixedMarkupReads) {
@@ -360,7 +350,7 @@ TEST(ReadSheet, StrictAndPrefixedMarkupReads) {
             .without_part("xl/styles.xml");
     const Table t = read(book);
     EXPECT_EQ(names_of(t), (Names{"text:Имя"}));
-    EXPECT_EQ(rows_of(t), (Grid{{"text:7"}}));
+    EXPECT_EQ(kind_text_grid(t), (Grid{{"text:7"}}));
 }
 
 TEST(ReadSheet, FourthDataRowHasLabelThree) {
@@ -442,8 +432,8 @@ TEST(ReadSheet, LargeTablesReadAsTheirRowsRepeated) {
         EXPECT_EQ(names_of(*many), names_of(*once));
         Grid expected;
         for (int c = 0; c < kCopies; ++c)
-            for (const auto& row : rows_of(*once)) expected.push_back(row);
-        EXPECT_EQ(rows_of(*many), expected);
+            for (const auto& row : kind_text_grid(*once)) expected.push_back(row);
+        EXPECT_EQ(kind_text_grid(*many), expected);
         for (std::size_t c = 0; c < once->column_count(); ++c)
             EXPECT_EQ(many->column(c).kind(), once->column(c).kind()) << "column " << c;
     }
