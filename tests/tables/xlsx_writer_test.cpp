@@ -196,6 +196,13 @@ struct TextCase {
     std::string text;
 };
 
+// A Cyrillic letter written `count` times: two bytes each in UTF-8.
+std::string cyrillic_letters(std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += "Ж";
+    return text;
+}
+
 TEST(XlsxWriter, TextsComeBackExactly) {
     const std::vector<TextCase> cases{
         {"NUL inside", std::string("А\0Б", 5)},
@@ -205,7 +212,7 @@ TEST(XlsxWriter, TextsComeBackExactly) {
         {"almost escapes", "_x004_ _x00G1_ x0041_ _x0041"},
         {"markup", "<c r=\"A1\"><v>1</v></c> & &amp;"},
         {"spaces only", "   "},
-        {"longer than a cell shows", std::string(40000, 'Ж')},
+        {"longer than a cell shows", cyrillic_letters(40000)},
     };
     ResultWorkbook book;
     ResultSheet& sheet = *book.sheet("Sheet");
