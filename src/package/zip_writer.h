@@ -77,8 +77,9 @@ class ZipWriter {
     void put(std::string_view bytes);
     void fail(const std::string& why);
 
-    std::ofstream file_;
+    // The stream's buffer outlives the stream, which flushes into it when it closes.
     std::vector<char> buffer_;
+    std::ofstream file_;
     std::vector<Entry> entries_;
     std::uint64_t position_ = 0;
     bool streaming_ = false;
