@@ -1,26 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
+#include "cli_run.h"
 #include "support/docx_fixture.h"
 #include "support/workbook_fixture.h"
 
 namespace sornela {
 namespace {
 
-struct CliRun {
-    int exit_code;
-    std::string out;
-};
-
-CliRun run_cli(const QStringList& arguments) {
-    QProcess process;
-    process.start(QString::fromUtf8(SORNELA_CLI), arguments);
-    process.waitForFinished(60000);
-    return {process.exitCode(), process.readAllStandardOutput().toStdString()};
-}
+using testing::CliRun;
+using testing::run_cli;
 
 QString saved_template(const QTemporaryDir& dir, const std::string& body) {
     const QString path = dir.filePath(QStringLiteral("Шаблон.docx"));

@@ -1,23 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <QProcess>
-
+#include "cli_run.h"
 #include "support/workbook_fixture.h"
 
 namespace sornela {
 namespace {
 
-struct CliRun {
-    int exit_code;
-    std::string out;
-};
-
-CliRun run_cli(const QStringList& arguments) {
-    QProcess process;
-    process.start(QString::fromUtf8(SORNELA_CLI), arguments);
-    process.waitForFinished(60000);
-    return {process.exitCode(), process.readAllStandardOutput().toStdString()};
-}
+using testing::CliRun;
+using testing::run_cli;
 
 QString sample_path() {
     const auto book =
