@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QUuid>
 #include <atomic>
 #include <string>
 #ifdef Q_OS_WIN
@@ -35,19 +36,42 @@ void stop_at_safe_point_on_interrupt() {
 
 bool interrupt_requested() { return interrupted.load(); }
 
-RunTemporaryFolder::RunTemporaryFolder() {
-    if (!folder_.isValid()) return;  // the system's temporary folder serves as before
-    remove_folder_on_interrupt(folder_.path().toStdString());
+namespace {
+
+// The folder is named and known to the handler of a request to terminate before it exists, so
+// that no moment is left in which it exists but would be left behind.
+QString make_registered_folder() {
+    const QDir system_temporary(QDir::tempPath());
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QString path = system_temporary.filePath(
+            QStringLiteral("Sornela-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
+        remove_folder_on_interrupt(path.toStdString());
+        // Private to the user, as the system's temporary folders should be; fails when the name is taken.
+        if (system_temporary.mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            return path;
+    }
+    remove_folder_on_interrupt({});
+    return {};
+}
+
+}  // namespace
+
+RunTemporaryFolder::RunTemporaryFolder() : path_(make_registered_folder()) {
+    if (path_.isEmpty()) return;
     // Where the system's temporary folder is looked up: TMP and TEMP on Windows, TMPDIR elsewhere.
 #ifdef Q_OS_WIN
-    const std::wstring native = QDir::toNativeSeparators(folder_.path()).toStdWString();
+    const std::wstring native = QDir::toNativeSeparators(path_).toStdWString();
     SetEnvironmentVariableW(L"TMP", native.c_str());
     SetEnvironmentVariableW(L"TEMP", native.c_str());
 #else
-    qputenv("TMPDIR", QFile::encodeName(folder_.path()));
+    qputenv("TMPDIR", QFile::encodeName(path_));
 #endif
 }
 
-RunTemporaryFolder::~RunTemporaryFolder() { remove_folder_on_interrupt({}); }
+// Removed before the handler forgets it: a request to terminate meanwhile finishes the removal.
+RunTemporaryFolder::~RunTemporaryFolder() {
+    if (!path_.isEmpty()) QDir(path_).removeRecursively();
+    remove_folder_on_interrupt({});
+}
 
 }  // namespace sornela::cli

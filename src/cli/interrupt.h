@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QTemporaryDir>
+#include <QString>
 
 namespace sornela::cli {
 
@@ -22,7 +22,7 @@ class RunTemporaryFolder {
     ~RunTemporaryFolder();
 
   private:
-    QTemporaryDir folder_;
+    QString path_;  // empty when no folder could be made: the system's one serves as before
 };
 
 }  // namespace sornela::cli
