@@ -18,10 +18,7 @@ namespace sornela::app {
 namespace {
 
 const char* const kDescription =
-    "Генерация документов по шаблону\nПРИМЕЧАНИЯ\nДанные обрабатываются С ПЕРВОГО ЛИСТА В ФАЙЛЕ "
-    "!!!\nЗаголовок таблицы должен занимать только первую строку!\nДля корректной работы программы "
-    "уберите "
-    "из таблицы\nобъединенные ячейки";
+    "Генерация документов по шаблону\nПРИМЕЧАНИЯ\nДанные обрабатываются С ПЕРВОГО ЛИСТА В ФАЙЛЕ !!!\nЗаголовок таблицы должен занимать только первую строку!\nДля корректной работы программы уберите из таблицы\nобъединенные ячейки";
 
 }  // namespace
 
@@ -55,32 +52,32 @@ DocumentsTab::DocumentsTab(OperationRunner& runner, QWidget* parent)
 
     auto* options = new QGroupBox(QStringLiteral("Дополнительные опции"));
     auto* options_layout = new QVBoxLayout(options);
-    tree_ =
-        check_option(options_layout, QStringLiteral("Поставьте галочку, если вам нужно чтобы файлы "
-                                                    "были сохранены по дополнительным папкам"));
+    tree_ = check_option(
+        options_layout,
+        QStringLiteral(
+            "Поставьте галочку, если вам нужно чтобы файлы были сохранены по дополнительным папкам"));
     numbers_ = labelled_entry(
         options_layout,
         QStringLiteral(
-            "Введите через запятую не более 3 порядковых номеров колонок по которым будет "
-            "создаваться структура папок.\nНапример: 4,15,8"),
+            "Введите через запятую не более 3 порядковых номеров колонок по которым будет создаваться структура папок.\nНапример: 4,15,8"),
         QString());
     add_numbers_hint(options_layout, numbers_, *headers_, ColumnNumbering::ZeroCountsAsOne);
     full_ = check_option(options_layout, pdf_only_caption(docs::find_pdf_converter() != nullptr));
     combine_ = check_option(
         options_layout,
         QStringLiteral("Поставьте галочку, если вам нужно чтобы все файлы были объединены в один"));
-    pdf_ = check_option(options_layout,
-                        QStringLiteral("Поставьте галочку, если вам нужно чтобы \nдополнительно "
-                                       "создавались pdf версии документов"));
-    group_ =
-        check_option(options_layout,
-                     QStringLiteral("Поставьте галочку, если вам нужно создать один документ\nдля "
-                                    "конкретного значения (например для определенного ФИО)"));
+    pdf_ = check_option(
+        options_layout,
+        QStringLiteral(
+            "Поставьте галочку, если вам нужно чтобы \nдополнительно создавались pdf версии документов"));
+    group_ = check_option(
+        options_layout,
+        QStringLiteral(
+            "Поставьте галочку, если вам нужно создать один документ\nдля конкретного значения (например для определенного ФИО)"));
     value_ = labelled_entry(
         options_layout,
         QStringLiteral(
-            "Введите значение из колонки\nуказанной на шаге 3 для которого нужно создать один "
-            "документ,\nнапример конкретное ФИО"),
+            "Введите значение из колонки\nуказанной на шаге 3 для которого нужно создать один документ,\nнапример конкретное ФИО"),
         QString());
     page.layout->addWidget(options, 0, Qt::AlignHCenter);
     action_ = add_action(this, page, QStringLiteral("6) Создать документ(ы)"), [this] { act(); });

@@ -15,11 +15,7 @@ namespace sornela::app {
 namespace {
 
 const char* const kDescription =
-    "Разделение таблицы Excel по листам и файлам\nПРИМЕЧАНИЯ\nДанные обрабатываются С ПЕРВОГО "
-    "ЛИСТА В "
-    "ФАЙЛЕ !!!\nЗаголовок таблицы должен занимать только первую строку!\nДля корректной работы "
-    "программы "
-    "уберите из таблицы\nобъединенные ячейки";
+    "Разделение таблицы Excel по листам и файлам\nПРИМЕЧАНИЯ\nДанные обрабатываются С ПЕРВОГО ЛИСТА В ФАЙЛЕ !!!\nЗаголовок таблицы должен занимать только первую строку!\nДля корректной работы программы уберите из таблицы\nобъединенные ячейки";
 
 }  // namespace
 
@@ -32,11 +28,11 @@ SplitTab::SplitTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), 
                     Choice::Workbook, file_);
     auto* headers = new WorkbookHeaders(file_, this);
     add_preview_button(page.preparation, *headers);
-    column_entry_ =
-        labelled_entry(page.preparation,
-                       QStringLiteral("3) Введите порядковый номер колонки начиная с 1\nпо "
-                                      "значениям которой нужно разделить таблицу"),
-                       QStringLiteral("0"));
+    column_entry_ = labelled_entry(
+        page.preparation,
+        QStringLiteral(
+            "3) Введите порядковый номер колонки начиная с 1\nпо значениям которой нужно разделить таблицу"),
+        QStringLiteral("0"));
     add_numbers_hint(page.preparation, column_entry_, *headers, ColumnNumbering::FromOne);
     add_choice_step(this, page.preparation, QStringLiteral("4) Выберите конечную папку"),
                     Choice::Folder, folder_);

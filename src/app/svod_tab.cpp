@@ -14,12 +14,7 @@ namespace sornela::app {
 namespace {
 
 const char* const kDescription =
-    "Создание сводных таблиц: Сумма,Среднее,Медиана,Минимум\nМаксимум,Количество,Количество "
-    "уникальных,Самое частое\nКоличество самых частых, Количество "
-    "дубликатов\nПРИМЕЧАНИЯ\nЗаголовок "
-    "таблицы должен занимать только первую строку!\nДля корректной работы программы уберите из "
-    "таблицы\n "
-    "объединенные ячейки";
+    "Создание сводных таблиц: Сумма,Среднее,Медиана,Минимум\nМаксимум,Количество,Количество уникальных,Самое частое\nКоличество самых частых, Количество дубликатов\nПРИМЕЧАНИЯ\nЗаголовок таблицы должен занимать только первую строку!\nДля корректной работы программы уберите из таблицы\n объединенные ячейки";
 
 }  // namespace
 
@@ -40,15 +35,17 @@ SvodTab::SvodTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), ru
     connect(sheet_entry_, &QLineEdit::textChanged, book, [book, this] {
         if (book->sheets().contains(sheet_entry_->text())) book->reload();
     });
-    groups_entry_ = labelled_entry(page.preparation,
-                                   QStringLiteral("3) Введите порядковые номера колонок по которым "
-                                                  "\nбудут группироваться данные\nНапример: 2,4,8"),
-                                   QString());
+    groups_entry_ = labelled_entry(
+        page.preparation,
+        QStringLiteral(
+            "3) Введите порядковые номера колонок по которым \nбудут группироваться данные\nНапример: 2,4,8"),
+        QString());
     add_numbers_hint(page.preparation, groups_entry_, *book, ColumnNumbering::ZeroCountsAsOne);
-    targets_entry_ = labelled_entry(page.preparation,
-                                    QStringLiteral("4) Введите порядковые номера колонок по "
-                                                   "которым\nбудет вестить подсчет\nНапример: 7,8"),
-                                    QString());
+    targets_entry_ = labelled_entry(
+        page.preparation,
+        QStringLiteral(
+            "4) Введите порядковые номера колонок по которым\nбудет вестить подсчет\nНапример: 7,8"),
+        QString());
     add_numbers_hint(page.preparation, targets_entry_, *book, ColumnNumbering::ZeroCountsAsOne);
     add_choice_step(this, page.preparation, QStringLiteral("5) Выберите конечную папку"),
                     Choice::Folder, folder_);

@@ -14,9 +14,7 @@ namespace sornela::app {
 namespace {
 
 const char* const kDescription =
-    "Слияние файлов Excel с одинаковой структурой\nПРИМЕЧАНИЕ\nДля корректной работы программы "
-    "уберите из "
-    "таблицы\n объединенные ячейки";
+    "Слияние файлов Excel с одинаковой структурой\nПРИМЕЧАНИЕ\nДля корректной работы программы уберите из таблицы\n объединенные ячейки";
 
 MergeVariant variant_of(int id) { return static_cast<MergeVariant>(id); }
 

@@ -46,7 +46,8 @@ QString make_registered_folder() {
         const QString path = system_temporary.filePath(
             QStringLiteral("Sornela-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
         remove_folder_on_interrupt(path.toStdString());
-        // Private to the user, as the system's temporary folders should be; fails when the name is taken.
+        // Private to the user, as the system's temporary folders should be; fails when the name is
+        // taken.
         if (system_temporary.mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
             return path;
     }
@@ -58,7 +59,8 @@ QString make_registered_folder() {
 
 RunTemporaryFolder::RunTemporaryFolder() : path_(make_registered_folder()) {
     if (path_.isEmpty()) return;
-    // Where the system's temporary folder is looked up: TMP and TEMP on Windows, TMPDIR elsewhere.
+        // Where the system's temporary folder is looked up: TMP and TEMP on Windows, TMPDIR
+        // elsewhere.
 #ifdef Q_OS_WIN
     const std::wstring native = QDir::toNativeSeparators(path_).toStdWString();
     SetEnvironmentVariableW(L"TMP", native.c_str());

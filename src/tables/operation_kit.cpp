@@ -107,8 +107,7 @@ std::string unreadable_message(const ReadError& error, const std::string& path,
             name);
     if (error.detail == kLegacyBinaryWorkbookDetail)
         return fill_in(
-            "Файл {name} сохранен в старом формате .xls, который программа не читает.\nОткройте "
-            "его в табличном редакторе, сохраните в формате .xlsx и повторите обработку.",
+            "Файл {name} сохранен в старом формате .xls, который программа не читает.\nОткройте его в табличном редакторе, сохраните в формате .xlsx и повторите обработку.",
             "name", name);
     return operation_text;
 }

@@ -10,9 +10,7 @@ inline constexpr const char* kMessageTitle = "Сорнела Обработка 
 
 //! The message for a file or folder that cannot be found on saving, most often a path too long.
 inline constexpr const char* kMoveFilesMessage =
-    "Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема может быть\n "
-    "в "
-    "слишком длинном пути к обрабатываемым файлам или конечной папке.";
+    "Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема может быть\n в слишком длинном пути к обрабатываемым файлам или конечной папке.";
 
 //! How an operation tells the user what happened: message boxes, shown one after another and
 //! each acknowledged before the operation goes on, and progress.

@@ -152,18 +152,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "error: Выберите файл с данными и папку куда будет генерироваться файл"},
         ChooseCase{2, "6) Создать документ(ы)",
                    "error: Выберите шаблон,файл с данными и папку куда будут генерироваться файлы"},
-        ChooseCase{3, "5) Создать документ(ы)",
-                   "error: Выберите папку с шаблонами,файл с данными и папку куда будут "
-                   "генерироваться файлы"},
+        ChooseCase{
+            3, "5) Создать документ(ы)",
+            "error: Выберите папку с шаблонами,файл с данными и папку куда будут генерироваться файлы"},
         ChooseCase{10, "4) Произвести склонение \nпо падежам",
                    "error: Выберите файлы с данными и папку куда будет генерироваться файл"},
-        ChooseCase{7, "4) Подсчитать",
-                   "error: Выберите параметры ,папку или файл с данными и папку куда будут "
-                   "генерироваться файлы"},
-        ChooseCase{8, "4) Обработать отчеты",
-                   "error: Выберите файл с параметрами , папку с отчетами и папку куда будет "
-                   "генерироваться "
-                   "результат"}));
+        ChooseCase{
+            7, "4) Подсчитать",
+            "error: Выберите параметры ,папку или файл с данными и папку куда будут генерироваться файлы"},
+        ChooseCase{
+            8, "4) Обработать отчеты",
+            "error: Выберите файл с параметрами , папку с отчетами и папку куда будет генерироваться результат"}));
 
 TEST(MainWindow, CancelledDialogCountsAsChosen) {
     RecordingPresenter presenter;
@@ -592,10 +591,10 @@ TEST(JoinTab, RunsTheJoinWithItsSelectionsAndSheetNames) {
     join->second_sheet_entry()->setText(QStringLiteral("Клиенты "));  // passed as typed
     join->action()->click();
     wait_until_idle(window.runner());
-    EXPECT_EQ(presenter.boxes,
-              (std::vector<std::string>{
-                  "error: Во втором файле нет листа с таким названием!\nПроверьте написание "
-                  "названия листа"}));
+    EXPECT_EQ(
+        presenter.boxes,
+        (std::vector<std::string>{
+            "error: Во втором файле нет листа с таким названием!\nПроверьте написание названия листа"}));
     presenter.boxes.clear();
     join->second_sheet_entry()->setText(QStringLiteral("Клиенты"));
     join->action()->click();

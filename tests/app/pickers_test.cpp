@@ -238,9 +238,8 @@ TEST(TemplateCheck, MissingFieldsAreShownAndAskedAboutBeforeGenerating) {
     }
     TemplateCheckPanel* panel = tab->template_check();
     ASSERT_TRUE(wait_for([&] { return panel->isVisibleTo(tab) && !panel->checking(); }));
-    EXPECT_TRUE(panel->text().contains(
-        QStringLiteral("Поля шаблона, которых нет в таблице: дата_рождения (в таблице: «Дата "
-                       "рождения»), Отдел")))
+    EXPECT_TRUE(panel->text().contains(QStringLiteral(
+        "Поля шаблона, которых нет в таблице: дата_рождения (в таблице: «Дата рождения»), Отдел")))
         << panel->text().toStdString();
     EXPECT_TRUE(panel->text().contains(
         QStringLiteral("Колонки таблицы, не использованные в шаблоне: Дата рождения, СНИЛС")));
@@ -255,9 +254,10 @@ TEST(TemplateCheck, MissingFieldsAreShownAndAskedAboutBeforeGenerating) {
     tab->action()->click();
     QApplication::processEvents();
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0], QStringLiteral("В шаблоне есть поля, которых нет в таблице: "
-                                           "дата_рождения, Отдел.\nВ документах они останутся "
-                                           "пустыми. Продолжить?"));
+    EXPECT_EQ(
+        questions[0],
+        QStringLiteral(
+            "В шаблоне есть поля, которых нет в таблице: дата_рождения, Отдел.\nВ документах они останутся пустыми. Продолжить?"));
     EXPECT_FALSE(window.runner().running());
     EXPECT_TRUE(presenter.boxes.empty());
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());

@@ -294,9 +294,9 @@ TEST(AboutTab, ViewersCloseWithTheMainWindow) {
 TEST(DocumentsTab, PdfOnlyOptionSaysOnlyWindowsOnlyWithoutAConverter) {
     EXPECT_EQ(pdf_only_caption(true).toStdString(),
               "Поставьте галочку, если вам нужно чтобы создавались ТОЛЬКО pdf файлы.");
-    EXPECT_EQ(pdf_only_caption(false).toStdString(),
-              "Поставьте галочку, если вам нужно чтобы создавались ТОЛЬКО pdf файлы. Работает "
-              "только в Windows!");
+    EXPECT_EQ(
+        pdf_only_caption(false).toStdString(),
+        "Поставьте галочку, если вам нужно чтобы создавались ТОЛЬКО pdf файлы. Работает только в Windows!");
     RecordingPresenter presenter;
     MainWindow window(&presenter);
     auto* documents = qobject_cast<DocumentsTab*>(window.notebook()->widget(2));
@@ -977,9 +977,8 @@ TEST(Screenshots, EveryTabAtTwoSizes) {
     }
     // A running split with its chosen paths, its progress and its cancel button.
     auto* split = qobject_cast<SplitTab*>(window.notebook()->widget(1));
-    split->set_file(
-        QStringLiteral("/home/user/Документы/Отчеты за год/Списки сотрудников "
-                       "всех отделов на 1 января.xlsx"));
+    split->set_file(QStringLiteral(
+        "/home/user/Документы/Отчеты за год/Списки сотрудников всех отделов на 1 января.xlsx"));
     split->set_folder(QStringLiteral("/home/user/Результаты"));
     window.notebook()->setCurrentIndex(1);
     std::atomic<bool> release{false};

@@ -33,13 +33,13 @@ QString people_workbook() {
 TEST(CheckTemplateCommand, PrintsFieldsMissingAndUnused) {
     QTemporaryDir dir;
     const QString path = saved_template(
-        dir, testing::paragraph("{{ ФИО }} {{ Дата_рождения }} {% for x in Список %}{{ x }}"
-                                "{% endfor %}"));
+        dir, testing::paragraph(
+                 "{{ ФИО }} {{ Дата_рождения }} {% for x in Список %}{{ x }}{% endfor %}"));
     const CliRun run = run_cli({QStringLiteral("check_template"), path, people_workbook()});
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.out,
-              "{\"fields\": [\"ФИО\", \"Дата_рождения\", \"Список\"], \"missing\": "
-              "[\"Дата_рождения\", \"Список\"], \"unused\": [\"Дата рождения\", \"Отдел\"]}\n");
+    EXPECT_EQ(
+        run.out,
+        "{\"fields\": [\"ФИО\", \"Дата_рождения\", \"Список\"], \"missing\": [\"Дата_рождения\", \"Список\"], \"unused\": [\"Дата рождения\", \"Отдел\"]}\n");
 }
 
 TEST(CheckTemplateCommand, FailuresShowTheirBox) {
@@ -48,10 +48,9 @@ TEST(CheckTemplateCommand, FailuresShowTheirBox) {
     CliRun run =
         run_cli({QStringLiteral("check_template"), good, dir.filePath(QStringLiteral("нет.xlsx"))});
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.out,
-              "{\"box\": \"error\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
-              "\"text\": \"Не удалось обработать файл xlsx с данными на основе которых будут "
-              "создаваться документы. Возможно файл поврежден\"}\n");
+    EXPECT_EQ(
+        run.out,
+        "{\"box\": \"error\", \"title\": \"Сорнела Обработка таблиц и создание документов\", \"text\": \"Не удалось обработать файл xlsx с данными на основе которых будут создаваться документы. Возможно файл поврежден\"}\n");
     run = run_cli({QStringLiteral("check_template"), dir.filePath(QStringLiteral("нет.docx")),
                    people_workbook()});
     EXPECT_EQ(run.exit_code, 1);
@@ -61,9 +60,10 @@ TEST(CheckTemplateCommand, FailuresShowTheirBox) {
     const QString bad = saved_template(dir, testing::paragraph("Итого: {{ Сумма + }}"));
     run = run_cli({QStringLiteral("check_template"), bad, people_workbook()});
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_NE(run.out.find("ошибка в теге «{{ Сумма + }}», абзац 1 (основной текст): «Итого: "
-                           "{{ Сумма + }}»"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find(
+            "ошибка в теге «{{ Сумма + }}», абзац 1 (основной текст): «Итого: {{ Сумма + }}»"),
+        std::string::npos)
         << run.out;
     EXPECT_EQ(run_cli({QStringLiteral("check_template"), good}).exit_code, 2);
 }

@@ -44,8 +44,7 @@ QString book() {
 
 // The line of the box that ends a successful run: its text as JSON writes it, then the folder.
 std::string success_line(const std::string& json_text, const QString& folder) {
-    return "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
-           "\"text\": \"" +
+    return "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", \"text\": \"" +
            json_text + "\", \"folder\": \"" + folder.toStdString() + "\"}\n";
 }
 
@@ -97,9 +96,9 @@ TEST(CliOperations, ErrorBoxesExitWithOneAndAreLogged) {
     const CliRun run = run_in(out, {QStringLiteral("split_table"), book(), QStringLiteral("первая"),
                                     QStringLiteral("0"), out});
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.out,
-              "{\"box\": \"error\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
-              "\"text\": \"Введите целое числа начиная с 1 !!!\"}\n");
+    EXPECT_EQ(
+        run.out,
+        "{\"box\": \"error\", \"title\": \"Сорнела Обработка таблиц и создание документов\", \"text\": \"Введите целое числа начиная с 1 !!!\"}\n");
     EXPECT_NE(run.log.find(" - split_table - ERROR - processing_split_table: "), std::string::npos)
         << run.log;
     EXPECT_NE(run.log.find(" - AN ERROR HAS OCCURRED\n"), std::string::npos) << run.log;
@@ -483,10 +482,10 @@ TEST(CliOperations, CtrlCStopsTheRunAtItsNextSafePoint) {
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 130);
-    EXPECT_EQ(process.readAllStandardOutput().toStdString(),
-              "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", "
-              "\"text\": \"Операция отменена. Готовые файлы сохранены в папке\\n" +
-                  out.toStdString() + "\"}\n");
+    EXPECT_EQ(
+        process.readAllStandardOutput().toStdString(),
+        "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", \"text\": \"Операция отменена. Готовые файлы сохранены в папке\\n" +
+            out.toStdString() + "\"}\n");
     const QStringList parts = QDir(out).entryList({QStringLiteral("*.xlsx")});
     EXPECT_GE(parts.size(), 3);
     EXPECT_LT(parts.size(), kParts);

@@ -24,24 +24,18 @@ QString sample_path() {
 TEST(ReadSheetCommand, PrintsTheTableAsJson) {
     const CliRun run = run_cli({QStringLiteral("read_sheet"), sample_path()});
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.out,
-              "{\"columns\": [[\"text\", \"ФИО\"], [\"text\", \"Дата \\\"рождения\\\"\"], "
-              "[\"int\", \"7\"]], "
-              "\"labels\": [0, 1], \"rows\": [[[\"text\", \"Иванов\\\\Иван\"], [\"text\", "
-              "\"2024-05-10 00:00:00\"], "
-              "[\"text\", \"12\"]], [[\"missing\", \"nan\"], [\"missing\", \"nan\"], [\"text\", "
-              "\"0.5\"]]]}\n");
+    EXPECT_EQ(
+        run.out,
+        "{\"columns\": [[\"text\", \"ФИО\"], [\"text\", \"Дата \\\"рождения\\\"\"], [\"int\", \"7\"]], \"labels\": [0, 1], \"rows\": [[[\"text\", \"Иванов\\\\Иван\"], [\"text\", \"2024-05-10 00:00:00\"], [\"text\", \"12\"]], [[\"missing\", \"nan\"], [\"missing\", \"nan\"], [\"text\", \"0.5\"]]]}\n");
 }
 
 TEST(ReadSheetCommand, TypedModeOptionsAndSummary) {
     CliRun run =
         run_cli({QStringLiteral("read_sheet"), sample_path(), QStringLiteral("--mode"),
                  QStringLiteral("typed"), QStringLiteral("--columns"), QStringLiteral("B:C")});
-    EXPECT_EQ(run.out,
-              "{\"columns\": [[\"text\", \"Дата \\\"рождения\\\"\"], [\"int\", \"7\"]], "
-              "\"labels\": [0, 1], "
-              "\"rows\": [[[\"datetime\", \"2024-05-10 00:00:00\"], [\"float\", \"12.0\"]], "
-              "[[\"missing\", \"nan\"], [\"float\", \"0.5\"]]]}\n");
+    EXPECT_EQ(
+        run.out,
+        "{\"columns\": [[\"text\", \"Дата \\\"рождения\\\"\"], [\"int\", \"7\"]], \"labels\": [0, 1], \"rows\": [[[\"datetime\", \"2024-05-10 00:00:00\"], [\"float\", \"12.0\"]], [[\"missing\", \"nan\"], [\"float\", \"0.5\"]]]}\n");
     run = run_cli({QStringLiteral("read_sheet"), sample_path(), QStringLiteral("--headerless"),
                    QStringLiteral("--skip"), QStringLiteral("1"), QStringLiteral("--limit"),
                    QStringLiteral("1"), QStringLiteral("--summary")});

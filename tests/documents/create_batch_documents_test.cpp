@@ -158,10 +158,10 @@ TEST(BatchDocuments, Failures) {
     EXPECT_EQ(run(testing::WorkbookFixture().sheet("Один", text_grid_xml(kData)).save("один.xlsx"),
                   templates, result),
               Boxes{"error: В файле с данными должно быть минимум 2 листа"});
-    EXPECT_EQ(run(data_file(), templates, result, "Фамилия"),
-              Boxes{"error: На листе с изменяемыми данными (т.е. второй лист по порядку) "
-                    "отсутствует колонка по значениям "
-                    "которой будут создаваться названия файлов"});
+    EXPECT_EQ(
+        run(data_file(), templates, result, "Фамилия"),
+        Boxes{
+            "error: На листе с изменяемыми данными (т.е. второй лист по порядку) отсутствует колонка по значениям которой будут создаваться названия файлов"});
     EXPECT_EQ(run(data_file(), fresh_folder("пусто"), result),
               Boxes{"error: В папке с шаблонами не найдены файлы docx !!!"});
     EXPECT_EQ(run(data_file(), templates, templates).size(), 1u);
@@ -177,8 +177,10 @@ TEST(BatchDocuments, Failures) {
     EXPECT_EQ(syntax[0].rfind("error: Ошибка в оформлении вставляемых значений в шаблоне", 0), 0u);
     testing::RecordingReporter never;
     generate_docs_batch(never, std::nullopt, data_file(), "ФИО", result);
-    EXPECT_EQ(never.boxes, Boxes{"error: Выберите папку с шаблонами,файл с данными и папку куда "
-                                 "будут генерироваться файлы"});
+    EXPECT_EQ(
+        never.boxes,
+        Boxes{
+            "error: Выберите папку с шаблонами,файл с данными и папку куда будут генерироваться файлы"});
 }
 
 TEST(BatchDocuments, NoDocumentReplacesAnother) {
@@ -198,9 +200,7 @@ TEST(BatchDocuments, ResultFolderInsideTheTemplateFolderIsRefused) {
     put(templates, "Акт раздельный.docx", paragraph("{{ФИО}}"));
     put(templates, "b3/Справка раздельный.docx", paragraph("{{ФИО}}"));
     const Boxes same{
-        "error: Папка с шаблонами и конечная папка совпадают.\nВыберите другую конечную папку, "
-        "чтобы не "
-        "смешивать шаблоны и созданные документы"};
+        "error: Папка с шаблонами и конечная папка совпадают.\nВыберите другую конечную папку, чтобы не смешивать шаблоны и созданные документы"};
     for (const std::string& result : {templates, templates + "/", templates + "/b3/",
                                       templates + "/b3/../b3", templates + "/новая"})
         EXPECT_EQ(run(data_file(), templates, result), same) << result;

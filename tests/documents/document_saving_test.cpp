@@ -44,8 +44,7 @@ DocxPackage illustrated(const std::string& title, const std::string& image_bytes
         "<w:p><w:hyperlink r:id=\"rId6\"><w:r><w:t>ссылка</w:t></w:r></w:hyperlink></w:p>";
     if (list)
         body +=
-            "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId "
-            "w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>пункт</w:t></w:r></w:p>";
+            "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>пункт</w:t></w:r></w:p>";
     std::string rels =
         std::string(
             "<Relationships "

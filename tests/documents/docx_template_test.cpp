@@ -35,12 +35,7 @@ DocxTemplate template_of(const std::string& body, const std::string& header = ""
 TEST(DocxTemplate, PlaceholdersSplitAcrossRunsRenderAsOne) {
     // Word split the tag with a spell-check mark and a bold run; the text around keeps its runs.
     const std::string body =
-        "<w:p><w:r><w:rPr><w:i/></w:rPr><w:t>Выдана "
-        "</w:t></w:r><w:r><w:t>{</w:t></w:r><w:r><w:t>{</w:t></w:r>"
-        "<w:proofErr w:type=\"spellStart\"/><w:r><w:rPr><w:b/></w:rPr><w:t>ФИ</w:t></w:r><w:r "
-        "w:rsidR=\"00A1\"><w:t>О</w:t></w:r>"
-        "<w:proofErr w:type=\"spellEnd\"/><w:r><w:t>}}</w:t></w:r><w:r><w:rPr><w:i/></w:rPr><w:t "
-        "xml:space=\"preserve\">, {{ Должность }}</w:t></w:r></w:p>";
+        "<w:p><w:r><w:rPr><w:i/></w:rPr><w:t>Выдана </w:t></w:r><w:r><w:t>{</w:t></w:r><w:r><w:t>{</w:t></w:r><w:proofErr w:type=\"spellStart\"/><w:r><w:rPr><w:b/></w:rPr><w:t>ФИ</w:t></w:r><w:r w:rsidR=\"00A1\"><w:t>О</w:t></w:r><w:proofErr w:type=\"spellEnd\"/><w:r><w:t>}}</w:t></w:r><w:r><w:rPr><w:i/></w:rPr><w:t xml:space=\"preserve\">, {{ Должность }}</w:t></w:r></w:p>";
     const DocxPackage document = template_of(body).render(person());
     EXPECT_EQ(body_text(document), "Выдана Иванов Иван, инженер");
     EXPECT_NE(document.part("word/document.xml")
@@ -66,12 +61,10 @@ TEST(DocxTemplate, TableRowRepeatsPerRecord) {
 }
 
 TEST(DocxTemplate, ParagraphTagsRemoveTheirParagraphs) {
-    const std::string body = paragraph("{%p if Должность == 'инженер' %}") +
-                             paragraph("Инженер {{ ФИО }}") + paragraph("{%p else %}") +
-                             paragraph("Другой") + paragraph("{%p endif %}") +
-                             "<w:p><w:r><w:t>Конец</w:t></w:r><w:r><w:t>{%r if false "
-                             "%}</w:t></w:r><w:r><w:t>скрыто</w:t></w:r>"
-                             "<w:r><w:t>{%r endif %}</w:t></w:r></w:p>";
+    const std::string body =
+        paragraph("{%p if Должность == 'инженер' %}") + paragraph("Инженер {{ ФИО }}") +
+        paragraph("{%p else %}") + paragraph("Другой") + paragraph("{%p endif %}") +
+        "<w:p><w:r><w:t>Конец</w:t></w:r><w:r><w:t>{%r if false %}</w:t></w:r><w:r><w:t>скрыто</w:t></w:r><w:r><w:t>{%r endif %}</w:t></w:r></w:p>";
     EXPECT_EQ(body_text(template_of(body).render(person())), "Инженер Иванов Иван|Конец");
 }
 

@@ -176,8 +176,10 @@ TEST(GenerateDocs, GroupMode) {
     r = generate(data, {.group_value = "Петров", .group = true});
     EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"Справка Петров.docx"}));
     r = generate(data, {.group_value = "Петров ", .group = true});
-    EXPECT_EQ(r.boxes, Boxes{"error: Указанное значение не найдено в выбранной колонке\nПроверьте "
-                             "наличие такого значения в таблице"});
+    EXPECT_EQ(
+        r.boxes,
+        Boxes{
+            "error: Указанное значение не найдено в выбранной колонке\nПроверьте наличие такого значения в таблице"});
     EXPECT_TRUE(tree(r.folder).empty());
 }
 
@@ -187,15 +189,14 @@ TEST(GenerateDocs, CombinedModeWritesOneDocumentInRowOrder) {
     const auto files = tree(r.folder);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(QString::fromStdString(files[0]).left(21).toStdString(), "Объединенный файл от ");
-    EXPECT_EQ(text_of(r.folder + "/" + files[0]),
-              "Иванов|Отдел/1|05.03.2024|\n|Не заполнено|Отдел:1||\n|Иванов| "
-              "|05.03.2024|\n|Петров|Склад||\n");
+    EXPECT_EQ(
+        text_of(r.folder + "/" + files[0]),
+        "Иванов|Отдел/1|05.03.2024|\n|Не заполнено|Отдел:1||\n|Иванов| |05.03.2024|\n|Петров|Склад||\n");
 }
 
 TEST(GenerateDocs, OptionsThatCannotGoTogether) {
     const std::string message =
-        "error: Уберите галочку из чекбокса Поставьте галочку, если вам нужно создать один "
-        "документ\n"
+        "error: Уберите галочку из чекбокса Поставьте галочку, если вам нужно создать один документ\n"
         "для конкретного значения (например для определенного ФИО)";
     Result r =
         generate(data_book(kPeople), {.group_value = "Иванов", .combine = true, .group = true});
@@ -277,24 +278,26 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FolderTreeNumbers,
     ::testing::Values(
         NumbersCase{"0", kDone}, NumbersCase{"1,2,3", kDone},
-        NumbersCase{"1,2,3,4",
-                    "error: Проверьте количество введенных порядковых номеров колонок.\nНе более 3 "
-                    "чисел разделенных запятыми.\nНапример 3,12,8"},
-        NumbersCase{"",
-                    "error: Проверьте количество введенных порядковых номеров колонок.\nНе более 3 "
-                    "чисел разделенных запятыми.\nНапример 3,12,8"},
-        NumbersCase{"4",
-                    "error: Колонки с таким порядковым номером нет в таблице.\nПроверьте "
-                    "правильность введенных данных."},
-        NumbersCase{"00",
-                    "error: Колонки с таким порядковым номером нет в таблице.\nПроверьте "
-                    "правильность введенных данных."}));
+        NumbersCase{
+            "1,2,3,4",
+            "error: Проверьте количество введенных порядковых номеров колонок.\nНе более 3 чисел разделенных запятыми.\nНапример 3,12,8"},
+        NumbersCase{
+            "",
+            "error: Проверьте количество введенных порядковых номеров колонок.\nНе более 3 чисел разделенных запятыми.\nНапример 3,12,8"},
+        NumbersCase{
+            "4",
+            "error: Колонки с таким порядковым номером нет в таблице.\nПроверьте правильность введенных данных."},
+        NumbersCase{
+            "00",
+            "error: Колонки с таким порядковым номером нет в таблице.\nПроверьте правильность введенных данных."}));
 
 TEST(GenerateDocs, Failures) {
     const std::string data = data_book(kPeople);
     Result r = generate("", {});
-    EXPECT_EQ(r.boxes, Boxes{"error: Не удалось обработать файл xlsx с данными на основе которых "
-                             "будут создаваться документы. Возможно файл поврежден"});
+    EXPECT_EQ(
+        r.boxes,
+        Boxes{
+            "error: Не удалось обработать файл xlsx с данными на основе которых будут создаваться документы. Возможно файл поврежден"});
     r = generate(data, {.name_column = "Фамилия"});
     EXPECT_EQ(r.boxes, Boxes{"error: В таблице не найдена указанная колонка ('Фамилия',)"});
     r = generate(data, {}, template_file(paragraph("{{Дата рождения}}")));

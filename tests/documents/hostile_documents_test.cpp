@@ -83,10 +83,9 @@ std::string nested(const std::string& element, int depth, const std::string& ins
 
 std::string people() {
     return testing::WorkbookFixture()
-        .sheet("Лист1",
-               "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>ФИО</t></is></c></row>"
-               "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Иванов</t></is></c></row>"
-               "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>Петров</t></is></c></row>")
+        .sheet(
+            "Лист1",
+            "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>ФИО</t></is></c></row><row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Иванов</t></is></c></row><row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>Петров</t></is></c></row>")
         .save("люди.xlsx");
 }
 
@@ -144,9 +143,7 @@ struct UnusableTemplate {
 
 std::vector<UnusableTemplate> unusable_templates() {
     const std::string laughs =
-        "<?xml version=\"1.0\"?><!DOCTYPE w:document [<!ENTITY a "
-        "\"{{ФИО}}{{ФИО}}{{ФИО}}\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
-        "<w:document " +
+        "<?xml version=\"1.0\"?><!DOCTYPE w:document [<!ENTITY a \"{{ФИО}}{{ФИО}}{{ФИО}}\"><!ENTITY b \"&a;&a;&a;&a;\">]><w:document " +
         kNamespaces + "><w:body><w:p><w:r><w:t>&b;</w:t></w:r></w:p></w:body></w:document>";
     return {
         {"malformed main part",

@@ -51,12 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
         RenderCase{"{{ ФИО|length }} {{ Итог|length }}", "[20] [2]"},
         RenderCase{"{{ ['a', 'b']|join(', ') }} {{ [1, 2]|join }}", "[a, b] [12]"},
         RenderCase{"{{ (Итог|last).ФИО }} {{ ФИО|first }}", "[Петров Пётр] [и]"},
-        RenderCase{"{{ Число|int + 1 }} {{ row.Сумма|float }} {{ row.Сумма|float|round }} {{ "
-                   "2.567|round(2) }}",
-                   "[13] [1500.5] [1500.0] [2.57]"},
         RenderCase{
-            "{% for r in Итог %}{{ loop.index }}/{{ loop.length }} {{ r.ФИО }}"
-            "{% if loop.first %} первый{% elif loop.last %} последний{% endif %};{% endfor %}",
+            "{{ Число|int + 1 }} {{ row.Сумма|float }} {{ row.Сумма|float|round }} {{ 2.567|round(2) }}",
+            "[13] [1500.5] [1500.0] [2.57]"},
+        RenderCase{
+            "{% for r in Итог %}{{ loop.index }}/{{ loop.length }} {{ r.ФИО }}{% if loop.first %} первый{% elif loop.last %} последний{% endif %};{% endfor %}",
             "[1]/[2] [Иванов Иван] первый;[2]/[2] [Петров Пётр] последний;"},
         RenderCase{"{% for r in Нет %}x{% else %}пусто{% endfor %}", "пусто"},
         RenderCase{"{% if Число == '12' and not Нет %}да{% else %}нет{% endif %}", "да"},
@@ -71,9 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
         RenderCase{"{{ 'да' if Число == '12' else 'нет' }}", "[да]"},
         RenderCase{"{% for i in range(3) %}{{ i }}{% endfor %}", "[0][1][2]"},
         RenderCase{"{ не тег } и {{ '}}' }}", "{ не тег } и [}}]"},
-        RenderCase{"{% if Нет is defined %}1{% endif %}{% if ФИО is string and Нет is not defined "
-                   "%}2{% endif %}",
-                   "2"},
+        RenderCase{
+            "{% if Нет is defined %}1{% endif %}{% if ФИО is string and Нет is not defined %}2{% endif %}",
+            "2"},
         RenderCase{"{% for k, v in row %}{{ k }}={{ v }};{% endfor %}",
                    "[ФИО]=[Иванов Иван];[Сумма]=[1500.5];[Дата рождения]=[05.03.2024];"}));
 

@@ -444,14 +444,10 @@ TEST(DeclCase, FailuresStopWithTheirMessageAndWriteNothing) {
          "error: В таблице не найдена указанная колонка c ФИО:  ФИО"},
         {"a declension column present",
          [] { return people_book({"Иванов Иван"}, "ФИО", "Дательный_падеж"); }, "ФИО",
-         "error: В таблице присутствуют колонки созданные с помощью функции Склонение ФИО по "
-         "падежам.\nУдалите в "
-         "файле с данными колонки: {'Дательный_падеж'}"},
+         "error: В таблице присутствуют колонки созданные с помощью функции Склонение ФИО по падежам.\nУдалите в файле с данными колонки: {'Дательный_падеж'}"},
         {"the name column is one", [] { return people_book({"Иванов Иван"}, "Фамилия_инициалы"); },
          "Фамилия_инициалы",
-         "error: В таблице присутствуют колонки созданные с помощью функции Склонение ФИО по "
-         "падежам.\nУдалите в "
-         "файле с данными колонки: {'Фамилия_инициалы'}"},
+         "error: В таблице присутствуют колонки созданные с помощью функции Склонение ФИО по падежам.\nУдалите в файле с данными колонки: {'Фамилия_инициалы'}"},
     };
     for (const FailureCase& c : cases) {
         const auto run = decline_book(c.book(), c.column);
@@ -467,9 +463,8 @@ TEST(DeclCase, SeveralPresentColumnsAreAllNamed) {
     const auto run = decline_book(WorkbookFixture().sheet("Лист1", rows).save("два.xlsx"));
     EXPECT_EQ(
         run.boxes,
-        Boxes{"error: В таблице присутствуют колонки созданные с помощью функции Склонение ФИО по "
-              "падежам.\nУдалите в файле с данными колонки: {'Предложный_падеж', "
-              "'Инициалы_фамилия'}"});
+        Boxes{
+            "error: В таблице присутствуют колонки созданные с помощью функции Склонение ФИО по падежам.\nУдалите в файле с данными колонки: {'Предложный_падеж', 'Инициалы_фамилия'}"});
 }
 
 // The 29 columns go beside the name column, within the sheet's 16384 columns.
@@ -481,10 +476,10 @@ TEST(DeclCase, ATableWithoutRoomForTheTwentyNineColumnsIsRefused) {
         return WorkbookFixture().sheet("Лист1", rows).save("широкая.xlsx");
     };
     DeclensionRun run = decline_book(wide("XFD"));
-    EXPECT_EQ(run.boxes,
-              Boxes{"error: В таблице нет места для колонок создаваемых функцией Склонение ФИО по "
-                    "падежам.\nВ таблице 16384 колонок, функция добавит еще 29, а лист вмещает не "
-                    "более 16384.\nУдалите в файле с данными лишние колонки."});
+    EXPECT_EQ(
+        run.boxes,
+        Boxes{
+            "error: В таблице нет места для колонок создаваемых функцией Склонение ФИО по падежам.\nВ таблице 16384 колонок, функция добавит еще 29, а лист вмещает не более 16384.\nУдалите в файле с данными лишние колонки."});
     EXPECT_TRUE(files_in(run.folder).empty());
     // 16355 columns and 29 more fill the sheet exactly.
     run = decline_book(wide("XEA"));

@@ -198,8 +198,7 @@ TEST(NameDeclension, TellsGenderFromTheParts) {
 
 TEST(NameDeclension, ReadsATableOfRules) {
     const auto loaded = NameDeclension::from_table(
-        "define C бвгд\n[declension lastname]\nm  [C]ок ^лоб | --ка --ку --ка --ком --ке\n*  ^кот "
-        "| .\n"
+        "define C бвгд\n[declension lastname]\nm  [C]ок ^лоб | --ка --ку --ка --ком --ке\n*  ^кот | .\n"
         "[gender lastname]\nf2 ок\n");
     ASSERT_TRUE(std::holds_alternative<NameDeclension>(loaded));
     const auto& facility = std::get<NameDeclension>(loaded);

@@ -38,9 +38,7 @@ const Grid kPeople = {
 };
 
 const std::string kSidorovError =
-    "Ошибка: в тексте Сидoров найдено смешение русского и английского: Ошибка: в слове Сидoров "
-    "найдены "
-    "английские буквы: o";
+    "Ошибка: в тексте Сидoров найдено смешение русского и английского: Ошибка: в слове Сидoров найдены английские буквы: o";
 const std::string kBadDate = "Ошибка - Ошибка: 31.02.2001, проверьте  правильность даты";
 
 struct ListRun {
@@ -253,16 +251,17 @@ TEST_P(KeyEntry, IsReadBeforeAnythingIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeyEntry,
-    ::testing::Values(EntryCase{"abc", "error: Введите числа через запятую. Например 3,8,25,1"},
-                      EntryCase{"", "error: Введите числа через запятую. Например 3,8,25,1"},
-                      EntryCase{"6",
-                                "error: Введите числа не превышающие количество колонок в таблице "
-                                "которую вы хотите обработать"},
-                      EntryCase{"00",
-                                "error: Введите числа не превышающие количество колонок в таблице "
-                                "которую вы хотите обработать"},
-                      EntryCase{"5", kDone}, EntryCase{"0", kDone}, EntryCase{"4.5", kDone},
-                      EntryCase{"1,1", kDone}));
+    ::testing::Values(
+        EntryCase{"abc", "error: Введите числа через запятую. Например 3,8,25,1"},
+        EntryCase{"", "error: Введите числа через запятую. Например 3,8,25,1"},
+        EntryCase{
+            "6",
+            "error: Введите числа не превышающие количество колонок в таблице которую вы хотите обработать"},
+        EntryCase{
+            "00",
+            "error: Введите числа не превышающие количество колонок в таблице которую вы хотите обработать"},
+        EntryCase{"5", kDone}, EntryCase{"0", kDone}, EntryCase{"4.5", kDone},
+        EntryCase{"1,1", kDone}));
 
 TEST(PrepareList, TheEntryIsNotReadWithoutTheFlag) {
     const ListRun run = prepare(list_book(kPeople), false, false, false, "abc");
@@ -278,9 +277,7 @@ TEST(PrepareList, TablesOf253ColumnsAreRefusedOnlyForThePerColumnWorkbooks) {
     }
     const std::string book = list_book(wide, "широкая.xlsx");
     const std::string refused =
-        "error: В таблице больше 252 колонок.\nПоиск дубликатов и смешений по каждой колонке "
-        "возможен только в "
-        "таблицах не более чем из 252 колонок.";
+        "error: В таблице больше 252 колонок.\nПоиск дубликатов и смешений по каждой колонке возможен только в таблицах не более чем из 252 колонок.";
     ListRun run = prepare(book, true, false, false, "");
     EXPECT_EQ(run.boxes, Boxes{refused});
     EXPECT_TRUE(files_in(run.folder).empty());
@@ -313,9 +310,7 @@ TEST(PrepareList, MoreThan252SheetsOfDuplicatesOverKeysAreRefused) {
 
 TEST(PrepareList, FailuresBeforeWriting) {
     const std::string missing_folder =
-        "error: Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема "
-        "может быть\n в "
-        "слишком длинном пути к обрабатываемым файлам или конечной папке.";
+        "error: Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема может быть\n в слишком длинном пути к обрабатываемым файлам или конечной папке.";
     RecordingReporter reporter;
     prepare_list(reporter, plain_run(testing::write_file("битый.xlsx", "not a zip"),
                                      testing::fresh_folder("списки")));

@@ -492,11 +492,12 @@ TEST(ProccessingDate, FileNameCarriesTheCleanedColumnName) {
     EXPECT_EQ(run.boxes, Boxes{kDone});
     const auto files = files_in(run.folder);
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_TRUE(QRegularExpression(
-                    QStringLiteral("^Результат обработки колонки Дата__рожд_ения__ф______ от "
-                                   "\\d\\d_\\d\\d_\\d\\d\\.xlsx$"))
-                    .match(QString::fromStdString(files.front()))
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral(
+                "^Результат обработки колонки Дата__рожд_ения__ф______ от \\d\\d_\\d\\d_\\d\\d\\.xlsx$"))
+            .match(QString::fromStdString(files.front()))
+            .hasMatch())
         << files.front();
 }
 
@@ -561,12 +562,9 @@ const std::string kNoColumn = "В таблице нет такой колонк�
 const std::string kNoReference =
     "Введите дату на которую нужно подсчитать текущий возраст.\nПример корректной даты 01.09.2022";
 const std::string kBadReference =
-    "Введена некорректная дата относительно которой нужно провести обработку\nПример корректной "
-    "даты 01.09.2022";
+    "Введена некорректная дата относительно которой нужно провести обработку\nПример корректной даты 01.09.2022";
 const std::string kMoveFiles =
-    "Перенесите файлы, конечную папку с которой вы работаете в корень диска. Проблема может быть\n "
-    "в слишком "
-    "длинном пути к обрабатываемым файлам или конечной папке.";
+    "Перенесите файлы, конечную папку с которой вы работаете в корень диска. Проблема может быть\n в слишком длинном пути к обрабатываемым файлам или конечной папке.";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProccessingDateFailure,
@@ -608,10 +606,11 @@ TEST(ProccessingDate, ATableWithoutRoomForTheDerivedColumnsIsRefused) {
             .save("широкая.xlsx");
     };
     DateRun run = process(wide("XFD"), "25.12.2024");
-    EXPECT_EQ(run.boxes,
-              Boxes{"error: В таблице нет места для колонок с результатами обработки!\nВ таблице "
-                    "16384 колонок, обработка добавит еще 9, а лист вмещает не более 16384.\n"
-                    "Удалите лишние колонки из таблицы и повторите обработку."});
+    EXPECT_EQ(
+        run.boxes,
+        Boxes{
+            "error: В таблице нет места для колонок с результатами обработки!\nВ таблице 16384 колонок, обработка добавит еще 9, а лист вмещает не более 16384.\n"
+            "Удалите лишние колонки из таблицы и повторите обработку."});
     EXPECT_TRUE(files_in(run.folder).empty());
     // 16375 columns and nine more fill the sheet exactly.
     run = process(wide("XEU"), "25.12.2024");

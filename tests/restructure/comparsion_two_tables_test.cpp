@@ -26,8 +26,7 @@ using Rows = std::vector<std::vector<Value>>;
 
 const std::string kDone = "info: Данные успешно обработаны";
 const std::string kGeneral =
-    "error: Возникла ошибка!!! Подробности ошибки в файле error.log. Возможно обрабатываемые файлы "
-    "повреждены.";
+    "error: Возникла ошибка!!! Подробности ошибки в файле error.log. Возможно обрабатываемые файлы повреждены.";
 const std::string kCheckNumbers =
     "error: Проверьте порядковые номера колонок которые вы хотите обработать.";
 const std::string kBadDate = "Не удалось конвертировать дату.Проверьте значение ячейки!!!";
@@ -291,8 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"Дата"},
                 {"2024-12-25"},
                 {"31.02.2024"},
-                "НЕУДАЛОСЬКОНВЕРТИРОВАТЬДАТУ."
-                "ПРОВЕРЬТЕЗНАЧЕНИЕЯЧЕЙКИ!!!",
+                "НЕУДАЛОСЬКОНВЕРТИРОВАТЬДАТУ.ПРОВЕРЬТЕЗНАЧЕНИЕЯЧЕЙКИ!!!",
                 kBadDate},
         KeyCase{"different values", {"ФИО"}, {"Иванов"}, {"Петров"}, "", ""}));
 
@@ -496,16 +494,17 @@ TEST(MergingTwoTables, ParameterWorkbookFailures) {
     const std::string empty = book("пустой.xlsx", "Лист1", Rows{});
     const Boxes no_column{
         "error: В таблице нет такой колонки!\nПроверьте написание названия колонки"};
-    for (const Case& c :
-         {Case{"",
-               {"error: Не удалось обработать файл c параметрами соединения. Возможно файл "
-                "поврежден"}},
-          Case{one_column, no_column}, Case{empty, no_column},
-          Case{testing::legacy_workbook("параметры.xls"),
-               {"error: " + testing::legacy_workbook_message("параметры.xls")}},
-          // One box per number beyond its table, column A's first, then the general one.
-          Case{parameters({Value(4), Value(1), Value(9)}, {Value(5)}),
-               {kCheckNumbers, kCheckNumbers, kCheckNumbers, kGeneral}}}) {
+    for (
+        const Case& c :
+        {Case{
+             "",
+             {"error: Не удалось обработать файл c параметрами соединения. Возможно файл поврежден"}},
+         Case{one_column, no_column}, Case{empty, no_column},
+         Case{testing::legacy_workbook("параметры.xls"),
+              {"error: " + testing::legacy_workbook_message("параметры.xls")}},
+         // One box per number beyond its table, column A's first, then the general one.
+         Case{parameters({Value(4), Value(1), Value(9)}, {Value(5)}),
+              {kCheckNumbers, kCheckNumbers, kCheckNumbers, kGeneral}}}) {
         const JoinRun run = join(c.params, e.first, e.second, "Данные", "Лист2");
         EXPECT_EQ(run.boxes, c.boxes);
         EXPECT_TRUE(run.files.empty());
@@ -541,8 +540,7 @@ TEST(MergingTwoTables, AParameterColumnWithoutKeyNumbersIsRefused) {
     };
     const auto refused = [](const std::string& tables) {
         return Boxes{
-            "error: В файле с параметрами слияния ключи.xlsx нет порядковых номеров "
-            "колонок " +
+            "error: В файле с параметрами слияния ключи.xlsx нет порядковых номеров колонок " +
             tables +
             "!\nВ колонке A укажите номера колонок первой таблицы, в колонке B второй:\n"
             "целые числа начиная с 1, по одному в ячейке.\nФайлы соединения не созданы."};
@@ -583,9 +581,7 @@ TEST(MergingTwoTables, SelectionsAndFolders) {
     EXPECT_EQ(never_chosen.boxes,
               Boxes{"error: Выберите файлы с данными и папку куда будет генерироваться файл"});
     const Boxes moved{
-        "error: Перенесите файлы которые вы хотите обработать в корень диска. Проблема может "
-        "быть\n "
-        "в слишком длинном пути к обрабатываемым файлам"};
+        "error: Перенесите файлы которые вы хотите обработать в корень диска. Проблема может быть\n в слишком длинном пути к обрабатываемым файлам"};
     for (const std::string& folder : {std::string(), testing::test_folder() + "/нет такой папки"}) {
         RecordingReporter reporter;
         processing_comparison(reporter, e.params, "Данные", "Лист2", e.first, e.second, folder);
@@ -613,11 +609,10 @@ TEST_P(JoinTooLarge, IsRefusedBeforeAnythingIsWritten) {
                              book("вторая.xlsx", "Данные", text_rows(second)));
     EXPECT_EQ(
         run.boxes,
-        Boxes{"error: Соединение без учета регистра и пробелов дало бы 1100000 строк, а лист Excel "
-              "вмещает не более 1048576 строк.\n" +
-              c.reason +
-              "\nПроверьте порядковые номера колонок в файле с параметрами слияния или уберите "
-              "повторы ключей.\nФайлы этого соединения не созданы."});
+        Boxes{
+            "error: Соединение без учета регистра и пробелов дало бы 1100000 строк, а лист Excel вмещает не более 1048576 строк.\n" +
+            c.reason +
+            "\nПроверьте порядковые номера колонок в файле с параметрами слияния или уберите повторы ключей.\nФайлы этого соединения не созданы."});
     EXPECT_TRUE(run.files.empty());
 }
 
@@ -628,9 +623,7 @@ INSTANTIATE_TEST_SUITE_P(
         {Value(1)},
         "Иванов",
         "иванов",
-        "Ключ «ИВАНОВ» есть в 1100 строках первой таблицы и в 1000 строках второй, и "
-        "каждая такая строка "
-        "первой таблицы соединяется с каждой такой строкой второй."}));
+        "Ключ «ИВАНОВ» есть в 1100 строках первой таблицы и в 1000 строках второй, и каждая такая строка первой таблицы соединяется с каждой такой строкой второй."}));
 
 // A sheet of one column "Ключ" holding the numbers from `first` on, one a row.
 std::string numbered_keys(const std::string& file, std::int64_t first, std::int64_t rows) {
@@ -653,20 +646,22 @@ TEST(MergingTwoTables, UnmatchedRowsOfBothTablesBeyondASheetAreRefused) {
     };
     const std::int64_t rows = 530'000;
     const std::string first = numbered_keys("первая.xlsx", 1, rows);
-    for (const Case& c :
-         {Case{rows + 1, "1060000",
-               "Строки без пары из обеих таблиц вместе не помещаются на лист:\n530000 строк есть "
-               "только в первой таблице и 530000 только во второй."},
-          Case{rows - 10'000 + 1, "1050000",
-               "Строки обеих таблиц вместе не помещаются на лист:\n520000 строк есть только в "
-               "первой таблице, 520000 только во второй, 10000 совпадают."}}) {
+    for (
+        const Case& c :
+        {Case{
+             rows + 1, "1060000",
+             "Строки без пары из обеих таблиц вместе не помещаются на лист:\n530000 строк есть только в первой таблице и 530000 только во второй."},
+         Case{
+             rows - 10'000 + 1, "1050000",
+             "Строки обеих таблиц вместе не помещаются на лист:\n520000 строк есть только в первой таблице, 520000 только во второй, 10000 совпадают."}}) {
         const JoinRun run = join(parameters({Value(1)}, {Value(1)}), first,
                                  numbered_keys("вторая.xlsx", c.second_first_key, rows));
-        EXPECT_EQ(run.boxes,
-                  Boxes{"error: Соединение без учета регистра и пробелов дало бы " + c.rows +
-                        " строк, а лист Excel вмещает не более 1048576 строк.\n" + c.reason +
-                        "\nПроверьте номера колонок в файле с параметрами слияния или разделите "
-                        "таблицы на части.\nФайлы этого соединения не созданы."});
+        EXPECT_EQ(
+            run.boxes,
+            Boxes{
+                "error: Соединение без учета регистра и пробелов дало бы " + c.rows +
+                " строк, а лист Excel вмещает не более 1048576 строк.\n" + c.reason +
+                "\nПроверьте номера колонок в файле с параметрами слияния или разделите таблицы на части.\nФайлы этого соединения не созданы."});
         EXPECT_TRUE(run.files.empty());
     }
 }
@@ -682,11 +677,10 @@ TEST(MergingTwoTables, TablesTooWideForTheCombinedSheetAreRefused) {
     const JoinRun run =
         join(parameters({Value(1)}, {Value(1)}), wide,
              book("вторая.xlsx", "Данные", text_rows({{"Ключ", "Сумма"}, {"1", "5"}})));
-    EXPECT_EQ(run.boxes,
-              Boxes{"error: Соединение дало бы 16388 колонок, а лист Excel вмещает не более 16384 "
-                    "колонок.\nВ первой таблице 16384 колонок, во второй 2, и соединение добавляет "
-                    "еще 2:\n«ID_объединения» и «_merge». Уберите лишние колонки из таблиц.\nФайлы "
-                    "соединения не созданы."});
+    EXPECT_EQ(
+        run.boxes,
+        Boxes{
+            "error: Соединение дало бы 16388 колонок, а лист Excel вмещает не более 16384 колонок.\nВ первой таблице 16384 колонок, во второй 2, и соединение добавляет еще 2:\n«ID_объединения» и «_merge». Уберите лишние колонки из таблиц.\nФайлы соединения не созданы."});
     EXPECT_TRUE(run.files.empty());
 }
 

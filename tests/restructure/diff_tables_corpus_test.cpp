@@ -20,8 +20,7 @@ TEST(Corpus, EveryWorkbookComparedWithItselfHasNoDifferences) {
     const std::vector<std::string> files = testing::workbooks_below(SORNELA_CORPUS_DIR);
     if (files.empty()) GTEST_SKIP() << "no corpus at " << SORNELA_CORPUS_DIR;
     const std::vector<std::string> refusals = {
-        "error: Не удалось обработать файлы . Возможно какой то из файлов используемых для "
-        "сравнения поврежден",
+        "error: Не удалось обработать файлы . Возможно какой то из файлов используемых для сравнения поврежден",
         "error: В файлах нет листа с таким названием!\nПроверьте написание названия листа"};
     std::size_t compared = 0;
     for (const std::string& file : files) {

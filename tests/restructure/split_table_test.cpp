@@ -205,10 +205,11 @@ TEST(SplitTable, SheetLimitOfVariantA) {
     EXPECT_EQ(Workbook::open(only_file(run))->sheet_names().size(), 253u);
     values.push_back("Лишняя");
     run = split(book_of_groups(values), "2", 0);
-    EXPECT_EQ(run.boxes,
-              Boxes{"error: Количество уникальных значений в выбранной колонке больше 253!!!\n"
-                    "Выберите вариант Б для создания отдельных файлов или уменьшите количество "
-                    "уникальных значений"});
+    EXPECT_EQ(
+        run.boxes,
+        Boxes{
+            "error: Количество уникальных значений в выбранной колонке больше 253!!!\n"
+            "Выберите вариант Б для создания отдельных файлов или уменьшите количество уникальных значений"});
     EXPECT_TRUE(files_in(run.folder).empty());
 }
 
@@ -236,14 +237,15 @@ TEST(SplitTable, SelectionsAndUnreadableWorkbooks) {
     std::string encrypted("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
     encrypted += std::string(504, '\0');
     for (char c : std::string("EncryptionInfo")) encrypted += {c, '\0'};
-    EXPECT_EQ(split(testing::write_file("с паролем.xlsx", encrypted), "1", 0).boxes,
-              Boxes{"error: Файл с паролем.xlsx защищен паролем.\nСнимите пароль с файла и "
-                    "повторите обработку."});
+    EXPECT_EQ(
+        split(testing::write_file("с паролем.xlsx", encrypted), "1", 0).boxes,
+        Boxes{
+            "error: Файл с паролем.xlsx защищен паролем.\nСнимите пароль с файла и повторите обработку."});
     const std::string legacy = testing::legacy_workbook("список.xls");
-    EXPECT_EQ(split(legacy, "1", 1).boxes,
-              Boxes{"error: Файл список.xls сохранен в старом формате .xls, который программа не "
-                    "читает.\nОткройте его в табличном редакторе, сохраните в формате .xlsx и "
-                    "повторите обработку."});
+    EXPECT_EQ(
+        split(legacy, "1", 1).boxes,
+        Boxes{
+            "error: Файл список.xls сохранен в старом формате .xls, который программа не читает.\nОткройте его в табличном редакторе, сохраните в формате .xlsx и повторите обработку."});
 }
 
 // Groups "Г1", "Г2"… of three rows each, in turn.
@@ -291,8 +293,7 @@ TEST(SplitTable, ACancelledSplitIntoSheetsWritesNothing) {
 
 TEST(SplitTable, MissingOrUnchosenFolder) {
     const Boxes moved{
-        "error: Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема "
-        "может быть\n в слишком длинном пути к обрабатываемым файлам или конечной папке."};
+        "error: Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема может быть\n в слишком длинном пути к обрабатываемым файлам или конечной папке."};
     const std::string book = book_of_groups({"А"});
     RecordingReporter missing;
     processing_split_table(missing, book, "2", 1, testing::test_folder() + "/нет такой папки");
@@ -308,9 +309,10 @@ TEST(SplitTable, ResultThatCannotBeWrittenIsReportedAndEarlierFilesStay) {
     QDir().mkpath(QString::fromStdString(folder + "/Б.xlsx"));  // stands where a result goes
     RecordingReporter reporter;
     processing_split_table(reporter, book, "2", 1, folder);
-    EXPECT_EQ(reporter.boxes,
-              Boxes{"error: Не удалось сохранить файл Б.xlsx.\nЗакройте файлы Excel в конечной "
-                    "папке, открытые в других программах, и повторите разделение."});
+    EXPECT_EQ(
+        reporter.boxes,
+        Boxes{
+            "error: Не удалось сохранить файл Б.xlsx.\nЗакройте файлы Excel в конечной папке, открытые в других программах, и повторите разделение."});
     EXPECT_EQ(files_in(folder), (std::vector<std::string>{"А.xlsx"}));
 }
 

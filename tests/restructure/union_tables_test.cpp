@@ -367,9 +367,11 @@ TEST(UnionTables, VariantVNamesParameterSheetsTheReferenceLacksInABoxWithoutTitl
     const std::string params = params_book({{"Свод", "n:1"}, {"Лишний", "n:1"}});
 
     MergeRun run = merge(MergeVariant::ByListedNames, "", reference, data, params);
-    EXPECT_EQ(run.boxes, (Boxes{"error: Не совпадают следующие названия листов в файле параметров "
-                                "и в эталонном файле\n{'Лишний'}!",
-                                kDone}));
+    EXPECT_EQ(
+        run.boxes,
+        (Boxes{
+            "error: Не совпадают следующие названия листов в файле параметров и в эталонном файле\n{'Лишний'}!",
+            kDone}));
     EXPECT_EQ(run.titles, (std::vector<std::string>{"", kMessageTitle}));
 
     // A data file that has the sheet stops the run: there is no reference sheet to take its rows.
@@ -378,8 +380,7 @@ TEST(UnionTables, VariantVNamesParameterSheetsTheReferenceLacksInABoxWithoutTitl
     EXPECT_EQ(run.boxes.size(), 2u);
     EXPECT_EQ(
         run.boxes.back(),
-        "error: Лист «Лишний» файла с листом.xlsx указан в файле с параметрами слияния, но его "
-        "нет в эталонном файле.\nСлияние остановлено, файлы не созданы.");
+        "error: Лист «Лишний» файла с листом.xlsx указан в файле с параметрами слияния, но его нет в эталонном файле.\nСлияние остановлено, файлы не созданы.");
     EXPECT_EQ(files_in(run.folder), std::vector<std::string>{});
 }
 
@@ -402,20 +403,14 @@ TEST_P(BadParams, EndTheRunWithTheirMessageAndWriteNothing) {
 }
 
 const std::string kChooseParams =
-    "error: Выберите файл с параметрами!\nЕсли вы выбрали файл с параметрами, а ошибка "
-    "повторяется,то перенесите "
-    "папку \nс файлами которые вы хотите обработать в корень диска. Проблема может быть в \n в "
-    "слишком длинном пути "
-    "к обрабатываемым файлам или конечной папке";
+    "error: Выберите файл с параметрами!\nЕсли вы выбрали файл с параметрами, а ошибка повторяется,то перенесите папку \nс файлами которые вы хотите обработать в корень диска. Проблема может быть в \n в слишком длинном пути к обрабатываемым файлам или конечной папке";
 const std::string kNoSheetListed =
     "error: В файле с параметрами слияния не указано ни одного листа.\n"
     "В каждой строке должны быть название листа (колонка A) и число строк заголовка (колонка B).\n"
     "Слияние остановлено, файлы не созданы.";
 std::string bad_row(int row) {
     return "error: В файле с параметрами слияния в строке " + std::to_string(row) +
-           " должны быть название листа (колонка A) и целое число строк заголовка, которые нужно "
-           "пропустить "
-           "(колонка B)";
+           " должны быть название листа (колонка A) и целое число строк заголовка, которые нужно пропустить (колонка B)";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -508,13 +503,14 @@ TEST(UnionTables, RowsThatCannotBeReadOrPlacedStopTheRunWithoutFiles) {
     MergeRun run = merge(MergeVariant::ByNames, "1", reference, small);
     EXPECT_EQ(
         run.boxes,
-        Boxes{"error: Данные не помещаются на лист «Лист1» общей таблицы: на листе может быть не "
-              "больше 1048576 строк и 16384 колонок.\nСлияние остановлено, файлы не созданы."});
+        Boxes{
+            "error: Данные не помещаются на лист «Лист1» общей таблицы: на листе может быть не больше 1048576 строк и 16384 колонок.\nСлияние остановлено, файлы не созданы."});
     EXPECT_EQ(files_in(run.folder), std::vector<std::string>{});
     run = merge(MergeVariant::ByNames, "1", reference, large);
-    EXPECT_EQ(run.boxes,
-              Boxes{"error: Не удалось прочитать лист «Лист1» файла огромный.xlsx. Возможно файл "
-                    "поврежден.\nСлияние остановлено, файлы не созданы."});
+    EXPECT_EQ(
+        run.boxes,
+        Boxes{
+            "error: Не удалось прочитать лист «Лист1» файла огромный.xlsx. Возможно файл поврежден.\nСлияние остановлено, файлы не созданы."});
     EXPECT_EQ(files_in(run.folder), std::vector<std::string>{});
 }
 
@@ -529,10 +525,10 @@ TEST(UnionTables, AReferenceSheetFilledToTheLastColumnIsRefused) {
                 .bytes());
     const MergeRun run =
         merge(MergeVariant::ByOrder, "1", reference, testing::fresh_folder("данные"));
-    EXPECT_EQ(run.boxes,
-              Boxes{"error: На листе «Широкий» эталонного файла нет места для колонки «Файл откуда "
-                    "взяты данные»:\nзаполнена последняя колонка листа, а на листе может быть не "
-                    "больше 16384 колонок.\nСлияние остановлено, файлы не созданы."});
+    EXPECT_EQ(
+        run.boxes,
+        Boxes{
+            "error: На листе «Широкий» эталонного файла нет места для колонки «Файл откуда взяты данные»:\nзаполнена последняя колонка листа, а на листе может быть не больше 16384 колонок.\nСлияние остановлено, файлы не созданы."});
     EXPECT_EQ(files_in(run.folder), std::vector<std::string>{});
 }
 

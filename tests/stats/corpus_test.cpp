@@ -35,9 +35,7 @@ TEST(Corpus, EveryWorkbookIsCountedOrRefusedCleanly) {
     if (files.empty()) GTEST_SKIP() << "no corpus at " << SORNELA_CORPUS_DIR;
     const std::vector<std::string> table_stat_boxes{
         kDone, "error: Возникла ошибка!!! Подробности ошибки в файле error.log",
-        "error: В таблице больше 252 колонок.\nПодсчет по всем колонкам возможен только в таблицах "
-        "не более чем из "
-        "252 колонок."};
+        "error: В таблице больше 252 колонок.\nПодсчет по всем колонкам возможен только в таблицах не более чем из 252 колонок."};
     const std::vector<std::string> svod_boxes{
         kDone, "error: Не удалось обработать файл. Возможно файл поврежден",
         "error: В таблице нет колонки с таким порядковым номером: 2 \nВ таблице только 1 колонок ",

@@ -220,32 +220,27 @@ TEST(ExtractData, ProblemsOfFilesAndAddressesAreListedAndTheRestIsCounted) {
 
     const auto unreadable = [](const std::string& name, const std::string& address) {
         return "text:При извлечении данных показателя " + name + " из ячейки " + address +
-               " возникла ошибка. Проверьте правильность написания адреса ячейки. Правильный адрес "
-               "это A2,F1211";
+               " возникла ошибка. Проверьте правильность написания адреса ячейки. Правильный адрес это A2,F1211";
     };
     const std::string range =
-        "text:При извлечении данных показателя Диапазон из ячейки A5:B6 возникла неопределенная "
-        "ошибка";
+        "text:При извлечении данных показателя Диапазон из ячейки A5:B6 возникла неопределенная ошибка";
     EXPECT_EQ(
         run.result("Ошибки "),
-        (Grid{{"text:Название файла", "text:Описание ошибки"},
-              {"text:Ошибка в файле параметров",
-               "text:Ошибка в написании адреса ячейки- a5 . Правильный формат написания 1,2,3 "
-               "буквы латинского "
-               "алфавита потом число. Например AZ10"},
-              {"text:a.xlsx", range},
-              {"text:a.xlsx", unreadable("Опечатка", "A5B")},
-              {"text:a.xlsx", unreadable("Ноль", "A0")},
-              {"text:b.xlsx", "text:Не удалось обработать файл. Возможно файл поврежден"},
-              {"text:c.xlsx",
-               "text:Среди листов ['Лист1', 'Лист 2'] не найден лист Форма. Название листа из "
-               "которого вы хотите получить данные должно быть на 2 строке файла параметров в "
-               "ячейке B2"},
-              {"text:notes.txt",
-               "text:Неверное расширение файла! Обрабатываются только файлы с расширением XLSX!"},
-              {"text:d.xlsm", range},
-              {"text:d.xlsm", unreadable("Опечатка", "A5B")},
-              {"text:d.xlsm", unreadable("Ноль", "A0")}}));
+        (Grid{
+            {"text:Название файла", "text:Описание ошибки"},
+            {"text:Ошибка в файле параметров",
+             "text:Ошибка в написании адреса ячейки- a5 . Правильный формат написания 1,2,3 буквы латинского алфавита потом число. Например AZ10"},
+            {"text:a.xlsx", range},
+            {"text:a.xlsx", unreadable("Опечатка", "A5B")},
+            {"text:a.xlsx", unreadable("Ноль", "A0")},
+            {"text:b.xlsx", "text:Не удалось обработать файл. Возможно файл поврежден"},
+            {"text:c.xlsx",
+             "text:Среди листов ['Лист1', 'Лист 2'] не найден лист Форма. Название листа из которого вы хотите получить данные должно быть на 2 строке файла параметров в ячейке B2"},
+            {"text:notes.txt",
+             "text:Неверное расширение файла! Обрабатываются только файлы с расширением XLSX!"},
+            {"text:d.xlsm", range},
+            {"text:d.xlsm", unreadable("Опечатка", "A5B")},
+            {"text:d.xlsm", unreadable("Ноль", "A0")}}));
     EXPECT_EQ(
         run.result("Проверка вычисления "),
         (Grid{{"text:Название файла", "text:Первый", "text:Диапазон", "text:Опечатка", "text:Ноль"},
@@ -257,10 +252,11 @@ TEST(ExtractData, ProblemsOfFilesAndAddressesAreListedAndTheRestIsCounted) {
                     {"text:Диапазон", "int:0"},
                     {"text:Опечатка", "int:0"},
                     {"text:Ноль", "int:0"}}));
-    EXPECT_EQ(run.boxes, Boxes{"info: В некоторых файлах обнаружены ошибки!\nОбработано файлов:  2 "
-                               "из 4\n Необработанные "
-                               "файлы указаны в файле " +
-                               run.errors_path()});
+    EXPECT_EQ(
+        run.boxes,
+        Boxes{
+            "info: В некоторых файлах обнаружены ошибки!\nОбработано файлов:  2 из 4\n Необработанные файлы указаны в файле " +
+            run.errors_path()});
 }
 
 TEST(ExtractData, NoFormProcessedWarnsAndWritesNoResults) {
@@ -308,11 +304,12 @@ TEST(ExtractData, ParametersOfSeveralWorkbooksUsedWithOneTurnTheSheetRowIntoAnIn
 
     const Extraction run = extract(false, params_many("Анкета", {{"Итог", "A1"}}), data);
 
-    EXPECT_EQ(run.result("Ошибки "), (Grid{{"text:Название файла", "text:Описание ошибки"},
-                                           {"text:Ошибка в файле параметров",
-                                            "text:Ошибка в написании адреса ячейки- Анкета . "
-                                            "Правильный формат написания 1,2,3 буквы "
-                                            "латинского алфавита потом число. Например AZ10"}}));
+    EXPECT_EQ(
+        run.result("Ошибки "),
+        (Grid{
+            {"text:Название файла", "text:Описание ошибки"},
+            {"text:Ошибка в файле параметров",
+             "text:Ошибка в написании адреса ячейки- Анкета . Правильный формат написания 1,2,3 буквы латинского алфавита потом число. Например AZ10"}}));
     EXPECT_EQ(run.result("Итоговые значения "),
               (Grid{{"text:Наименование показателя", "text:Значение показателя"},
                     {"text:Итог", "int:7"}}));
@@ -415,14 +412,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ParametersInTheOldFormat",
                     [] { return one_form_and(testing::legacy_workbook("параметры.xls")); }, true,
                     "error: " + testing::legacy_workbook_message("параметры.xls")},
-        FailureCase{"NoValidAddress",
-                    [] {
-                        return one_form_and(params_one({{"Итог", "a1"}, {"Среднее", "1A"}}));
-                    },
-                    true,
-                    "error: Не найдено ни одного корректного адреса ячейки. Адрес ячейки должен "
-                    "выглядить так A5, "
-                    "AB14 и т.п."},
+        FailureCase{
+            "NoValidAddress",
+            [] {
+                return one_form_and(params_one({{"Итог", "a1"}, {"Среднее", "1A"}}));
+            },
+            true,
+            "error: Не найдено ни одного корректного адреса ячейки. Адрес ячейки должен выглядить так A5, AB14 и т.п."},
         FailureCase{"OutputFolderMissing",
                     [] {
                         return one_form_and(params_one({{"Итог", "A1"}}));
@@ -441,8 +437,10 @@ TEST(ExtractData, HandlerAsksForSelectionsNeverMade) {
     RecordingReporter reporter;
     calculate_data(reporter, false, std::string("параметры.xlsx"), std::nullopt,
                    std::string("вывод"));
-    EXPECT_EQ(reporter.boxes, Boxes{"error: Выберите параметры ,папку или файл с данными и папку "
-                                    "куда будут генерироваться файлы"});
+    EXPECT_EQ(
+        reporter.boxes,
+        Boxes{
+            "error: Выберите параметры ,папку или файл с данными и папку куда будут генерироваться файлы"});
     EXPECT_EQ(reporter.titles, std::vector<std::string>{kMessageTitle});
 }
 

@@ -77,8 +77,7 @@ class LogFile {
 //! in the last row; "Число" holds 2 in every row.
 inline std::string nan_cells_book(std::size_t nan_rows) {
     std::string xml =
-        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Группа</t></is></c>"
-        "<c r=\"B1\" t=\"inlineStr\"><is><t>Число</t></is></c></row>";
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Группа</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>Число</t></is></c></row>";
     for (std::size_t r = 2; r <= nan_rows + 2; ++r) {
         const std::string n = std::to_string(r);
         xml += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + (r <= nan_rows + 1 ? "NaN" : "1") +

@@ -21,13 +21,9 @@ using testing::sheet_names;
 const std::string kDone = "info: Данные успешно обработаны";
 const std::string kUnexpected = "error: Возникла ошибка!!! Подробности ошибки в файле error.log";
 const std::string kCountsNotFound =
-    "error: Перенесите файлы которые вы хотите обработать в корень диска. Проблема может быть\n в "
-    "слишком "
-    "длинном пути к обрабатываемым файлам";
+    "error: Перенесите файлы которые вы хотите обработать в корень диска. Проблема может быть\n в слишком длинном пути к обрабатываемым файлам";
 const std::string kStatsNotFound =
-    "error: Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема может "
-    "быть\n в "
-    "слишком длинном пути к обрабатываемым файлам или конечной папке.";
+    "error: Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема может быть\n в слишком длинном пути к обрабатываемым файлам или конечной папке.";
 
 enum class StatKind { Counts, Stats };
 
@@ -72,10 +68,12 @@ TEST(CountingByCategory, CountsEveryValueOfEveryColumnMostFrequentFirst) {
     const StatResult run = run_stat(StatKind::Counts, mixed_book());
     EXPECT_EQ(run.boxes, Boxes{kDone});
     ASSERT_FALSE(run.file.empty());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Подсчет частоты значений для всех колонок "
-                                                  "таблицы от \\d\\d_\\d\\d_\\d\\d\\.xlsx$"))
-                    .match(QDir(QString::fromStdString(run.file)).dirName())
-                    .hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral(
+                "^Подсчет частоты значений для всех колонок таблицы от \\d\\d_\\d\\d_\\d\\d\\.xlsx$"))
+            .match(QDir(QString::fromStdString(run.file)).dirName())
+            .hasMatch());
     EXPECT_EQ(sheet_names(run.file), (std::vector<std::string>{"Число", "Дата", "Текст", "Смесь"}));
     // Equal counts keep the order of first appearance; values keep their kinds.
     EXPECT_EQ(sheet_kind_text_grid(run.file, "Число"), (Grid{{"text:", "text:Количество"},
@@ -125,10 +123,12 @@ TEST(CountingQuantitativeStat, EachColumnGetsTheStatisticsOfItsKind) {
     const StatResult run = run_stat(StatKind::Stats, mixed_book());
     EXPECT_EQ(run.boxes, Boxes{kDone});
     ASSERT_FALSE(run.file.empty());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Подсчет базовых статистик для всех колонок "
-                                                  "таблицы от \\d\\d_\\d\\d_\\d\\d\\.xlsx$"))
-                    .match(QDir(QString::fromStdString(run.file)).dirName())
-                    .hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral(
+                "^Подсчет базовых статистик для всех колонок таблицы от \\d\\d_\\d\\d_\\d\\d\\.xlsx$"))
+            .match(QDir(QString::fromStdString(run.file)).dirName())
+            .hasMatch());
     EXPECT_EQ(sheet_names(run.file), (std::vector<std::string>{"Число", "Дата", "Текст", "Смесь"}));
     const Grid numbers = sheet_kind_text_grid(run.file, "Число");
     ASSERT_EQ(numbers.size(), 10u);
@@ -458,8 +458,8 @@ TEST(TableStatFailures, AtMost252Columns) {
         const StatResult result = run_stat(run, too_wide);
         EXPECT_EQ(
             result.boxes,
-            Boxes{"error: В таблице больше 252 колонок.\nПодсчет по всем колонкам возможен только "
-                  "в таблицах не более чем из 252 колонок."});
+            Boxes{
+                "error: В таблице больше 252 колонок.\nПодсчет по всем колонкам возможен только в таблицах не более чем из 252 колонок."});
         EXPECT_TRUE(result.file.empty());
     }
 }

@@ -279,8 +279,7 @@ std::string legacy_workbook(const std::string& file_name) {
 
 std::string legacy_workbook_message(const std::string& path) {
     return "Файл " + QFileInfo(QString::fromStdString(path)).fileName().toStdString() +
-           " сохранен в старом формате .xls, который программа не читает.\nОткройте его в "
-           "табличном редакторе, сохраните в формате .xlsx и повторите обработку.";
+           " сохранен в старом формате .xls, который программа не читает.\nОткройте его в табличном редакторе, сохраните в формате .xlsx и повторите обработку.";
 }
 
 std::string cancelled_box(const std::string& folder) {

@@ -318,11 +318,11 @@ namespace {
 TEST(OperationKit, UnreadableWorkbooksThatAreNoPackageGetAMessageNamingTheFile) {
     const std::string own = "Не удалось обработать файл. Возможно файл поврежден";
     const std::string legacy = testing::legacy_workbook("отчет 2019.xls");
-    EXPECT_EQ(unreadable_message(ReadError{ReadErrorKind::ReadFailure, kLegacyBinaryWorkbookDetail},
-                                 legacy, own),
-              "Файл отчет 2019.xls сохранен в старом формате .xls, который программа не читает.\n"
-              "Откройте его в табличном редакторе, сохраните в формате .xlsx и повторите "
-              "обработку.");
+    EXPECT_EQ(
+        unreadable_message(ReadError{ReadErrorKind::ReadFailure, kLegacyBinaryWorkbookDetail},
+                           legacy, own),
+        "Файл отчет 2019.xls сохранен в старом формате .xls, который программа не читает.\n"
+        "Откройте его в табличном редакторе, сохраните в формате .xlsx и повторите обработку.");
     EXPECT_EQ(unreadable_message(ReadError{ReadErrorKind::ReadFailure, "bad zip"}, legacy, own),
               own);
     // A reader of its own that gives no ReadError looks at the file.
