@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace sornela {
@@ -96,13 +98,31 @@ bool is_read_only_file(const QFileInfo& file) {
 
 }  // namespace
 
-extern "C" void remove_temporary_files_and_exit(int signal_number) {
+namespace {
+
+// The signal that asked for the process to end at once; 0 while none did.
+std::atomic<int> stop_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free,
+              "a signal handler may only touch a lock-free flag");
+
+// Removing a folder walks it and allocates, which a signal handler must not do (the thread it
+// interrupted may hold the allocator's lock), so a thread of its own waits for the signal.
+[[noreturn]] void remove_and_exit_when_signalled() {
+    int signal_number = 0;
+    while ((signal_number = stop_signal.load()) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     remove_temporary_files();
     if (const std::filesystem::path* folder = interrupt_folder.exchange(nullptr)) {
         std::error_code ignored;
         std::filesystem::remove_all(*folder, ignored);
     }
     std::_Exit(128 + signal_number);
+}
+
+}  // namespace
+
+extern "C" void remove_temporary_files_and_exit(int signal_number) {
+    stop_signal.store(signal_number);
 }
 
 void remove_folder_on_interrupt(const std::string& folder) {
@@ -141,6 +161,8 @@ ClaimedName::~ClaimedName() {
 }
 
 void remove_temporary_files_on_interrupt() {
+    static std::once_flag watcher_started;
+    std::call_once(watcher_started, [] { std::thread(remove_and_exit_when_signalled).detach(); });
     std::signal(SIGINT, remove_temporary_files_and_exit);
     std::signal(SIGTERM, remove_temporary_files_and_exit);
 }

@@ -79,8 +79,9 @@ void remove_temporary_files_on_interrupt();
 //! A folder (UTF-8 path) removed with all it holds, along with the temporary files, when the
 //! process is stopped at once: the run's own temporary folder. An empty path forgets it.
 void remove_folder_on_interrupt(const std::string& folder);
-//! The signal handler that does it: removes the temporary files and that folder and ends the
-//! process with the status 128 + the signal's number.
+//! The signal handler that does it: a thread started by remove_temporary_files_on_interrupt then
+//! removes the temporary files and that folder and ends the process with the status 128 + the
+//! signal's number, within a few hundredths of a second.
 extern "C" void remove_temporary_files_and_exit(int signal_number);
 
 //! A file written under its temporary name and waiting to be committed, or why it could not be.
