@@ -139,18 +139,7 @@ void append_reference(std::string& out, std::uint32_t row, std::uint32_t column)
     append_number(out, std::uint64_t{row} + 1);
 }
 
-// Numbers are stored with at most 16 significant digits: 33.300000000000004 is stored as 33.3.
-// The largest doubles would round up past the largest finite one, so they stay as they are.
-double sixteen_digits(double value) {
-    char buffer[32];
-    auto [end, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 16);
-    double rounded = value;
-    std::from_chars(buffer, end, rounded);
-    return std::isfinite(rounded) ? rounded : value;
-}
-
-//! The shortest decimal that reads back as the same double.
+//! The shortest decimal that reads back as the same double; callers keep it finite.
 void append_double(std::string& out, double value) {
     char buffer[32];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
@@ -158,9 +147,9 @@ void append_double(std::string& out, double value) {
 }
 
 void append_whole(std::string& out, std::int64_t value) {
-    // Beyond 16 digits a whole number is stored as a double would show it.
+    // Beyond 16 digits a whole number is stored as the double a spreadsheet holds of it.
     if (value >= 10'000'000'000'000'000LL || value <= -10'000'000'000'000'000LL)
-        return append_double(out, sixteen_digits(static_cast<double>(value)));
+        return append_double(out, static_cast<double>(value));
     char buffer[24];
     out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
 }
@@ -705,20 +694,20 @@ void PackageWriter::write_cell(std::uint32_t row, std::uint32_t column, const Va
             }
             s.begin_cell(row, column, format);
             xml += "><v>";
-            append_double(xml, sixteen_digits(v.fractional()));
+            append_double(xml, v.fractional());
             xml += "</v></c>";
             break;
         case ValueKind::DateTime:
             s.begin_cell(row, column, format);
             xml += "><v>";
-            append_double(xml, sixteen_digits(serial_of(v.date_time())));
+            append_double(xml, serial_of(v.date_time()));
             xml += "</v></c>";
             break;
         case ValueKind::Time:
             s.begin_cell(row, column, format);
             xml += "><v>";
-            append_double(xml, sixteen_digits(static_cast<double>(v.time().micros) /
-                                              static_cast<double>(kDayMicros)));
+            append_double(xml,
+                          static_cast<double>(v.time().micros) / static_cast<double>(kDayMicros));
             xml += "</v></c>";
             break;
         case ValueKind::Boolean:

@@ -107,6 +107,21 @@ ResultWorkbook model_to_compare() {
 
 std::string folder() { return testing::fresh_folder("сравнение"); }
 
+//! The grid with each fractional number rounded to 16 significant digits, as the reference
+//! stores it; ours keeps every number exact, so this is the one difference allowed.
+std::vector<std::vector<std::string>> rounded_as_the_reference_rounds(
+    std::vector<std::vector<std::string>> grid) {
+    static const std::string kFloat = "float:";
+    for (auto& row : grid)
+        for (std::string& cell : row) {
+            if (!cell.starts_with(kFloat)) continue;
+            char digits[32];
+            std::snprintf(digits, sizeof digits, "%.16G", std::stod(cell.substr(kFloat.size())));
+            cell = kFloat + format_fractional(std::strtod(digits, nullptr));
+        }
+    return grid;
+}
+
 TEST(XlsxWriter, ReadsBackAsTheReferenceCellByCellAndStyleByStyle) {
     const ResultWorkbook book = model_to_compare();
     const std::string dir = folder();
@@ -116,7 +131,8 @@ TEST(XlsxWriter, ReadsBackAsTheReferenceCellByCellAndStyleByStyle) {
     for (std::size_t s = 0; s < book.sheets().size(); ++s) {
         const std::string& name = book.sheets()[s].name();
         SCOPED_TRACE(name);
-        EXPECT_EQ(sheet_kind_text_grid(ours, name), sheet_kind_text_grid(reference, name));
+        EXPECT_EQ(rounded_as_the_reference_rounds(sheet_kind_text_grid(ours, name)),
+                  sheet_kind_text_grid(reference, name));
         const auto our_look = saved_look(ours, static_cast<int>(s) + 1);
         const auto reference_look = saved_look(reference, static_cast<int>(s) + 1);
         EXPECT_EQ(our_look.widths, reference_look.widths);
@@ -129,7 +145,8 @@ TEST(XlsxWriter, ReadsBackAsTheReferenceCellByCellAndStyleByStyle) {
     const auto grid = sheet_kind_text_grid(ours, "Все значения");
     ASSERT_EQ(grid.size(), 7u);
     EXPECT_EQ(grid[0][0], "text:Текст");
-    EXPECT_EQ(grid[0][12], "float:33.3");
+    EXPECT_EQ(grid[0][12], "float:33.300000000000004");
+    EXPECT_EQ(grid[0][13], "float:0.30000000000000004");
     EXPECT_EQ(grid[0][19], "datetime:2024-05-10 00:00:00");
     EXPECT_EQ(saved_look(ours, 1).fills.at("A3"), "FFA500");
 }
@@ -241,9 +258,9 @@ TEST(XlsxWriter, ExtremeNumbersStayFiniteAndExact) {
     ASSERT_TRUE(table);
     const std::vector<std::string> expected{"float:1.7976931348623157e+308",
                                             "float:-1.7976931348623157e+308",
-                                            "float:2.225073858507201e-308",
+                                            "float:2.2250738585072014e-308",
                                             "float:5e-324",
-                                            "float:0.3",
+                                            "float:0.30000000000000004",
                                             "float:1e+16",
                                             "float:1e-05",
                                             "float:123456789012345.6",
