@@ -306,6 +306,38 @@ TEST(StreamingWorkbook, FillsEveryRowOfASheetInPiecesAndRefusesOneMore) {
     EXPECT_EQ(testing::files_in(dir), (std::vector<std::string>{"весь.xlsx"}));
 }
 
+// A run stopped while it writes (the operation's stop unwinds through the workbook) publishes
+// nothing: neither the workbook nor its temporary file stays, whole sheets already written or
+// not; the workbooks it finished before stay whole.
+TEST(StreamingWorkbook, AWorkbookLeftUnfinishedLeavesNoFile) {
+    const std::string dir = folder();
+    {
+        StreamingWorkbook finished(dir + "/готов.xlsx");
+        finished.add_sheet("Данные");
+        finished.write_row({Value("готово")});
+        ASSERT_FALSE(finished.close());
+    }
+    // The last one is long enough to go into the archive in pieces before it is abandoned.
+    for (std::uint32_t rows : {0u, 10u, 400'000u}) {
+        SCOPED_TRACE(rows);
+        StreamingWorkbook book(dir + "/брошен.xlsx");
+        book.add_sheet("Первый");
+        for (std::uint32_t r = 0; r < rows; ++r)
+            book.write_row({Value("Иванов Иван Иванович " + std::to_string(r)), Value(r * 0.5)});
+        book.add_sheet("Второй");
+        book.write_row({Value("не закончен")});
+    }
+    {
+        ResultWorkbook book;
+        book.sheet("Sheet")->set(0, 0, Value("не сохранён"));
+        WrittenFile pending = book.save_pending(dir + "/отложен.xlsx");
+        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<PendingFile>>(pending));
+    }
+    EXPECT_EQ(testing::files_in(dir), (std::vector<std::string>{"готов.xlsx"}));
+    EXPECT_EQ(testing::sheet_kind_text_grid(dir + "/готов.xlsx", "Данные"),
+              (std::vector<std::vector<std::string>>{{"text:готово"}}));
+}
+
 TEST(XlsxWriter, LibreOfficeReadsTheWorkbookAsWritten) {
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
