@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <QString>
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 
@@ -14,6 +15,7 @@ namespace {
 // Measured with libdeflate on a joined table's 8.9 MB sheet: level 1 takes 0.31 s for 11.7% of
 // the size, level 3 0.65 s for 11.3%, level 6 1.04 s for 9.9%; the fastest level wins.
 constexpr int kDeflateLevel = 1;
+constexpr std::size_t kOutputSlice = 1 << 20;
 constexpr std::uint32_t kMax32 = 0xFFFFFFFF;
 constexpr std::uint16_t kMax16 = 0xFFFF;
 constexpr std::uint16_t kUtf8Names = 0x0800;
@@ -53,13 +55,15 @@ DeflatedPart deflate_part(std::string_view content) {
     DeflatedPart part;
     part.size = content.size();
     part.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, content.data(), content.size()));
-    libdeflate_compressor* compressor = libdeflate_alloc_compressor(kDeflateLevel);
+    const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+        libdeflate_alloc_compressor(kDeflateLevel), libdeflate_free_compressor);
     if (compressor == nullptr) throw std::bad_alloc();
-    part.bytes.resize(libdeflate_deflate_compress_bound(compressor, content.size()));
-    const std::size_t written = libdeflate_deflate_compress(
-        compressor, content.data(), content.size(), part.bytes.data(), part.bytes.size());
-    libdeflate_free_compressor(compressor);
-    part.bytes.resize(written);
+    // Room for the worst case, left untouched beyond what the compressor writes.
+    const std::size_t bound = libdeflate_deflate_compress_bound(compressor.get(), content.size());
+    const std::unique_ptr<char[]> room(new char[bound]);
+    const std::size_t written = libdeflate_deflate_compress(compressor.get(), content.data(),
+                                                            content.size(), room.get(), bound);
+    part.bytes.assign(room.get(), written);
     return part;
 }
 
@@ -90,7 +94,10 @@ void PartDeflater::run(std::string_view piece, bool last, std::string& out) {
     int status = Z_OK;
     do {
         const std::size_t before = out.size();
-        const std::size_t room = deflateBound(&z, z.avail_in) + 64;
+        // Room for a slice of the output at a time: compressed bytes are a fraction of the
+        // piece, and room made for the worst case would be touched (zero-filled) in full.
+        const std::size_t room =
+            std::min<std::size_t>(deflateBound(&z, z.avail_in) + 64, kOutputSlice);
         out.resize(before + room);
         z.next_out = reinterpret_cast<Bytef*>(out.data() + before);
         z.avail_out = static_cast<uInt>(room);
