@@ -45,6 +45,21 @@ std::uint32_t low32(std::uint64_t value) {
     return value >= kMax32 ? kMax32 : static_cast<std::uint32_t>(value);
 }
 
+// The fields a local header and a directory entry share, from the version needed to extract
+// the entry to the length of its name.
+void put_shared_fields(std::string& out, bool zip64, std::uint32_t crc, std::uint32_t compressed,
+                       std::uint32_t size, const std::string& name) {
+    put16(out, zip64 ? kVersionZip64 : kVersion);
+    put16(out, kUtf8Names);
+    put16(out, kDeflated);
+    put16(out, kDosTime);
+    put16(out, kDosDate);
+    put32(out, crc);
+    put32(out, compressed);
+    put32(out, size);
+    put16(out, static_cast<std::uint16_t>(name.size()));
+}
+
 std::filesystem::path native_path(const std::string& path) {
     return std::filesystem::path(QString::fromUtf8(path).toStdU16String());
 }
@@ -127,15 +142,9 @@ void ZipWriter::write_local_header(const Entry& entry, bool reserve_zip64) {
     const bool zip64 = entry.size >= kMax32 || entry.compressed >= kMax32;
     std::string header;
     put32(header, 0x04034b50);
-    put16(header, zip64 ? kVersionZip64 : kVersion);
-    put16(header, kUtf8Names);
-    put16(header, kDeflated);
-    put16(header, kDosTime);
-    put16(header, kDosDate);
-    put32(header, entry.crc);
-    put32(header, zip64 ? kMax32 : static_cast<std::uint32_t>(entry.compressed));
-    put32(header, zip64 ? kMax32 : static_cast<std::uint32_t>(entry.size));
-    put16(header, static_cast<std::uint16_t>(entry.name.size()));
+    put_shared_fields(header, zip64, entry.crc,
+                      zip64 ? kMax32 : static_cast<std::uint32_t>(entry.compressed),
+                      zip64 ? kMax32 : static_cast<std::uint32_t>(entry.size), entry.name);
     put16(header, zip64 || reserve_zip64 ? 4 + kReservedExtraData : 0);
     header += entry.name;
     if (zip64) {
@@ -197,15 +206,8 @@ void ZipWriter::write_central_entry(const Entry& entry) {
     std::string record;
     put32(record, 0x02014b50);
     put16(record, kVersionZip64);  // made by: version 4.5, MS-DOS attributes
-    put16(record, zip64 ? kVersionZip64 : kVersion);
-    put16(record, kUtf8Names);
-    put16(record, kDeflated);
-    put16(record, kDosTime);
-    put16(record, kDosDate);
-    put32(record, entry.crc);
-    put32(record, low32(entry.compressed));
-    put32(record, low32(entry.size));
-    put16(record, static_cast<std::uint16_t>(entry.name.size()));
+    put_shared_fields(record, zip64, entry.crc, low32(entry.compressed), low32(entry.size),
+                      entry.name);
     put16(record, zip64 ? static_cast<std::uint16_t>(4 + extra.size()) : 0);
     put16(record, 0);  // comment
     put16(record, 0);  // disk
