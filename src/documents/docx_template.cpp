@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "package/read_failure.h"
+#include "package/xml_escape.h"
 #include "package/xml_reader.h"
 #include "tables/error_log.h"
 
@@ -293,36 +294,18 @@ std::string prepare_word_xml(std::string_view xml) {
 void escape_word_text(std::string& out, std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            case '\r':
-                if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-                [[fallthrough]];
-            case '\n':
-                out += "</w:t><w:br/>";
-                out += kOpenText;
-                break;
-            case '\t':
-                out += "</w:t><w:tab/>";
-                out += kOpenText;
-                break;
-            default:
-                if (static_cast<unsigned char>(c) >= 0x20)
-                    out += c;  // other control characters cannot be stored
+        if (const char* entity =
+                package::markup_entity(c, package::QuoteEscapes::DoubleAndSingle)) {
+            out += entity;
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out += "</w:t><w:br/>";
+            out += kOpenText;
+        } else if (c == '\t') {
+            out += "</w:t><w:tab/>";
+            out += kOpenText;
+        } else if (static_cast<unsigned char>(c) >= 0x20) {
+            out += c;  // other control characters cannot be stored
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <QString>
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 
@@ -14,6 +15,7 @@ namespace {
 // Measured with libdeflate on a joined table's 8.9 MB sheet: level 1 takes 0.31 s for 11.7% of
 // the size, level 3 0.65 s for 11.3%, level 6 1.04 s for 9.9%; the fastest level wins.
 constexpr int kDeflateLevel = 1;
+constexpr std::size_t kOutputSlice = 1 << 20;
 constexpr std::uint32_t kMax32 = 0xFFFFFFFF;
 constexpr std::uint16_t kMax16 = 0xFFFF;
 constexpr std::uint16_t kUtf8Names = 0x0800;
@@ -43,6 +45,21 @@ std::uint32_t low32(std::uint64_t value) {
     return value >= kMax32 ? kMax32 : static_cast<std::uint32_t>(value);
 }
 
+// The fields a local header and a directory entry share, from the version needed to extract
+// the entry to the length of its name.
+void put_shared_fields(std::string& out, bool zip64, std::uint32_t crc, std::uint32_t compressed,
+                       std::uint32_t size, const std::string& name) {
+    put16(out, zip64 ? kVersionZip64 : kVersion);
+    put16(out, kUtf8Names);
+    put16(out, kDeflated);
+    put16(out, kDosTime);
+    put16(out, kDosDate);
+    put32(out, crc);
+    put32(out, compressed);
+    put32(out, size);
+    put16(out, static_cast<std::uint16_t>(name.size()));
+}
+
 std::filesystem::path native_path(const std::string& path) {
     return std::filesystem::path(QString::fromUtf8(path).toStdU16String());
 }
@@ -53,13 +70,15 @@ DeflatedPart deflate_part(std::string_view content) {
     DeflatedPart part;
     part.size = content.size();
     part.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, content.data(), content.size()));
-    libdeflate_compressor* compressor = libdeflate_alloc_compressor(kDeflateLevel);
+    const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+        libdeflate_alloc_compressor(kDeflateLevel), libdeflate_free_compressor);
     if (compressor == nullptr) throw std::bad_alloc();
-    part.bytes.resize(libdeflate_deflate_compress_bound(compressor, content.size()));
-    const std::size_t written = libdeflate_deflate_compress(
-        compressor, content.data(), content.size(), part.bytes.data(), part.bytes.size());
-    libdeflate_free_compressor(compressor);
-    part.bytes.resize(written);
+    // Room for the worst case, left untouched beyond what the compressor writes.
+    const std::size_t bound = libdeflate_deflate_compress_bound(compressor.get(), content.size());
+    const std::unique_ptr<char[]> room(new char[bound]);
+    const std::size_t written = libdeflate_deflate_compress(compressor.get(), content.data(),
+                                                            content.size(), room.get(), bound);
+    part.bytes.assign(room.get(), written);
     return part;
 }
 
@@ -90,7 +109,10 @@ void PartDeflater::run(std::string_view piece, bool last, std::string& out) {
     int status = Z_OK;
     do {
         const std::size_t before = out.size();
-        const std::size_t room = deflateBound(&z, z.avail_in) + 64;
+        // Room for a slice of the output at a time: compressed bytes are a fraction of the
+        // piece, and room made for the worst case would be touched (zero-filled) in full.
+        const std::size_t room =
+            std::min<std::size_t>(deflateBound(&z, z.avail_in) + 64, kOutputSlice);
         out.resize(before + room);
         z.next_out = reinterpret_cast<Bytef*>(out.data() + before);
         z.avail_out = static_cast<uInt>(room);
@@ -120,15 +142,9 @@ void ZipWriter::write_local_header(const Entry& entry, bool reserve_zip64) {
     const bool zip64 = entry.size >= kMax32 || entry.compressed >= kMax32;
     std::string header;
     put32(header, 0x04034b50);
-    put16(header, zip64 ? kVersionZip64 : kVersion);
-    put16(header, kUtf8Names);
-    put16(header, kDeflated);
-    put16(header, kDosTime);
-    put16(header, kDosDate);
-    put32(header, entry.crc);
-    put32(header, zip64 ? kMax32 : static_cast<std::uint32_t>(entry.compressed));
-    put32(header, zip64 ? kMax32 : static_cast<std::uint32_t>(entry.size));
-    put16(header, static_cast<std::uint16_t>(entry.name.size()));
+    put_shared_fields(header, zip64, entry.crc,
+                      zip64 ? kMax32 : static_cast<std::uint32_t>(entry.compressed),
+                      zip64 ? kMax32 : static_cast<std::uint32_t>(entry.size), entry.name);
     put16(header, zip64 || reserve_zip64 ? 4 + kReservedExtraData : 0);
     header += entry.name;
     if (zip64) {
@@ -190,15 +206,8 @@ void ZipWriter::write_central_entry(const Entry& entry) {
     std::string record;
     put32(record, 0x02014b50);
     put16(record, kVersionZip64);  // made by: version 4.5, MS-DOS attributes
-    put16(record, zip64 ? kVersionZip64 : kVersion);
-    put16(record, kUtf8Names);
-    put16(record, kDeflated);
-    put16(record, kDosTime);
-    put16(record, kDosDate);
-    put32(record, entry.crc);
-    put32(record, low32(entry.compressed));
-    put32(record, low32(entry.size));
-    put16(record, static_cast<std::uint16_t>(entry.name.size()));
+    put_shared_fields(record, zip64, entry.crc, low32(entry.compressed), low32(entry.size),
+                      entry.name);
     put16(record, zip64 ? static_cast<std::uint16_t>(4 + extra.size()) : 0);
     put16(record, 0);  // comment
     put16(record, 0);  // disk

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "package/xml_escape.h"
+
 namespace sornela::testing {
 
 const char* const WorkbookFixture::kStyles =
@@ -40,24 +42,7 @@ std::string relationship(const std::string& id, const std::string& type,
 
 std::string escape_xml(const std::string& text) {
     std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '&':
-                out += "&amp;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
+    package::append_escaped(out, text, package::QuoteEscapes::Double);
     return out;
 }
 

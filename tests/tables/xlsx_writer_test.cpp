@@ -107,6 +107,21 @@ ResultWorkbook model_to_compare() {
 
 std::string folder() { return testing::fresh_folder("сравнение"); }
 
+//! The grid with each fractional number rounded to 16 significant digits, as the reference
+//! stores it; ours keeps every number exact, so this is the one difference allowed.
+std::vector<std::vector<std::string>> rounded_as_the_reference_rounds(
+    std::vector<std::vector<std::string>> grid) {
+    static const std::string kFloat = "float:";
+    for (auto& row : grid)
+        for (std::string& cell : row) {
+            if (!cell.starts_with(kFloat)) continue;
+            char digits[32];
+            std::snprintf(digits, sizeof digits, "%.16G", std::stod(cell.substr(kFloat.size())));
+            cell = kFloat + format_fractional(std::strtod(digits, nullptr));
+        }
+    return grid;
+}
+
 TEST(XlsxWriter, ReadsBackAsTheReferenceCellByCellAndStyleByStyle) {
     const ResultWorkbook book = model_to_compare();
     const std::string dir = folder();
@@ -116,7 +131,8 @@ TEST(XlsxWriter, ReadsBackAsTheReferenceCellByCellAndStyleByStyle) {
     for (std::size_t s = 0; s < book.sheets().size(); ++s) {
         const std::string& name = book.sheets()[s].name();
         SCOPED_TRACE(name);
-        EXPECT_EQ(sheet_kind_text_grid(ours, name), sheet_kind_text_grid(reference, name));
+        EXPECT_EQ(rounded_as_the_reference_rounds(sheet_kind_text_grid(ours, name)),
+                  sheet_kind_text_grid(reference, name));
         const auto our_look = saved_look(ours, static_cast<int>(s) + 1);
         const auto reference_look = saved_look(reference, static_cast<int>(s) + 1);
         EXPECT_EQ(our_look.widths, reference_look.widths);
@@ -129,7 +145,8 @@ TEST(XlsxWriter, ReadsBackAsTheReferenceCellByCellAndStyleByStyle) {
     const auto grid = sheet_kind_text_grid(ours, "Все значения");
     ASSERT_EQ(grid.size(), 7u);
     EXPECT_EQ(grid[0][0], "text:Текст");
-    EXPECT_EQ(grid[0][12], "float:33.3");
+    EXPECT_EQ(grid[0][12], "float:33.300000000000004");
+    EXPECT_EQ(grid[0][13], "float:0.30000000000000004");
     EXPECT_EQ(grid[0][19], "datetime:2024-05-10 00:00:00");
     EXPECT_EQ(saved_look(ours, 1).fills.at("A3"), "FFA500");
 }
@@ -241,9 +258,9 @@ TEST(XlsxWriter, ExtremeNumbersStayFiniteAndExact) {
     ASSERT_TRUE(table);
     const std::vector<std::string> expected{"float:1.7976931348623157e+308",
                                             "float:-1.7976931348623157e+308",
-                                            "float:2.225073858507201e-308",
+                                            "float:2.2250738585072014e-308",
                                             "float:5e-324",
-                                            "float:0.3",
+                                            "float:0.30000000000000004",
                                             "float:1e+16",
                                             "float:1e-05",
                                             "float:123456789012345.6",
@@ -287,6 +304,38 @@ TEST(StreamingWorkbook, FillsEveryRowOfASheetInPiecesAndRefusesOneMore) {
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->kind, SaveErrorKind::General);
     EXPECT_EQ(testing::files_in(dir), (std::vector<std::string>{"весь.xlsx"}));
+}
+
+// A run stopped while it writes (the operation's stop unwinds through the workbook) publishes
+// nothing: neither the workbook nor its temporary file stays, whole sheets already written or
+// not; the workbooks it finished before stay whole.
+TEST(StreamingWorkbook, AWorkbookLeftUnfinishedLeavesNoFile) {
+    const std::string dir = folder();
+    {
+        StreamingWorkbook finished(dir + "/готов.xlsx");
+        finished.add_sheet("Данные");
+        finished.write_row({Value("готово")});
+        ASSERT_FALSE(finished.close());
+    }
+    // The last one is long enough to go into the archive in pieces before it is abandoned.
+    for (std::uint32_t rows : {0u, 10u, 400'000u}) {
+        SCOPED_TRACE(rows);
+        StreamingWorkbook book(dir + "/брошен.xlsx");
+        book.add_sheet("Первый");
+        for (std::uint32_t r = 0; r < rows; ++r)
+            book.write_row({Value("Иванов Иван Иванович " + std::to_string(r)), Value(r * 0.5)});
+        book.add_sheet("Второй");
+        book.write_row({Value("не закончен")});
+    }
+    {
+        ResultWorkbook book;
+        book.sheet("Sheet")->set(0, 0, Value("не сохранён"));
+        WrittenFile pending = book.save_pending(dir + "/отложен.xlsx");
+        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<PendingFile>>(pending));
+    }
+    EXPECT_EQ(testing::files_in(dir), (std::vector<std::string>{"готов.xlsx"}));
+    EXPECT_EQ(testing::sheet_kind_text_grid(dir + "/готов.xlsx", "Данные"),
+              (std::vector<std::vector<std::string>>{{"text:готово"}}));
 }
 
 TEST(XlsxWriter, LibreOfficeReadsTheWorkbookAsWritten) {

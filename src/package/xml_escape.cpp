@@ -1,0 +1,78 @@
+#include "package/xml_escape.h"
+
+namespace sornela::package {
+
+namespace {
+
+bool is_hex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// "_xHHHH_" is how office packages spell a character XML cannot hold.
+bool starts_character_escape(std::string_view text, std::size_t at) {
+    return text.size() - at >= 7 && text[at] == '_' && text[at + 1] == 'x' &&
+           is_hex(text[at + 2]) && is_hex(text[at + 3]) && is_hex(text[at + 4]) &&
+           is_hex(text[at + 5]) && text[at + 6] == '_';
+}
+
+void append_character_escape(std::string& out, unsigned code) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const char escape[] = {'_',
+                           'x',
+                           kHex[(code >> 12) & 0xF],
+                           kHex[(code >> 8) & 0xF],
+                           kHex[(code >> 4) & 0xF],
+                           kHex[code & 0xF],
+                           '_'};
+    out.append(escape, sizeof escape);
+}
+
+}  // namespace
+
+const char* markup_entity(char c, QuoteEscapes quotes) {
+    switch (c) {
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        case '"':
+            return quotes == QuoteEscapes::None ? nullptr : "&quot;";
+        case '\'':
+            return quotes == QuoteEscapes::DoubleAndSingle ? "&apos;" : nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+void append_escaped(std::string& out, std::string_view text, QuoteEscapes quotes) {
+    std::size_t plain = 0;  // where the bytes not yet appended begin
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char* entity = markup_entity(text[i], quotes);
+        if (!entity) continue;
+        out.append(text.data() + plain, i - plain);
+        out += entity;
+        plain = i + 1;
+    }
+    out.append(text.data() + plain, text.size() - plain);
+}
+
+void append_office_text(std::string& out, std::string_view text) {
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const char* entity = markup_entity(text[i], QuoteEscapes::None);
+        const bool control = c < 0x20 && c != '\t' && c != '\n';
+        const bool literal_escape = starts_character_escape(text, i);
+        if (!entity && !control && !literal_escape) continue;
+        out.append(text.data() + plain, i - plain);
+        plain = i + 1;
+        if (entity) out += entity;
+        if (control) append_character_escape(out, c);
+        if (literal_escape) append_character_escape(out, '_');
+    }
+    out.append(text.data() + plain, text.size() - plain);
+}
+
+}  // namespace sornela::package

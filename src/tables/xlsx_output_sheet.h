@@ -1,0 +1,63 @@
+#pragma once
+
+// The XML of a written worksheet, generated straight from the values, and the shared table of
+// its texts.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "tables/result_workbook.h"
+
+namespace sornela::xlsx {
+
+//! How a sheet looks before its cells: whether its tab is the selected one, its column widths
+//! (0-based column -> width in characters) and, when known, the last row and column it uses.
+struct SheetLayout {
+    bool selected = false;
+    std::map<std::uint32_t, double> widths;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> extent;
+};
+
+//! Everything before the first row: the worksheet element, its dimension, view, format and
+//! columns, and the start of its data.
+void append_sheet_start(std::string& xml, const SheetLayout& layout);
+//! Everything after the last row: the merged ranges and the page margins.
+void append_sheet_end(std::string& xml, const std::vector<MergedRange>& merged);
+
+//! A cell's reference as "B7", 0-based row and column.
+void append_reference(std::string& out, std::uint32_t row, std::uint32_t column);
+
+//! Whether a value that is no text is stored in its cell: a missing value and a number that is
+//! not finite leave the cell blank.
+bool stores_a_value(const Value& value);
+//! The rest of a cell whose opening tag was written up to its attributes: its type and value for
+//! a number, date, time or boolean, or the end of an empty cell.
+void append_cell_end(std::string& xml, const Value& value);
+
+//! The texts of a workbook, each once, in the order of first use.
+class SharedStrings {
+  public:
+    //! The index of a text in the table, adding it at its first use.
+    std::uint32_t index(std::string_view text);
+    std::string part() const;
+
+  private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    std::deque<std::string> texts_;  // stable, so the index can view them
+    std::unordered_map<std::string_view, std::uint32_t, Hash, std::equal_to<>> indexes_;
+    std::uint64_t uses_ = 0;
+};
+
+}  // namespace sornela::xlsx
