@@ -222,10 +222,9 @@ class Run {
         if (limit <= 0) throw OperationStop{kLongPath};
         for (std::size_t k = 0; k < group.row_count(); ++k) {
             stop_if_cancelled(reporter_);
-            QString name =
-                q(type_as_typed_) + QStringLiteral(" ") + q(name_of(group, name_column, k));
-            for (QChar& c : name)
-                if (QStringLiteral("<>:\"?*|\\/").contains(c)) c = QLatin1Char(' ');
+            // Forbidden characters become spaces here; control characters stay.
+            QString name = q(replace_characters(
+                type_as_typed_ + " " + name_of(group, name_column, k), kFileNameForbidden, ' '));
             // Cut to the path budget in characters, then to the system's longest file name.
             std::string index_suffix = std::to_string(group.row_count());
             index_suffix.insert(index_suffix.begin(), '_');

@@ -472,14 +472,8 @@ ResultWorkbook result_workbook(const Table& table, const std::vector<SummaryRows
     return workbook;
 }
 
-// The column name as it may stand in a file name.
-std::string column_for_file_name(const std::string& name_column) {
-    static constexpr std::string_view kReplaced = "\r\b\n\t<> :\"?*|\\/";
-    std::string cleaned = name_column;
-    for (char& c : cleaned)
-        if (kReplaced.find(c) != std::string_view::npos) c = '_';
-    return cleaned;
-}
+// The characters of the column name that become "_" where it stands in the file name.
+constexpr std::string_view kColumnNameReplaced = "\r\b\n\t<> :\"?*|\\/";
 
 const SaveFailureTexts kSaveTexts{kFailure, kFailure, kMoveFiles};
 
@@ -540,7 +534,8 @@ void run_processing(Reporter& reporter, const std::string& raw_date, const std::
     const ResultWorkbook workbook = result_workbook(table, counted);
     stop_if_cancelled(reporter);
     OutputFolder folder(path_to_end_folder, kSaveTexts);
-    std::string stem = fill_in(kFileName, "column", column_for_file_name(name_column));
+    std::string stem =
+        fill_in(kFileName, "column", replace_characters(name_column, kColumnNameReplaced, '_'));
     stem = safe_file_name(fill_in(stem, "time", run_time_stamp()));
     folder.save(workbook, folder.fresh_name(stem, "xlsx"));
     reporter.progress(kSteps, kSteps);

@@ -31,16 +31,15 @@ const char* const kDone = "Разделение таблицы завершен�
 const char* const kEmptyKey = "Не заполнено";
 
 constexpr std::size_t kFileNameLength = 40;
-// File names keep square brackets; control characters cannot stand in a file name on any system.
-constexpr std::u32string_view kFileNameForbidden = U"'+()<> :\"?*|\\/";
+// Besides what a file name cannot hold, a file name made from a value loses these (square
+// brackets stay).
+constexpr std::string_view kFileNameAlsoReplaced = "'+() ";
 
 std::string file_name_of(const std::string& value) {
     std::u32string chars = QString::fromUtf8(value).toStdU32String();
     if (chars.size() > kFileNameLength) chars.resize(kFileNameLength);
-    for (char32_t& c : chars)
-        if (c < 0x20 || c == 0x7F || kFileNameForbidden.find(c) != std::u32string_view::npos)
-            c = U'_';
-    return safe_file_name(QString::fromStdU32String(chars).toStdString());
+    return safe_file_name(replace_characters(QString::fromStdU32String(chars).toStdString(),
+                                             kFileNameAlsoReplaced, '_'));
 }
 
 // The same file for the file system: the part that would replace the table being split.

@@ -206,11 +206,26 @@ std::string fresh_stem(const std::string& folder, const std::string& stem,
     return fresh;
 }
 
+bool forbidden_in_file_name(char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return code < 0x20 || code == 0x7F || kFileNameForbidden.find(c) != std::string_view::npos;
+}
+
+std::string replace_forbidden_in_file_name(std::string text, char replacement,
+                                           std::string_view also) {
+    for (char& c : text)
+        if (forbidden_in_file_name(c) || also.find(c) != std::string_view::npos) c = replacement;
+    return text;
+}
+
+std::string replace_characters(std::string text, std::string_view characters, char replacement) {
+    for (char& c : text)
+        if (characters.find(c) != std::string_view::npos) c = replacement;
+    return text;
+}
+
 std::string safe_file_name(const std::string& name) {
-    QString safe = q(name);
-    for (QChar& c : safe)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F || QStringLiteral("<>:\"/\\|?*").contains(c))
-            c = QLatin1Char('_');
+    QString safe = q(replace_forbidden_in_file_name(name));
     if (safe.startsWith(QLatin1Char('.'))) safe[0] = QLatin1Char('_');
     for (qsizetype i = safe.size() - 1;
          i >= 0 && (safe[i] == QLatin1Char('.') || safe[i] == QLatin1Char(' ')); --i)
