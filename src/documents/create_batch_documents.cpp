@@ -367,7 +367,7 @@ void processing_create_batch_documents(Reporter& reporter, const std::string& fi
                                        const std::string& folder_template,
                                        const std::string& end_folder,
                                        const std::string& name_column) {
-    run_or_stop(reporter, [&] {
+    run_or_stop(reporter, kGeneral, [&] {
         try {
             run_batch(reporter, file_data, folder_template, end_folder, name_column);
         } catch (const TemplateSyntaxError&) {
@@ -377,8 +377,6 @@ void processing_create_batch_documents(Reporter& reporter, const std::string& fi
                 to_utf8(q(kCannotCreate).replace(QStringLiteral("{error}"), q(e.what())));
             stop_on_save_failure(SaveError{e.kind(), e.what()}, {},
                                  {kInUse, kGeneral, cannot_create});
-        } catch (const std::exception& e) {
-            throw OperationStop{kGeneral, e.what()};
         }
     });
 }

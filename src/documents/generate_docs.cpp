@@ -399,15 +399,13 @@ void run_generation(Reporter& reporter, const TemplateDocumentsRequest& request)
 }  // namespace
 
 void generate_docs_from_template(Reporter& reporter, const TemplateDocumentsRequest& request) {
-    run_or_stop(reporter, [&] {
+    run_or_stop(reporter, kGeneral, [&] {
         try {
             run_generation(reporter, request);
         } catch (const TemplateSyntaxError&) {
             throw OperationStop{kTemplateSyntaxMessage};
         } catch (const DocumentSaveError& e) {
             stop_on_save_failure(SaveError{e.kind(), e.what()}, {}, kSaveTexts);
-        } catch (const std::exception& e) {
-            throw OperationStop{kGeneral, e.what()};
         }
     });
 }

@@ -489,13 +489,8 @@ void process_decl_case(Reporter& reporter, const std::optional<std::string>& dat
 
 void declension_fio_by_case(Reporter& reporter, const std::string& name_column,
                             const std::string& data_file, const std::string& end_folder) {
-    run_or_stop(reporter, [&] {
-        try {
-            run_declension(reporter, name_column, data_file, end_folder);
-        } catch (const std::exception& failure) {
-            throw OperationStop{kUnexpected, failure.what()};
-        }
-    });
+    run_or_stop(reporter, kUnexpected,
+                [&] { run_declension(reporter, name_column, data_file, end_folder); });
 }
 
 std::string decl_on_case(const std::string& full_name, GrammaticalCase grammatical_case) {

@@ -599,11 +599,7 @@ std::string list_base_name(const std::string& path) {
 }
 
 void prepare_list(Reporter& reporter, const PrepareListRequest& request) {
-    run_or_stop(reporter, [&] {
-        if (std::optional<OperationStop> stop =
-                stop_of([&] { run_preparation(reporter, request); }))
-            throw *stop;
-    });
+    run_or_stop(reporter, kUnexpected, [&] { run_preparation(reporter, request); });
 }
 
 void processing_preparation_file(Reporter& reporter,

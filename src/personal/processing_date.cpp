@@ -580,14 +580,8 @@ std::optional<std::string> age_band(AgeScheme scheme, std::int64_t age) {
 void proccessing_date(Reporter& reporter, const std::string& raw_date,
                       const std::string& name_column, const std::string& name_file_data,
                       const std::string& path_to_end_folder) {
-    run_or_stop(reporter, [&] {
-        try {
-            run_processing(reporter, raw_date, name_column, name_file_data, path_to_end_folder);
-        } catch (const OperationStop&) {
-            throw;
-        } catch (const std::exception& failure) {
-            throw OperationStop{kFailure, std::string("unexpected failure: ") + failure.what()};
-        }
+    run_or_stop(reporter, kFailure, [&] {
+        run_processing(reporter, raw_date, name_column, name_file_data, path_to_end_folder);
     });
 }
 

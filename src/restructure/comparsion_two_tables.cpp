@@ -1022,13 +1022,7 @@ void merging_two_tables(Reporter& reporter, const std::string& file_params,
                         const std::string& path_to_end_folder) {
     const Request request{file_params, first_sheet_name, second_sheet_name,
                           first_file,  second_file,      path_to_end_folder};
-    run_or_stop(reporter, [&] {
-        try {
-            run_join(reporter, request);
-        } catch (const std::exception& failure) {
-            throw OperationStop{kGeneralFailure, failure.what()};
-        }
-    });
+    run_or_stop(reporter, kGeneralFailure, [&] { run_join(reporter, request); });
 }
 
 void processing_comparison(Reporter& reporter, const std::optional<std::string>& file_params,

@@ -9,7 +9,6 @@
 
 #include "stats/result_files.h"
 #include "tables/conversions.h"
-#include "tables/error_log.h"
 #include "tables/folder_walk.h"
 #include "tables/operation_kit.h"
 #include "tables/ordered_work.h"
@@ -533,17 +532,8 @@ bool same_folder(const std::string& a, const std::string& b) {
 void counting_table_report(Reporter& reporter, const std::string& file_params,
                            const std::string& path_folder_report,
                            const std::string& path_end_folder) {
-    run_or_stop(reporter, [&] {
-        try {
-            run_counting(reporter, file_params, path_folder_report, path_end_folder);
-        } catch (const std::bad_alloc&) {
-            SORNELA_LOG_FAILURE("MemoryError: out of memory");
-            throw OperationStop{kUnexpected};
-        } catch (const std::exception& e) {
-            SORNELA_LOG_FAILURE(e.what());
-            throw OperationStop{kUnexpected};
-        }
-    });
+    run_or_stop(reporter, kUnexpected,
+                [&] { run_counting(reporter, file_params, path_folder_report, path_end_folder); });
 }
 
 void processing_counting_report(Reporter& reporter, const std::optional<std::string>& file_params,

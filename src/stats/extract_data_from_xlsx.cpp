@@ -7,7 +7,6 @@
 #include <unordered_map>
 
 #include "stats/result_files.h"
-#include "tables/error_log.h"
 #include "tables/folder_walk.h"
 #include "tables/operation_kit.h"
 #include "tables/ordered_work.h"
@@ -488,16 +487,8 @@ void run_extraction(Reporter& reporter, bool count_text, const std::string& file
 void extract_data_from_hard_xlsx(Reporter& reporter, bool count_text,
                                  const std::string& file_params, const std::string& path_to_files,
                                  const std::string& path_to_end_folder) {
-    run_or_stop(reporter, [&] {
-        try {
-            run_extraction(reporter, count_text, file_params, path_to_files, path_to_end_folder);
-        } catch (const std::bad_alloc&) {
-            SORNELA_LOG_FAILURE("MemoryError: out of memory");
-            throw OperationStop{kGeneralError};
-        } catch (const std::exception& e) {
-            SORNELA_LOG_FAILURE(e.what());
-            throw OperationStop{kGeneralError};
-        }
+    run_or_stop(reporter, kGeneralError, [&] {
+        run_extraction(reporter, count_text, file_params, path_to_files, path_to_end_folder);
     });
 }
 

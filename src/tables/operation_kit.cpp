@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QTime>
 #include <algorithm>
+#include <exception>
+#include <new>
 
 #include "tables/error_log.h"
 #include "tables/workbook.h"
@@ -83,6 +85,19 @@ void run_or_stop(Reporter& reporter, const std::function<void()>& body) {
         reporter.error(kMessageTitle,
                        stop.log_detail ? pointing_to_log(stop.message) : stop.message);
     }
+}
+
+void run_or_stop(Reporter& reporter, const std::string& unexpected,
+                 const std::function<void()>& body, SourcePlace caller) {
+    run_or_stop(reporter, [&] {
+        try {
+            body();
+        } catch (const std::bad_alloc&) {
+            throw OperationStop{unexpected, "MemoryError: out of memory", caller};
+        } catch (const std::exception& failure) {
+            throw OperationStop{unexpected, failure.what(), caller};
+        }
+    });
 }
 
 std::string fill_in(std::string pattern, std::string_view field, std::string_view value) {

@@ -94,6 +94,11 @@ void report_cancelled(Reporter& reporter);
 //! Runs an operation's body; an OperationStop ends the run with its error box (its pointer to
 //! error.log as `pointing_to_log` makes it), an OperationCancelled with the cancellation box.
 void run_or_stop(Reporter& reporter, const std::function<void()>& body);
+//! run_or_stop for an operation's whole run: any other failure (out of memory among them) ends
+//! the run with the operation's `unexpected` text as its error box, the failure written to
+//! error.log as coming from the caller.
+void run_or_stop(Reporter& reporter, const std::string& unexpected,
+                 const std::function<void()>& body, SourcePlace caller = SourcePlace::current());
 
 //! A message without its pointer to error.log ("Подробности … error.log" to its end), for when
 //! the log could not be written.

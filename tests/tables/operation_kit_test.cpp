@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QString>
 #include <functional>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <tuple>
 
@@ -262,6 +264,53 @@ TEST(OperationKit, LoggedStopsNameWhereTheyWereThrown) {
         << text;
     EXPECT_NE(text.find("AN ERROR HAS OCCURRED\ndetail of the failure\n"), std::string::npos)
         << text;
+}
+
+const std::string kUnexpectedText = "Непредвиденная ошибка.\nПодробности записаны в файл error.log";
+
+void run_with_unexpected_text(Reporter& reporter, const std::function<void()>& body) {
+    run_or_stop(reporter, kUnexpectedText, body);
+}
+
+// Any failure of a run ends it with the operation's own text; the log names the operation.
+TEST(OperationKit, UnexpectedFailuresEndTheRunWithTheOperationsText) {
+    const struct {
+        const char* name;
+        std::function<void()> body;
+        std::string box;
+        std::string logged;  //!< empty: nothing logged
+    } cases[] = {
+        {"failure", [] { throw std::runtime_error("поломка"); }, "error: {unexpected}",
+         "AN ERROR HAS OCCURRED\nполомка\n"},
+        {"memory", [] { throw std::bad_alloc(); }, "error: {unexpected}",
+         "AN ERROR HAS OCCURRED\nMemoryError: out of memory\n"},
+        {"stop", [] { throw OperationStop{"Своя ошибка"}; }, "error: Своя ошибка", ""},
+        {"cancel", [] { throw OperationCancelled{}; }, "info: Операция отменена. Файлы не созданы.",
+         ""},
+        {"success", [] {}, "", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string log_path =
+            fresh_folder(std::string("unexpected ") + c.name) + "/error.log";
+        start_error_log(log_path);
+        testing::RecordingReporter reporter;
+        run_with_unexpected_text(reporter, c.body);
+        const std::vector<std::string> boxes =
+            c.box.empty() ? std::vector<std::string>{}
+                          : std::vector<std::string>{
+                                fill_in(c.box, "unexpected", pointing_to_log(kUnexpectedText))};
+        EXPECT_EQ(reporter.boxes, boxes) << c.name;
+        QFile log(QString::fromStdString(log_path));
+        const std::string text = log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : "";
+        if (c.logged.empty()) {
+            EXPECT_EQ(text.find("AN ERROR HAS OCCURRED"), std::string::npos) << c.name << text;
+            continue;
+        }
+        EXPECT_NE(text.find(" - operation_kit_test - ERROR - run_with_unexpected_text: "),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find(c.logged), std::string::npos) << text;
+    }
 }
 
 TEST(OperationKit, AnOutputFolderMadeForARunIsReportedOnlyOnceChosen) {
