@@ -17,7 +17,6 @@ namespace sornela::docs {
 namespace {
 
 const char* const kCombinedName = "Объединенный файл";
-const char* const kEmptyName = "Не заполнено";
 
 QString q(const std::string& s) { return QString::fromUtf8(s); }
 std::string path_in(const std::string& folder, const std::string& file) {
@@ -105,7 +104,7 @@ void save_result_file(const std::string& leaf, const std::string& name, const Do
 
 void short_version_save_result_file(const std::string& leaf, const std::string& given,
                                     const DocxPackage& document, int idx, PdfQueue& pdfs) {
-    const std::string name = blank(given) ? with_suffix(kEmptyName, idx) : given;
+    const std::string name = blank(given) ? with_suffix(kNotFilled, idx) : given;
     const std::string stem = free_stem(leaf, name, idx, {".docx", ".pdf"});
     const std::string docx = path_in(leaf, stem + ".docx");
     save(document, docx);
@@ -117,7 +116,7 @@ void short_version_save_result_file(const std::string& leaf, const std::string& 
 void second_short_version_save_result_file(const std::string& folder, const std::string& given,
                                            const DocxPackage& document, int idx,
                                            const std::string& type_text, PdfQueue& pdfs) {
-    const std::string name = blank(given) ? with_suffix(kEmptyName, idx) : given;
+    const std::string name = blank(given) ? with_suffix(kNotFilled, idx) : given;
     const std::string stem = free_stem(folder, name, idx, {".docx"});
     const std::string docx = path_in(folder, stem + ".docx");
     save(document, docx);

@@ -46,7 +46,6 @@ const char* const kFolderReadOnly =
     "Нет прав на запись в конечную папку {folder}\nВыберите другую конечную папку";
 const char* const kDone = "Создание документов завершено!";
 
-const char* const kNameFiller = "Не заполнено";
 constexpr qsizetype kNameLength = DocumentNames::kNameLength;
 constexpr qsizetype kTreePathBudget = 200;
 constexpr std::size_t kMaxTreeLevels = 3;
@@ -73,7 +72,7 @@ Records prepare(const std::string& data_path, const std::string& name_column) {
     if (!column) throw OperationStop{kNoColumn + std::string("('") + name_column + "',)"};
     for (Value& v : table.column(*column).mutable_values())
         if (v.is_missing() || (v.is_text() && (v.text().empty() || v.text() == " ")))
-            v = Value(kNameFiller);
+            v = Value(kNotFilled);
     table.fill_missing(Value(" "));
     for (std::size_t c = 0; c < table.column_count(); ++c) {
         if (!q(table.column(c).name().to_text()).toLower().contains(QStringLiteral("дата")))
@@ -310,8 +309,8 @@ void collect_leaves(const Table& table, const std::vector<std::size_t>& levels, 
 void remove_name_filler(Table& table) {
     for (std::size_t c = 0; c < table.column_count(); ++c) {
         for (Value& v : table.column(c).mutable_values()) {
-            if (!v.is_text() || v.text().find(kNameFiller) == std::string::npos) continue;
-            v = Value(s(q(v.text()).remove(QString::fromUtf8(kNameFiller))));
+            if (!v.is_text() || v.text().find(kNotFilled) == std::string::npos) continue;
+            v = Value(s(q(v.text()).remove(QString::fromUtf8(kNotFilled))));
         }
     }
 }
@@ -329,7 +328,7 @@ void folder_tree(Run& run, Records& r, const std::string& folder, const std::str
     }
     for (std::size_t level : levels)
         for (Value& v : r.table.column(level).mutable_values())
-            if (v == Value(" ")) v = Value(kNameFiller);
+            if (v == Value(" ")) v = Value(kNotFilled);
     std::vector<std::size_t> all(r.table.row_count());
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
     // A folder that may not be written is not "a path too long".

@@ -15,8 +15,6 @@ namespace sornela {
 
 //! The word by which a cell is known to hold an error.
 inline constexpr const char* kErrorWord = "Ошибка";
-//! The text of an empty cell that is not counted as an error.
-inline constexpr const char* kNotFilled = "Не заполнено";
 //! The text of an empty cell that is an error.
 inline constexpr const char* kNotFilledError = "Ошибка: Не заполнено";
 //! What a mixed-alphabet finding says, as searched for in the cells.

@@ -26,7 +26,6 @@ namespace sornela {
 namespace {
 
 const char* const kChooseFiles = "Выберите файл с данными и папку куда будет генерироваться файл";
-const char* const kUnreadable = "Не удалось обработать файл. Возможно файл поврежден";
 const char* const kNoNumbers = "Введите числа через запятую. Например 3,8,25,1";
 const char* const kNumberBeyond =
     "Введите числа не превышающие количество колонок в таблице которую вы хотите обработать";
@@ -129,7 +128,7 @@ void sort_by_value(std::vector<std::size_t>& rows, const Column& column) {
 
 Table read_list(const std::string& file) {
     auto read = read_sheet(file);
-    if (!read) throw OperationStop{unreadable_message(read.error(), file, kUnreadable)};
+    if (!read) throw OperationStop{unreadable_message(read.error(), file, kUnreadableFileMessage)};
     Table table = std::move(*read);
     table.names_to_text();
     return table;

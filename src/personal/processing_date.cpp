@@ -22,7 +22,6 @@ namespace sornela {
 namespace {
 
 const char* const kChooseFiles = "Выберите файл с данными и папку куда будет генерироваться файл";
-const char* const kUnreadable = "Не удалось обработать файл. Возможно файл поврежден";
 const char* const kNoSuchColumn =
     "В таблице нет такой колонки!\nПроверьте написание названия колонки";
 const char* const kNoReferenceDate =
@@ -500,7 +499,9 @@ void run_processing(Reporter& reporter, const std::string& raw_date, const std::
     ReadOptions options;
     options.mode = ReadMode::TypedKeepBlanks;
     auto read = read_sheet(name_file_data, options);
-    if (!read) throw OperationStop{unreadable_message(read.error(), name_file_data, kUnreadable)};
+    if (!read)
+        throw OperationStop{
+            unreadable_message(read.error(), name_file_data, kUnreadableFileMessage)};
     Table table = std::move(*read);
     const auto birth_column = table.find_column_by_text(name_column);
     if (!birth_column)

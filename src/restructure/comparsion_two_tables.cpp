@@ -27,7 +27,6 @@ const char* const kNoFirstSheet =
     "В первом файле нет листа с таким названием!\nПроверьте написание названия листа";
 const char* const kNoSecondSheet =
     "Во втором файле нет листа с таким названием!\nПроверьте написание названия листа";
-const char* const kUnreadable = "Не удалось обработать файл. Возможно файл поврежден";
 // The "c" of "файл c параметрами" is a Latin letter, as the users know the message.
 const char* const kUnreadableParameters =
     "Не удалось обработать файл c параметрами соединения. Возможно файл поврежден";
@@ -163,9 +162,10 @@ struct Request {
 bool reading_succeeded(Reporter& reporter, const ReadResult<Table>& read, const std::string& file,
                        const char* no_sheet_message) {
     if (read) return true;
-    reporter.error(kMessageTitle, read.error().kind == ReadErrorKind::SheetNotFound
-                                      ? no_sheet_message
-                                      : unreadable_message(read.error(), file, kUnreadable));
+    reporter.error(kMessageTitle,
+                   read.error().kind == ReadErrorKind::SheetNotFound
+                       ? no_sheet_message
+                       : unreadable_message(read.error(), file, kUnreadableFileMessage));
     return false;
 }
 

@@ -19,7 +19,6 @@ namespace {
 const char* const kNotWholeNumber = "Введите целое числа начиная с 1 !!!";
 const char* const kChooseFiles = "Выберите файлы с данными и папку куда будет генерироваться файл";
 const char* const kNumberBelowOne = "Порядковые номера колонок начинаются с 1 !!!";
-const char* const kUnreadable = "Не удалось обработать файл. Возможно файл поврежден";
 const char* const kNoSuchColumn = "В таблице нет колонки с таким порядковым номером";
 const char* const kTooManyValues =
     "Количество уникальных значений в выбранной колонке больше 253!!!\nВыберите вариант Б для создания отдельных файлов или уменьшите количество уникальных значений";
@@ -28,7 +27,6 @@ const char* const kFileInUse =
 const char* const kUnexpected =
     "При разделении таблицы возникла непредвиденная ошибка.\nПодробности записаны в файл error.log";
 const char* const kDone = "Разделение таблицы завершено!";
-const char* const kEmptyKey = "Не заполнено";
 
 constexpr std::size_t kFileNameLength = 40;
 // Besides what a file name cannot hold, a file name made from a value loses these (square
@@ -53,7 +51,7 @@ bool same_file(const std::string& path, const std::string& other) {
 void clean_split_column(Table& table, std::size_t column) {
     for (Value& v : table.column(column).mutable_values())
         if (v.is_missing() || (v.is_text() && (v.text().empty() || v.text() == " ")))
-            v = Value(kEmptyKey);
+            v = Value(kNotFilled);
 }
 
 // Row positions of each distinct value, the values in order of first appearance.
@@ -114,7 +112,7 @@ void run_split(Reporter& reporter, const std::string& file, std::int64_t number_
                const std::string& folder) {
     if (number_column < 1) throw OperationStop{kNumberBelowOne};
     auto read = read_sheet(file);
-    if (!read) throw OperationStop{unreadable_message(read.error(), file, kUnreadable)};
+    if (!read) throw OperationStop{unreadable_message(read.error(), file, kUnreadableFileMessage)};
     Table table = std::move(*read);
     if (static_cast<std::uint64_t>(number_column) > table.column_count())
         throw OperationStop{kNoSuchColumn};

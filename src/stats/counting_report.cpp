@@ -45,7 +45,6 @@ const char* const kBadRangeOneFile =
     "Ошибка в написании диапазона- {range} . Правильный формат написания 1,2,3 буквы латинского алфавита потом число потом двоеточие потом одна или 1,2,3 буквы латинского алфавита потом число. Например F2:AZ10,XFD5:XFD7";
 const char* const kOldFormat =
     "Программа обрабатывает файлы с разрешением xlsx, xlsm. XLS и ODS файлы не обрабатываются !";
-const char* const kUnreadable = "Не удалось обработать файл. Возможно файл поврежден";
 const char* const kRangeTooLarge =
     "Диапазон {range} слишком большой: в нем больше 100000 ячеек. Укажите диапазон, который занимает таблица отчета";
 const char* const kTooManyColumns =
@@ -338,7 +337,8 @@ FileSteps read_file(const WalkedFile& file, Layout layout, const std::vector<Ran
     if (!is_workbook_file(file.name)) return {};
     auto book = Workbook::open(file.path);
     if (!book)
-        return {ErrorRow{file.name, "", unreadable_message(book.error(), file.path, kUnreadable)}};
+        return {ErrorRow{file.name, "",
+                         unreadable_message(book.error(), file.path, kUnreadableFileMessage)}};
     const std::vector<std::string>& present = book->sheet_names();
     std::vector<std::string> wanted = present;
     if (layout == Layout::ManyReports) {
@@ -352,7 +352,7 @@ FileSteps read_file(const WalkedFile& file, Layout layout, const std::vector<Ran
     }
     // Every sheet is parsed before any is summed: a damaged one leaves the file out as a whole.
     const auto sheets = load_sheets(*book, wanted);
-    if (!sheets) return {ErrorRow{file.name, "", kUnreadable}};
+    if (!sheets) return {ErrorRow{file.name, "", kUnreadableFileMessage}};
     const std::string label = file_label(file.name);
     FileSteps steps;
     for (std::size_t e = 0; e < entries.size(); ++e) {

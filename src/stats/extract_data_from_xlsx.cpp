@@ -34,7 +34,6 @@ const char* const kBadAddress =
     "Ошибка в написании адреса ячейки- {address} . Правильный формат написания 1,2,3 буквы латинского алфавита потом число. Например AZ10";
 const char* const kWrongExtension =
     "Неверное расширение файла! Обрабатываются только файлы с расширением XLSX!";
-const char* const kUnreadable = "Не удалось обработать файл. Возможно файл поврежден";
 const char* const kSheetMissing =
     "Среди листов {sheets} не найден лист {sheet}. Название листа из которого вы хотите получить данные должно быть на 2 строке файла параметров в ячейке B2";
 const char* const kCellUnreadable =
@@ -264,7 +263,8 @@ FileOutcome read_file(const WalkedFile& file, Layout layout, const Parameters& p
     FileOutcome outcome;
     auto book = Workbook::open(file.path);
     if (!book) {
-        outcome.problems.push_back(unreadable_message(book.error(), file.path, kUnreadable));
+        outcome.problems.push_back(
+            unreadable_message(book.error(), file.path, kUnreadableFileMessage));
         return outcome;
     }
     const std::vector<std::string>& names = book->sheet_names();
@@ -279,7 +279,7 @@ FileOutcome read_file(const WalkedFile& file, Layout layout, const Parameters& p
     }
     const auto sheets = load_sheets(*book, wanted);
     if (!sheets) {
-        outcome.problems.push_back(kUnreadable);
+        outcome.problems.push_back(kUnreadableFileMessage);
         return outcome;
     }
     outcome.processed = true;

@@ -29,7 +29,6 @@ const char* const kTooManyColumns =
     "В таблице больше 252 колонок.\nПодсчет по всем колонкам возможен только в таблицах не более чем из 252 колонок.";
 const char* const kDone = "Данные успешно обработаны";
 
-const char* const kNotFilled = "Не заполнено";
 const char* const kCountHeader = "Количество";
 const char* const kPositionName = "Колонка №";
 const char* const kCountsFileStem = "Подсчет частоты значений для всех колонок таблицы от ";
