@@ -78,7 +78,7 @@ std::string simplified(const std::string& text) { return s(q(text).simplified())
 // A data cell as the templates see it: dates as document dates ("" when not one), an empty name
 // cell "_", other empty cells " ".
 std::string record_text(const Value& v, bool date, bool name_column) {
-    if (date) return batch::convert_to_date(v);
+    if (date) return batch::document_date_text(v);
     if (!v.is_missing()) return v.to_text();
     return name_column ? "_" : " ";
 }
@@ -298,7 +298,7 @@ void run_batch(Reporter& reporter, const std::string& file_data, const std::stri
 
 namespace batch {
 
-std::string convert_to_date(const Value& value) {
+std::string document_date_text(const Value& value) {
     if (!value.is_text()) return {};
     static const QRegularExpression kForms[] = {
         QRegularExpression(

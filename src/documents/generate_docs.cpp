@@ -78,7 +78,7 @@ Records prepare(const std::string& data_path, const std::string& name_column) {
         if (!q(table.column(c).name().to_text()).toLower().contains(QStringLiteral("дата")))
             continue;
         for (Value& v : table.column(c).mutable_values())
-            v = Value(create_doc_convert_date(convert_to_date(v)));
+            v = Value(day_month_year_text(date_from_text(v)));
     }
     return {std::move(table), *column};
 }

@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "personal/unicode_text.h"
 #include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
 #include "tables/streaming_workbook.h"
+#include "tables/unicode_text.h"
 #include "tables/xlsx/sheet_cells.h"
 
 namespace sornela {

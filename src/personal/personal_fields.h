@@ -31,7 +31,7 @@ DateReading convert_to_date_prep_list(const std::string& text, CivilDate today);
 
 namespace preparation_list {
 //! A date as "dd.mm.yyyy"; anything else as "Ошибка - " followed by it.
-std::string create_doc_convert_date(const DateReading& reading);
+std::string date_reading_text(const DateReading& reading);
 }  // namespace preparation_list
 
 std::string check_snils(const Value& value);

@@ -11,7 +11,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "personal/unicode_text.h"
 #include "tables/atomic_file.h"
 #include "tables/conversions.h"
 #include "tables/error_log.h"
@@ -20,6 +19,7 @@
 #include "tables/result_workbook.h"
 #include "tables/streaming_workbook.h"
 #include "tables/support_functions.h"
+#include "tables/unicode_text.h"
 
 namespace sornela {
 

@@ -16,6 +16,7 @@
 #include "tables/support_functions.h"
 #include "tables/text_convert.h"
 #include "tables/text_pool.h"
+#include "tables/unicode_text.h"
 #include "tables/xlsx/sheet_cells.h"
 
 namespace sornela {
@@ -107,14 +108,6 @@ const Pass kStrictPass{false, "Дубликаты с учетом пробело
 constexpr std::size_t kWorkbooks = 6;
 
 // ---- Texts of keys --------------------------------------------------------------------------
-
-// White space at the ends of a key: the ASCII controls \t to \r and \x1c to \x1f, the space,
-// and the Unicode spaces and separators (the no-break space among them).
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 ||
-           c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
-           c == 0x202F || c == 0x205F || c == 0x3000;
-}
 
 // The code point that ends at `end` (exclusive) and where it starts.
 std::pair<char32_t, std::size_t> code_point_before(std::string_view text, std::size_t end) {
@@ -276,8 +269,8 @@ std::vector<std::string> key_texts(const Column& column, const Pass& pass) {
         std::string text = v.to_text();
         if (pass.loose) text = trim_key_text(text);
         if (date)
-            text = comparsion_two_tables::create_doc_convert_date(
-                convert_to_date(Value(std::move(text))));
+            text =
+                comparsion_two_tables::date_or_check_text(date_from_text(Value(std::move(text))));
         texts.push_back(std::move(text));
     }
     return texts;
@@ -998,21 +991,21 @@ std::string trim_key_text(const std::string& text) {
     std::size_t begin = 0, end = text.size();
     while (begin < end) {
         const auto [c, next] = code_point_at(text, begin);
-        if (!is_white_space(c)) break;
+        if (!is_white_space_or_separator(c)) break;
         begin = next;
     }
     while (end > begin) {
         const auto [c, start] = code_point_before(text, end);
-        if (!is_white_space(c)) break;
+        if (!is_white_space_or_separator(c)) break;
         end = start;
     }
     return text.substr(begin, end - begin);
 }
 
 namespace comparsion_two_tables {
-std::string create_doc_convert_date(const Value& value) {
+std::string date_or_check_text(const Value& value) {
     if (value.kind() != ValueKind::DateTime) return kBadDate;
-    return ::sornela::create_doc_convert_date(value);
+    return day_month_year_text(value);
 }
 }  // namespace comparsion_two_tables
 
