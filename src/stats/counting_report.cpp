@@ -40,7 +40,6 @@ const char* const kUnexpected =
     "При подсчете данных возникла непредвиденная ошибка.\nПодробности записаны в файл error.log";
 const char* const kDone = "Подсчет данных завершен!!!";
 
-const char* const kParamsFileRow = "Ошибка в файле параметров";
 const char* const kBadRange =
     "Ошибка в написании диапазона- {range} . Правильный формат написания 1 или 2 буквы латинского алфавита потом число потом двоеточие потом одна или 2 буквы латинского алфавита потом число. Например F2:AZ10";
 const char* const kBadRangeOneFile =
@@ -200,8 +199,8 @@ std::vector<RangeEntry> check_ranges(const std::vector<ParameterRow>& rows, Form
     for (const ParameterRow& row : rows) {
         auto cells = checked_range(row, one ? kBadRangeOneFile : kBadRange);
         if (auto* problem = std::get_if<std::string>(&cells)) {
-            errors.push_back(
-                {kParamsFileRow, one ? std::string() : "Строка " + row.sheet, std::move(*problem)});
+            errors.push_back({kParametersFileRow, one ? std::string() : "Строка " + row.sheet,
+                              std::move(*problem)});
             continue;
         }
         std::string key = one ? row.range : row.sheet + "_" + replaced(row.range, ':', '-');

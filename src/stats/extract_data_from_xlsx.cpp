@@ -32,7 +32,6 @@ const char* const kNotCorrectParams =
     "Не найдено ни одного корректного адреса ячейки. Адрес ячейки должен выглядить так A5, AB14 и т.п.";
 const char* const kGeneralError = "Возникла ошибка!!! Подробности ошибки в файле error.log";
 
-const char* const kParamsFileRow = "Ошибка в файле параметров";
 const char* const kBadAddress =
     "Ошибка в написании адреса ячейки- {address} . Правильный формат написания 1,2,3 буквы латинского алфавита потом число. Например AZ10";
 const char* const kWrongExtension =
@@ -144,7 +143,7 @@ std::vector<Indicator> check_range(
         if (column_letters(address))
             valid.push_back(indicator_of(name, address));
         else
-            errors.push_back({kParamsFileRow, "", fill_in(kBadAddress, "address", address)});
+            errors.push_back({kParametersFileRow, "", fill_in(kBadAddress, "address", address)});
     }
     return valid;
 }

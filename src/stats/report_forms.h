@@ -36,6 +36,9 @@ struct ErrorRow {
     std::string description;
 };
 
+//! The file named in the errors table's rows about the parameter file.
+inline constexpr const char* kParametersFileRow = "Ошибка в файле параметров";
+
 //! Which columns the errors table has.
 enum class ErrorColumns { FileAndDescription, FileSheetAndDescription };
 
