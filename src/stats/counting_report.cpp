@@ -7,6 +7,7 @@
 #include <set>
 #include <variant>
 
+#include "stats/report_forms.h"
 #include "stats/result_files.h"
 #include "tables/conversions.h"
 #include "tables/folder_walk.h"
@@ -38,7 +39,6 @@ const char* const kUnexpected =
     "При подсчете данных возникла непредвиденная ошибка.\nПодробности записаны в файл error.log";
 const char* const kDone = "Подсчет данных завершен!!!";
 
-const char* const kParamsFileRow = "Ошибка в файле параметров";
 const char* const kBadRange =
     "Ошибка в написании диапазона- {range} . Правильный формат написания 1 или 2 буквы латинского алфавита потом число потом двоеточие потом одна или 2 буквы латинского алфавита потом число. Например F2:AZ10";
 const char* const kBadRangeOneFile =
@@ -63,9 +63,6 @@ const char* const kWidthMismatch =
 const char* const kWidthMismatchOnSheet =
     "Указанный для листа {sheet} диапазон {range} не совпадает с количество обрабатываемых колонок. В параметрах отчета указано количество обрабатываемых колонок равное {n}, а указанный диапазон занимает {w}";
 
-const char* const kFileColumn = "Название файла";
-const char* const kSheetColumn = "Название листа";
-const char* const kDescriptionColumn = "Описание ошибки";
 const char* const kRowNumberColumn = "Номер строки";
 const char* const kErrorsSheet = "Ошибки";
 const std::vector<std::string> kSpareSheets{"Sheet", "Sheet1", "Для подсчета"};
@@ -77,9 +74,6 @@ constexpr std::uint64_t kMaxRangeCells = 100'000;
 //! Reasons of refused parameter rows shown in the box of a run that has no range left; the
 //! errors workbook is not written then, so the box is the only place that tells them.
 constexpr std::size_t kShownRangeProblems = 5;
-
-//! Where the reports are: every sheet of one workbook, or the named sheets of several.
-enum class Layout { OneReport, ManyReports };
 
 //! A range as written, 1-based and inclusive, its corners put in order. Rows beyond the sheet
 //! are kept as written so that they can be reported.
@@ -106,10 +100,6 @@ struct RangeEntry {
     std::vector<std::vector<Value>> check_rows;
 };
 
-struct ErrorRow {
-    std::string file, sheet, description;
-};
-
 // ---- Parameters ------------------------------------------------------------------------------
 
 struct ParameterRow {
@@ -117,21 +107,16 @@ struct ParameterRow {
     std::int64_t columns;
 };
 
-const Value& cell_of(const Table& table, std::size_t column, std::size_t row) {
-    static const Value kMissing;
-    return column < table.column_count() ? table.column(column)[row] : kMissing;
-}
-
 // Rows with enough values (all three with several reports, two of three with one) and a
 // column count of at least 1; nothing when the workbook cannot be read.
 ReadResult<std::vector<ParameterRow>> read_parameter_rows(const std::string& file_params,
-                                                          Layout layout) {
+                                                          FormLayout layout) {
     ReadOptions options;
     options.mode = ReadMode::Typed;
     options.columns = ColumnSpan{0, 2};
     const auto table = read_sheet(file_params, options);
     if (!table) return table.error();
-    const std::size_t needed = layout == Layout::ManyReports ? 3 : 2;
+    const std::size_t needed = layout == FormLayout::ManyWorkbooks ? 3 : 2;
     std::vector<ParameterRow> rows;
     for (std::size_t r = 0; r < table->row_count(); ++r) {
         std::size_t present = 0;
@@ -144,21 +129,17 @@ ReadResult<std::vector<ParameterRow>> read_parameter_rows(const std::string& fil
     return rows;
 }
 
-bool is_upper_latin(char c) { return c >= 'A' && c <= 'Z'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // One corner: one to three upper-case Latin letters, then digits; the number saturates rather
 // than overflow, as any row that long lies beyond the sheet anyway.
 bool read_corner(std::string_view text, std::uint64_t& row, std::uint64_t& column) {
-    std::size_t letters = 0;
-    while (letters < text.size() && is_upper_latin(text[letters])) ++letters;
-    if (letters < 1 || letters > 3 || letters == text.size()) return false;
+    const std::optional<std::size_t> letters = column_letters(text);
+    if (!letters) return false;
     column = 0;
-    for (std::size_t i = 0; i < letters; ++i)
+    for (std::size_t i = 0; i < *letters; ++i)
         column = column * 26 + static_cast<std::uint64_t>(text[i] - 'A' + 1);
     row = 0;
-    for (std::size_t i = letters; i < text.size(); ++i) {
-        if (!is_digit(text[i])) return false;
+    for (std::size_t i = *letters; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
         row = std::min<std::uint64_t>(row * 10 + static_cast<std::uint64_t>(text[i] - '0'),
                                       xlsx::kMaxRows + 1ULL);
     }
@@ -207,40 +188,27 @@ std::variant<CellRange, std::string> checked_range(const ParameterRow& row,
     return *cells;
 }
 
-//! The entries of several reports, keyed "{sheet}_{range}" with "-" for the colon.
-std::vector<RangeEntry> check_range(const std::vector<ParameterRow>& rows,
-                                    std::vector<ErrorRow>& errors) {
+//! The entries the parameter rows name; a row in the errors table for each refused one. Several
+//! reports key their entries "{sheet}_{range}" with "-" for the colon, one report by the range.
+std::vector<RangeEntry> check_ranges(const std::vector<ParameterRow>& rows, FormLayout layout,
+                                     std::vector<ErrorRow>& errors) {
+    const bool one = layout == FormLayout::OneWorkbook;
     std::vector<RangeEntry> entries;
     for (const ParameterRow& row : rows) {
-        auto cells = checked_range(row, kBadRange);
+        auto cells = checked_range(row, one ? kBadRangeOneFile : kBadRange);
         if (auto* problem = std::get_if<std::string>(&cells)) {
-            errors.push_back({kParamsFileRow, "Строка " + row.sheet, std::move(*problem)});
+            errors.push_back({kParametersFileRow, one ? std::string() : "Строка " + row.sheet,
+                              std::move(*problem)});
             continue;
         }
-        add_entry(entries, {row.sheet + "_" + replaced(row.range, ':', '-'),
+        std::string key = one ? row.range : row.sheet + "_" + replaced(row.range, ':', '-');
+        add_entry(entries, {std::move(key),
                             row.sheet,
                             row.range,
                             row.columns,
                             std::get<CellRange>(cells),
                             {},
                             {}});
-    }
-    return entries;
-}
-
-//! The entries of one report, keyed by the range itself.
-std::vector<RangeEntry> check_range_one_file(const std::vector<ParameterRow>& rows,
-                                             std::vector<ErrorRow>& errors) {
-    std::vector<RangeEntry> entries;
-    for (const ParameterRow& row : rows) {
-        auto cells = checked_range(row, kBadRangeOneFile);
-        if (auto* problem = std::get_if<std::string>(&cells)) {
-            errors.push_back({kParamsFileRow, "", std::move(*problem)});
-            continue;
-        }
-        add_entry(
-            entries,
-            {row.range, row.sheet, row.range, row.columns, std::get<CellRange>(cells), {}, {}});
     }
     return entries;
 }
@@ -288,12 +256,13 @@ struct RangeTaken {
 using FileSteps = std::vector<std::variant<ErrorRow, RangeTaken>>;
 
 //! One sheet's range, or the reason why the sheet cannot give it.
-std::variant<ErrorRow, RangeTaken> take_range(Layout layout, const std::vector<RangeEntry>& entries,
-                                              std::size_t e, const std::string& label,
+std::variant<ErrorRow, RangeTaken> take_range(FormLayout layout,
+                                              const std::vector<RangeEntry>& entries, std::size_t e,
+                                              const std::string& label,
                                               const std::string& sheet_name,
                                               const SheetCells& sheet) {
     const RangeEntry& entry = entries[e];
-    const bool one = layout == Layout::OneReport;
+    const bool one = layout == FormLayout::OneWorkbook;
     if (!entry.cells.within_rows())
         return ErrorRow{
             label, sheet_name,
@@ -303,17 +272,6 @@ std::variant<ErrorRow, RangeTaken> take_range(Layout layout, const std::vector<R
             label, sheet_name,
             filled_range_text(one ? kWidthMismatch : kWidthMismatchOnSheet, entry, sheet_name)};
     return RangeTaken{e, sheet_name, range_values(sheet, entry.cells)};
-}
-
-std::optional<std::vector<const SheetCells*>> load_sheets(Workbook& book,
-                                                          const std::vector<std::string>& names) {
-    std::vector<const SheetCells*> sheets;
-    for (const std::string& name : names) {
-        auto cells = book.sheet(name);
-        if (!cells) return std::nullopt;
-        sheets.push_back(*cells);
-    }
-    return sheets;
 }
 
 std::vector<std::string> named_sheets(const std::vector<RangeEntry>& entries) {
@@ -331,7 +289,8 @@ bool ends_with(const std::string& text, const char* end) {
 
 //! Reads the ranges of one file of the walk. Only reads the entries, so that several files can
 //! be read at once.
-FileSteps read_file(const WalkedFile& file, Layout layout, const std::vector<RangeEntry>& entries) {
+FileSteps read_file(const WalkedFile& file, FormLayout layout,
+                    const std::vector<RangeEntry>& entries) {
     if (ends_with(file.name, ".xls") || ends_with(file.name, ".ods"))
         return {ErrorRow{file.name, "", kOldFormat}};
     if (!is_workbook_file(file.name)) return {};
@@ -341,7 +300,7 @@ FileSteps read_file(const WalkedFile& file, Layout layout, const std::vector<Ran
                          unreadable_message(book.error(), file.path, kUnreadableFileMessage)}};
     const std::vector<std::string>& present = book->sheet_names();
     std::vector<std::string> wanted = present;
-    if (layout == Layout::ManyReports) {
+    if (layout == FormLayout::ManyWorkbooks) {
         std::string missing;
         for (const std::string& name : named_sheets(entries))
             if (std::find(present.begin(), present.end(), name) == present.end())
@@ -357,7 +316,7 @@ FileSteps read_file(const WalkedFile& file, Layout layout, const std::vector<Ran
     FileSteps steps;
     for (std::size_t e = 0; e < entries.size(); ++e) {
         for (std::size_t s = 0; s < wanted.size(); ++s) {
-            if (layout == Layout::ManyReports && wanted[s] != entries[e].sheet) continue;
+            if (layout == FormLayout::ManyWorkbooks && wanted[s] != entries[e].sheet) continue;
             steps.push_back(take_range(layout, entries, e, label, wanted[s], *(*sheets)[s]));
         }
     }
@@ -365,9 +324,9 @@ FileSteps read_file(const WalkedFile& file, Layout layout, const std::vector<Ran
 }
 
 //! Adds one sheet's range to the entry's totals and check list.
-void add_range(Layout layout, RangeEntry& entry, const std::string& label,
+void add_range(FormLayout layout, RangeEntry& entry, const std::string& label,
                const RangeTaken& taken) {
-    const bool one = layout == Layout::OneReport;
+    const bool one = layout == FormLayout::OneWorkbook;
     if (entry.totals.empty())
         entry.totals.assign(taken.values.size(), std::vector<double>(entry.cells.width(), 0.0));
     for (std::size_t r = 0; r < taken.values.size(); ++r) {
@@ -406,9 +365,8 @@ Table totals_table(const RangeEntry& entry) {
                  {LabelLevel{std::nullopt, numbered("Строка", entry.totals.size())}});
 }
 
-Table check_table(const RangeEntry& entry, Layout layout) {
-    std::vector<Value> names{Value(kRowNumberColumn),
-                             Value(layout == Layout::OneReport ? kSheetColumn : kFileColumn)};
+Table check_table(const RangeEntry& entry, FormLayout layout) {
+    std::vector<Value> names{Value(kRowNumberColumn), Value(form_column(layout))};
     for (Value& name : numbered("Колонка", static_cast<std::size_t>(entry.columns)))
         names.push_back(std::move(name));
     std::vector<Column> columns;
@@ -419,18 +377,6 @@ Table check_table(const RangeEntry& entry, Layout layout) {
         columns.emplace_back(names[c], std::move(values));
     }
     return Table(std::move(columns));
-}
-
-Table errors_table(const std::vector<ErrorRow>& errors) {
-    std::vector<Value> files, sheets, descriptions;
-    for (const ErrorRow& e : errors) {
-        files.push_back(Value(e.file));
-        sheets.push_back(e.sheet.empty() ? Value() : Value(e.sheet));
-        descriptions.push_back(Value(e.description));
-    }
-    return Table({Column(Value(kFileColumn), std::move(files)),
-                  Column(Value(kSheetColumn), std::move(sheets)),
-                  Column(Value(kDescriptionColumn), std::move(descriptions))});
 }
 
 ResultWorkbook written(const SheetSet& sheets, bool write_labels) {
@@ -471,7 +417,7 @@ void run_counting(Reporter& reporter, const std::string& file_params,
         walk_without_results(path_folder_report, path_end_folder, kResultStems);
     const std::size_t reports = count_workbooks(files);
     if (reports == 0) throw OperationStop{kNotFile};
-    const Layout layout = reports == 1 ? Layout::OneReport : Layout::ManyReports;
+    const FormLayout layout = form_layout(reports);
 
     const auto rows = read_parameter_rows(file_params, layout);
     if (!rows) {
@@ -480,9 +426,7 @@ void run_counting(Reporter& reporter, const std::string& file_params,
         throw OperationStop{kChooseFiles};
     }
     std::vector<ErrorRow> errors;
-    std::vector<RangeEntry> entries = layout == Layout::OneReport
-                                          ? check_range_one_file(*rows, errors)
-                                          : check_range(*rows, errors);
+    std::vector<RangeEntry> entries = check_ranges(*rows, layout, errors);
     if (entries.empty()) throw OperationStop{no_correct_range_message(errors)};
     if (entries.size() > kMaxResultSheets) throw OperationStop{kTooManyRanges};
     refuse_ranges_without_room(entries);
@@ -515,8 +459,10 @@ void run_counting(Reporter& reporter, const std::string& file_params,
     stop_if_cancelled(reporter);
     output.save(written(checks, false), output.fresh_name(kChecksStem + (" " + time), "xlsx"));
     stop_if_cancelled(reporter);
-    output.save(written({{kErrorsSheet, errors_table(errors)}}, false),
-                output.fresh_name(kErrorsStem + (" " + time), "xlsx"));
+    output.save(
+        written({{kErrorsSheet, errors_table(errors, ErrorColumns::FileSheetAndDescription)}},
+                false),
+        output.fresh_name(kErrorsStem + (" " + time), "xlsx"));
     reporter.success(kMessageTitle, kDone);
 }
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <unordered_map>
 
+#include "stats/report_forms.h"
 #include "stats/result_files.h"
 #include "tables/folder_walk.h"
 #include "tables/operation_kit.h"
@@ -29,7 +31,6 @@ const char* const kNotCorrectParams =
     "Не найдено ни одного корректного адреса ячейки. Адрес ячейки должен выглядить так A5, AB14 и т.п.";
 const char* const kGeneralError = "Возникла ошибка!!! Подробности ошибки в файле error.log";
 
-const char* const kParamsFileRow = "Ошибка в файле параметров";
 const char* const kBadAddress =
     "Ошибка в написании адреса ячейки- {address} . Правильный формат написания 1,2,3 буквы латинского алфавита потом число. Например AZ10";
 const char* const kWrongExtension =
@@ -48,18 +49,12 @@ const char* const kDone =
 const char* const kNoneProcessed =
     "Обработано {count} из {total} файлов.\n Причины необработки файлов указаны в файле {folder}/{errors}";
 
-const char* const kFileColumn = "Название файла";
-const char* const kDescriptionColumn = "Описание ошибки";
-const char* const kSheetColumn = "Название листа";
 const char* const kIndicatorColumn = "Наименование показателя";
 const char* const kIndicatorValueColumn = "Значение показателя";
 const char* const kCountIndicatorColumn = "Название показателя";
 const char* const kVariantColumn = "Вариант показателя";
 const char* const kCountColumn = "Количество";
 const char* const kResultSheet = "Sheet1";
-
-//! Where the forms are: every sheet of one workbook, or one named sheet of several.
-enum class Layout { OneWorkbook, ManyWorkbooks };
 
 //! An indicator and where each form holds it.
 struct Indicator {
@@ -71,22 +66,12 @@ struct Indicator {
     bool range = false;
 };
 
-struct ErrorRow {
-    std::string file;
-    std::string description;
-};
-
 struct Parameters {
     std::string sheet;  //!< the sheet read in every workbook (several workbooks only)
     std::vector<std::pair<std::string, std::string>> named_addresses;
 };
 
 // ---- Parameters ------------------------------------------------------------------------------
-
-const Value& cell_of(const Table& table, std::size_t column, std::size_t row) {
-    static const Value kMissing;
-    return column < table.column_count() ? table.column(column)[row] : kMissing;
-}
 
 // Names and addresses in parameter order; a repeated name keeps its first place and its last
 // address.
@@ -107,11 +92,11 @@ std::vector<std::pair<std::string, std::string>> named_addresses_of(Table rows) 
     return named;
 }
 
-Parameters read_parameters(const std::string& file_params, Layout layout) {
+Parameters read_parameters(const std::string& file_params, FormLayout layout) {
     ReadOptions indicators;
     indicators.mode = ReadMode::Typed;
     Parameters parameters;
-    if (layout == Layout::ManyWorkbooks) {
+    if (layout == FormLayout::ManyWorkbooks) {
         ReadOptions sheet_row;
         sheet_row.mode = ReadMode::Typed;
         sheet_row.columns = ColumnSpan{0, 1};
@@ -129,17 +114,6 @@ Parameters read_parameters(const std::string& file_params, Layout layout) {
         throw OperationStop{unreadable_message(rows.error(), file_params, kParamsUnreadable)};
     parameters.named_addresses = named_addresses_of(std::move(*rows));
     return parameters;
-}
-
-bool is_upper_latin(char c) { return c >= 'A' && c <= 'Z'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// One to three upper-case Latin letters and a digit at the start; the rest is looked at when
-// the cell is read.
-bool address_looks_valid(const std::string& address) {
-    std::size_t letters = 0;
-    while (letters < address.size() && is_upper_latin(address[letters])) ++letters;
-    return letters >= 1 && letters <= 3 && letters < address.size() && is_digit(address[letters]);
 }
 
 Indicator indicator_of(const std::string& name, const std::string& address) {
@@ -163,10 +137,11 @@ std::vector<Indicator> check_range(
     std::vector<ErrorRow>& errors) {
     std::vector<Indicator> valid;
     for (const auto& [name, address] : named_addresses) {
-        if (address_looks_valid(address))
+        // Column letters and a digit at the start; the rest is looked at when the cell is read.
+        if (column_letters(address))
             valid.push_back(indicator_of(name, address));
         else
-            errors.push_back({kParamsFileRow, fill_in(kBadAddress, "address", address)});
+            errors.push_back({kParametersFileRow, "", fill_in(kBadAddress, "address", address)});
     }
     return valid;
 }
@@ -245,21 +220,16 @@ std::string sheet_list(const std::vector<std::string>& names) {
     return list + "]";
 }
 
-// Every sheet a form needs is parsed before any value is taken, so that a damaged sheet leaves
-// the whole workbook unread rather than half counted.
-std::optional<std::vector<const SheetCells*>> load_sheets(Workbook& book,
-                                                          const std::vector<std::string>& names) {
-    std::vector<const SheetCells*> sheets;
-    for (const std::string& name : names) {
-        auto cells = book.sheet(name);
-        if (!cells) return std::nullopt;
-        sheets.push_back(*cells);
-    }
-    return sheets;
-}
+//! What a run takes from every form, and how.
+struct Extraction {
+    FormLayout layout;
+    Parameters parameters;
+    std::vector<Indicator> indicators;
+    bool count_text;
+};
 
-FileOutcome read_file(const WalkedFile& file, Layout layout, const Parameters& parameters,
-                      const std::vector<Indicator>& indicators) {
+FileOutcome read_file(const WalkedFile& file, const Extraction& extraction) {
+    const std::string& sheet = extraction.parameters.sheet;
     FileOutcome outcome;
     auto book = Workbook::open(file.path);
     if (!book) {
@@ -269,13 +239,13 @@ FileOutcome read_file(const WalkedFile& file, Layout layout, const Parameters& p
     }
     const std::vector<std::string>& names = book->sheet_names();
     std::vector<std::string> wanted = names;
-    if (layout == Layout::ManyWorkbooks) {
-        if (std::find(names.begin(), names.end(), parameters.sheet) == names.end()) {
-            outcome.problems.push_back(fill_in(fill_in(kSheetMissing, "sheets", sheet_list(names)),
-                                               "sheet", parameters.sheet));
+    if (extraction.layout == FormLayout::ManyWorkbooks) {
+        if (std::find(names.begin(), names.end(), sheet) == names.end()) {
+            outcome.problems.push_back(
+                fill_in(fill_in(kSheetMissing, "sheets", sheet_list(names)), "sheet", sheet));
             return outcome;
         }
-        wanted = {parameters.sheet};
+        wanted = {sheet};
     }
     const auto sheets = load_sheets(*book, wanted);
     if (!sheets) {
@@ -285,9 +255,10 @@ FileOutcome read_file(const WalkedFile& file, Layout layout, const Parameters& p
     outcome.processed = true;
     const std::string label = file_label(file.name);
     for (std::size_t s = 0; s < wanted.size(); ++s) {
-        const std::string& form_label = layout == Layout::OneWorkbook ? wanted[s] : label;
+        const std::string& form_label =
+            extraction.layout == FormLayout::OneWorkbook ? wanted[s] : label;
         outcome.forms.push_back(
-            take_indicators(form_label, *(*sheets)[s], indicators, outcome.problems));
+            take_indicators(form_label, *(*sheets)[s], extraction.indicators, outcome.problems));
     }
     return outcome;
 }
@@ -309,6 +280,17 @@ ResultWorkbook direct_export(const std::vector<std::string>& header,
         for (std::uint32_t c = 0; c < rows[r].size(); ++c) sheet.set(r + 1, c, rows[r][c]);
     set_automatic_widths(sheet);
     return workbook;
+}
+
+//! The same for a table, its column names as the header.
+ResultWorkbook direct_export(const Table& table) {
+    std::vector<std::string> header;
+    std::vector<std::vector<Value>> rows(table.row_count());
+    for (const Column& column : table.columns()) {
+        header.push_back(column.name().to_text());
+        for (std::size_t r = 0; r < rows.size(); ++r) rows[r].push_back(column[r]);
+    }
+    return direct_export(header, rows);
 }
 
 //! The pieces of one indicator's texts by how often they occur, most frequent first; equal
@@ -364,15 +346,9 @@ ResultWorkbook totals_workbook(const std::vector<Indicator>& indicators,
     return direct_export({kIndicatorColumn, kIndicatorValueColumn}, rows);
 }
 
-ResultWorkbook errors_workbook(const std::vector<ErrorRow>& errors) {
-    std::vector<std::vector<Value>> rows;
-    for (const ErrorRow& e : errors) rows.push_back({Value(e.file), Value(e.description)});
-    return direct_export({kFileColumn, kDescriptionColumn}, rows);
-}
-
-ResultWorkbook check_workbook(Layout layout, const std::vector<Indicator>& indicators,
+ResultWorkbook check_workbook(FormLayout layout, const std::vector<Indicator>& indicators,
                               const std::vector<FormValues>& forms) {
-    std::vector<std::string> header{layout == Layout::OneWorkbook ? kSheetColumn : kFileColumn};
+    std::vector<std::string> header{form_column(layout)};
     for (const Indicator& indicator : indicators) header.push_back(indicator.name);
     std::vector<std::vector<Value>> rows;
     rows.reserve(forms.size());
@@ -395,47 +371,56 @@ const char* const kTextCountsStem = "Подсчет текстовых знач�
 const char* const kTotalsStem = "Итоговые значения";
 const std::vector<std::string> kResultStems{kErrorsStem, kCheckStem, kTextCountsStem, kTotalsStem};
 
-struct WalkTally {
-    std::size_t processed = 0;
+//! What the walk through the forms gave, in the order of the walk.
+struct WalkResult {
+    std::vector<Accumulator> totals;  //!< one per indicator
+    std::vector<FormValues> forms;
+    std::vector<ErrorRow> errors;
+    std::size_t processed = 0;  //!< files whose forms were read
     std::size_t problems = 0;
 };
 
 // What the walk makes of one file; only reads its arguments, so that several files can be read
 // at once. Lock files, and in a single workbook's folder every other file, are passed over.
-FileOutcome outcome_of(const WalkedFile& file, Layout layout, const Parameters& parameters,
-                       const std::vector<Indicator>& indicators) {
+FileOutcome outcome_of(const WalkedFile& file, const Extraction& extraction) {
     if (is_lock_file(file.name)) return {};
     if (!has_workbook_extension(file.name)) {
         FileOutcome outcome;
-        if (layout == Layout::ManyWorkbooks) outcome.problems.push_back(kWrongExtension);
+        if (extraction.layout == FormLayout::ManyWorkbooks)
+            outcome.problems.push_back(kWrongExtension);
         return outcome;
     }
-    return read_file(file, layout, parameters, indicators);
+    return read_file(file, extraction);
 }
 
-WalkTally walk_forms(Reporter& reporter, const std::vector<WalkedFile>& files, Layout layout,
-                     const Parameters& parameters, const std::vector<Indicator>& indicators,
-                     bool count_text, std::vector<Accumulator>& totals,
-                     std::vector<FormValues>& forms, std::vector<ErrorRow>& errors) {
-    WalkTally tally;
+// Adds what one file gave to the walk's result.
+void add_outcome(WalkResult& walk, const Extraction& extraction, const std::string& file_name,
+                 FileOutcome& outcome) {
+    for (std::string& problem : outcome.problems)
+        walk.errors.push_back({file_name, "", std::move(problem)});
+    walk.problems += outcome.problems.size();
+    walk.processed += outcome.processed;
+    for (FormValues& form : outcome.forms) {
+        for (std::size_t i = 0; i < extraction.indicators.size(); ++i)
+            if (form.values[i])
+                walk.totals[i].add(check_data(*form.values[i], extraction.count_text));
+        walk.forms.push_back(std::move(form));
+    }
+}
+
+WalkResult walk_forms(Reporter& reporter, const std::vector<WalkedFile>& files,
+                      const Extraction& extraction) {
+    WalkResult walk;
+    walk.totals.resize(extraction.indicators.size());
     // Files are read a few at a time; their values are added in the order of the walk.
     in_order_on_threads<FileOutcome>(
-        files.size(),
-        [&](std::size_t f) { return outcome_of(files[f], layout, parameters, indicators); },
+        files.size(), [&](std::size_t f) { return outcome_of(files[f], extraction); },
         [&](std::size_t f, FileOutcome& outcome) {
             stop_if_cancelled(reporter);
-            for (std::string& problem : outcome.problems)
-                errors.push_back({files[f].name, std::move(problem)});
-            tally.problems += outcome.problems.size();
-            tally.processed += outcome.processed;
-            for (FormValues& form : outcome.forms) {
-                for (std::size_t i = 0; i < indicators.size(); ++i)
-                    if (form.values[i]) totals[i].add(check_data(*form.values[i], count_text));
-                forms.push_back(std::move(form));
-            }
+            add_outcome(walk, extraction, files[f].name, outcome);
             reporter.progress(f + 1, files.size());
         });
-    return tally;
+    return walk;
 }
 
 void run_extraction(Reporter& reporter, bool count_text, const std::string& file_params,
@@ -445,41 +430,40 @@ void run_extraction(Reporter& reporter, bool count_text, const std::string& file
     const std::size_t total = count_workbooks(files);
     const std::string time = run_time_stamp();
     if (total == 0) throw OperationStop{kNotFile};
-    const Layout layout = total == 1 ? Layout::OneWorkbook : Layout::ManyWorkbooks;
-
-    const Parameters parameters = read_parameters(file_params, layout);
+    Extraction extraction{form_layout(total), {}, {}, count_text};
+    extraction.parameters = read_parameters(file_params, extraction.layout);
     std::vector<ErrorRow> errors;
-    const std::vector<Indicator> indicators = check_range(parameters.named_addresses, errors);
-    if (indicators.empty()) throw OperationStop{kNotCorrectParams};
+    extraction.indicators = check_range(extraction.parameters.named_addresses, errors);
+    if (extraction.indicators.empty()) throw OperationStop{kNotCorrectParams};
     OutputFolder output(reporter, path_to_end_folder, kSaveTexts);
 
-    std::vector<Accumulator> totals(indicators.size());
-    std::vector<FormValues> forms;
-    const WalkTally tally = walk_forms(reporter, files, layout, parameters, indicators, count_text,
-                                       totals, forms, errors);
+    WalkResult walk = walk_forms(reporter, files, extraction);
+    errors.insert(errors.end(), std::make_move_iterator(walk.errors.begin()),
+                  std::make_move_iterator(walk.errors.end()));
+    const std::vector<Indicator>& indicators = extraction.indicators;
 
     const std::string errors_file = output.fresh_name(kErrorsStem + (" " + time), "xlsx");
-    output.save(errors_workbook(errors), errors_file);
+    output.save(direct_export(errors_table(errors, ErrorColumns::FileAndDescription)), errors_file);
     stop_if_cancelled(reporter);
-    output.save(check_workbook(layout, indicators, forms),
+    output.save(check_workbook(extraction.layout, indicators, walk.forms),
                 output.fresh_name(kCheckStem + (" " + time), "xlsx"));
     const auto fill_counts = [&](const char* pattern) {
-        std::string text = fill_in(fill_in(pattern, "count", std::to_string(tally.processed)),
+        std::string text = fill_in(fill_in(pattern, "count", std::to_string(walk.processed)),
                                    "total", std::to_string(total));
         return fill_in(fill_in(text, "folder", path_to_end_folder), "errors", errors_file);
     };
-    if (tally.processed == 0) {
+    if (walk.processed == 0) {
         reporter.warning(kMessageTitle, fill_counts(kNoneProcessed));
         return;
     }
     stop_if_cancelled(reporter);
     if (count_text)
-        output.save(count_text_value(indicators, totals),
+        output.save(count_text_value(indicators, walk.totals),
                     output.fresh_name(kTextCountsStem + (" " + time), "xlsx"));
     else
-        output.save(totals_workbook(indicators, totals),
+        output.save(totals_workbook(indicators, walk.totals),
                     output.fresh_name(kTotalsStem + (" " + time), "xlsx"));
-    reporter.success(kMessageTitle, fill_counts(tally.problems > 0 ? kSomeErrors : kDone));
+    reporter.success(kMessageTitle, fill_counts(walk.problems > 0 ? kSomeErrors : kDone));
 }
 
 }  // namespace

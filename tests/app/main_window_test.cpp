@@ -21,6 +21,7 @@
 #include <QTest>
 #include <atomic>
 
+#include "app/about_tab.h"
 #include "app/dates_tab.h"
 #include "app/declension_tab.h"
 #include "app/diff_tab.h"
@@ -34,6 +35,7 @@
 #include "app/split_tab.h"
 #include "app/stat_tab.h"
 #include "app/svod_tab.h"
+#include "app/tab_helpers.h"
 #include "app/union_tab.h"
 #include "app/window_size.h"
 #include "support/workbook_fixture.h"
@@ -83,7 +85,7 @@ TEST(MainWindow, FourteenTabsInOrder) {
 TEST(MainWindow, EntryFieldsShareTheContextMenuAndCtrlA) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
-    auto* split = qobject_cast<SplitTab*>(window.notebook()->widget(1));
+    auto* split = tab_of<SplitTab>(window);
     ASSERT_NE(split, nullptr);
     QLineEdit* field = split->column_entry();
     EXPECT_EQ(field->text().toStdString(), "0");
@@ -108,23 +110,11 @@ TEST(MainWindow, EntryFieldsShareTheContextMenuAndCtrlA) {
     EXPECT_EQ(field->selectedText().toStdString(), "12");
 }
 
-TEST(MainWindow, ActionWithoutSelectionsShowsTheChooseMessage) {
-    RecordingPresenter presenter;
-    MainWindow window(&presenter);
-    auto* split = qobject_cast<SplitTab*>(window.notebook()->widget(1));
-    split->column_entry()->setText(QStringLiteral("1"));
-    split->action()->click();
-    wait_until_idle(window.runner());
-    EXPECT_EQ(presenter.boxes,
-              (std::vector<std::string>{
-                  "error: Выберите файлы с данными и папку куда будет генерироваться файл"}));
-    EXPECT_EQ(presenter.titles,
-              (std::vector<std::string>{"Сорнела Обработка таблиц и создание документов"}));
-}
-
+// Every action pressed before the selections of its tab were made asks for them, in a box under
+// the program's title.
 struct ChooseCase {
-    int tab;
-    std::string action;
+    const char* tab;     //!< the tab's caption
+    const char* action;  //!< the button's caption
     std::string message;
 };
 
@@ -133,41 +123,54 @@ class OperationTabs : public ::testing::TestWithParam<ChooseCase> {};
 TEST_P(OperationTabs, AskForTheirSelections) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
+    QWidget* tab = tab_captioned(window, QString::fromUtf8(GetParam().tab));
+    ASSERT_NE(tab, nullptr) << GetParam().tab;
     QPushButton* action = nullptr;
-    for (QPushButton* b : window.notebook()
-                              ->widget(GetParam().tab)
-                              ->findChildren<QPushButton*>(QStringLiteral("action")))
-        action = b;
-    ASSERT_NE(action, nullptr);
-    EXPECT_EQ(action->text().toStdString(), GetParam().action);
-    action->click();
-    wait_until_idle(window.runner());
-    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{GetParam().message}));
+    for (QPushButton* b : tab->findChildren<QPushButton*>(QStringLiteral("action")))
+        if (b->text() == QString::fromUtf8(GetParam().action)) action = b;
+    ASSERT_NE(action, nullptr) << GetParam().action;
+    EXPECT_EQ(boxes_after_press(window, presenter, action),
+              (std::vector<std::string>{GetParam().message}));
+    EXPECT_EQ(presenter.titles,
+              (std::vector<std::string>{"Сорнела Обработка таблиц и создание документов"}));
 }
+
+const char* const kChooseFilesAndFolder =
+    "error: Выберите файлы с данными и папку куда будет генерироваться файл";
+const char* const kChooseFileAndFolder =
+    "error: Выберите файл с данными и папку куда будет генерироваться файл";
 
 INSTANTIATE_TEST_SUITE_P(
     Tabs, OperationTabs,
     ::testing::Values(
-        ChooseCase{0, "3) Выполнить обработку",
-                   "error: Выберите файл с данными и папку куда будет генерироваться файл"},
-        ChooseCase{2, "6) Создать документ(ы)",
+        ChooseCase{"Обработка\nсписка", "3) Выполнить обработку", kChooseFileAndFolder},
+        ChooseCase{"Разделение\n таблицы", "5) Разделить таблицу", kChooseFilesAndFolder},
+        ChooseCase{"Создание\nдокументов", "6) Создать документ(ы)",
                    "error: Выберите шаблон,файл с данными и папку куда будут генерироваться файлы"},
         ChooseCase{
-            3, "5) Создать документ(ы)",
+            "Пакетное создание\nдокументов", "5) Создать документ(ы)",
             "error: Выберите папку с шаблонами,файл с данными и папку куда будут генерироваться файлы"},
-        ChooseCase{10, "4) Произвести склонение \nпо падежам",
-                   "error: Выберите файлы с данными и папку куда будет генерироваться файл"},
+        ChooseCase{"Обработка\nдат рождения", "4) Обработать", kChooseFileAndFolder},
+        ChooseCase{"Подсчет\nданных", "Подсчитать количество по категориям\nдля всех колонок",
+                   kChooseFileAndFolder},
+        ChooseCase{"Подсчет\nданных", "Подсчитать базовую статистику\nдля всех колонок",
+                   kChooseFileAndFolder},
+        ChooseCase{"Слияние\n2 таблиц", "7) Произвести слияние\nтаблиц", kChooseFilesAndFolder},
         ChooseCase{
-            7, "4) Подсчитать",
+            "Извлечение\nданных", "4) Подсчитать",
             "error: Выберите параметры ,папку или файл с данными и папку куда будут генерироваться файлы"},
         ChooseCase{
-            8, "4) Обработать отчеты",
-            "error: Выберите файл с параметрами , папку с отчетами и папку куда будет генерироваться результат"}));
+            "Обработка\nотчетов", "4) Обработать отчеты",
+            "error: Выберите файл с параметрами , папку с отчетами и папку куда будет генерироваться результат"},
+        ChooseCase{"Склонение ФИО\nпо падежам", "4) Произвести склонение \nпо падежам",
+                   kChooseFilesAndFolder},
+        ChooseCase{"Разница\n2 таблиц", "6) Обработать таблицы", kChooseFilesAndFolder},
+        ChooseCase{"Сводные\nтаблицы", "6) Обработать данные", kChooseFilesAndFolder}));
 
 TEST(MainWindow, CancelledDialogCountsAsChosen) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
-    auto* split = qobject_cast<SplitTab*>(window.notebook()->widget(1));
+    auto* split = tab_of<SplitTab>(window);
     split->set_file(QString());
     split->set_folder(QString());
     split->column_entry()->setText(QStringLiteral("1"));
@@ -188,7 +191,7 @@ TEST(MainWindow, SplitRunsOffTheGuiThreadWithProgress) {
             <row r="3"><c r="A3" t="inlineStr"><is><t>Ж</t></is></c></row>)")
             .save("пол.xlsx");
     const QString folder = QString::fromStdString(testing::test_folder());
-    auto* split = qobject_cast<SplitTab*>(window.notebook()->widget(1));
+    auto* split = tab_of<SplitTab>(window);
     split->set_file(QString::fromStdString(book));
     split->set_folder(folder);
     split->column_entry()->setText(QStringLiteral("1"));
@@ -213,7 +216,7 @@ TEST(ListTab, PassesItsOptionsToTheRun) {
             .save("список.xlsx");
     const QString folder = QString::fromStdString(testing::test_folder() + "/вкладка списка");
     QDir().mkpath(folder);
-    auto* list = qobject_cast<ListTab*>(window.notebook()->widget(0));
+    auto* list = tab_of<ListTab>(window);
     ASSERT_NE(list, nullptr);
     EXPECT_FALSE(list->duplicates_option()->isChecked());
     list->set_file(QString::fromStdString(book));
@@ -236,18 +239,12 @@ TEST(ListTab, PassesItsOptionsToTheRun) {
 TEST(DiffTab, PassesItsSheetNamesAndFilesToTheRun) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
-    EXPECT_EQ(window.notebook()->tabText(11).toStdString(), "Разница\n2 таблиц");
-    auto* tab = qobject_cast<DiffTab*>(window.notebook()->widget(11));
+    auto* tab = tab_of<DiffTab>(window);
     ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(caption_of(window, tab), "Разница\n2 таблиц");
     EXPECT_EQ(tab->action()->text().toStdString(), "6) Обработать таблицы");
     EXPECT_TRUE(tab->first_sheet_entry()->text().isEmpty());
-    tab->action()->click();
-    wait_until_idle(window.runner());
-    EXPECT_EQ(presenter.boxes,
-              (std::vector<std::string>{
-                  "error: Выберите файлы с данными и папку куда будет генерироваться файл"}));
 
-    presenter.boxes.clear();
     const std::string first =
         testing::WorkbookFixture()
             .sheet("Было", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Сумма</t></is></c></row>
@@ -283,7 +280,7 @@ TEST(DeclensionTab, RunsTheDeclensionOfItsColumn) {
     const QString folder = QString::fromStdString(testing::test_folder() + "/вкладка склонения");
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
-    auto* tab = qobject_cast<DeclensionTab*>(window.notebook()->widget(10));
+    auto* tab = tab_of<DeclensionTab>(window);
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(tab->action()->text().toStdString(), "4) Произвести склонение \nпо падежам");
     tab->set_file(QString::fromStdString(book));
@@ -312,7 +309,7 @@ std::string one_form_and_its_params(const std::string& folder, const std::string
 TEST(ExtractTab, RunsTheExtractionWithItsOption) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
-    auto* tab = qobject_cast<ExtractTab*>(window.notebook()->widget(7));
+    auto* tab = tab_of<ExtractTab>(window);
     ASSERT_NE(tab, nullptr);
     const QString out = QString::fromStdString(testing::fresh_folder("извлечение"));
     tab->set_params(QString::fromStdString(one_form_and_its_params("формы", "A1")));
@@ -331,7 +328,7 @@ TEST(ExtractTab, RunsTheExtractionWithItsOption) {
 TEST(ReportTab, RunsTheSummationFromInsideItsFrame) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
-    auto* tab = qobject_cast<ReportTab*>(window.notebook()->widget(8));
+    auto* tab = tab_of<ReportTab>(window);
     ASSERT_NE(tab, nullptr);
     auto* frame = qobject_cast<QGroupBox*>(tab->action()->parentWidget());
     ASSERT_NE(frame, nullptr);
@@ -354,24 +351,15 @@ TEST(ReportTab, RunsTheSummationFromInsideItsFrame) {
     EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.xlsx")}).size(), 3);
 }
 
-TEST(StatTab, BothButtonsAskForTheSelectionsThenRunTheirOperations) {
+TEST(StatTab, BothButtonsRunTheirOperations) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
-    auto* tab = qobject_cast<StatTab*>(window.notebook()->widget(5));
+    auto* tab = tab_of<StatTab>(window);
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(tab->counts_action()->text().toStdString(),
               "Подсчитать количество по категориям\nдля всех колонок");
     EXPECT_EQ(tab->statistics_action()->text().toStdString(),
               "Подсчитать базовую статистику\nдля всех колонок");
-    for (QPushButton* action : {tab->counts_action(), tab->statistics_action()}) {
-        action->click();
-        wait_until_idle(window.runner());
-    }
-    const std::string choose =
-        "error: Выберите файл с данными и папку куда будет генерироваться файл";
-    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{choose, choose}));
-
-    presenter.boxes.clear();
     const std::string book =
         testing::WorkbookFixture()
             .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Пол</t></is></c></row>
@@ -402,16 +390,9 @@ TEST(StatTab, BothButtonsAskForTheSelectionsThenRunTheirOperations) {
 TEST(SvodTab, PassesItsEntriesAsTyped) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
-    auto* tab = qobject_cast<SvodTab*>(window.notebook()->widget(12));
+    auto* tab = tab_of<SvodTab>(window);
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(tab->action()->text().toStdString(), "6) Обработать данные");
-    tab->action()->click();
-    wait_until_idle(window.runner());
-    EXPECT_EQ(presenter.boxes,
-              (std::vector<std::string>{
-                  "error: Выберите файлы с данными и папку куда будет генерироваться файл"}));
-
-    presenter.boxes.clear();
     const std::string book =
         testing::WorkbookFixture()
             .sheet(
@@ -456,7 +437,7 @@ TEST(OperationRunner, OneOperationAtATimeAndBoxesInOrder) {
 TEST(AboutTab, EveryPressOpensAnotherViewer) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
-    QWidget* about = window.notebook()->widget(13);
+    QWidget* about = tab_of<AboutTab>(window);
     QPushButton* license = nullptr;
     for (QPushButton* b : about->findChildren<QPushButton*>())
         if (b->text() == QStringLiteral("Лицензия")) license = b;
@@ -478,16 +459,11 @@ TEST(AboutTab, EveryPressOpensAnotherViewer) {
 TEST(DatesTab, PassesItsEntriesToTheRun) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
-    auto* dates = qobject_cast<DatesTab*>(window.notebook()->widget(4));
+    auto* dates = tab_of<DatesTab>(window);
     ASSERT_NE(dates, nullptr);
     EXPECT_EQ(dates->action()->text().toStdString(), "4) Обработать");
     EXPECT_TRUE(dates->date_entry()->text().isEmpty());
     EXPECT_TRUE(dates->column_entry()->text().isEmpty());
-    dates->action()->click();
-    wait_until_idle(window.runner());
-    EXPECT_EQ(presenter.boxes,
-              (std::vector<std::string>{
-                  "error: Выберите файл с данными и папку куда будет генерироваться файл"}));
 
     const std::string book =
         testing::WorkbookFixture()
@@ -501,7 +477,6 @@ TEST(DatesTab, PassesItsEntriesToTheRun) {
     dates->set_folder(folder);
     dates->date_entry()->setText(QStringLiteral("25.12.2024"));
     dates->column_entry()->setText(QStringLiteral("Дата рождения"));
-    presenter.boxes.clear();
     dates->action()->click();
     wait_until_idle(window.runner());
     EXPECT_EQ(presenter.boxes, (std::vector<std::string>{"info: Данные успешно обработаны"}));
@@ -515,7 +490,7 @@ TEST(DatesTab, PassesItsEntriesToTheRun) {
 TEST(UnionTab, RefusesTheParameterFileOutsideVariantVAndRunsTheMerge) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
-    auto* tab = qobject_cast<UnionTab*>(window.notebook()->widget(9));
+    auto* tab = tab_of<UnionTab>(window);
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(tab->variant()->checkedId(), 0);
     EXPECT_EQ(tab->skip_rows_entry()->text().toStdString(), "");
@@ -560,15 +535,9 @@ TEST(UnionTab, RefusesTheParameterFileOutsideVariantVAndRunsTheMerge) {
 TEST(JoinTab, RunsTheJoinWithItsSelectionsAndSheetNames) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
-    auto* join = qobject_cast<JoinTab*>(window.notebook()->widget(6));
+    auto* join = tab_of<JoinTab>(window);
     ASSERT_NE(join, nullptr);
     EXPECT_EQ(join->action()->text().toStdString(), "7) Произвести слияние\nтаблиц");
-    join->action()->click();
-    wait_until_idle(window.runner());
-    EXPECT_EQ(presenter.boxes,
-              (std::vector<std::string>{
-                  "error: Выберите файлы с данными и папку куда будет генерироваться файл"}));
-    presenter.boxes.clear();
 
     const std::string parameters =
         testing::WorkbookFixture()

@@ -25,6 +25,7 @@
 #include "app/recording_presenter.h"
 #include "app/split_tab.h"
 #include "app/svod_tab.h"
+#include "app/tab_helpers.h"
 #include "app/template_check_panel.h"
 #include "support/docx_fixture.h"
 #include "support/workbook_fixture.h"
@@ -96,7 +97,7 @@ QStringList menu_texts(const NamePicker& picker) {
 TEST(Pickers, TheColumnEntryOffersTheHeadersAndInsertsThemExactly) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
-    auto* tab = qobject_cast<DocumentsTab*>(window.notebook()->widget(2));
+    auto* tab = tab_of<DocumentsTab>(window);
     {
         Dialogs dialogs({people_book("Люди.xlsx")});
         step(tab, QStringLiteral("2) Выберите файл с данными"))->click();
@@ -153,7 +154,7 @@ TEST(Pickers, ColumnNumbersAreNamedByEachTabsRule) {
 TEST(Pickers, NumberEntriesShowTheirColumnsUnderThem) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
-    auto* split = qobject_cast<SplitTab*>(window.notebook()->widget(1));
+    auto* split = tab_of<SplitTab>(window);
     {
         Dialogs dialogs({people_book("Деление.xlsx")});
         step(split, QStringLiteral("2) Выберите файл с таблицей"))->click();
@@ -165,7 +166,7 @@ TEST(Pickers, NumberEntriesShowTheirColumnsUnderThem) {
     split->column_entry()->setText(QStringLiteral("2"));
     EXPECT_EQ(hint->text(), QStringLiteral("2 → Дата рождения"));
 
-    auto* svod = qobject_cast<SvodTab*>(window.notebook()->widget(12));
+    auto* svod = tab_of<SvodTab>(window);
     {
         Dialogs dialogs({people_book("Свод.xlsx")});
         step(svod, QStringLiteral("1) Выберите файл с данными"))->click();
@@ -182,7 +183,7 @@ TEST(Pickers, NumberEntriesShowTheirColumnsUnderThem) {
 TEST(Pickers, SheetEntriesOfferTheSheetsOfTheirOwnWorkbook) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
-    auto* diff = qobject_cast<DiffTab*>(window.notebook()->widget(11));
+    auto* diff = tab_of<DiffTab>(window);
     {
         Dialogs dialogs({people_book("Первая.xlsx")});
         step(diff, QStringLiteral("1) Выберите файл с первой таблицей"))->click();
@@ -201,7 +202,7 @@ TEST(Pickers, SheetEntriesOfferTheSheetsOfTheirOwnWorkbook) {
 TEST(Pickers, ThePreviewShowsTheFirstRows) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
-    auto* tab = qobject_cast<DocumentsTab*>(window.notebook()->widget(2));
+    auto* tab = tab_of<DocumentsTab>(window);
     QPushButton* preview = step(tab, QString::fromUtf8(kPreviewCaption));
     ASSERT_NE(preview, nullptr);
     EXPECT_FALSE(preview->isEnabled());
@@ -227,7 +228,7 @@ TEST(Pickers, ThePreviewShowsTheFirstRows) {
 TEST(TemplateCheck, MissingFieldsAreShownAndAskedAboutBeforeGenerating) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
-    auto* tab = qobject_cast<DocumentsTab*>(window.notebook()->widget(2));
+    auto* tab = tab_of<DocumentsTab>(window);
     const QString folder = QString::fromStdString(testing::fresh_folder("документы проверки"));
     {
         Dialogs dialogs({saved_template("{{ ФИО }} {{ дата_рождения }} {{ Отдел }}"),
@@ -273,7 +274,7 @@ TEST(TemplateCheck, MissingFieldsAreShownAndAskedAboutBeforeGenerating) {
 TEST(TemplateCheck, AllFieldsFoundAsksNothing) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
-    auto* tab = qobject_cast<DocumentsTab*>(window.notebook()->widget(2));
+    auto* tab = tab_of<DocumentsTab>(window);
     {
         Dialogs dialogs({saved_template("{{ ФИО }} {{ СНИЛС }}"), people_book("Все.xlsx")});
         step(tab, QStringLiteral("1) Выберите шаблон документа"))->click();
@@ -298,7 +299,7 @@ TEST(Screenshots, PickersAndTheTemplateCheck) {
     QDir().mkpath(folder);
     RecordingPresenter presenter;
     MainWindow window(&presenter);
-    auto* tab = qobject_cast<DocumentsTab*>(window.notebook()->widget(2));
+    auto* tab = tab_of<DocumentsTab>(window);
     {
         Dialogs dialogs({saved_template("{{ ФИО }} {{ дата_рождения }} {{ Отдел }}"),
                          people_book("Снимок.xlsx")});
@@ -308,7 +309,7 @@ TEST(Screenshots, PickersAndTheTemplateCheck) {
     ASSERT_TRUE(wait_for([&] { return tab->template_check()->isVisibleTo(tab); }));
     tab->name_column_entry()->setText(QStringLiteral("фио"));
     tab->tree_columns_entry()->setText(QStringLiteral("2,4"));
-    window.notebook()->setCurrentIndex(2);
+    window.notebook()->setCurrentWidget(tab_of<DocumentsTab>(window));
     for (const QSize size : {QSize(1366, 768), QSize(1024, 600)}) {
         window.resize(size);
         window.show();

@@ -31,18 +31,26 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <atomic>
+#include <initializer_list>
 #include <numeric>
 #include <optional>
 
 #include "app/about_tab.h"
 #include "app/choice_steps.h"
+#include "app/dates_tab.h"
+#include "app/declension_tab.h"
 #include "app/documents_tab.h"
 #include "app/join_tab.h"
+#include "app/list_tab.h"
 #include "app/main_window.h"
 #include "app/operation_runner.h"
 #include "app/recording_presenter.h"
+#include "app/report_tab.h"
 #include "app/resources.h"
 #include "app/split_tab.h"
+#include "app/stat_tab.h"
+#include "app/svod_tab.h"
+#include "app/tab_helpers.h"
 #include "app/tab_rows.h"
 #include "app/union_tab.h"
 #include "documents/pdf_converter.h"
@@ -156,9 +164,9 @@ TEST(WindowLayout, ActionButtonsBelowThePageStayInViewWithoutScrolling) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
     show_at(window, 1024, 600);
-    window.notebook()->setCurrentIndex(2);
+    window.notebook()->setCurrentWidget(tab_of<DocumentsTab>(window));
     settle();
-    auto* documents = qobject_cast<DocumentsTab*>(window.notebook()->widget(2));
+    auto* documents = tab_of<DocumentsTab>(window);
     ASSERT_NE(documents, nullptr);
     // The template tab is taller than the window: its page scrolls, its button stays pinned.
     QScrollArea* scroll = scroll_area_of(documents->pdf_only_option());
@@ -185,13 +193,14 @@ TEST(WindowLayout, ShortTabsHaveTheirOwnHeightAndTheTabsStayOnTop) {
     MainWindow window(&presenter);
     show_at(window, 1161, 614);
     const int rows_y = window.tab_rows()->mapTo(&window, QPoint(0, 0)).y();
-    for (int tab : {2, 8}) {
-        window.notebook()->setCurrentIndex(tab);
+    for (QWidget* tab :
+         std::initializer_list<QWidget*>{tab_of<DocumentsTab>(window), tab_of<ReportTab>(window)}) {
+        window.notebook()->setCurrentWidget(tab);
         settle();
         EXPECT_EQ(window.tab_rows()->mapTo(&window, QPoint(0, 0)).y(), rows_y);
     }
     // The report tab fits: nothing to scroll, and its page is no taller than its content.
-    QWidget* report = window.notebook()->widget(8);
+    QWidget* report = tab_of<ReportTab>(window);
     QScrollArea* scroll = report->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
     EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
@@ -203,9 +212,9 @@ TEST(WindowLayout, NarrowWindowsScrollAcrossInsteadOfCutting) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
     show_at(window, 640, 600);
-    window.notebook()->setCurrentIndex(0);
+    window.notebook()->setCurrentWidget(tab_of<ListTab>(window));
     settle();
-    QScrollArea* scroll = window.notebook()->widget(0)->findChild<QScrollArea*>();
+    QScrollArea* scroll = tab_of<ListTab>(window)->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
     EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0);
     EXPECT_GE(scroll->widget()->width(), scroll->widget()->minimumSizeHint().width());
@@ -219,12 +228,14 @@ TEST_P(TabRowsAt, EveryTabIsInReachOfTheMouse) {
     show_at(window, GetParam(), 600);
     ASSERT_EQ(window.notebook()->count(), 14);
     for (int tab = 0; tab < 14; ++tab) EXPECT_TRUE(fully_shown(window.tab_rows()->tab(tab))) << tab;
-    QAbstractButton* last = window.tab_rows()->tab(13);
+    const int last_tab = window.notebook()->count() - 1;
+    QAbstractButton* last = window.tab_rows()->tab(last_tab);
     EXPECT_EQ(last->text().toStdString(), "О ПРОГРАММЕ");
     QTest::mouseClick(last, Qt::LeftButton);
-    EXPECT_EQ(window.notebook()->currentIndex(), 13);
-    window.notebook()->setCurrentIndex(4);
-    EXPECT_TRUE(window.tab_rows()->tab(4)->isChecked());
+    EXPECT_EQ(window.notebook()->currentIndex(), last_tab);
+    const int dates = window.notebook()->indexOf(tab_of<DatesTab>(window));
+    window.notebook()->setCurrentIndex(dates);
+    EXPECT_TRUE(window.tab_rows()->tab(dates)->isChecked());
     EXPECT_FALSE(last->isChecked());
 }
 
@@ -244,12 +255,12 @@ TEST(AboutTab, LinksAreaIsTwentyLinesHighAndTheWindowHasTheLogo) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
     EXPECT_FALSE(window.windowIcon().isNull());
-    auto* about = qobject_cast<AboutTab*>(window.notebook()->widget(13));
+    auto* about = tab_of<AboutTab>(window);
     ASSERT_NE(about, nullptr);
     QPlainTextEdit* links = about->links();
     const int line = links->fontMetrics().lineSpacing();
     show_at(window, 1920, 1000);
-    window.notebook()->setCurrentIndex(13);
+    window.notebook()->setCurrentWidget(tab_of<AboutTab>(window));
     settle();
     const int tall = links->height();
     show_at(window, 1024, 600);
@@ -262,7 +273,7 @@ TEST(AboutTab, TheProgramTextNamesTheVersion) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
     QStringList texts;
-    for (const QLabel* label : window.notebook()->widget(13)->findChildren<QLabel*>())
+    for (const QLabel* label : tab_of<AboutTab>(window)->findChildren<QLabel*>())
         texts.push_back(label->text());
     const QString expected = QStringLiteral(
         "Сорнела\nОбработка таблиц и создание документов\nВерсия " SORNELA_VERSION "\n\n");
@@ -278,7 +289,7 @@ TEST(AboutTab, ViewersCloseWithTheMainWindow) {
     MainWindow window(&presenter);
     window.show();
     QPushButton* changes =
-        button_captioned(window.notebook()->widget(13), QStringLiteral("Список изменений"));
+        button_captioned(tab_of<AboutTab>(window), QStringLiteral("Список изменений"));
     ASSERT_NE(changes, nullptr);
     changes->click();
     QWidget* viewer = nullptr;
@@ -299,7 +310,7 @@ TEST(DocumentsTab, PdfOnlyOptionSaysOnlyWindowsOnlyWithoutAConverter) {
         "Поставьте галочку, если вам нужно чтобы создавались ТОЛЬКО pdf файлы. Работает только в Windows!");
     RecordingPresenter presenter;
     MainWindow window(&presenter);
-    auto* documents = qobject_cast<DocumentsTab*>(window.notebook()->widget(2));
+    auto* documents = tab_of<DocumentsTab>(window);
     ASSERT_NE(documents, nullptr);
     EXPECT_EQ(documents->pdf_only_option()->text(),
               pdf_only_caption(docs::find_pdf_converter() != nullptr));
@@ -316,7 +327,7 @@ TEST(Translation, QtsOwnTextsAreRussian) {
 TEST(ChoiceSteps, ShowTheChosenPathAndKeepItWhenTheDialogIsCancelled) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
-    auto* split = qobject_cast<SplitTab*>(window.notebook()->widget(1));
+    auto* split = tab_of<SplitTab>(window);
     QPushButton* file_step = button_captioned(split, QStringLiteral("2) Выберите файл с таблицей"));
     QPushButton* folder_step =
         button_captioned(split, QStringLiteral("4) Выберите конечную папку"));
@@ -335,9 +346,7 @@ TEST(ChoiceSteps, ShowTheChosenPathAndKeepItWhenTheDialogIsCancelled) {
         folder_step->click();
     }
     split->column_entry()->setText(QStringLiteral("1"));
-    split->action()->click();
-    wait_until_idle(window.runner());
-    EXPECT_EQ(presenter.boxes,
+    EXPECT_EQ(boxes_after_press(window, presenter, split->action()),
               (std::vector<std::string>{
                   "error: Выберите файлы с данными и папку куда будет генерироваться файл"}));
 
@@ -364,7 +373,7 @@ TEST(ChoiceSteps, DialogsOpenInTheFolderLastUsedForTheStepAcrossRuns) {
     {
         RecordingPresenter presenter;
         MainWindow window(&presenter);
-        QWidget* stat = window.notebook()->widget(5);
+        QWidget* stat = tab_of<StatTab>(window);
         QPushButton* file_step =
             button_captioned(stat, QStringLiteral("1) Выберите файл с данными"));
         QPushButton* folder_step =
@@ -383,13 +392,13 @@ TEST(ChoiceSteps, DialogsOpenInTheFolderLastUsedForTheStepAcrossRuns) {
     // The next start of the program remembers each step's folder.
     RecordingPresenter presenter;
     MainWindow window(&presenter);
-    QWidget* stat = window.notebook()->widget(5);
+    QWidget* stat = tab_of<StatTab>(window);
     ScriptedDialog dialog({QString(), QString()});
     button_captioned(stat, QStringLiteral("1) Выберите файл с данными"))->click();
     button_captioned(stat, QStringLiteral("2) Выберите конечную папку"))->click();
     EXPECT_EQ(dialog.starts, (std::vector<QString>{books, results}));
     // A step never used on another tab opens where the last data file was chosen.
-    button_captioned(window.notebook()->widget(10), QStringLiteral("1) Выберите файл с данными"))
+    button_captioned(tab_of<DeclensionTab>(window), QStringLiteral("1) Выберите файл с данными"))
         ->click();
     EXPECT_EQ(dialog.starts.back(), books);
 }
@@ -405,8 +414,8 @@ TEST(ChoiceSteps, AStepNeverUsedOpensBesideTheDataFiles) {
     const QString results = QString::fromStdString(testing::fresh_folder("результаты дат"));
     RecordingPresenter presenter;
     MainWindow window(&presenter);
-    QWidget* dates = window.notebook()->widget(4);
-    QWidget* svod = window.notebook()->widget(12);
+    QWidget* dates = tab_of<DatesTab>(window);
+    QWidget* svod = tab_of<SvodTab>(window);
     ScriptedDialog dialog({QString(), other_data + QStringLiteral("/даты.xlsx"), results, QString(),
                            data + QStringLiteral("/сводная.xlsx"), QString(), QString()});
     // Nothing chosen anywhere yet: the home folder.
@@ -459,7 +468,7 @@ TEST(ChoiceSteps, DroppedFilesAndFoldersFillTheStepsOfTheirKind) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
     show_at(window, 1366, 768);
-    auto* documents = window.notebook()->widget(2);
+    auto* documents = tab_of<DocumentsTab>(window);
     const QString docx = QString::fromStdString(testing::write_file("шаблон.docx", "PK"));
     const QString book = QString::fromStdString(one_column_book("данные для шаблона.xlsx"));
     const QString folder = QString::fromStdString(testing::fresh_folder("папка для шаблона"));
@@ -479,9 +488,9 @@ TEST(ChoiceSteps, JoinTabDropsFillTheDataStepsAndTheStepUnderThePointer) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
     show_at(window, 1366, 768);
-    window.notebook()->setCurrentIndex(6);
+    window.notebook()->setCurrentWidget(tab_of<JoinTab>(window));
     settle();
-    QWidget* join = window.notebook()->widget(6);
+    QWidget* join = tab_of<JoinTab>(window);
     const auto label = [&](const char* caption) {
         return path_label_of(button_captioned(join, QString::fromUtf8(caption)));
     };
@@ -527,7 +536,7 @@ TEST(ChoiceSteps, JoinTabDropsFillTheDataStepsAndTheStepUnderThePointer) {
 // Every tab places dropped workbooks alike: the first empty data step, then the next; a tab with
 // one workbook step says why the second fills nothing.
 struct WorkbookDropCase {
-    int tab;
+    const char* tab;  //!< the tab's caption
     const char* first_step;
     const char* second_step;  //!< nullptr: the second workbook fills nothing
 };
@@ -539,9 +548,10 @@ TEST_P(WorkbookDrop, FillsTheDataStepsInOrder) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
     show_at(window, 1366, 768);
-    window.notebook()->setCurrentIndex(c.tab);
+    QWidget* tab = tab_captioned(window, QString::fromUtf8(c.tab));
+    ASSERT_NE(tab, nullptr) << c.tab;
+    window.notebook()->setCurrentWidget(tab);
     settle();
-    QWidget* tab = window.notebook()->widget(c.tab);
     const QString first = QString::fromStdString(one_column_book("первая книга.xlsx"));
     const QString second = QString::fromStdString(one_column_book("вторая книга.xlsx"));
     drop_on(tab, {first, second});
@@ -565,29 +575,30 @@ TEST_P(WorkbookDrop, FillsTheDataStepsInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tabs, WorkbookDrop,
-    ::testing::Values(WorkbookDropCase{0, "1) Выберите файл", nullptr},
-                      WorkbookDropCase{1, "2) Выберите файл с таблицей", nullptr},
-                      WorkbookDropCase{2, "2) Выберите файл с данными", nullptr},
-                      WorkbookDropCase{3, "2) Выберите файл с данными", nullptr},
-                      WorkbookDropCase{4, "1) Выберите файл с данными", nullptr},
-                      WorkbookDropCase{5, "1) Выберите файл с данными", nullptr},
-                      WorkbookDropCase{6, "2) Выберите первый файл с данными",
-                                       "4) Выберите второй файл с данными"},
-                      WorkbookDropCase{7, "1) Выбрать файл с параметрами", nullptr},
-                      WorkbookDropCase{8, "1) Выберите файл c параметрами", nullptr},
-                      WorkbookDropCase{9, "3) Выберите эталонный файл", nullptr},
-                      WorkbookDropCase{10, "1) Выберите файл с данными", nullptr},
-                      WorkbookDropCase{11, "1) Выберите файл с первой таблицей",
-                                       "3) Выберите файл со второй таблицей"},
-                      WorkbookDropCase{12, "1) Выберите файл с данными", nullptr}));
+    ::testing::Values(
+        WorkbookDropCase{"Обработка\nсписка", "1) Выберите файл", nullptr},
+        WorkbookDropCase{"Разделение\n таблицы", "2) Выберите файл с таблицей", nullptr},
+        WorkbookDropCase{"Создание\nдокументов", "2) Выберите файл с данными", nullptr},
+        WorkbookDropCase{"Пакетное создание\nдокументов", "2) Выберите файл с данными", nullptr},
+        WorkbookDropCase{"Обработка\nдат рождения", "1) Выберите файл с данными", nullptr},
+        WorkbookDropCase{"Подсчет\nданных", "1) Выберите файл с данными", nullptr},
+        WorkbookDropCase{"Слияние\n2 таблиц", "2) Выберите первый файл с данными",
+                         "4) Выберите второй файл с данными"},
+        WorkbookDropCase{"Извлечение\nданных", "1) Выбрать файл с параметрами", nullptr},
+        WorkbookDropCase{"Обработка\nотчетов", "1) Выберите файл c параметрами", nullptr},
+        WorkbookDropCase{"Слияние\nфайлов", "3) Выберите эталонный файл", nullptr},
+        WorkbookDropCase{"Склонение ФИО\nпо падежам", "1) Выберите файл с данными", nullptr},
+        WorkbookDropCase{"Разница\n2 таблиц", "1) Выберите файл с первой таблицей",
+                         "3) Выберите файл со второй таблицей"},
+        WorkbookDropCase{"Сводные\nтаблицы", "1) Выберите файл с данными", nullptr}));
 
 TEST(ChoiceSteps, TheMergeParametersTakeADropOnlyInVariantV) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
     show_at(window, 1366, 768);
-    window.notebook()->setCurrentIndex(9);
+    window.notebook()->setCurrentWidget(tab_of<UnionTab>(window));
     settle();
-    auto* merge = qobject_cast<UnionTab*>(window.notebook()->widget(9));
+    auto* merge = tab_of<UnionTab>(window);
     ASSERT_NE(merge, nullptr);
     const QString params = QString::fromStdString(one_column_book("параметры варианта В.xlsx"));
     merge->set_reference(QString::fromStdString(one_column_book("эталон варианта В.xlsx")));
@@ -616,7 +627,7 @@ TEST(LongRuns, CancelStopsAtTheNextSafePointAndKeepsTheFinishedFiles) {
                          EXPECT_TRUE(window.cancel_button()->isVisible());
                          window.cancel_button()->click();
                      });
-    auto* split = window.notebook()->widget(1);
+    auto* split = tab_of<SplitTab>(window);
     // A split of many workbooks: one saved between safe points, with its progress.
     window.runner().run(split, [&](Reporter& reporter) {
         run_or_stop(reporter, [&] {
@@ -667,7 +678,7 @@ TEST(LongRuns, ACancelledSplitLeavesOnlyCompleteWorkbooks) {
         rows.push_back({"Группа " + std::to_string(row % kGroups), std::to_string(row)});
     const std::string book = testing::text_grid_book(rows, "Лист1", "группы.xlsx");
     const std::string folder = testing::fresh_folder("отмена разделения");
-    auto* split = qobject_cast<SplitTab*>(window.notebook()->widget(1));
+    auto* split = tab_of<SplitTab>(window);
     split->variant()->button(1)->setChecked(true);  // Б) separate files
     split->set_file(QString::fromStdString(book));
     split->set_folder(QString::fromStdString(folder));
@@ -700,7 +711,7 @@ TEST(LongRuns, TheStatusBarNamesTheRunningTabAndSaysNothingOverItsBoxes) {
     window.show();
     std::vector<std::string> status_over_boxes;
     presenter.on_box = [&] { status_over_boxes.push_back(window.status_text().toStdString()); };
-    auto* split = qobject_cast<SplitTab*>(window.notebook()->widget(1));
+    auto* split = tab_of<SplitTab>(window);
     split->action()->click();  // no selections: only the choose message
     EXPECT_EQ(window.status_text().toStdString(), "Выполняется: Разделение таблицы");
     wait_until_idle(window.runner());
@@ -708,7 +719,7 @@ TEST(LongRuns, TheStatusBarNamesTheRunningTabAndSaysNothingOverItsBoxes) {
     EXPECT_TRUE(window.status_text().isEmpty());
 
     std::atomic<bool> release{false};
-    window.runner().run(window.notebook()->widget(12), [&](Reporter&) {
+    window.runner().run(tab_of<SvodTab>(window), [&](Reporter&) {
         while (!release) QThread::msleep(5);
     });
     EXPECT_EQ(window.status_text().toStdString(), "Выполняется: Сводные таблицы");
@@ -819,7 +830,7 @@ TEST(LongRuns, ClosingDuringARunOffersToCancelAndClose) {
     window.show();
     std::atomic<bool> release{false};
     const auto start_run = [&] {
-        window.runner().run(window.notebook()->widget(1), [&](Reporter& reporter) {
+        window.runner().run(tab_of<SplitTab>(window), [&](Reporter& reporter) {
             run_or_stop(reporter, [&] {
                 while (!release) {
                     stop_if_cancelled(reporter);
@@ -863,9 +874,9 @@ TEST(ChoiceSteps, PathsUseTheRoomOfTheirRowAndShowTheirToolTip) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
     show_at(window, 1366, 768);
-    window.notebook()->setCurrentIndex(1);
+    window.notebook()->setCurrentWidget(tab_of<SplitTab>(window));
     settle();
-    auto* split = qobject_cast<SplitTab*>(window.notebook()->widget(1));
+    auto* split = tab_of<SplitTab>(window);
     const QString path =
         QStringLiteral("/home/user/Документы/Отчеты за год/Списки всех отделов.xlsx");
     split->set_file(path);
@@ -893,9 +904,9 @@ TEST(LongRuns, TheFocusStaysInTheCurrentTab) {
     MainWindow window(&presenter);
     show_at(window, 1366, 768);
     QApplication::setActiveWindow(&window);
-    window.notebook()->setCurrentIndex(5);
+    window.notebook()->setCurrentWidget(tab_of<StatTab>(window));
     settle();
-    QWidget* stat = window.notebook()->widget(5);
+    QWidget* stat = tab_of<StatTab>(window);
     std::atomic<bool> release{false};
     QPushButton* action = stat->findChildren<QPushButton*>(QStringLiteral("action")).front();
     action->setFocus();
@@ -919,8 +930,7 @@ TEST(AboutTab, ViewersFitTheScreen) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
     window.show();
-    QPushButton* license =
-        button_captioned(window.notebook()->widget(13), QStringLiteral("Лицензия"));
+    QPushButton* license = button_captioned(tab_of<AboutTab>(window), QStringLiteral("Лицензия"));
     ASSERT_NE(license, nullptr);
     license->click();
     QWidget* viewer = nullptr;
@@ -976,11 +986,11 @@ TEST(Screenshots, EveryTabAtTwoSizes) {
         }
     }
     // A running split with its chosen paths, its progress and its cancel button.
-    auto* split = qobject_cast<SplitTab*>(window.notebook()->widget(1));
+    auto* split = tab_of<SplitTab>(window);
     split->set_file(QStringLiteral(
         "/home/user/Документы/Отчеты за год/Списки сотрудников всех отделов на 1 января.xlsx"));
     split->set_folder(QStringLiteral("/home/user/Результаты"));
-    window.notebook()->setCurrentIndex(1);
+    window.notebook()->setCurrentWidget(tab_of<SplitTab>(window));
     std::atomic<bool> release{false};
     window.runner().run(split, [&](Reporter& reporter) {
         reporter.progress(40, 100);
