@@ -176,9 +176,9 @@ void separate(const Reporter& reporter, const DocxTemplate& t, const QString& na
     DocumentNames names(result.folder(), s(name) + "_");
     for (std::size_t idx = 0; idx < p.rows.size(); ++idx) {
         stop_if_cancelled(reporter);
-        const QString name80 = names.take(p.names[idx], idx);
+        const QString value_part = names.take(p.names[idx], idx);
         save_document(result, t.render(record_of(p, idx)),
-                      s(name + QStringLiteral("_") + name80 + QStringLiteral(".docx")));
+                      s(name + QStringLiteral("_") + value_part + QStringLiteral(".docx")));
     }
 }
 
