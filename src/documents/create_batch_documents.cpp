@@ -47,15 +47,12 @@ const SaveFailureTexts kSaveTexts{kInUse, kGeneral, kCannotCreate};
 
 constexpr qsizetype kNameLength = DocumentNames::kNameLength;
 
-QString q(const std::string& text) { return to_qstring(text); }
-std::string s(const QString& text) { return to_utf8(text); }
-
 std::string document_date(int year, int month, int day) {
     if (!is_valid_date(year, month, day)) return {};
-    return s(QStringLiteral("%1.%2.%3")
-                 .arg(day, 2, 10, QLatin1Char('0'))
-                 .arg(month, 2, 10, QLatin1Char('0'))
-                 .arg(year, 4, 10, QLatin1Char('0')));
+    return to_utf8(QStringLiteral("%1.%2.%3")
+                       .arg(day, 2, 10, QLatin1Char('0'))
+                       .arg(month, 2, 10, QLatin1Char('0'))
+                       .arg(year, 4, 10, QLatin1Char('0')));
 }
 
 // A date by a pattern with named groups y, m and d covering the whole text.
@@ -75,12 +72,12 @@ struct Prepared {
 };
 
 // Whitespace runs made one space, the ends trimmed.
-std::string simplified(const std::string& text) { return s(q(text).simplified()); }
+std::string simplified(const std::string& text) { return to_utf8(to_qstring(text).simplified()); }
 
 // A data cell as the templates see it: dates as document dates ("" when not one), an empty name
 // cell "_", other empty cells " ".
 std::string record_text(const Value& v, bool date, bool name_column) {
-    if (date) return batch::convert_to_date(v);
+    if (date) return batch::document_date_text(v);
     if (!v.is_missing()) return v.to_text();
     return name_column ? "_" : " ";
 }
@@ -120,7 +117,7 @@ Prepared prepare(const std::string& file_data, const std::string& name_column) {
             same += key;
         }
         std::string text = value.is_missing() ? " " : simplified(value.to_text());
-        if (q(key).toLower().contains(QStringLiteral("дата")))
+        if (to_qstring(key).toLower().contains(QStringLiteral("дата")))
             text = value.is_missing() ? std::string() : batch::convert_string_date(value.to_text());
         all_constants.emplace_back(key, text);
     }
@@ -143,7 +140,7 @@ Prepared prepare(const std::string& file_data, const std::string& name_column) {
     p.rows.resize(data->row_count());
     for (const std::string& column_name : usable) {
         const Column& column = data->column(*data->find_column_by_text(column_name));
-        const bool date = q(column_name).toLower().contains(QStringLiteral("дата"));
+        const bool date = to_qstring(column_name).toLower().contains(QStringLiteral("дата"));
         for (std::size_t row = 0; row < data->row_count(); ++row) {
             const std::string text = record_text(column[row], date, column_name == name_column);
             p.rows[row].push_back(text);
@@ -169,16 +166,16 @@ QString template_name(const QString& file_name) {
     return clean_file_name(name);
 }
 
-QString time_stamp() { return q(run_time_stamp()); }
+QString time_stamp() { return to_qstring(run_time_stamp()); }
 
 void separate(const Reporter& reporter, const DocxTemplate& t, const QString& name,
               const Prepared& p, const OutputFolder& result) {
-    DocumentNames names(result.folder(), s(name) + "_");
+    DocumentNames names(result.folder(), to_utf8(name) + "_");
     for (std::size_t idx = 0; idx < p.rows.size(); ++idx) {
         stop_if_cancelled(reporter);
         const QString value_part = names.take(p.names[idx], idx);
         save_document(result, t.render(record_of(p, idx)),
-                      s(name + QStringLiteral("_") + value_part + QStringLiteral(".docx")));
+                      to_utf8(name + QStringLiteral("_") + value_part + QStringLiteral(".docx")));
     }
 }
 
@@ -190,15 +187,16 @@ void combining(const Reporter& reporter, const DocxTemplate& t, const QString& n
     std::vector<std::string> parts;
     for (std::size_t idx = 0; idx < p.rows.size(); ++idx) {
         stop_if_cancelled(reporter);
-        const std::string part = s(part_file_name(q(p.names[idx])) + QStringLiteral("_") +
-                                   QString::number(idx) + QStringLiteral(".docx"));
+        const std::string part =
+            to_utf8(part_file_name(to_qstring(p.names[idx])) + QStringLiteral("_") +
+                    QString::number(idx) + QStringLiteral(".docx"));
         save_document(scratch.folder(), t.render(record_of(p, idx)), part);
         parts.push_back(scratch.folder().path(part));
     }
     DocxComposer composer(DocxPackage::open(parts.front()));
     for (std::size_t i = 1; i < parts.size(); ++i) composer.append(DocxPackage::open(parts[i]));
     const std::string stem =
-        result.fresh_stem(s(name + QStringLiteral("_ОБЩИЙ файл от ") + time), {".docx"});
+        result.fresh_stem(to_utf8(name + QStringLiteral("_ОБЩИЙ файл от ") + time), {".docx"});
     save_document(result, composer.result(), stem + ".docx");
 }
 
@@ -215,7 +213,7 @@ void summary(const DocxTemplate& t, const QString& file_name, const Prepared& p,
     QString name = file_name.left(file_name.indexOf(QStringLiteral(".docx")));
     name.remove(QStringLiteral("Шаблон "));
     const std::string stem = result.fresh_stem(
-        s(clean_file_name(name).left(kNameLength) + QStringLiteral(" ") + time), {".docx"});
+        to_utf8(clean_file_name(name).left(kNameLength) + QStringLiteral(" ") + time), {".docx"});
     save_document(result, t.render(context), stem + ".docx");
 }
 
@@ -223,7 +221,7 @@ void generate(Reporter& reporter, const Prepared& p,
               const std::vector<std::pair<std::string, std::string>>& folders) {
     std::size_t done = 0;
     for (const auto& [source, target] : folders) {
-        const QDir templates(q(source));
+        const QDir templates(to_qstring(source));
         const OutputFolder result(target, kSaveTexts);
         for (const QString& file :
              templates.entryList(QDir::Files | QDir::NoSymLinks, QDir::Name)) {
@@ -232,9 +230,10 @@ void generate(Reporter& reporter, const Prepared& p,
             stop_if_cancelled(reporter);
             std::optional<DocxTemplate> t;
             try {
-                t.emplace(DocxTemplate::open(s(templates.filePath(file))));
+                t.emplace(DocxTemplate::open(to_utf8(templates.filePath(file))));
             } catch (const DocumentError&) {
-                throw OperationStop{fill_in(kCannotCreate, "path", s(templates.filePath(file)))};
+                throw OperationStop{
+                    fill_in(kCannotCreate, "path", to_utf8(templates.filePath(file)))};
             }
             const QString kind = file.toLower();
             if (kind.contains(QStringLiteral("раздельный")))
@@ -250,7 +249,7 @@ void generate(Reporter& reporter, const Prepared& p,
 
 // The folder as the file system knows it: links resolved, "." and ".." gone.
 QString canonical(const std::string& folder) {
-    const QFileInfo info(q(folder));
+    const QFileInfo info(to_qstring(folder));
     const QString path = info.canonicalFilePath();
     return path.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : path;
 }
@@ -289,7 +288,7 @@ void run_batch(Reporter& reporter, const std::string& file_data, const std::stri
 
 namespace batch {
 
-std::string convert_to_date(const Value& value) {
+std::string document_date_text(const Value& value) {
     if (!value.is_text()) return {};
     static const QRegularExpression kForms[] = {
         QRegularExpression(
@@ -297,7 +296,7 @@ std::string convert_to_date(const Value& value) {
         QRegularExpression(QStringLiteral("^(?<d>\\d{2})\\.(?<m>\\d{2})\\.(?<y>\\d{4})$")),
         QRegularExpression(QStringLiteral("^(?<y>\\d{4})-(?<m>\\d{2})-(?<d>\\d{2})$"))};
     for (const QRegularExpression& form : kForms)
-        if (auto date = date_by(form, q(value.text()))) return *date;
+        if (auto date = date_by(form, to_qstring(value.text()))) return *date;
     return {};
 }
 
@@ -308,7 +307,7 @@ std::string convert_string_date(const std::string& value) {
         QRegularExpression(
             QStringLiteral("^(?<d>\\d{1,2})[./-](?<m>\\d{1,2})[./-](?<y>\\d{4})(?: ?г\\.?)?$")),
         QRegularExpression(QStringLiteral("^(?<y>\\d{4})[./](?<m>\\d{1,2})[./](?<d>\\d{1,2})$"))};
-    const QString text = q(value).trimmed();
+    const QString text = to_qstring(value).trimmed();
     for (const QRegularExpression& form : kForms)
         if (auto date = date_by(form, text)) return *date;
     return {};
@@ -319,13 +318,13 @@ std::pair<std::vector<std::string>, std::vector<std::string>> selection_name_col
     static const QRegularExpression kUsable(QStringLiteral("^[a-zA-ZЁёа-яА-Я_]+$"));
     std::pair<std::vector<std::string>, std::vector<std::string>> split;
     for (const std::string& name : names)
-        (kUsable.match(q(name)).hasMatch() ? split.first : split.second).push_back(name);
+        (kUsable.match(to_qstring(name)).hasMatch() ? split.first : split.second).push_back(name);
     return split;
 }
 
 std::vector<std::pair<std::string, std::string>> copy_folder_structure(
     const std::string& folder_template, const std::string& end_folder) {
-    const QDir root(q(folder_template));
+    const QDir root(to_qstring(folder_template));
     std::vector<std::pair<std::string, std::string>> folders;
     std::size_t files = root.entryList(QDir::Files | QDir::Hidden).size();
     // Top-down, as the folders are found: each folder before the folders inside it. Links are
@@ -338,17 +337,18 @@ std::vector<std::pair<std::string, std::string>> copy_folder_structure(
         for (const QString& sub : folder.entryList(
                  QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDir::Name)) {
             const QString path = folder.filePath(sub);
-            const QString target = QDir(q(end_folder)).filePath(root.relativeFilePath(path));
+            const QString target =
+                QDir(to_qstring(end_folder)).filePath(root.relativeFilePath(path));
             if (!QDir().mkpath(target))
-                throw OperationStop{fill_in(kCannotCreate, "path", s(target))};
-            folders.emplace_back(s(path), s(target));
+                throw OperationStop{fill_in(kCannotCreate, "path", to_utf8(target))};
+            folders.emplace_back(to_utf8(path), to_utf8(target));
             files += QDir(path).entryList(QDir::Files | QDir::Hidden).size();
             inside.push_back(path);
         }
         pending.insert(pending.begin(), inside.begin(), inside.end());
     }
     if (files == 0) return {};
-    if (folders.empty()) folders.emplace_back(s(root.absolutePath()), end_folder);
+    if (folders.empty()) folders.emplace_back(to_utf8(root.absolutePath()), end_folder);
     return folders;
 }
 
@@ -358,13 +358,11 @@ void processing_create_batch_documents(Reporter& reporter, const std::string& fi
                                        const std::string& folder_template,
                                        const std::string& end_folder,
                                        const std::string& name_column) {
-    run_or_stop(reporter, [&] {
+    run_or_stop(reporter, kGeneral, [&] {
         try {
             run_batch(reporter, file_data, folder_template, end_folder, name_column);
         } catch (const TemplateSyntaxError&) {
             throw OperationStop{kTemplateSyntaxMessage};
-        } catch (const std::exception& e) {
-            throw OperationStop{kGeneral, e.what()};
         }
     });
 }

@@ -11,18 +11,17 @@
 #include "documents/docx_composer.h"
 #include "documents/docx_template.h"
 #include "tables/operation_kit.h"
+#include "tables/text_convert.h"
 
 namespace sornela::docs {
 
 namespace {
 
 const char* const kCombinedName = "Объединенный файл";
-const char* const kEmptyName = "Не заполнено";
 
-QString q(const std::string& s) { return QString::fromUtf8(s); }
-bool exists(const std::string& path) { return QFileInfo::exists(q(path)); }
+bool exists(const std::string& path) { return QFileInfo::exists(to_qstring(path)); }
 
-bool blank(const std::string& name) { return q(name).trimmed().isEmpty(); }
+bool blank(const std::string& name) { return to_qstring(name).trimmed().isEmpty(); }
 
 std::string with_suffix(const std::string& name, int idx) {
     return name + "_" + std::to_string(idx);
@@ -45,7 +44,7 @@ std::string free_stem(const OutputFolder& folder, const std::string& name, int i
 }
 
 void check_pdf_path(const std::string& pdf) {
-    if (static_cast<std::size_t>(q(pdf).size()) > kMaxPdfPathLength)
+    if (static_cast<std::size_t>(to_qstring(pdf).size()) > kMaxPdfPathLength)
         throw DocumentSaveError(SaveErrorKind::PathNotFound, "PDF path too long: " + pdf);
 }
 
@@ -68,7 +67,7 @@ DocxPackage combine(const std::string& first, const std::vector<std::string>& ot
 }  // namespace
 
 PdfQueue::~PdfQueue() {
-    for (const std::string& docx : intermediates_) QFile::remove(q(docx));
+    for (const std::string& docx : intermediates_) QFile::remove(to_qstring(docx));
 }
 
 void PdfQueue::add(const std::string& docx, const std::string& pdf, bool remove_docx_after) {
@@ -87,10 +86,10 @@ void PdfQueue::flush() {
     try {
         converter_->convert(jobs, watch_);
     } catch (...) {
-        for (const std::string& docx : intermediates) QFile::remove(q(docx));
+        for (const std::string& docx : intermediates) QFile::remove(to_qstring(docx));
         throw;
     }
-    for (const std::string& docx : intermediates) QFile::remove(q(docx));
+    for (const std::string& docx : intermediates) QFile::remove(to_qstring(docx));
 }
 
 ScratchFolder::ScratchFolder(const OutputFolder& run_folder)
@@ -112,14 +111,14 @@ void save_result_file(const OutputFolder& leaf, const std::string& name,
     save_document(leaf, document, stem + ".docx");
     if (!pdf_copy) return;
     const std::string pdf_folder = leaf.path("PDF");
-    if (!QDir().mkpath(q(pdf_folder)))
+    if (!QDir().mkpath(to_qstring(pdf_folder)))
         throw DocumentSaveError(SaveErrorKind::PathNotFound, "cannot make " + pdf_folder);
     pdfs.add(leaf.path(stem + ".docx"), leaf.path("PDF/" + stem + ".pdf"), false);
 }
 
 void short_version_save_result_file(const OutputFolder& leaf, const std::string& given,
                                     const DocxPackage& document, int idx, PdfQueue& pdfs) {
-    const std::string name = blank(given) ? with_suffix(kEmptyName, idx) : given;
+    const std::string name = blank(given) ? with_suffix(kNotFilled, idx) : given;
     const std::string stem = free_stem(leaf, name, idx, {".docx", ".pdf"});
     save_for_pdf_only(leaf, stem, document, stem + ".pdf", pdfs);
 }
@@ -127,7 +126,7 @@ void short_version_save_result_file(const OutputFolder& leaf, const std::string&
 void second_short_version_save_result_file(const OutputFolder& folder, const std::string& given,
                                            const DocxPackage& document, int idx,
                                            const std::string& type_text, PdfQueue& pdfs) {
-    const std::string name = blank(given) ? with_suffix(kEmptyName, idx) : given;
+    const std::string name = blank(given) ? with_suffix(kNotFilled, idx) : given;
     const std::string stem = free_stem(folder, name, idx, {".docx"});
     save_for_pdf_only(folder, stem, document, type_text + " " + stem + ".pdf", pdfs);
 }
@@ -175,7 +174,7 @@ std::string make_page_break_copy(const std::string& template_path, const OutputF
     const std::size_t section_end =
         section == std::string::npos ? section : xml.find("</w:sectPr>", section);
     if (section_end != std::string::npos &&
-        q(xml.substr(section_end + 11, body_end - section_end - 11)).trimmed().isEmpty())
+        to_qstring(xml.substr(section_end + 11, body_end - section_end - 11)).trimmed().isEmpty())
         at = section;
     xml.insert(at, page_break);
     document.set_part(document.main_part_name(), std::move(xml));
@@ -195,8 +194,9 @@ std::string combine_records(const std::string& template_path,
     std::vector<std::string> parts;
     for (std::size_t idx = 0; idx < records.size(); ++idx) {
         if (before_record) before_record();
-        const std::string name =
-            idx < names.size() ? part_file_name(q(names[idx])).toStdString() : std::string();
+        const std::string name = idx < names.size()
+                                     ? part_file_name(to_qstring(names[idx])).toStdString()
+                                     : std::string();
         const std::string part = name + "_" + std::to_string(idx) + ".docx";
         save_document(scratch.folder(), page.render(records[idx]), part);
         parts.push_back(scratch.folder().path(part));

@@ -5,16 +5,14 @@
 #include <cmath>
 #include <limits>
 
+#include "tables/text_convert.h"
+
 namespace sornela::docs::rendering {
 
 namespace {
 
 constexpr Whole kWholeMax = std::numeric_limits<Whole>::max();
 constexpr Whole kWholeMin = std::numeric_limits<Whole>::min();
-
-QString qt(const std::string& s) { return QString::fromUtf8(s); }
-QString qt(const TemplateValue& v) { return qt(v.to_string()); }
-std::string utf8(const QString& s) { return s.toStdString(); }
 
 // Whole-number arithmetic that never overflows: out of range is a failure of the expression.
 Whole checked(bool overflow, Whole result) {
@@ -183,7 +181,7 @@ TemplateValue to_int(const TemplateValue& v, const TemplateValue& fallback) {
         fail("number out of range of whole numbers");
     }
     bool ok = false;
-    const QString text = qt(v).trimmed();
+    const QString text = to_qstring(v.to_string()).trimmed();
     const qlonglong n = text.toLongLong(&ok);
     if (ok) return static_cast<Whole>(n);
     const double d = text.toDouble(&ok);
@@ -195,12 +193,12 @@ TemplateValue to_int(const TemplateValue& v, const TemplateValue& fallback) {
 TemplateValue to_float(const TemplateValue& v, const TemplateValue& fallback) {
     if (v.is_number()) return v.as_number();
     bool ok = false;
-    const double d = qt(v).trimmed().toDouble(&ok);
+    const double d = to_qstring(v.to_string()).trimmed().toDouble(&ok);
     return ok ? TemplateValue(d) : fallback;
 }
 
 TemplateValue title_case(const TemplateValue& v) {
-    QString text = qt(v).toLower();
+    QString text = to_qstring(v.to_string()).toLower();
     bool start = true;
     for (QChar& c : text) {
         if (c.isLetter()) {
@@ -210,7 +208,7 @@ TemplateValue title_case(const TemplateValue& v) {
             start = !c.isDigit();
         }
     }
-    return utf8(text);
+    return to_utf8(text);
 }
 
 // "replace": the size of the result is bounded before it is made.
@@ -219,7 +217,7 @@ TemplateValue replaced(const TemplateValue& v, const std::vector<TemplateValue>&
     if (args.size() < 2) fail("replace needs two arguments");
     const std::string text = budget.text_of(v), before = budget.text_of(args[0]),
                       after = budget.text_of(args[1]);
-    const QString text16 = qt(text), before16 = qt(before);
+    const QString text16 = to_qstring(text), before16 = to_qstring(before);
     budget.charge(1 + std::uint64_t{text.size()} * std::max<std::size_t>(before.size(), 1) /
                           kBytesPerStep);
     const qsizetype found = before16.isEmpty() ? text16.size() + 1 : text16.count(before16);
@@ -227,7 +225,7 @@ TemplateValue replaced(const TemplateValue& v, const std::vector<TemplateValue>&
     budget.check_value(text.size() + added);
     budget.charge_text(text.size() + added);
     QString result = text16;
-    return utf8(result.replace(before16, qt(after)));
+    return to_utf8(result.replace(before16, to_qstring(after)));
 }
 
 TemplateValue joined(const TemplateValue& v, const TemplateValue& separator_value, Budget& budget) {
@@ -259,10 +257,10 @@ TemplateValue first_or_last(const std::string& name, const TemplateValue& v, Bud
         if (v.as_list().empty()) return {};
         return name == "first" ? v.as_list().front() : v.as_list().back();
     }
-    const QString text = qt(budget.text_of(v));
+    const QString text = to_qstring(budget.text_of(v));
     if (text.isEmpty()) return {};
     const std::u32string chars = (name == "first" ? text.left(2) : text.right(2)).toStdU32String();
-    return utf8(QString::fromStdU32String(
+    return to_utf8(QString::fromStdU32String(
         std::u32string(1, name == "first" ? chars.front() : chars.back())));
 }
 
@@ -273,15 +271,15 @@ TemplateValue apply_filter(const std::string& name, const TemplateValue& v,
     auto arg = [&](std::size_t i, TemplateValue fallback) {
         return i < args.size() ? args[i] : fallback;
     };
-    if (name == "upper") return utf8(qt(budget.text_of(v)).toUpper());
-    if (name == "lower") return utf8(qt(budget.text_of(v)).toLower());
+    if (name == "upper") return to_utf8(to_qstring(budget.text_of(v)).toUpper());
+    if (name == "lower") return to_utf8(to_qstring(budget.text_of(v)).toLower());
     if (name == "title") return title_case(budget.text_of(v));
     if (name == "capitalize") {
-        QString text = qt(budget.text_of(v)).toLower();
+        QString text = to_qstring(budget.text_of(v)).toLower();
         if (!text.isEmpty()) text[0] = text[0].toUpper();
-        return utf8(text);
+        return to_utf8(text);
     }
-    if (name == "trim") return utf8(qt(budget.text_of(v)).trimmed());
+    if (name == "trim") return to_utf8(to_qstring(budget.text_of(v)).trimmed());
     if (name == "default" || name == "d") {
         const bool boolean = arg(1, false).truthy();
         if (v.is_undefined() || (boolean && !v.truthy())) return arg(0, std::string());
@@ -291,7 +289,7 @@ TemplateValue apply_filter(const std::string& name, const TemplateValue& v,
     if (name == "length" || name == "count") {
         if (v.is_list()) return static_cast<Whole>(v.as_list().size());
         if (v.is_map()) return static_cast<Whole>(v.as_map().size());
-        return static_cast<Whole>(qt(budget.text_of(v)).toStdU32String().size());
+        return static_cast<Whole>(to_qstring(budget.text_of(v)).toStdU32String().size());
     }
     if (name == "join") return joined(v, arg(0, std::string()), budget);
     if (name == "first" || name == "last") return first_or_last(name, v, budget);

@@ -8,6 +8,7 @@
 
 #include "documents/template_operations.h"
 #include "documents/template_parser.h"
+#include "tables/text_convert.h"
 
 namespace sornela::docs {
 
@@ -19,9 +20,6 @@ using namespace rendering;
 // escaping makes of it.
 constexpr std::size_t kEscapePieceBytes = 4 * 1024;
 constexpr std::int64_t kMaxRangeItems = 1'000'000;
-
-QString qt(const std::string& s) { return QString::fromUtf8(s); }
-std::string utf8(const QString& s) { return s.toStdString(); }
 
 class Renderer {
   public:
@@ -105,7 +103,7 @@ class Renderer {
             std::size_t at = 0;
             for (std::size_t i = 0; i < length; ++i) {
                 const std::size_t size = character_length(text, at);
-                render_pass(node, utf8(qt(text.substr(at, size))), i, length);
+                render_pass(node, to_utf8(to_qstring(text.substr(at, size))), i, length);
                 at += size;
             }
         } else if (!iterable.is_undefined() && !iterable.is_none()) {
@@ -230,11 +228,11 @@ class Renderer {
         }
         if (key.is_int() && subject.is_string()) {
             budget_.charge_text(subject.as_string().size());
-            const std::u32string chars = qt(subject.as_string()).toStdU32String();
+            const std::u32string chars = to_qstring(subject.as_string()).toStdU32String();
             const auto size = static_cast<Whole>(chars.size());
             const Whole i = key.as_int() < 0 ? key.as_int() + size : key.as_int();
             if (i < 0 || i >= size) return {};
-            return utf8(
+            return to_utf8(
                 QString::fromStdU32String(std::u32string(1, chars[static_cast<std::size_t>(i)])));
         }
         return {};

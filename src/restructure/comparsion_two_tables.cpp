@@ -16,6 +16,7 @@
 #include "tables/support_functions.h"
 #include "tables/text_convert.h"
 #include "tables/text_pool.h"
+#include "tables/unicode_text.h"
 #include "tables/xlsx/sheet_cells.h"
 
 namespace sornela {
@@ -27,7 +28,6 @@ const char* const kNoFirstSheet =
     "В первом файле нет листа с таким названием!\nПроверьте написание названия листа";
 const char* const kNoSecondSheet =
     "Во втором файле нет листа с таким названием!\nПроверьте написание названия листа";
-const char* const kUnreadable = "Не удалось обработать файл. Возможно файл поврежден";
 // The "c" of "файл c параметрами" is a Latin letter, as the users know the message.
 const char* const kUnreadableParameters =
     "Не удалось обработать файл c параметрами соединения. Возможно файл поврежден";
@@ -109,14 +109,6 @@ constexpr std::size_t kWorkbooks = 6;
 
 // ---- Texts of keys --------------------------------------------------------------------------
 
-// White space at the ends of a key: the ASCII controls \t to \r and \x1c to \x1f, the space,
-// and the Unicode spaces and separators (the no-break space among them).
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 ||
-           c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
-           c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 // The code point that ends at `end` (exclusive) and where it starts.
 std::pair<char32_t, std::size_t> code_point_before(std::string_view text, std::size_t end) {
     std::size_t start = end - 1;
@@ -163,9 +155,10 @@ struct Request {
 bool reading_succeeded(Reporter& reporter, const ReadResult<Table>& read, const std::string& file,
                        const char* no_sheet_message) {
     if (read) return true;
-    reporter.error(kMessageTitle, read.error().kind == ReadErrorKind::SheetNotFound
-                                      ? no_sheet_message
-                                      : unreadable_message(read.error(), file, kUnreadable));
+    reporter.error(kMessageTitle,
+                   read.error().kind == ReadErrorKind::SheetNotFound
+                       ? no_sheet_message
+                       : unreadable_message(read.error(), file, kUnreadableFileMessage));
     return false;
 }
 
@@ -276,8 +269,8 @@ std::vector<std::string> key_texts(const Column& column, const Pass& pass) {
         std::string text = v.to_text();
         if (pass.loose) text = trim_key_text(text);
         if (date)
-            text = comparsion_two_tables::create_doc_convert_date(
-                convert_to_date(Value(std::move(text))));
+            text =
+                comparsion_two_tables::date_or_check_text(date_from_text(Value(std::move(text))));
         texts.push_back(std::move(text));
     }
     return texts;
@@ -998,21 +991,21 @@ std::string trim_key_text(const std::string& text) {
     std::size_t begin = 0, end = text.size();
     while (begin < end) {
         const auto [c, next] = code_point_at(text, begin);
-        if (!is_white_space(c)) break;
+        if (!is_white_space_or_separator(c)) break;
         begin = next;
     }
     while (end > begin) {
         const auto [c, start] = code_point_before(text, end);
-        if (!is_white_space(c)) break;
+        if (!is_white_space_or_separator(c)) break;
         end = start;
     }
     return text.substr(begin, end - begin);
 }
 
 namespace comparsion_two_tables {
-std::string create_doc_convert_date(const Value& value) {
+std::string date_or_check_text(const Value& value) {
     if (value.kind() != ValueKind::DateTime) return kBadDate;
-    return ::sornela::create_doc_convert_date(value);
+    return day_month_year_text(value);
 }
 }  // namespace comparsion_two_tables
 
@@ -1022,13 +1015,7 @@ void merging_two_tables(Reporter& reporter, const std::string& file_params,
                         const std::string& path_to_end_folder) {
     const Request request{file_params, first_sheet_name, second_sheet_name,
                           first_file,  second_file,      path_to_end_folder};
-    run_or_stop(reporter, [&] {
-        try {
-            run_join(reporter, request);
-        } catch (const std::exception& failure) {
-            throw OperationStop{kGeneralFailure, failure.what()};
-        }
-    });
+    run_or_stop(reporter, kGeneralFailure, [&] { run_join(reporter, request); });
 }
 
 void processing_comparison(Reporter& reporter, const std::optional<std::string>& file_params,
