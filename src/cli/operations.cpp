@@ -84,7 +84,8 @@ bool run_prepare_list(Reporter& reporter, const std::vector<std::string>& a) {
 }
 
 bool run_batch_documents(Reporter& reporter, const std::vector<std::string>& a) {
-    processing_create_batch_documents(reporter, a[0], a[1], a[2], a[3]);
+    const std::string &data = a[0], &templates = a[1], &folder = a[2], &name_column = a[3];
+    generate_docs_batch(reporter, templates, data, name_column, folder);
     return true;
 }
 
@@ -99,7 +100,8 @@ bool run_proccessing_date(Reporter& reporter, const std::vector<std::string>& a)
 }
 
 bool run_declension(Reporter& reporter, const std::vector<std::string>& a) {
-    process_decl_case(reporter, a[1], a[0], a[2]);
+    const std::string &column = a[0], &data = a[1], &folder = a[2];
+    process_decl_case(reporter, data, column, folder);
     return true;
 }
 

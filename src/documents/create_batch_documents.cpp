@@ -38,10 +38,12 @@ const char* const kUnusableName =
     "Название колонки по значениям которой будут создаваться названия файлов должно состоять только из букв и нижнего подчеркивания";
 const char* const kNotFileSource = "В папке с шаблонами не найдены файлы docx !!!";
 const char* const kCannotCreate =
-    "Не удалось создать файл с названием {error}\nУменьшите количество символов в соответствующей строке файла с данными в колонке по которой создаются имена файлов или выберите более короткий путь к итоговой папке";
+    "Не удалось создать файл с названием {path}\nУменьшите количество символов в соответствующей строке файла с данными в колонке по которой создаются имена файлов или выберите более короткий путь к итоговой папке";
 const char* const kInUse = "Закройте все файлы Word созданные Сорнелой";
 const char* const kGeneral = "Возникла ошибка!!! Подробности ошибки в файле error.log";
 const char* const kDone = "Создание документов успешно завершено !";
+
+const SaveFailureTexts kSaveTexts{kInUse, kGeneral, kCannotCreate};
 
 constexpr qsizetype kNameLength = DocumentNames::kNameLength;
 
@@ -156,11 +158,6 @@ RenderContext record_of(const Prepared& p, std::size_t row) {
     return record;
 }
 
-void save(const DocxPackage& document, const QString& path) {
-    if (const auto failure = document.save(to_utf8(path)))
-        throw DocumentSaveError(failure->kind, to_utf8(path));
-}
-
 QString template_name(const QString& file_name) {
     QString name = file_name.left(file_name.indexOf(QStringLiteral(".docx")));
     name.remove(QStringLiteral("Шаблон "));
@@ -172,41 +169,39 @@ QString template_name(const QString& file_name) {
 QString time_stamp() { return to_qstring(run_time_stamp()); }
 
 void separate(const Reporter& reporter, const DocxTemplate& t, const QString& name,
-              const Prepared& p, const QDir& result) {
-    DocumentNames names(to_utf8(result.path()), to_utf8(name) + "_");
+              const Prepared& p, const OutputFolder& result) {
+    DocumentNames names(result.folder(), to_utf8(name) + "_");
     for (std::size_t idx = 0; idx < p.rows.size(); ++idx) {
         stop_if_cancelled(reporter);
-        const QString name80 = names.take(p.names[idx], idx);
-        save(t.render(record_of(p, idx)),
-             result.filePath(name + QStringLiteral("_") + name80 + QStringLiteral(".docx")));
+        const QString value_part = names.take(p.names[idx], idx);
+        save_document(result, t.render(record_of(p, idx)),
+                      to_utf8(name + QStringLiteral("_") + value_part + QStringLiteral(".docx")));
     }
 }
 
 void combining(const Reporter& reporter, const DocxTemplate& t, const QString& name,
-               const Prepared& p, const QDir& result) {
+               const Prepared& p, const OutputFolder& result) {
     if (p.rows.empty()) return;
     const QString time = time_stamp();
-    QTemporaryDir scratch;  // removed whatever happens, a cancelled run included
+    const ScratchFolder scratch(result);  // removed whatever happens, a cancelled run included
     std::vector<std::string> parts;
     for (std::size_t idx = 0; idx < p.rows.size(); ++idx) {
         stop_if_cancelled(reporter);
-        const QString part = part_file_name(to_qstring(p.names[idx]));
-        const QString path = QDir(scratch.path())
-                                 .filePath(part + QStringLiteral("_") + QString::number(idx) +
-                                           QStringLiteral(".docx"));
-        save(t.render(record_of(p, idx)), path);
-        parts.push_back(to_utf8(path));
+        const std::string part =
+            to_utf8(part_file_name(to_qstring(p.names[idx])) + QStringLiteral("_") +
+                    QString::number(idx) + QStringLiteral(".docx"));
+        save_document(scratch.folder(), t.render(record_of(p, idx)), part);
+        parts.push_back(scratch.folder().path(part));
     }
     DocxComposer composer(DocxPackage::open(parts.front()));
     for (std::size_t i = 1; i < parts.size(); ++i) composer.append(DocxPackage::open(parts[i]));
     const std::string stem =
-        fresh_stem(to_utf8(result.path()), to_utf8(name + QStringLiteral("_ОБЩИЙ файл от ") + time),
-                   {".docx"});
-    save(composer.result(), result.filePath(to_qstring(stem) + QStringLiteral(".docx")));
+        result.fresh_stem(to_utf8(name + QStringLiteral("_ОБЩИЙ файл от ") + time), {".docx"});
+    save_document(result, composer.result(), stem + ".docx");
 }
 
 void summary(const DocxTemplate& t, const QString& file_name, const Prepared& p,
-             const QDir& result) {
+             const OutputFolder& result) {
     const QString time = time_stamp();
     TemplateList records;
     for (std::size_t idx = 0; idx < p.rows.size(); ++idx) records.emplace_back(record_of(p, idx));
@@ -217,10 +212,9 @@ void summary(const DocxTemplate& t, const QString& file_name, const Prepared& p,
     for (const auto& [name, value] : p.constants) context.emplace_back(name, value);
     QString name = file_name.left(file_name.indexOf(QStringLiteral(".docx")));
     name.remove(QStringLiteral("Шаблон "));
-    const std::string stem = fresh_stem(
-        to_utf8(result.path()),
+    const std::string stem = result.fresh_stem(
         to_utf8(clean_file_name(name).left(kNameLength) + QStringLiteral(" ") + time), {".docx"});
-    save(t.render(context), result.filePath(to_qstring(stem) + QStringLiteral(".docx")));
+    save_document(result, t.render(context), stem + ".docx");
 }
 
 void generate(Reporter& reporter, const Prepared& p,
@@ -228,7 +222,7 @@ void generate(Reporter& reporter, const Prepared& p,
     std::size_t done = 0;
     for (const auto& [source, target] : folders) {
         const QDir templates(to_qstring(source));
-        const QDir result(to_qstring(target));
+        const OutputFolder result(target, kSaveTexts);
         for (const QString& file :
              templates.entryList(QDir::Files | QDir::NoSymLinks, QDir::Name)) {
             if (!file.endsWith(QStringLiteral(".docx")) || file.startsWith(QStringLiteral("~$")))
@@ -239,9 +233,7 @@ void generate(Reporter& reporter, const Prepared& p,
                 t.emplace(DocxTemplate::open(to_utf8(templates.filePath(file))));
             } catch (const DocumentError&) {
                 throw OperationStop{
-                    QString::fromUtf8(kCannotCreate)
-                        .replace(QStringLiteral("{error}"), templates.filePath(file))
-                        .toStdString()};
+                    fill_in(kCannotCreate, "path", to_utf8(templates.filePath(file)))};
             }
             const QString kind = file.toLower();
             if (kind.contains(QStringLiteral("раздельный")))
@@ -284,9 +276,9 @@ void run_batch(Reporter& reporter, const std::string& file_data, const std::stri
     if (result_inside_templates(folder_template, end_folder)) throw OperationStop{kSamePath};
     const Prepared p = prepare(file_data, name_column);
     // No result folder chosen (a cancelled dialog): nothing may be written outside a chosen folder.
-    if (end_folder.empty() || folder_template.empty()) throw OperationStop{kMoveFilesMessage};
-    reporter.report_output_folder(end_folder);
-    const auto folders = batch::copy_folder_structure(folder_template, end_folder);
+    if (folder_template.empty()) throw OperationStop{kMoveFilesMessage};
+    const OutputFolder output(reporter, end_folder, {kInUse, kGeneral});
+    const auto folders = batch::copy_folder_structure(folder_template, output.folder());
     if (folders.empty()) throw OperationStop{kNotFileSource};
     generate(reporter, p, folders);
     reporter.success(kMessageTitle, kDone);
@@ -348,7 +340,7 @@ std::vector<std::pair<std::string, std::string>> copy_folder_structure(
             const QString target =
                 QDir(to_qstring(end_folder)).filePath(root.relativeFilePath(path));
             if (!QDir().mkpath(target))
-                throw DocumentSaveError(SaveErrorKind::PathNotFound, to_utf8(target));
+                throw OperationStop{fill_in(kCannotCreate, "path", to_utf8(target))};
             folders.emplace_back(to_utf8(path), to_utf8(target));
             files += QDir(path).entryList(QDir::Files | QDir::Hidden).size();
             inside.push_back(path);
@@ -371,11 +363,6 @@ void processing_create_batch_documents(Reporter& reporter, const std::string& fi
             run_batch(reporter, file_data, folder_template, end_folder, name_column);
         } catch (const TemplateSyntaxError&) {
             throw OperationStop{kTemplateSyntaxMessage};
-        } catch (const DocumentSaveError& e) {
-            const std::string cannot_create = to_utf8(
-                to_qstring(kCannotCreate).replace(QStringLiteral("{error}"), to_qstring(e.what())));
-            stop_on_save_failure(SaveError{e.kind(), e.what()}, {},
-                                 {kInUse, kGeneral, cannot_create});
         }
     });
 }

@@ -19,15 +19,7 @@ namespace {
 
 const char* const kCombinedName = "Объединенный файл";
 
-std::string path_in(const std::string& folder, const std::string& file) {
-    return QDir(to_qstring(folder)).filePath(to_qstring(file)).toStdString();
-}
 bool exists(const std::string& path) { return QFileInfo::exists(to_qstring(path)); }
-
-void save(const DocxPackage& document, const std::string& path) {
-    if (const auto failure = document.save(path))
-        throw DocumentSaveError(failure->kind, failure->detail);
-}
 
 bool blank(const std::string& name) { return to_qstring(name).trimmed().isEmpty(); }
 
@@ -37,11 +29,11 @@ std::string with_suffix(const std::string& name, int idx) {
 
 // The name itself when no file of the given extensions has it in the folder, else
 // "{name}_{idx}", else "{name}_{idx}_2", "_3"…: a saver never replaces a document of the run.
-std::string free_stem(const std::string& folder, const std::string& name, int idx,
+std::string free_stem(const OutputFolder& folder, const std::string& name, int idx,
                       std::initializer_list<const char*> extensions) {
     auto taken = [&](const std::string& stem) {
         for (const char* extension : extensions)
-            if (exists(path_in(folder, stem + extension))) return true;
+            if (exists(folder.path(stem + extension))) return true;
         return false;
     };
     if (!taken(name)) return name;
@@ -54,6 +46,16 @@ std::string free_stem(const std::string& folder, const std::string& name, int id
 void check_pdf_path(const std::string& pdf) {
     if (static_cast<std::size_t>(to_qstring(pdf).size()) > kMaxPdfPathLength)
         throw DocumentSaveError(SaveErrorKind::PathNotFound, "PDF path too long: " + pdf);
+}
+
+// "{stem}.docx" saved in the folder, and the PDF of it queued as `pdf_name` there, the document
+// removed once its PDF exists.
+void save_for_pdf_only(const OutputFolder& folder, const std::string& stem,
+                       const DocxPackage& document, const std::string& pdf_name, PdfQueue& pdfs) {
+    const std::string pdf = folder.path(pdf_name);
+    check_pdf_path(pdf);
+    save_document(folder, document, stem + ".docx");
+    pdfs.add(folder.path(stem + ".docx"), pdf, true);
 }
 
 DocxPackage combine(const std::string& first, const std::vector<std::string>& others) {
@@ -90,73 +92,77 @@ void PdfQueue::flush() {
     for (const std::string& docx : intermediates) QFile::remove(to_qstring(docx));
 }
 
-void save_result_file(const std::string& leaf, const std::string& name, const DocxPackage& document,
-                      int idx, const std::string& mode_pdf, PdfQueue& pdfs) {
-    const std::string stem = free_stem(leaf, name, idx, {".docx"});
-    const std::string docx = path_in(leaf, stem + ".docx");
-    save(document, docx);
-    if (mode_pdf != "Yes") return;
-    const std::string pdf_folder = path_in(leaf, "PDF");
-    if (!QDir().mkpath(to_qstring(pdf_folder)))
-        throw DocumentSaveError(SaveErrorKind::PathNotFound, "cannot make " + pdf_folder);
-    pdfs.add(docx, path_in(pdf_folder, stem + ".pdf"), false);
+ScratchFolder::ScratchFolder(const OutputFolder& run_folder)
+    : folder_(valid_path(scratch_), run_folder.texts()) {}
+
+std::string ScratchFolder::valid_path(const QTemporaryDir& scratch) {
+    if (!scratch.isValid()) throw DocumentSaveError(SaveErrorKind::General, "no temporary folder");
+    return scratch.path().toStdString();
 }
 
-void short_version_save_result_file(const std::string& leaf, const std::string& given,
+void save_document(const OutputFolder& folder, const DocxPackage& document,
+                   const std::string& file_name) {
+    folder.save(file_name, [&](const std::string& path) { return document.save(path); });
+}
+
+void save_result_file(const OutputFolder& leaf, const std::string& name,
+                      const DocxPackage& document, int idx, bool pdf_copy, PdfQueue& pdfs) {
+    const std::string stem = free_stem(leaf, name, idx, {".docx"});
+    save_document(leaf, document, stem + ".docx");
+    if (!pdf_copy) return;
+    const std::string pdf_folder = leaf.path("PDF");
+    if (!QDir().mkpath(to_qstring(pdf_folder)))
+        throw DocumentSaveError(SaveErrorKind::PathNotFound, "cannot make " + pdf_folder);
+    pdfs.add(leaf.path(stem + ".docx"), leaf.path("PDF/" + stem + ".pdf"), false);
+}
+
+void short_version_save_result_file(const OutputFolder& leaf, const std::string& given,
                                     const DocxPackage& document, int idx, PdfQueue& pdfs) {
     const std::string name = blank(given) ? with_suffix(kNotFilled, idx) : given;
     const std::string stem = free_stem(leaf, name, idx, {".docx", ".pdf"});
-    const std::string docx = path_in(leaf, stem + ".docx");
-    save(document, docx);
-    const std::string pdf = path_in(leaf, stem + ".pdf");
-    check_pdf_path(pdf);
-    pdfs.add(docx, pdf, true);
+    save_for_pdf_only(leaf, stem, document, stem + ".pdf", pdfs);
 }
 
-void second_short_version_save_result_file(const std::string& folder, const std::string& given,
+void second_short_version_save_result_file(const OutputFolder& folder, const std::string& given,
                                            const DocxPackage& document, int idx,
                                            const std::string& type_text, PdfQueue& pdfs) {
     const std::string name = blank(given) ? with_suffix(kNotFilled, idx) : given;
     const std::string stem = free_stem(folder, name, idx, {".docx"});
-    const std::string docx = path_in(folder, stem + ".docx");
-    save(document, docx);
-    const std::string pdf = path_in(folder, type_text + " " + stem + ".pdf");
-    check_pdf_path(pdf);
-    pdfs.add(docx, pdf, true);
+    save_for_pdf_only(folder, stem, document, type_text + " " + stem + ".pdf", pdfs);
 }
 
 std::string combine_all_docx(const std::string& first, const std::vector<std::string>& others,
-                             const std::string& mode_pdf, const std::string& folder,
-                             PdfQueue& pdfs) {
-    const std::string stem = fresh_stem(
-        folder, std::string(kCombinedName) + " от " + run_time_stamp(), {".docx", ".pdf"});
-    const std::string docx = path_in(folder, stem + ".docx");
-    save(combine(first, others), docx);
-    if (mode_pdf == "Yes") pdfs.add(docx, path_in(folder, stem + ".pdf"), false);
+                             bool pdf_copy, const OutputFolder& folder, PdfQueue& pdfs) {
+    const std::string stem = folder.fresh_stem(
+        std::string(kCombinedName) + " от " + run_time_stamp(), {".docx", ".pdf"});
+    save_document(folder, combine(first, others), stem + ".docx");
+    const std::string docx = folder.path(stem + ".docx");
+    if (pdf_copy) pdfs.add(docx, folder.path(stem + ".pdf"), false);
     return docx;
 }
 
 void short_combine_all_docx(const std::vector<RenderContext>& records,
-                            const std::string& page_break_copy, const std::string& folder,
+                            const std::string& page_break_copy, const OutputFolder& folder,
                             PdfQueue& pdfs, const BeforeRecord& before_record) {
     if (records.empty()) throw DocumentSaveError(SaveErrorKind::General, "nothing to combine");
-    QTemporaryDir scratch;  // removed on the way out, whatever happens
-    if (!scratch.isValid()) throw DocumentSaveError(SaveErrorKind::General, "no temporary folder");
+    const ScratchFolder scratch(folder);
     const DocxTemplate page = DocxTemplate::open(page_break_copy);
-    const std::string tmp = scratch.path().toStdString();
     std::vector<std::string> parts;
     for (std::size_t idx = 0; idx < records.size(); ++idx) {
         if (before_record) before_record();
-        parts.push_back(path_in(tmp, std::to_string(idx) + ".docx"));
-        save(page.render(records[idx]), parts.back());
+        const std::string part = std::to_string(idx) + ".docx";
+        save_document(scratch.folder(), page.render(records[idx]), part);
+        parts.push_back(scratch.folder().path(part));
     }
-    const std::string combined = path_in(tmp, std::string(kCombinedName) + ".docx");
-    save(combine(parts.front(), {parts.begin() + 1, parts.end()}), combined);
-    pdfs.add(combined, path_in(folder, std::string(kCombinedName) + ".pdf"), false);
+    const std::string combined = std::string(kCombinedName) + ".docx";
+    save_document(scratch.folder(), combine(parts.front(), {parts.begin() + 1, parts.end()}),
+                  combined);
+    pdfs.add(scratch.folder().path(combined), folder.path(std::string(kCombinedName) + ".pdf"),
+             false);
     pdfs.flush();
 }
 
-std::string make_page_break_copy(const std::string& template_path, const std::string& folder) {
+std::string make_page_break_copy(const std::string& template_path, const OutputFolder& folder) {
     DocxPackage document = DocxPackage::open(template_path);
     std::string xml = document.part(document.main_part_name());
     const std::string page_break = "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
@@ -172,32 +178,31 @@ std::string make_page_break_copy(const std::string& template_path, const std::st
         at = section;
     xml.insert(at, page_break);
     document.set_part(document.main_part_name(), std::move(xml));
-    const std::string path = path_in(folder, "page_break.docx");
-    save(document, path);
-    return path;
+    save_document(folder, document, "page_break.docx");
+    return folder.path("page_break.docx");
 }
 
 std::string combine_records(const std::string& template_path,
                             const std::vector<RenderContext>& records,
-                            const std::vector<std::string>& names, const std::string& mode_pdf,
-                            const std::string& folder, PdfQueue& pdfs,
+                            const std::vector<std::string>& names, bool pdf_copy,
+                            const OutputFolder& folder, PdfQueue& pdfs,
                             const BeforeRecord& before_record) {
     if (records.empty()) throw DocumentSaveError(SaveErrorKind::General, "nothing to combine");
-    QTemporaryDir scratch;  // removed on the way out, whatever happens
-    if (!scratch.isValid()) throw DocumentSaveError(SaveErrorKind::General, "no temporary folder");
-    const std::string tmp = scratch.path().toStdString();
-    const DocxTemplate page = DocxTemplate::open(make_page_break_copy(template_path, tmp));
+    const ScratchFolder scratch(folder);
+    const DocxTemplate page =
+        DocxTemplate::open(make_page_break_copy(template_path, scratch.folder()));
     std::vector<std::string> parts;
     for (std::size_t idx = 0; idx < records.size(); ++idx) {
         if (before_record) before_record();
         const std::string name = idx < names.size()
                                      ? part_file_name(to_qstring(names[idx])).toStdString()
                                      : std::string();
-        parts.push_back(path_in(tmp, name + "_" + std::to_string(idx) + ".docx"));
-        save(page.render(records[idx]), parts.back());
+        const std::string part = name + "_" + std::to_string(idx) + ".docx";
+        save_document(scratch.folder(), page.render(records[idx]), part);
+        parts.push_back(scratch.folder().path(part));
     }
     const std::string combined =
-        combine_all_docx(parts.front(), {parts.begin() + 1, parts.end()}, mode_pdf, folder, pdfs);
+        combine_all_docx(parts.front(), {parts.begin() + 1, parts.end()}, pdf_copy, folder, pdfs);
     pdfs.flush();
     return combined;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTemporaryDir>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -9,6 +10,7 @@
 #include "documents/docx_package.h"
 #include "documents/pdf_converter.h"
 #include "documents/template_value.h"
+#include "tables/operation_kit.h"
 #include "tables/result_workbook.h"
 
 namespace sornela::docs {
@@ -49,44 +51,63 @@ class PdfQueue {
     std::vector<std::string> intermediates_;
 };
 
+//! A temporary folder for the steps of a combining, removed on the way out whatever happens; its
+//! saves fail with the texts of the run's folder.
+class ScratchFolder {
+  public:
+    explicit ScratchFolder(const OutputFolder& run_folder);
+    const OutputFolder& folder() const { return folder_; }
+
+  private:
+    static std::string valid_path(const QTemporaryDir& scratch);
+
+    QTemporaryDir scratch_;
+    OutputFolder folder_;
+};
+
 //! Longest PDF path the word processor accepts.
 inline constexpr std::size_t kMaxPdfPathLength = 255;
 
-//! "{leaf}/{name}.docx" ("{name}_{idx}" when taken) and, with mode_pdf "Yes",
-//! "{leaf}/PDF/{stem}.pdf".
-void save_result_file(const std::string& leaf, const std::string& name, const DocxPackage& document,
-                      int idx, const std::string& mode_pdf, PdfQueue& pdfs);
-//! PDF only in a folder of the tree: "{leaf}/{stem}.pdf".
-void short_version_save_result_file(const std::string& leaf, const std::string& name,
+//! Saves a document as `file_name` in the folder; a failure ends the run with the operation's
+//! text.
+void save_document(const OutputFolder& folder, const DocxPackage& document,
+                   const std::string& file_name);
+
+//! "{name}.docx" in the leaf folder ("{name}_{idx}" when taken) and, with `pdf_copy`,
+//! "PDF/{stem}.pdf" in it.
+void save_result_file(const OutputFolder& leaf, const std::string& name,
+                      const DocxPackage& document, int idx, bool pdf_copy, PdfQueue& pdfs);
+//! PDF only in a folder of the tree: "{stem}.pdf" in the leaf folder.
+void short_version_save_result_file(const OutputFolder& leaf, const std::string& name,
                                     const DocxPackage& document, int idx, PdfQueue& pdfs);
-//! PDF only in the output folder: "{folder}/{type} {stem}.pdf".
-void second_short_version_save_result_file(const std::string& folder, const std::string& name,
+//! PDF only in the output folder: "{type} {stem}.pdf".
+void second_short_version_save_result_file(const OutputFolder& folder, const std::string& name,
                                            const DocxPackage& document, int idx,
                                            const std::string& type_text, PdfQueue& pdfs);
-//! "{folder}/Объединенный файл от {time}.docx" from the first document and the others in order;
-//! with mode_pdf "Yes" also its PDF. Returns the path written.
+//! "Объединенный файл от {time}.docx" in the folder from the first document and the others in
+//! order; with `pdf_copy` also its PDF. Returns the path written.
 std::string combine_all_docx(const std::string& first, const std::vector<std::string>& others,
-                             const std::string& mode_pdf, const std::string& folder,
-                             PdfQueue& pdfs);
+                             bool pdf_copy, const OutputFolder& folder, PdfQueue& pdfs);
 //! Called before each record of a combining step is rendered; a run that is asked to stop throws
 //! there, and the step's temporary folder goes with it.
 using BeforeRecord = std::function<void()>;
 
-//! Renders every record with the page-break copy and writes only "{folder}/Объединенный файл.pdf".
+//! Renders every record with the page-break copy and writes only "Объединенный файл.pdf" in the
+//! folder.
 void short_combine_all_docx(const std::vector<RenderContext>& records,
-                            const std::string& page_break_copy, const std::string& folder,
+                            const std::string& page_break_copy, const OutputFolder& folder,
                             PdfQueue& pdfs, const BeforeRecord& before_record = {});
 
 //! The template as an ordinary document with a page break at the end of its body, saved as
-//! "{folder}/page_break.docx". Returns its path.
-std::string make_page_break_copy(const std::string& template_path, const std::string& folder);
+//! "page_break.docx" in the folder. Returns its path.
+std::string make_page_break_copy(const std::string& template_path, const OutputFolder& folder);
 
 //! The combining step of the template tab: in a temporary folder (removed afterwards whatever
 //! happens) the page-break copy renders every record as "{part}_{idx}.docx", which are combined.
 std::string combine_records(const std::string& template_path,
                             const std::vector<RenderContext>& records,
-                            const std::vector<std::string>& names, const std::string& mode_pdf,
-                            const std::string& folder, PdfQueue& pdfs,
+                            const std::vector<std::string>& names, bool pdf_copy,
+                            const OutputFolder& folder, PdfQueue& pdfs,
                             const BeforeRecord& before_record = {});
 
 }  // namespace sornela::docs

@@ -1,7 +1,5 @@
 #include "documents/docx_package.h"
 
-#include <zip.h>
-
 #include <QFile>
 #include <QString>
 #include <algorithm>
@@ -10,7 +8,7 @@
 #include "package/read_failure.h"
 #include "package/relationships.h"
 #include "package/xml_reader.h"
-#include "package/zip_buffer.h"
+#include "package/zip_writer.h"
 #include "tables/atomic_file.h"
 #include "tables/error_log.h"
 
@@ -51,8 +49,8 @@ DocxPackage DocxPackage::from_bytes(std::string bytes) {
         // Parts are only listed here: each is inflated when it is first read.
         for (const std::string& name : archive->names()) {
             if (name.empty() || name.back() == '/') continue;  // folder entries
-            package.parts_.push_back({name, lower(name), nullptr, archive, archive->index_of(name),
-                                      archive->info(name).size});
+            package.parts_.push_back(
+                {name, lower(name), nullptr, archive, name, archive->info(name).size});
         }
         return package;
     } catch (const package::ReadFailure& e) {
@@ -102,7 +100,8 @@ const std::string& DocxPackage::part(const std::string& name, std::size_t max_by
     const Part& p = existing(name);
     if (!p.content) {
         try {
-            p.content = std::make_shared<const std::string>(p.origin->read(p.name, max_bytes));
+            p.content =
+                std::make_shared<const std::string>(p.origin->read(*p.stored_name, max_bytes));
         } catch (const package::ReadFailure& e) {
             refuse(source_, e);
         }
@@ -123,7 +122,7 @@ void DocxPackage::set_part(const std::string& name, std::string content) {
     if (Part* p = find(name)) {
         p->content = std::move(shared);
         p->origin.reset();
-        p->stored_index.reset();
+        p->stored_name.reset();
         p->size = size;
     } else {
         parts_.push_back({name, lower(name), std::move(shared), nullptr, std::nullopt, size});
@@ -141,24 +140,23 @@ void DocxPackage::copy_part_from(const DocxPackage& source, const std::string& n
         parts_.push_back(std::move(copy));
 }
 
+package::DeflatedPart DocxPackage::deflated(const Part& p) const {
+    // Parts read and not changed are copied as stored, without compressing them again.
+    if (p.stored_name && p.origin)
+        if (auto stored = p.origin->deflated_as_stored(*p.stored_name)) return std::move(*stored);
+    return package::deflate_part(part(p.name));
+}
+
 std::optional<SaveError> DocxPackage::save(const std::string& path) const {
-    const auto entries_for = [this](zip_t* out) {
-        std::vector<package::ZipEntry> entries;
-        for (const Part& p : parts_) {
-            // Parts read and not changed are copied as stored, without compressing them again.
-            zip_source_t* source =
-                p.stored_index && p.origin
-                    ? zip_source_zip(out, p.origin->handle(),
-                                     static_cast<zip_uint64_t>(*p.stored_index), 0, 0, -1)
-                    : zip_source_buffer(out, p.content->data(), p.content->size(), 0);
-            entries.push_back({p.name, source});
-        }
-        return entries;
-    };
     return save_atomically(path, [&](const std::string& temporary) -> std::optional<std::string> {
-        std::string bytes;
-        if (auto failure = package::zip_in_memory(entries_for, bytes)) return failure;
-        return write_whole_file(temporary, bytes);
+        package::ZipWriter zip(temporary);
+        try {
+            for (const Part& p : parts_) zip.add(p.name, deflated(p));
+        } catch (const std::exception& e) {
+            zip.close();
+            return std::string(e.what());
+        }
+        return zip.close();
     });
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "package/archive.h"
+#include "package/zip_writer.h"
 #include "tables/result_workbook.h"
 
 namespace sornela::docs {
@@ -54,7 +55,8 @@ class DocxPackage {
         std::string key;  //!< the name in lower case: part names are matched without regard to case
         mutable std::shared_ptr<const std::string> content;  //!< empty until a stored part is read
         std::shared_ptr<const package::Archive> origin;      //!< the archive holding a stored part
-        std::optional<std::int64_t> stored_index;  //!< unchanged since read: its entry in `origin`
+        //! Unchanged since read: the name of its entry in `origin`.
+        std::optional<std::string> stored_name;
         std::uint64_t size = 0;
     };
 
@@ -62,6 +64,8 @@ class DocxPackage {
     Part* find(const std::string& name);
     const Part* find(const std::string& name) const;
     const Part& existing(const std::string& name) const;
+    //! A part as the saved package holds it.
+    package::DeflatedPart deflated(const Part& p) const;
 
     std::vector<Part> parts_;
     std::string main_part_;

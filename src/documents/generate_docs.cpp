@@ -1,8 +1,6 @@
 #include "documents/generate_docs.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QTemporaryDir>
 #include <set>
 
 #include "documents/document_names.h"
@@ -93,10 +91,6 @@ std::string name_of(const Table& table, std::size_t name_column, std::size_t row
     return table.column(name_column)[row].to_text();
 }
 
-std::string in_folder(const std::string& folder, const QString& file) {
-    return to_utf8(QDir(to_qstring(folder)).filePath(file));
-}
-
 // The run's progress as one count over its documents and the PDFs made from them.
 class StepCount {
   public:
@@ -111,11 +105,11 @@ class StepCount {
 
 class Run {
   public:
-    Run(Reporter& reporter, const std::string& template_path, const std::string& folder,
+    Run(Reporter& reporter, const std::string& template_path, const OutputFolder& output,
         const std::string& type, PdfConverter* converter)
         : reporter_(reporter),
           template_path_(template_path),
-          folder_(folder),
+          output_(output),
           type_(clean_file_name(to_qstring(type))),
           type_as_typed_(type),
           steps_(reporter),
@@ -139,21 +133,13 @@ class Run {
     }
 
     void per_row(const Records& r, bool pdf) {
-        DocumentNames names(folder_, to_utf8(type_) + " ");
+        DocumentNames names(output_.folder(), to_utf8(type_) + " ");
         const std::size_t total = r.table.row_count();
         expect_documents(total, pdf);
         for (std::size_t row = 0; row < total; ++row) {
             stop_if_cancelled(reporter_);
             const QString name = names.take(name_of(r.table, r.name_column, row), row);
-            const std::string docx =
-                in_folder(folder_, type_ + QStringLiteral(" ") + name + QStringLiteral(".docx"));
-            save(render(r.table, row), docx);
-            if (pdf)
-                pdfs_.add(
-                    docx,
-                    in_folder(folder_, type_ + QStringLiteral(" ") + name + QStringLiteral(".pdf")),
-                    false);
-            steps_.step();
+            save_with_pdf(r.table, row, to_utf8(type_ + QStringLiteral(" ") + name), pdf);
         }
         pdfs_.flush();
     }
@@ -170,15 +156,12 @@ class Run {
             const QString stem =
                 type_ + QStringLiteral(" ") + name +
                 (rows.size() > 1 ? QStringLiteral("_") + QString::number(k) : QString());
-            const std::string docx = in_folder(folder_, stem + QStringLiteral(".docx"));
-            save(render(r.table, rows[k]), docx);
-            if (pdf) pdfs_.add(docx, in_folder(folder_, stem + QStringLiteral(".pdf")), false);
-            steps_.step();
+            save_with_pdf(r.table, rows[k], to_utf8(stem), pdf);
         }
         pdfs_.flush();
     }
 
-    void combined(const Table& table, std::size_t name_column, const std::string& folder,
+    void combined(const Table& table, std::size_t name_column, const OutputFolder& folder,
                   bool pdf) {
         std::vector<RenderContext> records;
         std::vector<std::string> names;
@@ -186,38 +169,36 @@ class Run {
             records.push_back(record_of(table, row));
             names.push_back(name_of(table, name_column, row));
         }
-        combine_records(template_path_, records, names, pdf ? "Yes" : "No", folder, pdfs_,
-                        stop_when_cancelled());
+        combine_records(template_path_, records, names, pdf, folder, pdfs_, stop_when_cancelled());
     }
 
     void pdf_per_row(const Records& r) {
-        DocumentNames names(folder_, to_utf8(type_) + " ");
+        DocumentNames names(output_.folder(), to_utf8(type_) + " ");
         expect_documents(r.table.row_count(), true);
         for (std::size_t row = 0; row < r.table.row_count(); ++row) {
             stop_if_cancelled(reporter_);
             const QString name = names.take(name_of(r.table, r.name_column, row), row);
-            second_short_version_save_result_file(folder_, to_utf8(name), render(r.table, row),
+            second_short_version_save_result_file(output_, to_utf8(name), render(r.table, row),
                                                   static_cast<int>(row), to_utf8(type_), pdfs_);
             steps_.step();
         }
         pdfs_.flush();
     }
 
-    void pdf_combined(const Table& table, const std::string& folder) {
+    void pdf_combined(const Table& table, const OutputFolder& folder) {
         std::vector<RenderContext> records;
         for (std::size_t row = 0; row < table.row_count(); ++row)
             records.push_back(record_of(table, row));
         if (records.empty()) throw DocumentSaveError(SaveErrorKind::General, "nothing to combine");
-        QTemporaryDir scratch;
-        short_combine_all_docx(records,
-                               make_page_break_copy(template_path_, to_utf8(scratch.path())),
+        const ScratchFolder scratch(folder);
+        short_combine_all_docx(records, make_page_break_copy(template_path_, scratch.folder()),
                                folder, pdfs_, stop_when_cancelled());
     }
 
     // A document per record of a leaf group, named "{type} {value}" within the leaf's budget.
-    void tree_leaf(const Table& group, std::size_t name_column, const std::string& leaf,
+    void tree_leaf(const Table& group, std::size_t name_column, const OutputFolder& leaf,
                    bool pdf_only, bool pdf) {
-        const qsizetype limit = kTreePathBudget - (to_qstring(leaf).size() + 10);
+        const qsizetype limit = kTreePathBudget - (to_qstring(leaf.folder()).size() + 10);
         if (limit <= 0) throw OperationStop{kLongPath};
         for (std::size_t k = 0; k < group.row_count(); ++k) {
             stop_if_cancelled(reporter_);
@@ -232,13 +213,17 @@ class Run {
                 short_version_save_result_file(leaf, to_utf8(name), render(group, k),
                                                static_cast<int>(k), pdfs_);
             else
-                save_result_file(leaf, to_utf8(name), render(group, k), static_cast<int>(k),
-                                 pdf ? "Yes" : "No", pdfs_);
+                save_result_file(leaf, to_utf8(name), render(group, k), static_cast<int>(k), pdf,
+                                 pdfs_);
             steps_.step();
         }
     }
 
     PdfQueue& pdfs() { return pdfs_; }
+    //! The run's folder, or a folder of its tree.
+    OutputFolder folder_at(const std::string& path) const {
+        return OutputFolder(path, output_.texts());
+    }
 
   private:
     // Each record of a combined document is a step of the progress once it may go on.
@@ -253,13 +238,16 @@ class Run {
         return template_->render(record_of(table, row));
     }
 
-    static void save(const DocxPackage& document, const std::string& path) {
-        if (const auto failure = document.save(path))
-            throw DocumentSaveError(failure->kind, failure->detail);
+    // "{stem}.docx" in the run's folder, and its PDF beside it when `pdf`.
+    void save_with_pdf(const Table& table, std::size_t row, const std::string& stem, bool pdf) {
+        save_document(output_, render(table, row), stem + ".docx");
+        if (pdf) pdfs_.add(output_.path(stem + ".docx"), output_.path(stem + ".pdf"), false);
+        steps_.step();
     }
 
     Reporter& reporter_;
-    std::string template_path_, folder_;
+    std::string template_path_;
+    const OutputFolder& output_;
     QString type_;
     std::string type_as_typed_;
     StepCount steps_;
@@ -315,9 +303,11 @@ void remove_name_filler(Table& table) {
     }
 }
 
-void folder_tree(Run& run, Records& r, const std::string& folder, const std::string& numbers,
-                 bool combine, bool group, bool pdf_only, bool pdf, Reporter& reporter) {
-    const std::vector<long long> positions = prepare_entry_str(numbers);
+void folder_tree(Run& run, Records& r, const TemplateDocumentsRequest& request,
+                 Reporter& reporter) {
+    const std::string& folder = request.output_folder;
+    const bool pdf = request.pdf_copies, pdf_only = request.pdf_only;
+    const std::vector<long long> positions = prepare_entry_str(request.tree_columns_entry);
     if (positions.empty() || positions.size() > kMaxTreeLevels)
         throw OperationStop{kNoMoreNumberColumn};
     std::vector<std::size_t> levels;
@@ -336,7 +326,7 @@ void folder_tree(Run& run, Records& r, const std::string& folder, const std::str
     std::vector<Leaf> leaves;
     collect_leaves(r.table, levels, 0, all, to_qstring(folder), leaves);
     for (const Leaf& leaf : leaves) {
-        if (combine)
+        if (request.combine)
             run.expect_combined(leaf.rows.size(), pdf || pdf_only);
         else
             run.expect_documents(leaf.rows.size(), pdf || pdf_only);
@@ -344,15 +334,16 @@ void folder_tree(Run& run, Records& r, const std::string& folder, const std::str
     for (std::size_t i = 0; i < leaves.size(); ++i) {
         stop_if_cancelled(reporter);
         if (!QDir().mkpath(to_qstring(leaves[i].folder))) throw OperationStop{kLongPath};
-        if (group && !pdf_only) throw OperationStop{kCheckBoxes};
+        if (request.one_value && !pdf_only) throw OperationStop{kCheckBoxes};
         Table leaf_table = r.table.select_rows(leaves[i].rows);
         remove_name_filler(leaf_table);
-        if (combine && pdf_only)
-            run.pdf_combined(leaf_table, leaves[i].folder);
-        else if (combine)
-            run.combined(leaf_table, r.name_column, leaves[i].folder, pdf);
+        const OutputFolder leaf = run.folder_at(leaves[i].folder);
+        if (request.combine && pdf_only)
+            run.pdf_combined(leaf_table, leaf);
+        else if (request.combine)
+            run.combined(leaf_table, r.name_column, leaf, pdf);
         else
-            run.tree_leaf(leaf_table, r.name_column, leaves[i].folder, pdf_only, pdf);
+            run.tree_leaf(leaf_table, r.name_column, leaf, pdf_only, pdf);
     }
     run.pdfs().flush();
 }
@@ -368,25 +359,22 @@ void run_generation(Reporter& reporter, const TemplateDocumentsRequest& request)
     }
     Records records = prepare(request.data_file, request.name_column);
     // No folder chosen (a cancelled dialog): nothing may be written outside a chosen folder.
-    if (folder.empty() || !QFileInfo(to_qstring(folder)).isDir())
-        throw DocumentSaveError(SaveErrorKind::PathNotFound, "no folder");
-    reporter.report_output_folder(folder);
+    const OutputFolder output = OutputFolder::existing(reporter, folder, kSaveTexts);
     if (!pdf_only && !tree && combine && group) throw OperationStop{kCheckBoxes};
-    Run run(reporter, request.template_file, folder, request.document_type, converter.get());
+    Run run(reporter, request.template_file, output, request.document_type, converter.get());
     run.open_template();
     if (tree) {
-        folder_tree(run, records, folder, request.tree_columns_entry, combine, group, pdf_only, pdf,
-                    reporter);
+        folder_tree(run, records, request, reporter);
     } else if (pdf_only) {
         if (combine) {
             run.expect_combined(records.table.row_count(), true);
-            run.pdf_combined(records.table, folder);
+            run.pdf_combined(records.table, output);
         } else {
             run.pdf_per_row(records);
         }
     } else if (combine) {
         run.expect_combined(records.table.row_count(), pdf);
-        run.combined(records.table, records.name_column, folder, pdf);
+        run.combined(records.table, records.name_column, output, pdf);
     } else if (group) {
         run.group(records, request.group_value, pdf);
     } else {

@@ -218,6 +218,29 @@ EntryInfo Archive::info(const std::string& name) const {
     return info;
 }
 
+std::optional<DeflatedPart> Archive::deflated_as_stored(const std::string& name) const {
+    const auto index = static_cast<zip_uint64_t>(index_for(name));
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(zip_, index, 0, &stat) != 0) throw ReadFailure("unreadable part: " + name);
+    constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC |
+                                     ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+    if ((stat.valid & kNeeded) != kNeeded || stat.encryption_method != ZIP_EM_NONE ||
+        stat.comp_method != ZIP_CM_DEFLATE)
+        return std::nullopt;
+    std::unique_ptr<zip_file_t, ZipFileCloser> file(
+        zip_fopen_index(zip_, index, ZIP_FL_COMPRESSED));
+    if (!file) throw ReadFailure("cannot open part: " + name);
+    DeflatedPart part;
+    part.bytes.resize(static_cast<std::size_t>(stat.comp_size));
+    if (zip_fread(file.get(), part.bytes.data(), part.bytes.size()) !=
+        static_cast<zip_int64_t>(part.bytes.size()))
+        throw ReadFailure("damaged part: " + name);
+    part.crc = stat.crc;
+    part.size = stat.size;
+    return part;
+}
+
 void Archive::count_inflated(const std::string& name, std::size_t bytes) const {
     if (inflated_->fetch_add(bytes) + bytes > kMaxPackageInflatedBytes)
         throw LimitExceeded("part " + name + " takes the package beyond " +

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "package/zip_writer.h"
+
 struct zip;
 struct zip_file;
 struct zip_stat;
@@ -93,6 +95,11 @@ class Archive {
     EntryInfo info(const std::string& name) const;
     //! Entry names as stored, in archive order.
     std::vector<std::string> names() const;
+    //! The entry's deflated bytes as they are stored, with its CRC-32 and inflated size, for
+    //! copying it into another archive without inflating it; nothing when the entry is not
+    //! stored deflated (kept uncompressed, encrypted). Throws ReadFailure when missing or
+    //! unreadable.
+    std::optional<DeflatedPart> deflated_as_stored(const std::string& name) const;
     //! The libzip handle and an entry's index, for copying entries into another archive as
     //! they are stored (no inflating and deflating again).
     zip* handle() const { return zip_; }

@@ -167,6 +167,13 @@ OutputFolder::OutputFolder(Reporter& reporter, const std::string& folder, SaveFa
     reporter.report_output_folder(folder_);
 }
 
+OutputFolder OutputFolder::existing(Reporter& reporter, const std::string& folder,
+                                    SaveFailureTexts texts) {
+    if (!folder.empty() && !QFileInfo(to_qstring(folder)).isDir())
+        throw OperationStop{texts.path_not_found};
+    return OutputFolder(reporter, folder, std::move(texts));
+}
+
 std::string OutputFolder::path(const std::string& file_name) const {
     return QDir(to_qstring(folder_)).filePath(to_qstring(file_name)).toStdString();
 }
@@ -184,8 +191,25 @@ std::string OutputFolder::fresh_name(const std::string& stem, const std::string&
     }
 }
 
+std::string OutputFolder::fresh_stem(const std::string& stem,
+                                     std::initializer_list<const char*> extensions) const {
+    return sornela::fresh_stem(folder_, stem, extensions);
+}
+
 void OutputFolder::save(const ResultWorkbook& workbook, const std::string& file_name) const {
-    stop_on_save_failure(workbook.save(path(file_name)), file_name, texts_);
+    stop_on_failure(workbook.save(path(file_name)), file_name);
+}
+
+void OutputFolder::save(const std::string& file_name, const FileWriter& write) const {
+    stop_on_failure(write(path(file_name)), file_name);
+}
+
+void OutputFolder::stop_on_failure(const std::optional<SaveError>& failure,
+                                   const std::string& file_name) const {
+    if (!failure) return;
+    SaveFailureTexts texts = texts_;
+    texts.path_not_found = fill_in(texts.path_not_found, "path", path(file_name));
+    stop_on_save_failure(failure, file_name, texts);
 }
 
 void OutputFolder::hold(const ResultWorkbook& workbook, const std::string& file_name) {
@@ -198,14 +222,13 @@ void OutputFolder::hold(StreamingWorkbook& workbook, const std::string& file_nam
 
 void OutputFolder::hold_written(WrittenFile written, const std::string& file_name) {
     if (const auto* failure = std::get_if<SaveError>(&written))
-        stop_on_save_failure(*failure, file_name, texts_);
+        stop_on_failure(*failure, file_name);
     held_.emplace_back(std::move(std::get<std::unique_ptr<PendingFile>>(written)), file_name);
 }
 
 void OutputFolder::publish() {
     auto held = std::move(held_);
-    for (auto& [pending, file_name] : held)
-        stop_on_save_failure(pending->commit(), file_name, texts_);
+    for (auto& [pending, file_name] : held) stop_on_failure(pending->commit(), file_name);
 }
 
 std::string fresh_stem(const std::string& folder, const std::string& stem,

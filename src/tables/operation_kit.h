@@ -134,9 +134,13 @@ struct SaveFailureTexts {
     std::string file_in_use;
     //! Any other failure. Logged.
     std::string unexpected;
-    //! The folder cannot be found (most often a path too long).
+    //! The folder cannot be found (most often a path too long). A file saved through an
+    //! OutputFolder: "{path}" stands for the file's path.
     std::string path_not_found = kMoveFilesMessage;
 };
+
+//! Writes a file at a UTF-8 path (a document package) and tells how it failed, if it did.
+using FileWriter = std::function<std::optional<SaveError>(const std::string& path)>;
 
 //! Ends the run with the operation's text when a save failed; does nothing otherwise.
 void stop_on_save_failure(const std::optional<SaveError>& failure, const std::string& file_name,
@@ -150,6 +154,10 @@ class OutputFolder {
     OutputFolder(const std::string& folder, SaveFailureTexts texts);
     //! The same, and the run reports the folder (the success and cancellation boxes name it).
     OutputFolder(Reporter& reporter, const std::string& folder, SaveFailureTexts texts);
+    //! As the reporting constructor, and a folder that does not exist ends the run with the
+    //! path-not-found text before anything is made.
+    static OutputFolder existing(Reporter& reporter, const std::string& folder,
+                                 SaveFailureTexts texts);
 
     const std::string& folder() const { return folder_; }
     const SaveFailureTexts& texts() const { return texts_; }
@@ -161,8 +169,14 @@ class OutputFolder {
     //! made only where none is), so a run started at the same moment takes the next one; a
     //! claim the run never filled is given up when the folder object ends.
     std::string fresh_name(const std::string& stem, const std::string& extension);
+    //! fresh_stem in this folder.
+    std::string fresh_stem(const std::string& stem,
+                           std::initializer_list<const char*> extensions) const;
     //! Saves a workbook; a failure ends the run with the operation's text.
     void save(const ResultWorkbook& workbook, const std::string& file_name) const;
+    //! Saves a file that `write` makes at the path given (a document package); a failure ends
+    //! the run with the operation's text.
+    void save(const std::string& file_name, const FileWriter& write) const;
     //! Writes a workbook under a temporary name beside its place; it appears at publish(), and
     //! never when the run ends before.
     void hold(const ResultWorkbook& workbook, const std::string& file_name);
@@ -173,6 +187,8 @@ class OutputFolder {
 
   private:
     void hold_written(WrittenFile written, const std::string& file_name);
+    void stop_on_failure(const std::optional<SaveError>& failure,
+                         const std::string& file_name) const;
 
     std::string folder_;
     SaveFailureTexts texts_;

@@ -188,6 +188,9 @@ std::vector<std::string> files_in(const std::string& path) {
     return names;
 }
 
+// A folder of a run whose failed saves stop it with texts of its own.
+OutputFolder run_folder(const std::string& path) { return OutputFolder(path, {"занят", "сбой"}); }
+
 DocxPackage document(const std::string& text) {
     return DocxPackage::from_bytes(sornela::testing::docx_bytes(paragraph(text)));
 }
@@ -195,8 +198,8 @@ DocxPackage document(const std::string& text) {
 TEST(DocumentSaving, NamesInALeafFolder) {
     const std::string leaf = folder("лист");
     PdfQueue no_pdf(nullptr);
-    save_result_file(leaf, "Справка Иванов", document("1"), 3, "No", no_pdf);
-    save_result_file(leaf, "Справка Иванов", document("2"), 7, "No", no_pdf);
+    save_result_file(run_folder(leaf), "Справка Иванов", document("1"), 3, false, no_pdf);
+    save_result_file(run_folder(leaf), "Справка Иванов", document("2"), 7, false, no_pdf);
     EXPECT_EQ(files_in(leaf),
               (std::vector<std::string>{"Справка Иванов.docx", "Справка Иванов_7.docx"}));
     EXPECT_EQ(
@@ -210,7 +213,7 @@ TEST(DocumentSaving, PdfPathsOverTheLimitStopBeforeConverting) {
     PdfQueue queue(nullptr);
     const std::string long_name(260, 'x');
     try {
-        short_version_save_result_file(leaf, long_name, document("x"), 0, queue);
+        short_version_save_result_file(run_folder(leaf), long_name, document("x"), 0, queue);
         FAIL() << "no failure";
     } catch (const DocumentSaveError& e) {
         EXPECT_EQ(e.kind(), SaveErrorKind::PathNotFound);
@@ -225,8 +228,10 @@ TEST(DocumentSaving, BlankNamesAndUsersOwnFilesInPdfOnlyMode) {
     own.write("свой файл");
     own.close();
     PdfQueue queue(nullptr);
-    second_short_version_save_result_file(out, "Иванов", document("1"), 4, "Справка", queue);
-    second_short_version_save_result_file(out, "   ", document("2"), 5, "Справка", queue);
+    second_short_version_save_result_file(run_folder(out), "Иванов", document("1"), 4, "Справка",
+                                          queue);
+    second_short_version_save_result_file(run_folder(out), "   ", document("2"), 5, "Справка",
+                                          queue);
     EXPECT_EQ(files_in(out),
               (std::vector<std::string>{"Иванов.docx", "Иванов_4.docx", "Не заполнено_5.docx"}));
     EXPECT_EQ(queue.pending(), 2u);
@@ -240,7 +245,7 @@ TEST(DocumentSaving, CombinedRecordsEachEndWithAPageBreak) {
     PdfQueue queue(nullptr);
     const std::string combined =
         combine_records(templ, {{{"ФИО", "Иванов"}}, {{"ФИО", "Петров"}}, {{"ФИО", "Сидоров"}}},
-                        {"Иванов И.И.", "Петров/П", "Сидоров"}, "No", out, queue);
+                        {"Иванов И.И.", "Петров/П", "Сидоров"}, false, run_folder(out), queue);
     const auto files = files_in(out);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(QString::fromStdString(files[0]).left(21).toStdString(), "Объединенный файл от ");
@@ -266,7 +271,8 @@ TEST(DocumentSaving, IntermediatesGoWhenTheConversionFails) {
     PdfQueue queue(&converter);
     const DocxTemplate t(
         DocxPackage::from_bytes(sornela::testing::docx_bytes(paragraph("{{ ФИО }}"))));
-    short_version_save_result_file(out, "Иванов", t.render({{"ФИО", "Иванов"}}), 0, queue);
+    short_version_save_result_file(run_folder(out), "Иванов", t.render({{"ФИО", "Иванов"}}), 0,
+                                   queue);
     ASSERT_EQ(sornela::testing::files_in(out), std::vector<std::string>{"Иванов.docx"});
     EXPECT_THROW(queue.flush(), DocumentSaveError);
     EXPECT_TRUE(sornela::testing::files_in(out).empty());
@@ -274,7 +280,8 @@ TEST(DocumentSaving, IntermediatesGoWhenTheConversionFails) {
 
 TEST(DocumentSaving, CombiningNothingFails) {
     PdfQueue queue(nullptr);
-    EXPECT_THROW(combine_records("", {}, {}, "No", folder("пусто"), queue), DocumentSaveError);
+    EXPECT_THROW(combine_records("", {}, {}, false, run_folder(folder("пусто")), queue),
+                 DocumentSaveError);
 }
 
 using sornela::testing::pdf_text;
@@ -288,7 +295,7 @@ TEST(PdfConversion, ConvertsManyDocumentsInOneStart) {
     PdfQueue queue(converter.get());
     const std::vector<std::string> names{"Иванов", "Петров", "Сидоров"};
     for (std::size_t i = 0; i < names.size(); ++i)
-        second_short_version_save_result_file(out, names[i],
+        second_short_version_save_result_file(run_folder(out), names[i],
                                               t.render({{"ФИО", names[i] + " Иван"}}),
                                               static_cast<int>(i), "Справка", queue);
     queue.flush();

@@ -109,6 +109,25 @@ TEST(DocxTemplate, SavedDocumentKeepsEveryPart) {
     EXPECT_EQ(saved.part("word/header1.xml"), t.package().part("word/header1.xml"));
 }
 
+// Parts never read, read, changed, and copied under another name all come back as they were.
+TEST(DocxPackage, SavedPartsKeepTheirContent) {
+    const DocxPackage source = DocxPackage::from_bytes(
+        testing::docx_bytes(paragraph("Справка"), paragraph("Шапка"), paragraph("Подвал")));
+    DocxPackage document = DocxPackage::from_bytes(testing::docx_bytes(paragraph("Акт")));
+    document.copy_part_from(source, "word/header1.xml", "word/header7.xml");
+    document.set_part("word/new.xml", "<новая часть/>");
+    const std::string read_before = document.part("word/document.xml");
+    const std::string path = sornela::testing::test_folder() + "/части.docx";
+    ASSERT_FALSE(document.save(path));
+    const DocxPackage saved = DocxPackage::open(path);
+    EXPECT_EQ(saved.part_names(), document.part_names());
+    for (const std::string& name : document.part_names())
+        EXPECT_EQ(saved.part(name), document.part(name)) << name;
+    EXPECT_EQ(saved.part("word/header7.xml"), source.part("word/header1.xml"));
+    EXPECT_EQ(saved.part("word/new.xml"), "<новая часть/>");
+    EXPECT_EQ(saved.part("word/document.xml"), read_before);
+}
+
 TEST(DocxPackage, UnusablePackagesAreRefused) {
     EXPECT_THROW(DocxPackage::from_bytes("не документ"), DocumentError);
     EXPECT_THROW(DocxPackage::open(""), DocumentError);

@@ -190,7 +190,8 @@ TEST(HostileDocuments, CombiningADeeplyNestedDocumentFailsAndRemovesItsTemporary
     PdfQueue pdfs(nullptr);
     const std::vector<RenderContext> records{RenderContext{{"ФИО", "Иванов"}},
                                              RenderContext{{"ФИО", "Петров"}}};
-    EXPECT_THROW(combine_records(deep, records, {"Иванов", "Петров"}, "No", folder, pdfs),
+    EXPECT_THROW(combine_records(deep, records, {"Иванов", "Петров"}, false,
+                                 OutputFolder(folder, {"занят", "сбой"}), pdfs),
                  TemplateSyntaxError);
     // Appending a rendered document nested that deep, as a combining step would.
     const DocxPackage shallow = DocxPackage::from_bytes(testing::docx_bytes(paragraph("база")));

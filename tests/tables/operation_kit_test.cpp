@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <new>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -217,6 +218,54 @@ TEST(OperationKit, FreshStemsForTimeStampedDocuments) {
               "Объединенный файл от 10_00_00 (2)");
     EXPECT_EQ(fresh_stem(folder, "Объединенный файл от 10_00_00", {".docx"}),
               "Объединенный файл от 10_00_00");
+}
+
+// A file the writer fails to make stops the run with the operation's text for the failure; the
+// path-not-found text may name the file's path.
+TEST(OperationKit, FilesSavedByTheirOwnWriterStopOnTheOperationsTexts) {
+    const std::string folder = fresh_folder("own_writer");
+    const SaveFailureTexts texts{"Файл {name} занят", "Сбой", "Не создан {path}"};
+    const struct {
+        std::optional<SaveErrorKind> failure;
+        std::string box;
+    } cases[] = {
+        {std::nullopt, ""},
+        {SaveErrorKind::AccessDenied, "error: Файл акт.docx занят"},
+        {SaveErrorKind::PathNotFound, "error: Не создан " + folder + "/акт.docx"},
+        {SaveErrorKind::General, "error: Сбой"},
+    };
+    for (const auto& c : cases) {
+        testing::RecordingReporter reporter;
+        std::string written_at;
+        run_or_stop(reporter, [&] {
+            OutputFolder(folder, texts).save("акт.docx", [&](const std::string& path) {
+                written_at = path;
+                return c.failure ? std::optional(SaveError{*c.failure, "detail"}) : std::nullopt;
+            });
+        });
+        EXPECT_EQ(written_at, folder + "/акт.docx");
+        EXPECT_EQ(reporter.boxes,
+                  c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box});
+    }
+}
+
+TEST(OperationKit, AnExistingFolderIsRequiredBeforeAnythingIsMade) {
+    const std::string folder = fresh_folder("existing");
+    write_file("existing/файл", "x");
+    for (const std::string& chosen : {std::string(), folder + "/нет", folder + "/файл"}) {
+        testing::RecordingReporter reporter;
+        run_or_stop(reporter, [&] {
+            OutputFolder::existing(reporter, chosen, {"занят", "сбой", "Нет папки"});
+        });
+        EXPECT_EQ(reporter.boxes, std::vector<std::string>{"error: Нет папки"}) << chosen;
+        EXPECT_EQ(reporter.output_folder(), "");
+    }
+    testing::RecordingReporter reporter;
+    const OutputFolder output = OutputFolder::existing(reporter, folder, {"занят", "сбой"});
+    EXPECT_EQ(reporter.output_folder(), folder);
+    EXPECT_EQ(output.fresh_stem("Объединенный файл", {".docx"}), "Объединенный файл");
+    write_file("existing/Объединенный файл.docx", "x");
+    EXPECT_EQ(output.fresh_stem("Объединенный файл", {".docx"}), "Объединенный файл (2)");
 }
 
 TEST(OperationKit, StopsCarryTheOperationsTexts) {
