@@ -1,7 +1,5 @@
 #include "restructure/merged_workbook.h"
 
-#include <zip.h>
-
 #include <QFile>
 #include <algorithm>
 #include <cctype>
@@ -15,7 +13,7 @@
 #include "package/read_failure.h"
 #include "package/relationships.h"
 #include "package/xml_reader.h"
-#include "package/zip_buffer.h"
+#include "package/zip_writer.h"
 #include "restructure/column_insertion.h"
 #include "tables/atomic_file.h"
 #include "tables/text_convert.h"
@@ -158,23 +156,12 @@ struct PartText {
     std::size_t marker = std::string::npos;
     const std::string* inserted = nullptr;
 
-    //! The pieces in order, for the archive to read one after another.
-    std::vector<zip_buffer_fragment_t> fragments() const {
-        std::vector<zip_buffer_fragment_t> pieces;
-        // Empty pieces are left out: the archive reads none of them.
-        auto add = [&pieces](const char* data, std::size_t size) {
-            if (size > 0)
-                pieces.push_back({reinterpret_cast<zip_uint8_t*>(const_cast<char*>(data)), size});
-        };
-        if (marker == std::string::npos || inserted == nullptr) {
-            add(xml.data(), xml.size());
-            return pieces;
-        }
+    //! The pieces in order, as they follow one another in the part.
+    std::vector<std::string_view> pieces() const {
+        const std::string_view whole = xml;
+        if (marker == std::string::npos || inserted == nullptr) return {whole};
         const std::size_t rest = marker + std::string_view(kAppendedRowsMarker).size();
-        add(xml.data(), marker);
-        add(inserted->data(), inserted->size());
-        add(xml.data() + rest, xml.size() - rest);
-        return pieces;
+        return {whole.substr(0, marker), *inserted, whole.substr(rest)};
     }
 };
 
@@ -741,6 +728,35 @@ std::string read_file_bytes(const std::string& path) {
     return std::string(data.constData(), static_cast<std::size_t>(data.size()));
 }
 
+// A part written anew, deflated a slice at a time: the appended rows are not copied once more.
+void add_part_in_pieces(package::ZipWriter& zip, const std::string& name,
+                        const std::vector<std::string_view>& pieces) {
+    constexpr std::size_t kSliceBytes = std::size_t{4} << 20;
+    package::PartDeflater deflater;
+    std::string deflated;
+    zip.begin(name);
+    for (const std::string_view piece : pieces) {
+        for (std::size_t at = 0; at < piece.size(); at += kSliceBytes) {
+            deflater.add(piece.substr(at, kSliceBytes), deflated);
+            zip.append(deflated);
+            deflated.clear();
+        }
+    }
+    deflater.finish(deflated);
+    zip.append(deflated);
+    zip.end(deflater.crc(), deflater.size());
+}
+
+// A part that needs no change keeps its deflated bytes; one stored otherwise is deflated anew.
+void copy_part(package::ZipWriter& zip, const package::Archive& origin, const std::string& name) {
+    std::optional<package::StoredEntry> stored = origin.read_stored(name);
+    if (stored && stored->deflated) {
+        zip.add(name, package::DeflatedPart{std::move(stored->bytes), stored->crc, stored->size});
+        return;
+    }
+    zip.add(name, package::deflate_part(stored ? stored->bytes : origin.read(name)));
+}
+
 }  // namespace
 
 MergedWorkbook MergedWorkbook::open(const std::string& path) {
@@ -788,7 +804,6 @@ void MergedWorkbook::set_automatic_widths(std::size_t sheet) {
 
 bool MergedWorkbook::macro_enabled() const { return state_->macro_enabled; }
 
-// Zipped in memory and written through Qt, so that any folder name works on every system.
 std::optional<SaveError> MergedWorkbook::save(const std::string& path) const {
     const package::Archive& origin = state_->archive;
     // New contents by entry index: part names match without regard to case.
@@ -798,33 +813,25 @@ std::optional<SaveError> MergedWorkbook::save(const std::string& path) const {
     for (const auto& sheet : state_->sheets)
         if (const auto index = origin.index_of(sheet.part); index && sheet.editor)
             changed[*index] = sheet.editor->serialise();
-    const auto entries_for = [&](zip_t* out) {
-        std::vector<package::ZipEntry> entries;
-        const std::vector<std::string> names = origin.names();
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            const std::string& name = names[i];
-            // Folder entries are left out, and a name stored twice is written once.
-            const std::int64_t index = static_cast<std::int64_t>(i);
-            if (name.empty() || name.back() == '/' || origin.index_of(name) != index) continue;
-            const auto content = changed.find(index);
-            if (content != changed.end()) {
-                // Parts written anew are compressed fast: the merged sheets are large and
-                // repetitive.
-                const auto pieces = content->second.fragments();
-                entries.push_back(
-                    {name, zip_source_buffer_fragment(out, pieces.data(), pieces.size(), 0), true});
-            } else {
-                entries.push_back(
-                    {name, zip_source_zip(out, origin.handle(), static_cast<zip_uint64_t>(index), 0,
-                                          0, -1)});
-            }
-        }
-        return entries;
-    };
     return save_atomically(path, [&](const std::string& temporary) -> std::optional<std::string> {
-        std::string bytes;
-        if (auto failure = package::zip_in_memory(entries_for, bytes)) return failure;
-        return write_whole_file(temporary, bytes);
+        try {
+            package::ZipWriter zip(temporary);
+            const std::vector<std::string> names = origin.names();
+            for (std::size_t i = 0; i < names.size() && !zip.failure(); ++i) {
+                const std::string& name = names[i];
+                // Folder entries are left out, and a name stored twice is written once.
+                const std::int64_t index = static_cast<std::int64_t>(i);
+                if (name.empty() || name.back() == '/' || origin.index_of(name) != index) continue;
+                const auto content = changed.find(index);
+                if (content != changed.end())
+                    add_part_in_pieces(zip, name, content->second.pieces());
+                else
+                    copy_part(zip, origin, name);
+            }
+            return zip.close();
+        } catch (const std::exception& failure) {
+            return failure.what();
+        }
     });
 }
 

@@ -15,6 +15,7 @@
 #include "package/archive.h"
 #include "restructure/merged_workbook.h"
 #include "support/docx_fixture.h"
+#include "support/raw_zip.h"
 #include "support/recording_reporter.h"
 #include "support/saved_look.h"
 #include "support/workbook_fixture.h"
@@ -738,6 +739,28 @@ TEST(UnionTables, AReferenceWithMacrosGivesAWorkbookWithMacros) {
     ASSERT_EQ(files.size(), 2u);
     EXPECT_NE(merged_file(run).find(".xlsm"), std::string::npos);
     EXPECT_EQ(part_of(merged_file(run), "[Content_Types].xml"), types);
+}
+
+TEST(UnionTables, PartsWithoutChangesKeepTheirStoredBytes) {
+    const std::string properties = "<Properties><Company>Школа № 1</Company></Properties>";
+    std::vector<testing::RawEntry> entries;
+    for (const auto& [name, content] : book({{"Лист1", kForm}}).parts())
+        entries.push_back(testing::honest_entry(name, content, true));
+    entries.push_back(testing::honest_entry("docProps/app.xml", properties, false));
+    const std::string reference =
+        put(testing::test_folder() + "/эталон.xlsx", testing::assemble_zip(entries));
+    const MergeRun run =
+        merge(MergeVariant::ByNames, "1", reference, testing::fresh_folder("данные"));
+    ASSERT_EQ(run.boxes, Boxes{kDone});
+    const package::Archive before = package::Archive::open_file(reference);
+    const package::Archive after = package::Archive::open_file(merged_file(run));
+    EXPECT_EQ(after.names().size(), before.names().size());
+    // Copied as deflated by the reference's writer, not deflated anew.
+    EXPECT_EQ(after.read_stored("xl/styles.xml")->bytes,
+              before.read_stored("xl/styles.xml")->bytes);
+    EXPECT_EQ(after.read("docProps/app.xml"), properties);
+    EXPECT_EQ(cells_of(merged_file(run), "Лист1"),
+              (Grid{{"text:" + kHeader, "text:Школа", "text:Ученики"}}));
 }
 
 // ---- Another spreadsheet program opens the result ------------------------------------------
