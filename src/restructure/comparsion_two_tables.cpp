@@ -155,10 +155,6 @@ bool is_date_column(const std::string& name) {
 
 // ---- Reading --------------------------------------------------------------------------------
 
-struct Request {
-    std::string parameters, first_sheet, second_sheet, first_file, second_file, folder;
-};
-
 // Shows the reading failure of a data workbook, if any: true when the table was read.
 bool reading_succeeded(Reporter& reporter, const ReadResult<Table>& read, const std::string& file,
                        const char* no_sheet_message) {
@@ -171,7 +167,7 @@ bool reading_succeeded(Reporter& reporter, const ReadResult<Table>& read, const 
 
 // Both tables, or nothing after their reading failures were shown (the first one's first).
 std::optional<std::pair<Table, Table>> read_data_tables(Reporter& reporter,
-                                                        const Request& request) {
+                                                        const JoinRequest& request) {
     const auto read_one = [](const std::string& file, const std::string& sheet) {
         ReadOptions options;
         options.sheet = sheet;
@@ -896,13 +892,13 @@ void refuse_tables_beyond_columns(const Inputs& in) {
     throw OperationStop{fill_in(message, "second", std::to_string(second))};
 }
 
-void run_join(Reporter& reporter, const Request& request) {
+void run_join(Reporter& reporter, const JoinRequest& request) {
     const std::string time = run_time_stamp();
     // Known from the start, so that a run stopped early names it too.
-    reporter.report_output_folder(request.folder);
+    reporter.report_output_folder(request.output_folder);
     auto tables = read_data_tables(reporter, request);
     if (!tables) return;
-    const auto numbers = read_key_numbers(reporter, request.parameters);
+    const auto numbers = read_key_numbers(reporter, request.params_file);
     if (!numbers) return;
     stop_if_cancelled(reporter);
     Inputs in{std::move(tables->first),           std::move(tables->second),          {}, {},
@@ -928,7 +924,7 @@ void run_join(Reporter& reporter, const Request& request) {
     reporter.progress(1, kWorkbooks + 1);
     stop_if_cancelled(reporter);
 
-    OutputFolder folder(request.folder,
+    OutputFolder folder(request.output_folder,
                         SaveFailureTexts{kGeneralFailure, kGeneralFailure, kMoveFiles});
     const PassData& loose = passes[0];
     const PassData& strict = passes[1];
@@ -1016,12 +1012,7 @@ std::string create_doc_convert_date(const Value& value) {
 }
 }  // namespace comparsion_two_tables
 
-void merging_two_tables(Reporter& reporter, const std::string& file_params,
-                        const std::string& first_sheet_name, const std::string& second_sheet_name,
-                        const std::string& first_file, const std::string& second_file,
-                        const std::string& path_to_end_folder) {
-    const Request request{file_params, first_sheet_name, second_sheet_name,
-                          first_file,  second_file,      path_to_end_folder};
+void merging_two_tables(Reporter& reporter, const JoinRequest& request) {
     run_or_stop(reporter, [&] {
         try {
             run_join(reporter, request);
@@ -1031,19 +1022,20 @@ void merging_two_tables(Reporter& reporter, const std::string& file_params,
     });
 }
 
-void processing_comparison(Reporter& reporter, const std::optional<std::string>& file_params,
-                           const std::string& first_sheet_name,
-                           const std::string& second_sheet_name,
+void processing_comparison(Reporter& reporter, const std::optional<std::string>& params_file,
                            const std::optional<std::string>& first_file,
                            const std::optional<std::string>& second_file,
-                           const std::optional<std::string>& path_to_end_folder) {
+                           const std::optional<std::string>& end_folder, JoinRequest request) {
     if (!selections_made(reporter,
-                         {file_params.has_value(), first_file.has_value(), second_file.has_value(),
-                          path_to_end_folder.has_value()},
+                         {params_file.has_value(), first_file.has_value(), second_file.has_value(),
+                          end_folder.has_value()},
                          kChooseFiles))
         return;
-    merging_two_tables(reporter, *file_params, first_sheet_name, second_sheet_name, *first_file,
-                       *second_file, *path_to_end_folder);
+    request.params_file = *params_file;
+    request.first_file = *first_file;
+    request.second_file = *second_file;
+    request.output_folder = *end_folder;
+    merging_two_tables(reporter, request);
 }
 
 }  // namespace sornela

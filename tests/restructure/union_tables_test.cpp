@@ -96,6 +96,20 @@ std::string two_sheet_reference() {
 
 // ---- Runs and their results ----------------------------------------------------------------
 
+UnionRequest union_request(MergeVariant variant, const std::string& skip,
+                           const std::string& reference = "", const std::string& data = "",
+                           const std::string& output = "",
+                           const std::optional<std::string>& params = std::nullopt) {
+    UnionRequest request;
+    request.variant = variant;
+    request.skip_rows_entry = skip;
+    request.reference_file = reference;
+    request.data_folder = data;
+    request.output_folder = output;
+    request.params_file = params;
+    return request;
+}
+
 struct MergeRun {
     Boxes boxes;
     std::vector<std::string> titles;
@@ -106,7 +120,7 @@ MergeRun merge(MergeVariant variant, const std::string& skip, const std::string&
                const std::string& data, const std::optional<std::string>& params = std::nullopt) {
     RecordingReporter reporter;
     MergeRun run{{}, {}, testing::fresh_folder("результат")};
-    union_tables(reporter, variant, skip, reference, data, run.folder, params);
+    union_tables(reporter, union_request(variant, skip, reference, data, run.folder, params));
     run.boxes = reporter.boxes;
     EXPECT_EQ(reporter.success_folders, reporter.expected_success_folders(kDone, run.folder));
     run.titles = reporter.titles;
@@ -319,7 +333,7 @@ TEST(UnionTables, ACancelledMergeStopsBetweenFilesAndWritesNothing) {
     const std::string folder = testing::fresh_folder("результат отмены");
     RecordingReporter reporter;
     reporter.cancel_after_steps = 1;
-    union_tables(reporter, MergeVariant::ByNames, "1", reference, data, folder, std::nullopt);
+    union_tables(reporter, union_request(MergeVariant::ByNames, "1", reference, data, folder));
     EXPECT_EQ(reporter.boxes, Boxes{testing::kCancelledWithoutFilesBox});
     EXPECT_EQ(reporter.steps, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 4}}));
     EXPECT_TRUE(files_in(folder).empty());
@@ -536,13 +550,14 @@ TEST(UnionTables, AReferenceSheetFilledToTheLastColumnIsRefused) {
 TEST(UnionTables, AMissingOutputOrDataFolderIsReported) {
     const std::string reference = two_sheet_reference();
     RecordingReporter reporter;
-    union_tables(reporter, MergeVariant::ByNames, "1", reference, testing::fresh_folder("данные"),
-                 testing::test_folder() + "/нет такой папки", std::nullopt);
-    union_tables(reporter, MergeVariant::ByNames, "1", reference, testing::fresh_folder("данные"),
-                 "", std::nullopt);
-    union_tables(reporter, MergeVariant::ByNames, "1", reference,
-                 testing::test_folder() + "/нет данных", testing::fresh_folder("результат"),
-                 std::nullopt);
+    union_tables(reporter, union_request(MergeVariant::ByNames, "1", reference,
+                                         testing::fresh_folder("данные"),
+                                         testing::test_folder() + "/нет такой папки"));
+    union_tables(reporter, union_request(MergeVariant::ByNames, "1", reference,
+                                         testing::fresh_folder("данные"), ""));
+    union_tables(reporter, union_request(MergeVariant::ByNames, "1", reference,
+                                         testing::test_folder() + "/нет данных",
+                                         testing::fresh_folder("результат")));
     EXPECT_EQ(reporter.boxes,
               (Boxes{kChooseParams, kChooseParams, std::string("error: ") + kMoveFilesMessage}));
     EXPECT_EQ(files_in(testing::test_folder() + "/результат"), std::vector<std::string>{});
@@ -553,10 +568,10 @@ TEST(UnionTables, SelectionsNeverMadeAreAskedFor) {
     const std::string message =
         "error: Выберите папку с файлами,эталонный файл и папку куда будут генерироваться файлы";
     RecordingReporter reporter;
-    merge_tables(reporter, MergeVariant::ByNames, "1", std::nullopt, chosen, chosen, std::nullopt);
-    merge_tables(reporter, MergeVariant::ByOrder, "1", chosen, std::nullopt, chosen, std::nullopt);
-    merge_tables(reporter, MergeVariant::ByNames, "1", chosen, chosen, std::nullopt, std::nullopt);
-    merge_tables(reporter, MergeVariant::ByListedNames, "1", chosen, chosen, chosen, std::nullopt);
+    merge_tables(reporter, std::nullopt, chosen, chosen, union_request(MergeVariant::ByNames, "1"));
+    merge_tables(reporter, chosen, std::nullopt, chosen, union_request(MergeVariant::ByOrder, "1"));
+    merge_tables(reporter, chosen, chosen, std::nullopt, union_request(MergeVariant::ByNames, "1"));
+    merge_tables(reporter, chosen, chosen, chosen, union_request(MergeVariant::ByListedNames, "1"));
     EXPECT_EQ(reporter.boxes, Boxes(4, message));
     EXPECT_FALSE(params_file_choice_allowed(reporter, MergeVariant::ByNames));
     EXPECT_TRUE(params_file_choice_allowed(reporter, MergeVariant::ByListedNames));
