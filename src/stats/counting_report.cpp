@@ -435,9 +435,9 @@ Table errors_table(const std::vector<ErrorRow>& errors) {
 }
 
 ResultWorkbook written(const SheetSet& sheets, bool write_labels) {
-    auto workbook = write_df_big_dct_to_excel(sheets, write_labels);
+    auto workbook = workbook_with_totals_highlighted(sheets, write_labels);
     if (!workbook) throw OperationStop{kTooManyRanges};
-    del_sheet(*workbook, kSpareSheets);
+    remove_sheets(*workbook, kSpareSheets);
     return std::move(*workbook);
 }
 
