@@ -144,8 +144,8 @@ std::optional<KeyNumbers> read_key_numbers(Reporter& reporter, const std::string
     }
     if (read->column_count() < 2)
         throw OperationStop{kNoColumn, "KeyError: the join parameter sheet has no column B"};
-    KeyNumbers numbers{convert_params_columns_to_int(read->column(0).values()),
-                       convert_params_columns_to_int(read->column(1).values())};
+    KeyNumbers numbers{key_column_numbers(read->column(0).values()),
+                       key_column_numbers(read->column(1).values())};
     refuse_tables_without_keys(numbers, parameters);
     return numbers;
 }
@@ -328,7 +328,7 @@ void run_join(Reporter& reporter, const JoinRequest& request) {
 
 }  // namespace
 
-std::vector<std::int64_t> convert_params_columns_to_int(const std::vector<Value>& cells) {
+std::vector<std::int64_t> key_column_numbers(const std::vector<Value>& cells) {
     // Numbers computed by formulas may come as whole fractional numbers (3.0).
     constexpr double kLargestExactWhole = 9007199254740992.0;
     std::vector<std::int64_t> numbers;

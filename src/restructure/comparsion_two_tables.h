@@ -35,7 +35,7 @@ void processing_comparison(Reporter& reporter, const std::optional<std::string>&
 void merging_two_tables(Reporter& reporter, const JoinRequest& request);
 
 //! The key numbers of one parameter column: the cells holding a positive whole number, in order.
-std::vector<std::int64_t> convert_params_columns_to_int(const std::vector<Value>& cells);
+std::vector<std::int64_t> key_column_numbers(const std::vector<Value>& cells);
 
 //! The name that marks a file's clashing columns: the file name cut before ".xlsx"; a name
 //! without ".xlsx" (an .xlsm workbook) is kept whole.
@@ -46,9 +46,9 @@ std::string join_base_name(const std::string& path);
 struct SideBySideNames {
     std::vector<std::string> first, second;
 };
-SideBySideNames clean_ending_columns(const std::vector<std::string>& first_names,
-                                     const std::vector<std::string>& second_names,
-                                     const std::string& first_base, const std::string& second_base);
+SideBySideNames side_by_side_names(const std::vector<std::string>& first_names,
+                                   const std::vector<std::string>& second_names,
+                                   const std::string& first_base, const std::string& second_base);
 
 //! Text with the white space at both ends removed (any Unicode white space, no-break space
 //! included).

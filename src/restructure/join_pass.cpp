@@ -166,7 +166,7 @@ PassData prepare_pass(const Pass& pass, const Inputs& in, const PooledColumns& f
     data.first_names = pooled_names(data.first.names, pool);
     data.second_names = pooled_names(data.second.names, pool);
     const SideBySideNames side_by_side =
-        clean_ending_columns(data.first.names, data.second.names, in.first_base, in.second_base);
+        side_by_side_names(data.first.names, data.second.names, in.first_base, in.second_base);
     data.first_side_names = pooled_names(side_by_side.first, pool);
     data.second_side_names = pooled_names(side_by_side.second, pool);
     pair_columns(data);
@@ -182,10 +182,9 @@ using joining::code_point_before;
 using joining::is_white_space;
 using joining::kJoinId;
 
-SideBySideNames clean_ending_columns(const std::vector<std::string>& first_names,
-                                     const std::vector<std::string>& second_names,
-                                     const std::string& first_base,
-                                     const std::string& second_base) {
+SideBySideNames side_by_side_names(const std::vector<std::string>& first_names,
+                                   const std::vector<std::string>& second_names,
+                                   const std::string& first_base, const std::string& second_base) {
     const auto mark = [](const std::vector<std::string>& names,
                          const std::vector<std::string>& other, const std::string& base) {
         std::vector<std::string> marked;

@@ -697,9 +697,9 @@ TEST(MergingTwoTables, TablesTooWideForTheCombinedSheetAreRefused) {
 // ---- Helpers --------------------------------------------------------------------------------
 
 TEST(MergingTwoTables, KeyNumbersOfAParameterColumn) {
-    EXPECT_EQ(convert_params_columns_to_int({Value("Первая таблица"), Value(3), Value(0), Value(-2),
-                                             Value("4"), Value(std::string()), Value(), Value(2.0),
-                                             Value(2.5), Value(true), Value(1)}),
+    EXPECT_EQ(key_column_numbers({Value("Первая таблица"), Value(3), Value(0), Value(-2),
+                                  Value("4"), Value(std::string()), Value(), Value(2.0), Value(2.5),
+                                  Value(true), Value(1)}),
               (std::vector<std::int64_t>{3, 2, 1}));
 }
 
