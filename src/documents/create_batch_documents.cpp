@@ -45,15 +45,12 @@ const char* const kDone = "Создание документов успешно 
 
 constexpr qsizetype kNameLength = DocumentNames::kNameLength;
 
-QString q(const std::string& text) { return to_qstring(text); }
-std::string s(const QString& text) { return to_utf8(text); }
-
 std::string document_date(int year, int month, int day) {
     if (!is_valid_date(year, month, day)) return {};
-    return s(QStringLiteral("%1.%2.%3")
-                 .arg(day, 2, 10, QLatin1Char('0'))
-                 .arg(month, 2, 10, QLatin1Char('0'))
-                 .arg(year, 4, 10, QLatin1Char('0')));
+    return to_utf8(QStringLiteral("%1.%2.%3")
+                       .arg(day, 2, 10, QLatin1Char('0'))
+                       .arg(month, 2, 10, QLatin1Char('0'))
+                       .arg(year, 4, 10, QLatin1Char('0')));
 }
 
 // A date by a pattern with named groups y, m and d covering the whole text.
@@ -73,12 +70,12 @@ struct Prepared {
 };
 
 // Whitespace runs made one space, the ends trimmed.
-std::string simplified(const std::string& text) { return s(q(text).simplified()); }
+std::string simplified(const std::string& text) { return to_utf8(to_qstring(text).simplified()); }
 
 // A data cell as the templates see it: dates as document dates ("" when not one), an empty name
 // cell "_", other empty cells " ".
 std::string record_text(const Value& v, bool date, bool name_column) {
-    if (date) return batch::convert_to_date(v);
+    if (date) return batch::document_date_text(v);
     if (!v.is_missing()) return v.to_text();
     return name_column ? "_" : " ";
 }
@@ -118,7 +115,7 @@ Prepared prepare(const std::string& file_data, const std::string& name_column) {
             same += key;
         }
         std::string text = value.is_missing() ? " " : simplified(value.to_text());
-        if (q(key).toLower().contains(QStringLiteral("дата")))
+        if (to_qstring(key).toLower().contains(QStringLiteral("дата")))
             text = value.is_missing() ? std::string() : batch::convert_string_date(value.to_text());
         all_constants.emplace_back(key, text);
     }
@@ -141,7 +138,7 @@ Prepared prepare(const std::string& file_data, const std::string& name_column) {
     p.rows.resize(data->row_count());
     for (const std::string& column_name : usable) {
         const Column& column = data->column(*data->find_column_by_text(column_name));
-        const bool date = q(column_name).toLower().contains(QStringLiteral("дата"));
+        const bool date = to_qstring(column_name).toLower().contains(QStringLiteral("дата"));
         for (std::size_t row = 0; row < data->row_count(); ++row) {
             const std::string text = record_text(column[row], date, column_name == name_column);
             p.rows[row].push_back(text);
@@ -160,8 +157,8 @@ RenderContext record_of(const Prepared& p, std::size_t row) {
 }
 
 void save(const DocxPackage& document, const QString& path) {
-    if (const auto failure = document.save(s(path)))
-        throw DocumentSaveError(failure->kind, s(path));
+    if (const auto failure = document.save(to_utf8(path)))
+        throw DocumentSaveError(failure->kind, to_utf8(path));
 }
 
 QString template_name(const QString& file_name) {
@@ -172,11 +169,11 @@ QString template_name(const QString& file_name) {
     return clean_file_name(name);
 }
 
-QString time_stamp() { return q(run_time_stamp()); }
+QString time_stamp() { return to_qstring(run_time_stamp()); }
 
 void separate(const Reporter& reporter, const DocxTemplate& t, const QString& name,
               const Prepared& p, const QDir& result) {
-    DocumentNames names(s(result.path()), s(name) + "_");
+    DocumentNames names(to_utf8(result.path()), to_utf8(name) + "_");
     for (std::size_t idx = 0; idx < p.rows.size(); ++idx) {
         stop_if_cancelled(reporter);
         const QString name80 = names.take(p.names[idx], idx);
@@ -193,18 +190,19 @@ void combining(const Reporter& reporter, const DocxTemplate& t, const QString& n
     std::vector<std::string> parts;
     for (std::size_t idx = 0; idx < p.rows.size(); ++idx) {
         stop_if_cancelled(reporter);
-        const QString part = part_file_name(q(p.names[idx]));
+        const QString part = part_file_name(to_qstring(p.names[idx]));
         const QString path = QDir(scratch.path())
                                  .filePath(part + QStringLiteral("_") + QString::number(idx) +
                                            QStringLiteral(".docx"));
         save(t.render(record_of(p, idx)), path);
-        parts.push_back(s(path));
+        parts.push_back(to_utf8(path));
     }
     DocxComposer composer(DocxPackage::open(parts.front()));
     for (std::size_t i = 1; i < parts.size(); ++i) composer.append(DocxPackage::open(parts[i]));
     const std::string stem =
-        fresh_stem(s(result.path()), s(name + QStringLiteral("_ОБЩИЙ файл от ") + time), {".docx"});
-    save(composer.result(), result.filePath(q(stem) + QStringLiteral(".docx")));
+        fresh_stem(to_utf8(result.path()), to_utf8(name + QStringLiteral("_ОБЩИЙ файл от ") + time),
+                   {".docx"});
+    save(composer.result(), result.filePath(to_qstring(stem) + QStringLiteral(".docx")));
 }
 
 void summary(const DocxTemplate& t, const QString& file_name, const Prepared& p,
@@ -220,17 +218,17 @@ void summary(const DocxTemplate& t, const QString& file_name, const Prepared& p,
     QString name = file_name.left(file_name.indexOf(QStringLiteral(".docx")));
     name.remove(QStringLiteral("Шаблон "));
     const std::string stem = fresh_stem(
-        s(result.path()), s(clean_file_name(name).left(kNameLength) + QStringLiteral(" ") + time),
-        {".docx"});
-    save(t.render(context), result.filePath(q(stem) + QStringLiteral(".docx")));
+        to_utf8(result.path()),
+        to_utf8(clean_file_name(name).left(kNameLength) + QStringLiteral(" ") + time), {".docx"});
+    save(t.render(context), result.filePath(to_qstring(stem) + QStringLiteral(".docx")));
 }
 
 void generate(Reporter& reporter, const Prepared& p,
               const std::vector<std::pair<std::string, std::string>>& folders) {
     std::size_t done = 0;
     for (const auto& [source, target] : folders) {
-        const QDir templates(q(source));
-        const QDir result(q(target));
+        const QDir templates(to_qstring(source));
+        const QDir result(to_qstring(target));
         for (const QString& file :
              templates.entryList(QDir::Files | QDir::NoSymLinks, QDir::Name)) {
             if (!file.endsWith(QStringLiteral(".docx")) || file.startsWith(QStringLiteral("~$")))
@@ -238,7 +236,7 @@ void generate(Reporter& reporter, const Prepared& p,
             stop_if_cancelled(reporter);
             std::optional<DocxTemplate> t;
             try {
-                t.emplace(DocxTemplate::open(s(templates.filePath(file))));
+                t.emplace(DocxTemplate::open(to_utf8(templates.filePath(file))));
             } catch (const DocumentError&) {
                 throw OperationStop{
                     QString::fromUtf8(kCannotCreate)
@@ -259,7 +257,7 @@ void generate(Reporter& reporter, const Prepared& p,
 
 // The folder as the file system knows it: links resolved, "." and ".." gone.
 QString canonical(const std::string& folder) {
-    const QFileInfo info(q(folder));
+    const QFileInfo info(to_qstring(folder));
     const QString path = info.canonicalFilePath();
     return path.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : path;
 }
@@ -298,7 +296,7 @@ void run_batch(Reporter& reporter, const std::string& file_data, const std::stri
 
 namespace batch {
 
-std::string convert_to_date(const Value& value) {
+std::string document_date_text(const Value& value) {
     if (!value.is_text()) return {};
     static const QRegularExpression kForms[] = {
         QRegularExpression(
@@ -306,7 +304,7 @@ std::string convert_to_date(const Value& value) {
         QRegularExpression(QStringLiteral("^(?<d>\\d{2})\\.(?<m>\\d{2})\\.(?<y>\\d{4})$")),
         QRegularExpression(QStringLiteral("^(?<y>\\d{4})-(?<m>\\d{2})-(?<d>\\d{2})$"))};
     for (const QRegularExpression& form : kForms)
-        if (auto date = date_by(form, q(value.text()))) return *date;
+        if (auto date = date_by(form, to_qstring(value.text()))) return *date;
     return {};
 }
 
@@ -317,7 +315,7 @@ std::string convert_string_date(const std::string& value) {
         QRegularExpression(
             QStringLiteral("^(?<d>\\d{1,2})[./-](?<m>\\d{1,2})[./-](?<y>\\d{4})(?: ?г\\.?)?$")),
         QRegularExpression(QStringLiteral("^(?<y>\\d{4})[./](?<m>\\d{1,2})[./](?<d>\\d{1,2})$"))};
-    const QString text = q(value).trimmed();
+    const QString text = to_qstring(value).trimmed();
     for (const QRegularExpression& form : kForms)
         if (auto date = date_by(form, text)) return *date;
     return {};
@@ -328,13 +326,13 @@ std::pair<std::vector<std::string>, std::vector<std::string>> selection_name_col
     static const QRegularExpression kUsable(QStringLiteral("^[a-zA-ZЁёа-яА-Я_]+$"));
     std::pair<std::vector<std::string>, std::vector<std::string>> split;
     for (const std::string& name : names)
-        (kUsable.match(q(name)).hasMatch() ? split.first : split.second).push_back(name);
+        (kUsable.match(to_qstring(name)).hasMatch() ? split.first : split.second).push_back(name);
     return split;
 }
 
 std::vector<std::pair<std::string, std::string>> copy_folder_structure(
     const std::string& folder_template, const std::string& end_folder) {
-    const QDir root(q(folder_template));
+    const QDir root(to_qstring(folder_template));
     std::vector<std::pair<std::string, std::string>> folders;
     std::size_t files = root.entryList(QDir::Files | QDir::Hidden).size();
     // Top-down, as the folders are found: each folder before the folders inside it. Links are
@@ -347,17 +345,18 @@ std::vector<std::pair<std::string, std::string>> copy_folder_structure(
         for (const QString& sub : folder.entryList(
                  QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDir::Name)) {
             const QString path = folder.filePath(sub);
-            const QString target = QDir(q(end_folder)).filePath(root.relativeFilePath(path));
+            const QString target =
+                QDir(to_qstring(end_folder)).filePath(root.relativeFilePath(path));
             if (!QDir().mkpath(target))
-                throw DocumentSaveError(SaveErrorKind::PathNotFound, s(target));
-            folders.emplace_back(s(path), s(target));
+                throw DocumentSaveError(SaveErrorKind::PathNotFound, to_utf8(target));
+            folders.emplace_back(to_utf8(path), to_utf8(target));
             files += QDir(path).entryList(QDir::Files | QDir::Hidden).size();
             inside.push_back(path);
         }
         pending.insert(pending.begin(), inside.begin(), inside.end());
     }
     if (files == 0) return {};
-    if (folders.empty()) folders.emplace_back(s(root.absolutePath()), end_folder);
+    if (folders.empty()) folders.emplace_back(to_utf8(root.absolutePath()), end_folder);
     return folders;
 }
 
@@ -367,18 +366,16 @@ void processing_create_batch_documents(Reporter& reporter, const std::string& fi
                                        const std::string& folder_template,
                                        const std::string& end_folder,
                                        const std::string& name_column) {
-    run_or_stop(reporter, [&] {
+    run_or_stop(reporter, kGeneral, [&] {
         try {
             run_batch(reporter, file_data, folder_template, end_folder, name_column);
         } catch (const TemplateSyntaxError&) {
             throw OperationStop{kTemplateSyntaxMessage};
         } catch (const DocumentSaveError& e) {
-            const std::string cannot_create =
-                to_utf8(q(kCannotCreate).replace(QStringLiteral("{error}"), q(e.what())));
+            const std::string cannot_create = to_utf8(
+                to_qstring(kCannotCreate).replace(QStringLiteral("{error}"), to_qstring(e.what())));
             stop_on_save_failure(SaveError{e.kind(), e.what()}, {},
                                  {kInUse, kGeneral, cannot_create});
-        } catch (const std::exception& e) {
-            throw OperationStop{kGeneral, e.what()};
         }
     });
 }

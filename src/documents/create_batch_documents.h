@@ -29,7 +29,7 @@ namespace batch {
 
 //! The data-sheet date forms: "YYYY-MM-DD HH:MM:SS", "DD.MM.YYYY", "YYYY-MM-DD"; the document
 //! date text "DD.MM.YYYY", or "" for anything else.
-std::string convert_to_date(const Value& value);
+std::string document_date_text(const Value& value);
 //! A constant's date in any common form as its document date text, or "".
 std::string convert_string_date(const std::string& value);
 //! Names made only of Latin or Cyrillic letters and "_": the usable ones, then the others.

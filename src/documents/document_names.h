@@ -14,11 +14,8 @@ inline constexpr const char* kTemplateSyntaxMessage =
 
 //! A name with the characters a file name cannot hold (control characters such as line breaks,
 //! tabs, backspace and NUL, and < > : " ? * | \ /) replaced by "_".
-inline QString clean_file_name(QString name) {
-    for (QChar& c : name)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F || QStringLiteral("<>:\"?*|\\/").contains(c))
-            c = QLatin1Char('_');
-    return name;
+inline QString clean_file_name(const QString& name) {
+    return to_qstring(replace_forbidden_in_file_name(to_utf8(name)));
 }
 
 //! A record's part of a temporary file name: cleaned, spaces as "_", at most 80 characters.

@@ -11,26 +11,25 @@
 #include "documents/docx_composer.h"
 #include "documents/docx_template.h"
 #include "tables/operation_kit.h"
+#include "tables/text_convert.h"
 
 namespace sornela::docs {
 
 namespace {
 
 const char* const kCombinedName = "Объединенный файл";
-const char* const kEmptyName = "Не заполнено";
 
-QString q(const std::string& s) { return QString::fromUtf8(s); }
 std::string path_in(const std::string& folder, const std::string& file) {
-    return QDir(q(folder)).filePath(q(file)).toStdString();
+    return QDir(to_qstring(folder)).filePath(to_qstring(file)).toStdString();
 }
-bool exists(const std::string& path) { return QFileInfo::exists(q(path)); }
+bool exists(const std::string& path) { return QFileInfo::exists(to_qstring(path)); }
 
 void save(const DocxPackage& document, const std::string& path) {
     if (const auto failure = document.save(path))
         throw DocumentSaveError(failure->kind, failure->detail);
 }
 
-bool blank(const std::string& name) { return q(name).trimmed().isEmpty(); }
+bool blank(const std::string& name) { return to_qstring(name).trimmed().isEmpty(); }
 
 std::string with_suffix(const std::string& name, int idx) {
     return name + "_" + std::to_string(idx);
@@ -53,7 +52,7 @@ std::string free_stem(const std::string& folder, const std::string& name, int id
 }
 
 void check_pdf_path(const std::string& pdf) {
-    if (static_cast<std::size_t>(q(pdf).size()) > kMaxPdfPathLength)
+    if (static_cast<std::size_t>(to_qstring(pdf).size()) > kMaxPdfPathLength)
         throw DocumentSaveError(SaveErrorKind::PathNotFound, "PDF path too long: " + pdf);
 }
 
@@ -66,7 +65,7 @@ DocxPackage combine(const std::string& first, const std::vector<std::string>& ot
 }  // namespace
 
 PdfQueue::~PdfQueue() {
-    for (const std::string& docx : intermediates_) QFile::remove(q(docx));
+    for (const std::string& docx : intermediates_) QFile::remove(to_qstring(docx));
 }
 
 void PdfQueue::add(const std::string& docx, const std::string& pdf, bool remove_docx_after) {
@@ -85,10 +84,10 @@ void PdfQueue::flush() {
     try {
         converter_->convert(jobs, watch_);
     } catch (...) {
-        for (const std::string& docx : intermediates) QFile::remove(q(docx));
+        for (const std::string& docx : intermediates) QFile::remove(to_qstring(docx));
         throw;
     }
-    for (const std::string& docx : intermediates) QFile::remove(q(docx));
+    for (const std::string& docx : intermediates) QFile::remove(to_qstring(docx));
 }
 
 void save_result_file(const std::string& leaf, const std::string& name, const DocxPackage& document,
@@ -98,14 +97,14 @@ void save_result_file(const std::string& leaf, const std::string& name, const Do
     save(document, docx);
     if (mode_pdf != "Yes") return;
     const std::string pdf_folder = path_in(leaf, "PDF");
-    if (!QDir().mkpath(q(pdf_folder)))
+    if (!QDir().mkpath(to_qstring(pdf_folder)))
         throw DocumentSaveError(SaveErrorKind::PathNotFound, "cannot make " + pdf_folder);
     pdfs.add(docx, path_in(pdf_folder, stem + ".pdf"), false);
 }
 
 void short_version_save_result_file(const std::string& leaf, const std::string& given,
                                     const DocxPackage& document, int idx, PdfQueue& pdfs) {
-    const std::string name = blank(given) ? with_suffix(kEmptyName, idx) : given;
+    const std::string name = blank(given) ? with_suffix(kNotFilled, idx) : given;
     const std::string stem = free_stem(leaf, name, idx, {".docx", ".pdf"});
     const std::string docx = path_in(leaf, stem + ".docx");
     save(document, docx);
@@ -117,7 +116,7 @@ void short_version_save_result_file(const std::string& leaf, const std::string& 
 void second_short_version_save_result_file(const std::string& folder, const std::string& given,
                                            const DocxPackage& document, int idx,
                                            const std::string& type_text, PdfQueue& pdfs) {
-    const std::string name = blank(given) ? with_suffix(kEmptyName, idx) : given;
+    const std::string name = blank(given) ? with_suffix(kNotFilled, idx) : given;
     const std::string stem = free_stem(folder, name, idx, {".docx"});
     const std::string docx = path_in(folder, stem + ".docx");
     save(document, docx);
@@ -169,7 +168,7 @@ std::string make_page_break_copy(const std::string& template_path, const std::st
     const std::size_t section_end =
         section == std::string::npos ? section : xml.find("</w:sectPr>", section);
     if (section_end != std::string::npos &&
-        q(xml.substr(section_end + 11, body_end - section_end - 11)).trimmed().isEmpty())
+        to_qstring(xml.substr(section_end + 11, body_end - section_end - 11)).trimmed().isEmpty())
         at = section;
     xml.insert(at, page_break);
     document.set_part(document.main_part_name(), std::move(xml));
@@ -191,8 +190,9 @@ std::string combine_records(const std::string& template_path,
     std::vector<std::string> parts;
     for (std::size_t idx = 0; idx < records.size(); ++idx) {
         if (before_record) before_record();
-        const std::string name =
-            idx < names.size() ? part_file_name(q(names[idx])).toStdString() : std::string();
+        const std::string name = idx < names.size()
+                                     ? part_file_name(to_qstring(names[idx])).toStdString()
+                                     : std::string();
         parts.push_back(path_in(tmp, name + "_" + std::to_string(idx) + ".docx"));
         save(page.render(records[idx]), parts.back());
     }

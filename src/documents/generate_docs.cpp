@@ -46,15 +46,11 @@ const char* const kFolderReadOnly =
     "Нет прав на запись в конечную папку {folder}\nВыберите другую конечную папку";
 const char* const kDone = "Создание документов завершено!";
 
-const char* const kNameFiller = "Не заполнено";
 constexpr qsizetype kNameLength = DocumentNames::kNameLength;
 constexpr qsizetype kTreePathBudget = 200;
 constexpr std::size_t kMaxTreeLevels = 3;
 
 const SaveFailureTexts kSaveTexts{kInUse, kGeneral, kPathNotFound};
-
-QString q(const std::string& text) { return to_qstring(text); }
-std::string s(const QString& text) { return to_utf8(text); }
 
 // The table the templates see: blank rows dropped, the name column filled, empty cells " ",
 // date columns as document dates.
@@ -73,13 +69,15 @@ Records prepare(const std::string& data_path, const std::string& name_column) {
     if (!column) throw OperationStop{kNoColumn + std::string("('") + name_column + "',)"};
     for (Value& v : table.column(*column).mutable_values())
         if (v.is_missing() || (v.is_text() && (v.text().empty() || v.text() == " ")))
-            v = Value(kNameFiller);
+            v = Value(kNotFilled);
     table.fill_missing(Value(" "));
     for (std::size_t c = 0; c < table.column_count(); ++c) {
-        if (!q(table.column(c).name().to_text()).toLower().contains(QStringLiteral("дата")))
+        if (!to_qstring(table.column(c).name().to_text())
+                 .toLower()
+                 .contains(QStringLiteral("дата")))
             continue;
         for (Value& v : table.column(c).mutable_values())
-            v = Value(create_doc_convert_date(convert_to_date(v)));
+            v = Value(day_month_year_text(date_from_text(v)));
     }
     return {std::move(table), *column};
 }
@@ -96,7 +94,7 @@ std::string name_of(const Table& table, std::size_t name_column, std::size_t row
 }
 
 std::string in_folder(const std::string& folder, const QString& file) {
-    return s(QDir(q(folder)).filePath(file));
+    return to_utf8(QDir(to_qstring(folder)).filePath(file));
 }
 
 // The run's progress as one count over its documents and the PDFs made from them.
@@ -118,7 +116,7 @@ class Run {
         : reporter_(reporter),
           template_path_(template_path),
           folder_(folder),
-          type_(clean_file_name(q(type))),
+          type_(clean_file_name(to_qstring(type))),
           type_as_typed_(type),
           steps_(reporter),
           pdfs_(converter, ConversionWatch{[this] { return reporter_.cancel_requested(); },
@@ -141,7 +139,7 @@ class Run {
     }
 
     void per_row(const Records& r, bool pdf) {
-        DocumentNames names(folder_, s(type_) + " ");
+        DocumentNames names(folder_, to_utf8(type_) + " ");
         const std::size_t total = r.table.row_count();
         expect_documents(total, pdf);
         for (std::size_t row = 0; row < total; ++row) {
@@ -165,7 +163,7 @@ class Run {
         for (std::size_t row = 0; row < r.table.row_count(); ++row)
             if (name_of(r.table, r.name_column, row) == value) rows.push_back(row);
         if (rows.empty()) throw OperationStop{kNotFoundValue};
-        const QString name = clean_file_name(q(value)).left(kNameLength);
+        const QString name = clean_file_name(to_qstring(value)).left(kNameLength);
         expect_documents(rows.size(), pdf);
         for (std::size_t k = 0; k < rows.size(); ++k) {
             stop_if_cancelled(reporter_);
@@ -193,13 +191,13 @@ class Run {
     }
 
     void pdf_per_row(const Records& r) {
-        DocumentNames names(folder_, s(type_) + " ");
+        DocumentNames names(folder_, to_utf8(type_) + " ");
         expect_documents(r.table.row_count(), true);
         for (std::size_t row = 0; row < r.table.row_count(); ++row) {
             stop_if_cancelled(reporter_);
             const QString name = names.take(name_of(r.table, r.name_column, row), row);
-            second_short_version_save_result_file(folder_, s(name), render(r.table, row),
-                                                  static_cast<int>(row), s(type_), pdfs_);
+            second_short_version_save_result_file(folder_, to_utf8(name), render(r.table, row),
+                                                  static_cast<int>(row), to_utf8(type_), pdfs_);
             steps_.step();
         }
         pdfs_.flush();
@@ -211,30 +209,30 @@ class Run {
             records.push_back(record_of(table, row));
         if (records.empty()) throw DocumentSaveError(SaveErrorKind::General, "nothing to combine");
         QTemporaryDir scratch;
-        short_combine_all_docx(records, make_page_break_copy(template_path_, s(scratch.path())),
+        short_combine_all_docx(records,
+                               make_page_break_copy(template_path_, to_utf8(scratch.path())),
                                folder, pdfs_, stop_when_cancelled());
     }
 
     // A document per record of a leaf group, named "{type} {value}" within the leaf's budget.
     void tree_leaf(const Table& group, std::size_t name_column, const std::string& leaf,
                    bool pdf_only, bool pdf) {
-        const qsizetype limit = kTreePathBudget - (q(leaf).size() + 10);
+        const qsizetype limit = kTreePathBudget - (to_qstring(leaf).size() + 10);
         if (limit <= 0) throw OperationStop{kLongPath};
         for (std::size_t k = 0; k < group.row_count(); ++k) {
             stop_if_cancelled(reporter_);
-            QString name =
-                q(type_as_typed_) + QStringLiteral(" ") + q(name_of(group, name_column, k));
-            for (QChar& c : name)
-                if (QStringLiteral("<>:\"?*|\\/").contains(c)) c = QLatin1Char(' ');
+            // Forbidden characters become spaces here; control characters stay.
+            QString name = to_qstring(replace_characters(
+                type_as_typed_ + " " + name_of(group, name_column, k), kFileNameForbidden, ' '));
             // Cut to the path budget in characters, then to the system's longest file name.
             std::string index_suffix = std::to_string(group.row_count());
             index_suffix.insert(index_suffix.begin(), '_');
-            name = q(fit_file_name(s(name.left(limit)), index_suffix + ".docx"));
+            name = to_qstring(fit_file_name(to_utf8(name.left(limit)), index_suffix + ".docx"));
             if (pdf_only)
-                short_version_save_result_file(leaf, s(name), render(group, k), static_cast<int>(k),
-                                               pdfs_);
+                short_version_save_result_file(leaf, to_utf8(name), render(group, k),
+                                               static_cast<int>(k), pdfs_);
             else
-                save_result_file(leaf, s(name), render(group, k), static_cast<int>(k),
+                save_result_file(leaf, to_utf8(name), render(group, k), static_cast<int>(k),
                                  pdf ? "Yes" : "No", pdfs_);
             steps_.step();
         }
@@ -275,7 +273,7 @@ QString folder_name(const QString& value) {
     const QString name = clean_file_name(value).trimmed();
     if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
         return QString();
-    return q(safe_file_name(s(name)));
+    return to_qstring(safe_file_name(to_utf8(name)));
 }
 
 struct Leaf {
@@ -288,7 +286,7 @@ void collect_leaves(const Table& table, const std::vector<std::size_t>& levels, 
                     const std::vector<std::size_t>& rows, const QString& folder,
                     std::vector<Leaf>& leaves) {
     if (level == levels.size()) {
-        leaves.push_back({s(folder), rows});
+        leaves.push_back({to_utf8(folder), rows});
         return;
     }
     std::vector<std::pair<std::string, std::vector<std::size_t>>> groups;
@@ -302,7 +300,7 @@ void collect_leaves(const Table& table, const std::vector<std::size_t>& levels, 
             found->second.push_back(row);
     }
     for (const auto& [value, group_rows] : groups) {
-        const QString name = folder_name(q(value));
+        const QString name = folder_name(to_qstring(value));
         collect_leaves(table, levels, level + 1, group_rows,
                        name.isEmpty() ? folder : QDir(folder).filePath(name), leaves);
     }
@@ -311,8 +309,8 @@ void collect_leaves(const Table& table, const std::vector<std::size_t>& levels, 
 void remove_name_filler(Table& table) {
     for (std::size_t c = 0; c < table.column_count(); ++c) {
         for (Value& v : table.column(c).mutable_values()) {
-            if (!v.is_text() || v.text().find(kNameFiller) == std::string::npos) continue;
-            v = Value(s(q(v.text()).remove(QString::fromUtf8(kNameFiller))));
+            if (!v.is_text() || v.text().find(kNotFilled) == std::string::npos) continue;
+            v = Value(to_utf8(to_qstring(v.text()).remove(QString::fromUtf8(kNotFilled))));
         }
     }
 }
@@ -330,13 +328,13 @@ void folder_tree(Run& run, Records& r, const std::string& folder, const std::str
     }
     for (std::size_t level : levels)
         for (Value& v : r.table.column(level).mutable_values())
-            if (v == Value(" ")) v = Value(kNameFiller);
+            if (v == Value(" ")) v = Value(kNotFilled);
     std::vector<std::size_t> all(r.table.row_count());
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
     // A folder that may not be written is not "a path too long".
     if (is_read_only(folder)) throw OperationStop{fill_in(kFolderReadOnly, "folder", folder)};
     std::vector<Leaf> leaves;
-    collect_leaves(r.table, levels, 0, all, q(folder), leaves);
+    collect_leaves(r.table, levels, 0, all, to_qstring(folder), leaves);
     for (const Leaf& leaf : leaves) {
         if (combine)
             run.expect_combined(leaf.rows.size(), pdf || pdf_only);
@@ -345,7 +343,7 @@ void folder_tree(Run& run, Records& r, const std::string& folder, const std::str
     }
     for (std::size_t i = 0; i < leaves.size(); ++i) {
         stop_if_cancelled(reporter);
-        if (!QDir().mkpath(q(leaves[i].folder))) throw OperationStop{kLongPath};
+        if (!QDir().mkpath(to_qstring(leaves[i].folder))) throw OperationStop{kLongPath};
         if (group && !pdf_only) throw OperationStop{kCheckBoxes};
         Table leaf_table = r.table.select_rows(leaves[i].rows);
         remove_name_filler(leaf_table);
@@ -370,7 +368,7 @@ void run_generation(Reporter& reporter, const TemplateDocumentsRequest& request)
     }
     Records records = prepare(request.data_file, request.name_column);
     // No folder chosen (a cancelled dialog): nothing may be written outside a chosen folder.
-    if (folder.empty() || !QFileInfo(q(folder)).isDir())
+    if (folder.empty() || !QFileInfo(to_qstring(folder)).isDir())
         throw DocumentSaveError(SaveErrorKind::PathNotFound, "no folder");
     reporter.report_output_folder(folder);
     if (!pdf_only && !tree && combine && group) throw OperationStop{kCheckBoxes};
@@ -400,15 +398,13 @@ void run_generation(Reporter& reporter, const TemplateDocumentsRequest& request)
 }  // namespace
 
 void generate_docs_from_template(Reporter& reporter, const TemplateDocumentsRequest& request) {
-    run_or_stop(reporter, [&] {
+    run_or_stop(reporter, kGeneral, [&] {
         try {
             run_generation(reporter, request);
         } catch (const TemplateSyntaxError&) {
             throw OperationStop{kTemplateSyntaxMessage};
         } catch (const DocumentSaveError& e) {
             stop_on_save_failure(SaveError{e.kind(), e.what()}, {}, kSaveTexts);
-        } catch (const std::exception& e) {
-            throw OperationStop{kGeneral, e.what()};
         }
     });
 }

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "documents/template_parser.h"
+#include "tables/text_convert.h"
 
 namespace sornela::docs {
 
@@ -23,10 +24,6 @@ constexpr std::size_t kEscapePieceBytes = 4 * 1024;
 constexpr std::int64_t kMaxRangeItems = 1'000'000;
 
 [[noreturn]] void fail(const std::string& what) { throw TemplateRenderError(what); }
-
-QString qt(const std::string& s) { return QString::fromUtf8(s); }
-QString qt(const TemplateValue& v) { return qt(v.to_string()); }
-std::string utf8(const QString& s) { return s.toStdString(); }
 
 //! What one rendering may still spend.
 class Budget {
@@ -241,7 +238,7 @@ TemplateValue to_int(const TemplateValue& v, const TemplateValue& fallback) {
         fail("number out of range of whole numbers");
     }
     bool ok = false;
-    const QString text = qt(v).trimmed();
+    const QString text = to_qstring(v.to_string()).trimmed();
     const qlonglong n = text.toLongLong(&ok);
     if (ok) return static_cast<Whole>(n);
     const double d = text.toDouble(&ok);
@@ -253,12 +250,12 @@ TemplateValue to_int(const TemplateValue& v, const TemplateValue& fallback) {
 TemplateValue to_float(const TemplateValue& v, const TemplateValue& fallback) {
     if (v.is_number()) return v.as_number();
     bool ok = false;
-    const double d = qt(v).trimmed().toDouble(&ok);
+    const double d = to_qstring(v.to_string()).trimmed().toDouble(&ok);
     return ok ? TemplateValue(d) : fallback;
 }
 
 TemplateValue title_case(const TemplateValue& v) {
-    QString text = qt(v).toLower();
+    QString text = to_qstring(v.to_string()).toLower();
     bool start = true;
     for (QChar& c : text) {
         if (c.isLetter()) {
@@ -268,7 +265,7 @@ TemplateValue title_case(const TemplateValue& v) {
             start = !c.isDigit();
         }
     }
-    return utf8(text);
+    return to_utf8(text);
 }
 
 // "replace": the size of the result is bounded before it is made.
@@ -277,7 +274,7 @@ TemplateValue replaced(const TemplateValue& v, const std::vector<TemplateValue>&
     if (args.size() < 2) fail("replace needs two arguments");
     const std::string text = budget.text_of(v), before = budget.text_of(args[0]),
                       after = budget.text_of(args[1]);
-    const QString text16 = qt(text), before16 = qt(before);
+    const QString text16 = to_qstring(text), before16 = to_qstring(before);
     budget.charge(1 + std::uint64_t{text.size()} * std::max<std::size_t>(before.size(), 1) /
                           kBytesPerStep);
     const qsizetype found = before16.isEmpty() ? text16.size() + 1 : text16.count(before16);
@@ -285,7 +282,7 @@ TemplateValue replaced(const TemplateValue& v, const std::vector<TemplateValue>&
     budget.check_value(text.size() + added);
     budget.charge_text(text.size() + added);
     QString result = text16;
-    return utf8(result.replace(before16, qt(after)));
+    return to_utf8(result.replace(before16, to_qstring(after)));
 }
 
 TemplateValue joined(const TemplateValue& v, const TemplateValue& separator_value, Budget& budget) {
@@ -317,10 +314,10 @@ TemplateValue first_or_last(const std::string& name, const TemplateValue& v, Bud
         if (v.as_list().empty()) return {};
         return name == "first" ? v.as_list().front() : v.as_list().back();
     }
-    const QString text = qt(budget.text_of(v));
+    const QString text = to_qstring(budget.text_of(v));
     if (text.isEmpty()) return {};
     const std::u32string chars = (name == "first" ? text.left(2) : text.right(2)).toStdU32String();
-    return utf8(QString::fromStdU32String(
+    return to_utf8(QString::fromStdU32String(
         std::u32string(1, name == "first" ? chars.front() : chars.back())));
 }
 
@@ -329,15 +326,15 @@ TemplateValue apply_filter(const std::string& name, const TemplateValue& v,
     auto arg = [&](std::size_t i, TemplateValue fallback) {
         return i < args.size() ? args[i] : fallback;
     };
-    if (name == "upper") return utf8(qt(budget.text_of(v)).toUpper());
-    if (name == "lower") return utf8(qt(budget.text_of(v)).toLower());
+    if (name == "upper") return to_utf8(to_qstring(budget.text_of(v)).toUpper());
+    if (name == "lower") return to_utf8(to_qstring(budget.text_of(v)).toLower());
     if (name == "title") return title_case(budget.text_of(v));
     if (name == "capitalize") {
-        QString text = qt(budget.text_of(v)).toLower();
+        QString text = to_qstring(budget.text_of(v)).toLower();
         if (!text.isEmpty()) text[0] = text[0].toUpper();
-        return utf8(text);
+        return to_utf8(text);
     }
-    if (name == "trim") return utf8(qt(budget.text_of(v)).trimmed());
+    if (name == "trim") return to_utf8(to_qstring(budget.text_of(v)).trimmed());
     if (name == "default" || name == "d") {
         const bool boolean = arg(1, false).truthy();
         if (v.is_undefined() || (boolean && !v.truthy())) return arg(0, std::string());
@@ -347,7 +344,7 @@ TemplateValue apply_filter(const std::string& name, const TemplateValue& v,
     if (name == "length" || name == "count") {
         if (v.is_list()) return static_cast<Whole>(v.as_list().size());
         if (v.is_map()) return static_cast<Whole>(v.as_map().size());
-        return static_cast<Whole>(qt(budget.text_of(v)).toStdU32String().size());
+        return static_cast<Whole>(to_qstring(budget.text_of(v)).toStdU32String().size());
     }
     if (name == "join") return joined(v, arg(0, std::string()), budget);
     if (name == "first" || name == "last") return first_or_last(name, v, budget);
@@ -460,7 +457,7 @@ class Renderer {
             std::size_t at = 0;
             for (std::size_t i = 0; i < length; ++i) {
                 const std::size_t size = character_length(text, at);
-                render_pass(node, utf8(qt(text.substr(at, size))), i, length);
+                render_pass(node, to_utf8(to_qstring(text.substr(at, size))), i, length);
                 at += size;
             }
         } else if (!iterable.is_undefined() && !iterable.is_none()) {
@@ -585,11 +582,11 @@ class Renderer {
         }
         if (key.is_int() && subject.is_string()) {
             budget_.charge_text(subject.as_string().size());
-            const std::u32string chars = qt(subject.as_string()).toStdU32String();
+            const std::u32string chars = to_qstring(subject.as_string()).toStdU32String();
             const auto size = static_cast<Whole>(chars.size());
             const Whole i = key.as_int() < 0 ? key.as_int() + size : key.as_int();
             if (i < 0 || i >= size) return {};
-            return utf8(
+            return to_utf8(
                 QString::fromStdU32String(std::u32string(1, chars[static_cast<std::size_t>(i)])));
         }
         return {};

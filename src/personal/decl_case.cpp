@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "personal/unicode_text.h"
 #include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
 #include "tables/streaming_workbook.h"
+#include "tables/unicode_text.h"
 #include "tables/xlsx/sheet_cells.h"
 
 namespace sornela {
@@ -18,7 +18,6 @@ namespace sornela {
 namespace {
 
 const char* const kChooseFiles = "Выберите файлы с данными и папку куда будет генерироваться файл";
-const char* const kUnreadable = "Не удалось обработать файл. Возможно файл поврежден";
 // The "c" before "ФИО" is a Latin letter, as users have always seen it.
 const char* const kNoNameColumn = "В таблице не найдена указанная колонка c ФИО: {column}";
 const char* const kColumnsPresent =
@@ -33,7 +32,6 @@ const char* const kDone = "Данные успешно обработаны";
 const char* const kWordCount =
     "Проверьте количество слов, должно быть 3 или 2 разделенных пробелами слова";
 const char* const kCannotDecline = "Не удалось просклонять";
-const char* const kNotFilled = "Не заполнено";
 const char* const kResultSheet = "Лист1";
 const char* const kResultFile = "ФИО по падежам от {time}";
 
@@ -420,7 +418,8 @@ void run_declension(Reporter& reporter, const std::string& name_column,
     ReadOptions options;
     options.mode = ReadMode::TypedKeepBlanks;
     auto read = read_sheet(data_file, options);
-    if (!read) throw OperationStop{unreadable_message(read.error(), data_file, kUnreadable)};
+    if (!read)
+        throw OperationStop{unreadable_message(read.error(), data_file, kUnreadableFileMessage)};
     const Table& table = *read;
     const auto position = table.find_column_by_text(name_column);
     if (!position) throw OperationStop{fill_in(kNoNameColumn, "column", name_column)};
@@ -489,13 +488,8 @@ void process_decl_case(Reporter& reporter, const std::optional<std::string>& dat
 
 void declension_fio_by_case(Reporter& reporter, const std::string& name_column,
                             const std::string& data_file, const std::string& end_folder) {
-    run_or_stop(reporter, [&] {
-        try {
-            run_declension(reporter, name_column, data_file, end_folder);
-        } catch (const std::exception& failure) {
-            throw OperationStop{kUnexpected, failure.what()};
-        }
-    });
+    run_or_stop(reporter, kUnexpected,
+                [&] { run_declension(reporter, name_column, data_file, end_folder); });
 }
 
 std::string decl_on_case(const std::string& full_name, GrammaticalCase grammatical_case) {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "personal/unicode_text.h"
+#include "tables/unicode_text.h"
 
 namespace sornela {
 
@@ -261,7 +261,7 @@ DateReading convert_to_date_prep_list(const std::string& text, CivilDate today) 
 }
 
 namespace preparation_list {
-std::string create_doc_convert_date(const DateReading& reading) {
+std::string date_reading_text(const DateReading& reading) {
     if (const auto* date = std::get_if<CivilDate>(&reading)) return date_text(*date);
     std::string text = "Ошибка - ";
     text += std::get<std::string>(reading);
@@ -372,8 +372,7 @@ Table prepare_fio_text_columns(Table table, const Keywords& keywords) {
 Table prepare_date_column(Table table, const Keywords& keywords, CivilDate today) {
     rewrite_columns(table, columns_with_any(table, keywords), [today](const Value& v) {
         const std::string text = v.is_missing() ? std::string(kNotFilledError) : cell_text(v);
-        return Value(
-            preparation_list::create_doc_convert_date(convert_to_date_prep_list(text, today)));
+        return Value(preparation_list::date_reading_text(convert_to_date_prep_list(text, today)));
     });
     return table;
 }

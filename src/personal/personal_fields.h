@@ -15,8 +15,6 @@ namespace sornela {
 
 //! The word by which a cell is known to hold an error.
 inline constexpr const char* kErrorWord = "Ошибка";
-//! The text of an empty cell that is not counted as an error.
-inline constexpr const char* kNotFilled = "Не заполнено";
 //! The text of an empty cell that is an error.
 inline constexpr const char* kNotFilledError = "Ошибка: Не заполнено";
 //! What a mixed-alphabet finding says, as searched for in the cells.
@@ -33,7 +31,7 @@ DateReading convert_to_date_prep_list(const std::string& text, CivilDate today);
 
 namespace preparation_list {
 //! A date as "dd.mm.yyyy"; anything else as "Ошибка - " followed by it.
-std::string create_doc_convert_date(const DateReading& reading);
+std::string date_reading_text(const DateReading& reading);
 }  // namespace preparation_list
 
 std::string check_snils(const Value& value);

@@ -11,7 +11,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "personal/unicode_text.h"
 #include "tables/atomic_file.h"
 #include "tables/conversions.h"
 #include "tables/error_log.h"
@@ -20,13 +19,13 @@
 #include "tables/result_workbook.h"
 #include "tables/streaming_workbook.h"
 #include "tables/support_functions.h"
+#include "tables/unicode_text.h"
 
 namespace sornela {
 
 namespace {
 
 const char* const kChooseFiles = "Выберите файл с данными и папку куда будет генерироваться файл";
-const char* const kUnreadable = "Не удалось обработать файл. Возможно файл поврежден";
 const char* const kNoNumbers = "Введите числа через запятую. Например 3,8,25,1";
 const char* const kNumberBeyond =
     "Введите числа не превышающие количество колонок в таблице которую вы хотите обработать";
@@ -129,7 +128,7 @@ void sort_by_value(std::vector<std::size_t>& rows, const Column& column) {
 
 Table read_list(const std::string& file) {
     auto read = read_sheet(file);
-    if (!read) throw OperationStop{unreadable_message(read.error(), file, kUnreadable)};
+    if (!read) throw OperationStop{unreadable_message(read.error(), file, kUnreadableFileMessage)};
     Table table = std::move(*read);
     table.names_to_text();
     return table;
@@ -599,11 +598,7 @@ std::string list_base_name(const std::string& path) {
 }
 
 void prepare_list(Reporter& reporter, const PrepareListRequest& request) {
-    run_or_stop(reporter, [&] {
-        if (std::optional<OperationStop> stop =
-                stop_of([&] { run_preparation(reporter, request); }))
-            throw *stop;
-    });
+    run_or_stop(reporter, kUnexpected, [&] { run_preparation(reporter, request); });
 }
 
 void processing_preparation_file(Reporter& reporter,

@@ -22,7 +22,6 @@ namespace sornela {
 namespace {
 
 const char* const kChooseFiles = "Выберите файл с данными и папку куда будет генерироваться файл";
-const char* const kUnreadable = "Не удалось обработать файл. Возможно файл поврежден";
 const char* const kNoSuchColumn =
     "В таблице нет такой колонки!\nПроверьте написание названия колонки";
 const char* const kNoReferenceDate =
@@ -472,14 +471,8 @@ ResultWorkbook result_workbook(const Table& table, const std::vector<SummaryRows
     return workbook;
 }
 
-// The column name as it may stand in a file name.
-std::string column_for_file_name(const std::string& name_column) {
-    static constexpr std::string_view kReplaced = "\r\b\n\t<> :\"?*|\\/";
-    std::string cleaned = name_column;
-    for (char& c : cleaned)
-        if (kReplaced.find(c) != std::string_view::npos) c = '_';
-    return cleaned;
-}
+// The characters of the column name that become "_" where it stands in the file name.
+constexpr std::string_view kColumnNameReplaced = "\r\b\n\t<> :\"?*|\\/";
 
 const SaveFailureTexts kSaveTexts{kFailure, kFailure, kMoveFiles};
 
@@ -506,7 +499,9 @@ void run_processing(Reporter& reporter, const std::string& raw_date, const std::
     ReadOptions options;
     options.mode = ReadMode::TypedKeepBlanks;
     auto read = read_sheet(name_file_data, options);
-    if (!read) throw OperationStop{unreadable_message(read.error(), name_file_data, kUnreadable)};
+    if (!read)
+        throw OperationStop{
+            unreadable_message(read.error(), name_file_data, kUnreadableFileMessage)};
     Table table = std::move(*read);
     const auto birth_column = table.find_column_by_text(name_column);
     if (!birth_column)
@@ -540,7 +535,8 @@ void run_processing(Reporter& reporter, const std::string& raw_date, const std::
     const ResultWorkbook workbook = result_workbook(table, counted);
     stop_if_cancelled(reporter);
     OutputFolder folder(path_to_end_folder, kSaveTexts);
-    std::string stem = fill_in(kFileName, "column", column_for_file_name(name_column));
+    std::string stem =
+        fill_in(kFileName, "column", replace_characters(name_column, kColumnNameReplaced, '_'));
     stem = safe_file_name(fill_in(stem, "time", run_time_stamp()));
     folder.save(workbook, folder.fresh_name(stem, "xlsx"));
     reporter.progress(kSteps, kSteps);
@@ -585,14 +581,8 @@ std::optional<std::string> age_band(AgeScheme scheme, std::int64_t age) {
 void proccessing_date(Reporter& reporter, const std::string& raw_date,
                       const std::string& name_column, const std::string& name_file_data,
                       const std::string& path_to_end_folder) {
-    run_or_stop(reporter, [&] {
-        try {
-            run_processing(reporter, raw_date, name_column, name_file_data, path_to_end_folder);
-        } catch (const OperationStop&) {
-            throw;
-        } catch (const std::exception& failure) {
-            throw OperationStop{kFailure, std::string("unexpected failure: ") + failure.what()};
-        }
+    run_or_stop(reporter, kFailure, [&] {
+        run_processing(reporter, raw_date, name_column, name_file_data, path_to_end_folder);
     });
 }
 

@@ -32,7 +32,6 @@ const char* const kNoFirstSheet =
     "В первом файле нет листа с таким названием!\nПроверьте написание названия листа";
 const char* const kNoSecondSheet =
     "Во втором файле нет листа с таким названием!\nПроверьте написание названия листа";
-const char* const kUnreadable = "Не удалось обработать файл. Возможно файл поврежден";
 // The "c" of "файл c параметрами" is a Latin letter, as the users know the message.
 const char* const kUnreadableParameters =
     "Не удалось обработать файл c параметрами соединения. Возможно файл поврежден";
@@ -89,9 +88,10 @@ const Pass kStrictPass{false, "Дубликаты с учетом пробело
 bool reading_succeeded(Reporter& reporter, const ReadResult<Table>& read, const std::string& file,
                        const char* no_sheet_message) {
     if (read) return true;
-    reporter.error(kMessageTitle, read.error().kind == ReadErrorKind::SheetNotFound
-                                      ? no_sheet_message
-                                      : unreadable_message(read.error(), file, kUnreadable));
+    reporter.error(kMessageTitle,
+                   read.error().kind == ReadErrorKind::SheetNotFound
+                       ? no_sheet_message
+                       : unreadable_message(read.error(), file, kUnreadableFileMessage));
     return false;
 }
 
@@ -348,20 +348,14 @@ std::string join_base_name(const std::string& path) {
 }
 
 namespace comparsion_two_tables {
-std::string create_doc_convert_date(const Value& value) {
+std::string date_or_check_text(const Value& value) {
     if (value.kind() != ValueKind::DateTime) return kBadDate;
-    return ::sornela::create_doc_convert_date(value);
+    return day_month_year_text(value);
 }
 }  // namespace comparsion_two_tables
 
 void merging_two_tables(Reporter& reporter, const JoinRequest& request) {
-    run_or_stop(reporter, [&] {
-        try {
-            run_join(reporter, request);
-        } catch (const std::exception& failure) {
-            throw OperationStop{kGeneralFailure, failure.what()};
-        }
-    });
+    run_or_stop(reporter, kGeneralFailure, [&] { run_join(reporter, request); });
 }
 
 void processing_comparison(Reporter& reporter, const std::optional<std::string>& params_file,

@@ -56,7 +56,7 @@ std::string trim_key_text(const std::string& text);
 
 namespace comparsion_two_tables {
 //! A date-time as "dd.mm.yyyy"; anything else as the text that asks to check the cell.
-std::string create_doc_convert_date(const Value& value);
+std::string date_or_check_text(const Value& value);
 }  // namespace comparsion_two_tables
 
 }  // namespace sornela

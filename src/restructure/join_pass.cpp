@@ -7,6 +7,7 @@
 #include "restructure/comparsion_two_tables.h"
 #include "tables/conversions.h"
 #include "tables/text_convert.h"
+#include "tables/unicode_text.h"
 
 namespace sornela::joining {
 
@@ -15,14 +16,6 @@ namespace {
 const char* const kDateMarker = "дата";
 
 // ---- Texts of keys --------------------------------------------------------------------------
-
-// White space at the ends of a key: the ASCII controls \t to \r and \x1c to \x1f, the space,
-// and the Unicode spaces and separators (the no-break space among them).
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 ||
-           c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
-           c == 0x202F || c == 0x205F || c == 0x3000;
-}
 
 // The code point that ends at `end` (exclusive) and where it starts.
 std::pair<char32_t, std::size_t> code_point_before(std::string_view text, std::size_t end) {
@@ -83,8 +76,8 @@ std::vector<std::string> key_texts(const Column& column, const Pass& pass) {
         std::string text = v.to_text();
         if (pass.loose) text = trim_key_text(text);
         if (date)
-            text = comparsion_two_tables::create_doc_convert_date(
-                convert_to_date(Value(std::move(text))));
+            text =
+                comparsion_two_tables::date_or_check_text(date_from_text(Value(std::move(text))));
         texts.push_back(std::move(text));
     }
     return texts;
@@ -179,7 +172,6 @@ namespace sornela {
 
 using joining::code_point_at;
 using joining::code_point_before;
-using joining::is_white_space;
 using joining::kJoinId;
 
 SideBySideNames side_by_side_names(const std::vector<std::string>& first_names,
@@ -203,12 +195,12 @@ std::string trim_key_text(const std::string& text) {
     std::size_t begin = 0, end = text.size();
     while (begin < end) {
         const auto [c, next] = code_point_at(text, begin);
-        if (!is_white_space(c)) break;
+        if (!is_white_space_or_separator(c)) break;
         begin = next;
     }
     while (end > begin) {
         const auto [c, start] = code_point_before(text, end);
-        if (!is_white_space(c)) break;
+        if (!is_white_space_or_separator(c)) break;
         end = start;
     }
     return text.substr(begin, end - begin);

@@ -19,7 +19,6 @@ namespace {
 const char* const kNotWholeNumber = "Введите целое числа начиная с 1 !!!";
 const char* const kChooseFiles = "Выберите файлы с данными и папку куда будет генерироваться файл";
 const char* const kNumberBelowOne = "Порядковые номера колонок начинаются с 1 !!!";
-const char* const kUnreadable = "Не удалось обработать файл. Возможно файл поврежден";
 const char* const kNoSuchColumn = "В таблице нет колонки с таким порядковым номером";
 const char* const kTooManyValues =
     "Количество уникальных значений в выбранной колонке больше 253!!!\nВыберите вариант Б для создания отдельных файлов или уменьшите количество уникальных значений";
@@ -28,19 +27,17 @@ const char* const kFileInUse =
 const char* const kUnexpected =
     "При разделении таблицы возникла непредвиденная ошибка.\nПодробности записаны в файл error.log";
 const char* const kDone = "Разделение таблицы завершено!";
-const char* const kEmptyKey = "Не заполнено";
 
 constexpr std::size_t kFileNameLength = 40;
-// File names keep square brackets; control characters cannot stand in a file name on any system.
-constexpr std::u32string_view kFileNameForbidden = U"'+()<> :\"?*|\\/";
+// Besides what a file name cannot hold, a file name made from a value loses these (square
+// brackets stay).
+constexpr std::string_view kFileNameAlsoReplaced = "'+() ";
 
 std::string file_name_of(const std::string& value) {
     std::u32string chars = QString::fromUtf8(value).toStdU32String();
     if (chars.size() > kFileNameLength) chars.resize(kFileNameLength);
-    for (char32_t& c : chars)
-        if (c < 0x20 || c == 0x7F || kFileNameForbidden.find(c) != std::u32string_view::npos)
-            c = U'_';
-    return safe_file_name(QString::fromStdU32String(chars).toStdString());
+    return safe_file_name(replace_characters(QString::fromStdU32String(chars).toStdString(),
+                                             kFileNameAlsoReplaced, '_'));
 }
 
 // The same file for the file system: the part that would replace the table being split.
@@ -54,7 +51,7 @@ bool same_file(const std::string& path, const std::string& other) {
 void clean_split_column(Table& table, std::size_t column) {
     for (Value& v : table.column(column).mutable_values())
         if (v.is_missing() || (v.is_text() && (v.text().empty() || v.text() == " ")))
-            v = Value(kEmptyKey);
+            v = Value(kNotFilled);
 }
 
 // Row positions of each distinct value, the values in order of first appearance.
@@ -115,7 +112,7 @@ void run_split(Reporter& reporter, const std::string& file, std::int64_t number_
                const std::string& folder) {
     if (number_column < 1) throw OperationStop{kNumberBelowOne};
     auto read = read_sheet(file);
-    if (!read) throw OperationStop{unreadable_message(read.error(), file, kUnreadable)};
+    if (!read) throw OperationStop{unreadable_message(read.error(), file, kUnreadableFileMessage)};
     Table table = std::move(*read);
     if (static_cast<std::uint64_t>(number_column) > table.column_count())
         throw OperationStop{kNoSuchColumn};

@@ -9,7 +9,6 @@
 
 #include "stats/result_files.h"
 #include "tables/conversions.h"
-#include "tables/error_log.h"
 #include "tables/folder_walk.h"
 #include "tables/operation_kit.h"
 #include "tables/ordered_work.h"
@@ -46,7 +45,6 @@ const char* const kBadRangeOneFile =
     "Ошибка в написании диапазона- {range} . Правильный формат написания 1,2,3 буквы латинского алфавита потом число потом двоеточие потом одна или 1,2,3 буквы латинского алфавита потом число. Например F2:AZ10,XFD5:XFD7";
 const char* const kOldFormat =
     "Программа обрабатывает файлы с разрешением xlsx, xlsm. XLS и ODS файлы не обрабатываются !";
-const char* const kUnreadable = "Не удалось обработать файл. Возможно файл поврежден";
 const char* const kRangeTooLarge =
     "Диапазон {range} слишком большой: в нем больше 100000 ячеек. Укажите диапазон, который занимает таблица отчета";
 const char* const kTooManyColumns =
@@ -339,7 +337,8 @@ FileSteps read_file(const WalkedFile& file, Layout layout, const std::vector<Ran
     if (!is_workbook_file(file.name)) return {};
     auto book = Workbook::open(file.path);
     if (!book)
-        return {ErrorRow{file.name, "", unreadable_message(book.error(), file.path, kUnreadable)}};
+        return {ErrorRow{file.name, "",
+                         unreadable_message(book.error(), file.path, kUnreadableFileMessage)}};
     const std::vector<std::string>& present = book->sheet_names();
     std::vector<std::string> wanted = present;
     if (layout == Layout::ManyReports) {
@@ -353,7 +352,7 @@ FileSteps read_file(const WalkedFile& file, Layout layout, const std::vector<Ran
     }
     // Every sheet is parsed before any is summed: a damaged one leaves the file out as a whole.
     const auto sheets = load_sheets(*book, wanted);
-    if (!sheets) return {ErrorRow{file.name, "", kUnreadable}};
+    if (!sheets) return {ErrorRow{file.name, "", kUnreadableFileMessage}};
     const std::string label = file_label(file.name);
     FileSteps steps;
     for (std::size_t e = 0; e < entries.size(); ++e) {
@@ -533,17 +532,8 @@ bool same_folder(const std::string& a, const std::string& b) {
 void counting_table_report(Reporter& reporter, const std::string& file_params,
                            const std::string& path_folder_report,
                            const std::string& path_end_folder) {
-    run_or_stop(reporter, [&] {
-        try {
-            run_counting(reporter, file_params, path_folder_report, path_end_folder);
-        } catch (const std::bad_alloc&) {
-            SORNELA_LOG_FAILURE("MemoryError: out of memory");
-            throw OperationStop{kUnexpected};
-        } catch (const std::exception& e) {
-            SORNELA_LOG_FAILURE(e.what());
-            throw OperationStop{kUnexpected};
-        }
-    });
+    run_or_stop(reporter, kUnexpected,
+                [&] { run_counting(reporter, file_params, path_folder_report, path_end_folder); });
 }
 
 void processing_counting_report(Reporter& reporter, const std::optional<std::string>& file_params,

@@ -22,7 +22,6 @@ namespace {
 
 const char* const kChooseFiles = "Выберите файлы с данными и папку куда будет генерироваться файл";
 const char* const kNotSheet = "В файле нет листа с названием: {sheet}. Проверьте написание!";
-const char* const kUnreadable = "Не удалось обработать файл. Возможно файл поврежден";
 const char* const kNotNumbers =
     "Введите порядковые номера колонок в виде цифр разделенных запятыми !";
 const char* const kSameColumns =
@@ -33,7 +32,6 @@ const char* const kUnexpected =
     "Возникла ошибка!!! Подробности ошибки в файле error.log. Возможно обрабатываемый файл поврежден.";
 const char* const kDone = "Данные успешно обработаны";
 
-const char* const kNotFilled = "Не заполнено";
 const char* const kCountHeader = "Количество";
 const char* const kShareInGroup = "Доля в % внутри группы";
 const char* const kShareOfAll = "Доля в % от общего количества";
@@ -483,7 +481,7 @@ Table read_filled_table(const std::string& file, const std::string& sheet_name) 
     auto read = read_sheet(file, options);
     if (!read && read.error().kind == ReadErrorKind::SheetNotFound)
         throw OperationStop{fill_in(kNotSheet, "sheet", sheet_name), "NotSheet: " + sheet_name};
-    if (!read) throw OperationStop{unreadable_message(read.error(), file, kUnreadable)};
+    if (!read) throw OperationStop{unreadable_message(read.error(), file, kUnreadableFileMessage)};
     Table table = std::move(*read);
     table.fill_missing(Value(kNotFilled));
     return table;

@@ -7,7 +7,6 @@
 #include <unordered_map>
 
 #include "stats/result_files.h"
-#include "tables/error_log.h"
 #include "tables/folder_walk.h"
 #include "tables/operation_kit.h"
 #include "tables/ordered_work.h"
@@ -35,7 +34,6 @@ const char* const kBadAddress =
     "Ошибка в написании адреса ячейки- {address} . Правильный формат написания 1,2,3 буквы латинского алфавита потом число. Например AZ10";
 const char* const kWrongExtension =
     "Неверное расширение файла! Обрабатываются только файлы с расширением XLSX!";
-const char* const kUnreadable = "Не удалось обработать файл. Возможно файл поврежден";
 const char* const kSheetMissing =
     "Среди листов {sheets} не найден лист {sheet}. Название листа из которого вы хотите получить данные должно быть на 2 строке файла параметров в ячейке B2";
 const char* const kCellUnreadable =
@@ -265,7 +263,8 @@ FileOutcome read_file(const WalkedFile& file, Layout layout, const Parameters& p
     FileOutcome outcome;
     auto book = Workbook::open(file.path);
     if (!book) {
-        outcome.problems.push_back(unreadable_message(book.error(), file.path, kUnreadable));
+        outcome.problems.push_back(
+            unreadable_message(book.error(), file.path, kUnreadableFileMessage));
         return outcome;
     }
     const std::vector<std::string>& names = book->sheet_names();
@@ -280,7 +279,7 @@ FileOutcome read_file(const WalkedFile& file, Layout layout, const Parameters& p
     }
     const auto sheets = load_sheets(*book, wanted);
     if (!sheets) {
-        outcome.problems.push_back(kUnreadable);
+        outcome.problems.push_back(kUnreadableFileMessage);
         return outcome;
     }
     outcome.processed = true;
@@ -488,16 +487,8 @@ void run_extraction(Reporter& reporter, bool count_text, const std::string& file
 void extract_data_from_hard_xlsx(Reporter& reporter, bool count_text,
                                  const std::string& file_params, const std::string& path_to_files,
                                  const std::string& path_to_end_folder) {
-    run_or_stop(reporter, [&] {
-        try {
-            run_extraction(reporter, count_text, file_params, path_to_files, path_to_end_folder);
-        } catch (const std::bad_alloc&) {
-            SORNELA_LOG_FAILURE("MemoryError: out of memory");
-            throw OperationStop{kGeneralError};
-        } catch (const std::exception& e) {
-            SORNELA_LOG_FAILURE(e.what());
-            throw OperationStop{kGeneralError};
-        }
+    run_or_stop(reporter, kGeneralError, [&] {
+        run_extraction(reporter, count_text, file_params, path_to_files, path_to_end_folder);
     });
 }
 

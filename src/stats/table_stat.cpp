@@ -16,6 +16,7 @@
 #include "tables/streaming_workbook.h"
 #include "tables/support_functions.h"
 #include "tables/text_convert.h"
+#include "tables/unicode_text.h"
 
 namespace sornela {
 
@@ -29,7 +30,6 @@ const char* const kTooManyColumns =
     "В таблице больше 252 колонок.\nПодсчет по всем колонкам возможен только в таблицах не более чем из 252 колонок.";
 const char* const kDone = "Данные успешно обработаны";
 
-const char* const kNotFilled = "Не заполнено";
 const char* const kCountHeader = "Количество";
 const char* const kPositionName = "Колонка №";
 const char* const kCountsFileStem = "Подсчет частоты значений для всех колонок таблицы от ";
@@ -87,8 +87,6 @@ std::vector<std::u32string> prepared_column_names(const Table& table) {
     return names;
 }
 
-std::string utf8(const std::u32string& text) { return to_utf8(QString::fromStdU32String(text)); }
-
 // The first characters of a prepared name; control characters, which no sheet name holds,
 // become "_". A name with nothing left, or one that another column's name gives too (letter
 // case aside), ends the run.
@@ -100,7 +98,7 @@ std::vector<std::string> column_sheet_names(const std::vector<std::u32string>& n
         std::replace_if(
             sheet.begin(), sheet.end(), [](char32_t c) { return c < 0x20 || c == 0x7F; }, U'_');
         if (sheet.empty())
-            throw OperationStop{kUnexpected, "ValueError: not a sheet name: " + utf8(name)};
+            throw OperationStop{kUnexpected, "ValueError: not a sheet name: " + to_utf8(name)};
         const QString text = QString::fromStdU32String(sheet);
         if (!taken.insert(text.toLower()).second)
             throw OperationStop{kUnexpected,
@@ -320,7 +318,7 @@ void run_table_stat(Reporter& reporter, const std::string& file, const std::stri
     for (std::size_t c = 0; c < table.column_count(); ++c) {
         stop_if_cancelled(reporter);  // the workbook being written is left unwritten
         book.add_sheet(sheet_names[c]);
-        run.write_sheet(book, table.column(c), utf8(names[c]), safe_points);
+        run.write_sheet(book, table.column(c), to_utf8(names[c]), safe_points);
         reporter.progress(c + 1, table.column_count() + 1);
     }
     stop_on_save_failure(book.close(), file_name, folder.texts());

@@ -159,7 +159,7 @@ Value convert_to_float(const Value& value) {
     }
 }
 
-Value convert_to_date(const Value& value) {
+Value date_from_text(const Value& value) {
     if (!value.is_text()) return Value("");
     const std::string_view text = value.text();
     if (const auto date_time = read_iso_date_time(text)) return *date_time;
@@ -175,7 +175,7 @@ Value convert_to_date(const Value& value) {
                          two_digits(digits, 0));
 }
 
-std::string create_doc_convert_date(const Value& value) {
+std::string day_month_year_text(const Value& value) {
     if (value.kind() != ValueKind::DateTime) return "";
     const std::string text = format_date_time(value.date_time());  // "YYYY-MM-DD HH:MM:SS"
     return text.substr(8, 2) + "." + text.substr(5, 2) + "." + text.substr(0, 4);

@@ -17,9 +17,9 @@ std::int64_t convert_to_int(const Value& value);
 //! Number from a cell value (a fractional number); the whole number 0 where it spells none.
 Value convert_to_float(const Value& value);
 //! Date-time from a date text; the empty text where the text is no recognisable date.
-Value convert_to_date(const Value& value);
+Value date_from_text(const Value& value);
 //! "%d.%m.%Y" text of a date-time; the empty text for anything else.
-std::string create_doc_convert_date(const Value& value);
+std::string day_month_year_text(const Value& value);
 
 //! Column numbers typed by a user as 0-based positions: "." counts as ",", other characters
 //! than digits and "," are dropped, "0" counts as 1; a piece that names no column (such as

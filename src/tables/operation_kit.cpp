@@ -4,17 +4,18 @@
 #include <QFileInfo>
 #include <QTime>
 #include <algorithm>
+#include <exception>
+#include <new>
 
 #include "tables/error_log.h"
+#include "tables/text_convert.h"
 #include "tables/workbook.h"
 
 namespace sornela {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromUtf8(text); }
-
-std::string lower(const std::string& text) { return q(text).toLower().toStdString(); }
+std::string lower(const std::string& text) { return to_qstring(text).toLower().toStdString(); }
 
 bool is_device_name(const QString& name) {
     const QString stem = name.section(QLatin1Char('.'), 0, 0).toUpper();
@@ -66,7 +67,7 @@ void report_cancelled(Reporter& reporter) {
         return reporter.info(kMessageTitle, "Операция отменена. Файлы не созданы.");
     reporter.info(kMessageTitle,
                   fill_in("Операция отменена. Готовые файлы сохранены в папке\n{folder}", "folder",
-                          QDir::toNativeSeparators(q(folder)).toStdString()));
+                          QDir::toNativeSeparators(to_qstring(folder)).toStdString()));
 }
 
 void run_or_stop(Reporter& reporter, const std::function<void()>& body) {
@@ -85,6 +86,19 @@ void run_or_stop(Reporter& reporter, const std::function<void()>& body) {
     }
 }
 
+void run_or_stop(Reporter& reporter, const std::string& unexpected,
+                 const std::function<void()>& body, SourcePlace caller) {
+    run_or_stop(reporter, [&] {
+        try {
+            body();
+        } catch (const std::bad_alloc&) {
+            throw OperationStop{unexpected, "MemoryError: out of memory", caller};
+        } catch (const std::exception& failure) {
+            throw OperationStop{unexpected, failure.what(), caller};
+        }
+    });
+}
+
 std::string fill_in(std::string pattern, std::string_view field, std::string_view value) {
     std::string marker(1, '{');
     marker.append(field).push_back('}');
@@ -100,7 +114,7 @@ std::string run_time_stamp() {
 
 std::string unreadable_message(const ReadError& error, const std::string& path,
                                const std::string& operation_text) {
-    const std::string name = QFileInfo(q(path)).fileName().toStdString();
+    const std::string name = QFileInfo(to_qstring(path)).fileName().toStdString();
     if (error.detail == kPasswordProtectedDetail)
         return fill_in(
             "Файл {name} защищен паролем.\nСнимите пароль с файла и повторите обработку.", "name",
@@ -154,7 +168,7 @@ OutputFolder::OutputFolder(Reporter& reporter, const std::string& folder, SaveFa
 }
 
 std::string OutputFolder::path(const std::string& file_name) const {
-    return QDir(q(folder_)).filePath(q(file_name)).toStdString();
+    return QDir(to_qstring(folder_)).filePath(to_qstring(file_name)).toStdString();
 }
 
 std::string OutputFolder::fresh_name(const std::string& stem, const std::string& extension) {
@@ -198,7 +212,9 @@ std::string fresh_stem(const std::string& folder, const std::string& stem,
                        std::initializer_list<const char*> extensions) {
     auto taken = [&](const std::string& candidate) {
         for (const char* extension : extensions)
-            if (QFileInfo::exists(QDir(q(folder)).filePath(q(candidate + extension)))) return true;
+            if (QFileInfo::exists(
+                    QDir(to_qstring(folder)).filePath(to_qstring(candidate + extension))))
+                return true;
         return false;
     };
     std::string fresh = stem;
@@ -206,11 +222,26 @@ std::string fresh_stem(const std::string& folder, const std::string& stem,
     return fresh;
 }
 
+bool forbidden_in_file_name(char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return code < 0x20 || code == 0x7F || kFileNameForbidden.find(c) != std::string_view::npos;
+}
+
+std::string replace_forbidden_in_file_name(std::string text, char replacement,
+                                           std::string_view also) {
+    for (char& c : text)
+        if (forbidden_in_file_name(c) || also.find(c) != std::string_view::npos) c = replacement;
+    return text;
+}
+
+std::string replace_characters(std::string text, std::string_view characters, char replacement) {
+    for (char& c : text)
+        if (characters.find(c) != std::string_view::npos) c = replacement;
+    return text;
+}
+
 std::string safe_file_name(const std::string& name) {
-    QString safe = q(name);
-    for (QChar& c : safe)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F || QStringLiteral("<>:\"/\\|?*").contains(c))
-            c = QLatin1Char('_');
+    QString safe = to_qstring(replace_forbidden_in_file_name(name));
     if (safe.startsWith(QLatin1Char('.'))) safe[0] = QLatin1Char('_');
     for (qsizetype i = safe.size() - 1;
          i >= 0 && (safe[i] == QLatin1Char('.') || safe[i] == QLatin1Char(' ')); --i)
@@ -221,7 +252,7 @@ std::string safe_file_name(const std::string& name) {
 
 std::size_t file_name_units(const std::string& name) {
 #if defined(Q_OS_WIN)
-    return static_cast<std::size_t>(q(name).size());
+    return static_cast<std::size_t>(to_qstring(name).size());
 #else
     return name.size();
 #endif
@@ -231,7 +262,7 @@ std::string fit_file_name(const std::string& stem, const std::string& extension)
     const std::size_t budget =
         kMaxFileNameUnits - std::min(kMaxFileNameUnits, file_name_units(extension));
     if (file_name_units(stem) <= budget) return stem;
-    const std::u32string characters = q(stem).toStdU32String();
+    const std::u32string characters = to_qstring(stem).toStdU32String();
     std::string fitted;
     for (char32_t c : characters) {
         const std::string next =
@@ -246,7 +277,8 @@ RunFileNames::RunFileNames(std::string folder) : folder_(std::move(folder)) {}
 
 bool RunFileNames::free(const std::string& file_name) const {
     if (taken_.count(lower(file_name))) return false;
-    return folder_.empty() || !QFileInfo::exists(QDir(q(folder_)).filePath(q(file_name)));
+    return folder_.empty() ||
+           !QFileInfo::exists(QDir(to_qstring(folder_)).filePath(to_qstring(file_name)));
 }
 
 std::string RunFileNames::take(const std::string& stem, const std::string& extension,

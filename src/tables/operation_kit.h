@@ -94,6 +94,11 @@ void report_cancelled(Reporter& reporter);
 //! Runs an operation's body; an OperationStop ends the run with its error box (its pointer to
 //! error.log as `pointing_to_log` makes it), an OperationCancelled with the cancellation box.
 void run_or_stop(Reporter& reporter, const std::function<void()>& body);
+//! run_or_stop for an operation's whole run: any other failure (out of memory among them) ends
+//! the run with the operation's `unexpected` text as its error box, the failure written to
+//! error.log as coming from the caller.
+void run_or_stop(Reporter& reporter, const std::string& unexpected,
+                 const std::function<void()>& body, SourcePlace caller = SourcePlace::current());
 
 //! A message without its pointer to error.log ("Подробности … error.log" to its end), for when
 //! the log could not be written.
@@ -181,6 +186,20 @@ class OutputFolder {
 //! second never replace each other. Returns the stem taken.
 std::string fresh_stem(const std::string& folder, const std::string& stem,
                        std::initializer_list<const char*> extensions);
+
+//! Printable characters that some system refuses in a file name; control characters are refused
+//! as well. All of them are ASCII, so a byte of a longer UTF-8 character is never one of them.
+inline constexpr std::string_view kFileNameForbidden = "<>:\"/\\|?*";
+//! Whether a file name may not hold this character: a control character or one of
+//! kFileNameForbidden. Bytes of longer UTF-8 characters are never forbidden.
+bool forbidden_in_file_name(char c);
+//! The text with every character forbidden in a file name, and every one of `also`, replaced by
+//! `replacement`.
+std::string replace_forbidden_in_file_name(std::string text, char replacement = '_',
+                                           std::string_view also = {});
+//! The text with every one of `characters` (all ASCII) replaced by `replacement`: for names whose
+//! rule is a fixed list of characters of their own.
+std::string replace_characters(std::string text, std::string_view characters, char replacement);
 
 //! A file or folder name that every system accepts: control characters and the characters no
 //! system allows (< > : " / \ | ? *) become "_", as do a leading dot (a hidden file) and trailing

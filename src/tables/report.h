@@ -12,6 +12,10 @@ inline constexpr const char* kMessageTitle = "Сорнела Обработка 
 inline constexpr const char* kMoveFilesMessage =
     "Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема может быть\n в слишком длинном пути к обрабатываемым файлам или конечной папке.";
 
+//! The message for an input file that cannot be read.
+inline constexpr const char* kUnreadableFileMessage =
+    "Не удалось обработать файл. Возможно файл поврежден";
+
 //! How an operation tells the user what happened: message boxes, shown one after another and
 //! each acknowledged before the operation goes on, and progress.
 class Reporter {

@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <functional>
 
+#include "tables/operation_kit.h"
+
 namespace sornela {
 
 namespace {
 
-constexpr std::string_view kSheetNameForbidden = "[]'+()<> :\"?*|\\/";
+// Besides what a file name cannot hold, a sheet name made from a value loses these.
+constexpr std::string_view kSheetNameAlsoReplaced = "[]'+() ";
 
 std::string lower(const std::string& text) {
     return QString::fromUtf8(text).toLower().toStdString();
@@ -101,12 +104,8 @@ CellStyle header_style() {
 std::string shortened_sheet_name(const std::string& name, std::size_t length) {
     std::u32string chars = QString::fromUtf8(name).toStdU32String();
     if (chars.size() > length) chars.resize(length);
-    // Control characters cannot stand in a sheet name either.
-    for (char32_t& c : chars)
-        if (c < 0x20 || c == 0x7F ||
-            (c < 0x80 && kSheetNameForbidden.find(static_cast<char>(c)) != std::string_view::npos))
-            c = U'_';
-    return QString::fromStdU32String(chars).toStdString();
+    return replace_forbidden_in_file_name(QString::fromStdU32String(chars).toStdString(), '_',
+                                          kSheetNameAlsoReplaced);
 }
 
 UniqueNames::UniqueNames(std::vector<std::string> reserved) {

@@ -7,6 +7,9 @@
 
 namespace sornela {
 
+//! The text that stands for an empty cell in results: not counted as an error.
+inline constexpr const char* kNotFilled = "Не заполнено";
+
 //! Calendar date and time of day to the microsecond, no time zone.
 struct DateTime {
     std::int64_t micros = 0;  //!< microseconds since 1970-01-01 00:00:00

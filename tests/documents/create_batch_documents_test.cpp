@@ -210,12 +210,12 @@ TEST(BatchDocuments, ResultFolderInsideTheTemplateFolderIsRefused) {
 }
 
 TEST(BatchDocuments, DateConversions) {
-    EXPECT_EQ(batch::convert_to_date(Value("2024-02-05 00:00:00")), "05.02.2024");
-    EXPECT_EQ(batch::convert_to_date(Value("05.02.2024")), "05.02.2024");
-    EXPECT_EQ(batch::convert_to_date(Value("2024-02-05")), "05.02.2024");
-    EXPECT_EQ(batch::convert_to_date(Value("31.02.2024")), "");
-    EXPECT_EQ(batch::convert_to_date(Value("05022024")), "");
-    EXPECT_EQ(batch::convert_to_date(Value()), "");
+    EXPECT_EQ(batch::document_date_text(Value("2024-02-05 00:00:00")), "05.02.2024");
+    EXPECT_EQ(batch::document_date_text(Value("05.02.2024")), "05.02.2024");
+    EXPECT_EQ(batch::document_date_text(Value("2024-02-05")), "05.02.2024");
+    EXPECT_EQ(batch::document_date_text(Value("31.02.2024")), "");
+    EXPECT_EQ(batch::document_date_text(Value("05022024")), "");
+    EXPECT_EQ(batch::document_date_text(Value()), "");
     EXPECT_EQ(batch::convert_string_date("05.02.2024"), "05.02.2024");
     EXPECT_EQ(batch::convert_string_date("2024-02-05 10:00:00"), "05.02.2024");
     EXPECT_EQ(batch::convert_string_date("5/2/2024"), "05.02.2024");

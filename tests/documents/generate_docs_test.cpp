@@ -167,6 +167,14 @@ TEST(GenerateDocs, FolderNamesThatCleanAlikeKeepEveryDocument) {
                                   "a_b/Справка Иванов_0_2.docx", "a_b/Справка Иванов_0_3.docx"}));
 }
 
+// In a folder tree the characters a file name cannot hold become spaces in document names.
+TEST(GenerateDocs, DocumentNamesInATreeHaveSpacesForForbiddenCharacters) {
+    const Result r = generate(data_book({{"ФИО", "Отдел"}, {"Иванов/Петров:Сидоров", "a"}}),
+                              {.tree = true, .numbers = "2"});
+    EXPECT_EQ(r.boxes, Boxes{kDone});
+    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"a/Справка Иванов Петров Сидоров.docx"}));
+}
+
 TEST(GenerateDocs, GroupMode) {
     const std::string data = data_book(kPeople);
     Result r = generate(data, {.group_value = "Иванов", .group = true});

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "personal/unicode_text.h"
+#include "tables/unicode_text.h"
 
 namespace sornela {
 namespace {
@@ -15,7 +15,7 @@ struct TextCase {
 };
 
 std::string date_cell(const std::string& text) {
-    return preparation_list::create_doc_convert_date(convert_to_date_prep_list(text, kToday));
+    return preparation_list::date_reading_text(convert_to_date_prep_list(text, kToday));
 }
 
 class DateCell : public ::testing::TestWithParam<TextCase> {};

@@ -711,11 +711,10 @@ TEST(MergingTwoTables, BaseNamesOfFiles) {
 }
 
 TEST(MergingTwoTables, OwnDocumentDate) {
-    EXPECT_EQ(
-        comparsion_two_tables::create_doc_convert_date(Value(DateTime::from_parts(2001, 3, 5))),
-        "05.03.2001");
+    EXPECT_EQ(comparsion_two_tables::date_or_check_text(Value(DateTime::from_parts(2001, 3, 5))),
+              "05.03.2001");
     for (const Value& v : {Value("05.03.2001"), Value(std::string()), Value(), Value(5)})
-        EXPECT_EQ(comparsion_two_tables::create_doc_convert_date(v), kBadDate);
+        EXPECT_EQ(comparsion_two_tables::date_or_check_text(v), kBadDate);
 }
 
 TEST(MergingTwoTables, KeyTextsLoseWhiteSpaceAtTheirEnds) {

@@ -72,7 +72,7 @@ struct DateCase {
 class ConvertToDate : public ::testing::TestWithParam<DateCase> {};
 
 TEST_P(ConvertToDate, GivesTheDateTimeOrEmptyText) {
-    const Value result = convert_to_date(GetParam().input);
+    const Value result = date_from_text(GetParam().input);
     if (GetParam().expected.empty()) {
         EXPECT_EQ(result, Value("")) << GetParam().input.to_text();
     } else {
@@ -98,12 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
                       DateCase{Value(DateTime::from_parts(2024, 5, 10)), ""}));
 
 TEST(CreateDocConvertDate, WritesDayMonthYear) {
-    EXPECT_EQ(create_doc_convert_date(convert_to_date(Value("2024-05-10 00:00:00"))), "10.05.2024");
-    EXPECT_EQ(create_doc_convert_date(Value(DateTime::from_parts(2024, 12, 31, 23, 59))),
-              "31.12.2024");
-    EXPECT_EQ(create_doc_convert_date(Value("10.05.2024")), "");
-    EXPECT_EQ(create_doc_convert_date(Value("")), "");
-    EXPECT_EQ(create_doc_convert_date(Value(12)), "");
+    EXPECT_EQ(day_month_year_text(date_from_text(Value("2024-05-10 00:00:00"))), "10.05.2024");
+    EXPECT_EQ(day_month_year_text(Value(DateTime::from_parts(2024, 12, 31, 23, 59))), "31.12.2024");
+    EXPECT_EQ(day_month_year_text(Value("10.05.2024")), "");
+    EXPECT_EQ(day_month_year_text(Value("")), "");
+    EXPECT_EQ(day_month_year_text(Value(12)), "");
 }
 
 TEST(PrepareEntryStr, TypedNumbersBecomePositions) {

@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <functional>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <tuple>
 
@@ -13,6 +16,7 @@
 #include "support/workbook_fixture.h"
 #include "tables/error_log.h"
 #include "tables/read_sheet.h"
+#include "tables/support_functions.h"
 
 namespace sornela {
 namespace {
@@ -44,6 +48,67 @@ TEST(OperationKit, SafeFileNames) {
         {"CONTRACT", "CONTRACT"},
     };
     for (const auto& c : cases) EXPECT_EQ(safe_file_name(c.name), c.safe) << c.name;
+}
+
+TEST(OperationKit, ForbiddenFileNameCharacters) {
+    const struct {
+        char c;
+        bool forbidden;
+    } cases[] = {
+        {'\0', true}, {'\x1F', true}, {'\x7F', true},  {'<', true},  {'>', true},
+        {':', true},  {'"', true},    {'/', true},     {'\\', true}, {'|', true},
+        {'?', true},  {'*', true},    {' ', false},    {'.', false}, {'[', false},
+        {'+', false}, {'a', false},   {'\xD0', false},  // the first byte of a Cyrillic letter
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(forbidden_in_file_name(c.c), c.forbidden) << static_cast<int>(c.c);
+}
+
+// Each kind of name made from a value applies the one rule with its own additions; the names of
+// every kind are pinned here.
+TEST(OperationKit, NameRulesOfEveryKind) {
+    using Rule = std::function<std::string(const std::string&)>;
+    const Rule file = [](const std::string& s) { return replace_forbidden_in_file_name(s); };
+    const Rule sheet = [](const std::string& s) { return shortened_sheet_name(s, 100); };
+    const Rule split_file = [](const std::string& s) {
+        return safe_file_name(replace_characters(s, "'+() ", '_'));
+    };
+    const Rule birth_date_column = [](const std::string& s) {
+        return replace_characters(s, "\r\b\n\t<> :\"?*|\\/", '_');
+    };
+    const Rule document_in_tree = [](const std::string& s) {
+        return replace_characters(s, kFileNameForbidden, ' ');
+    };
+    const std::string specials = "a<b>c:d\"e/f\\g|h?i*j";
+    const std::string punctuated = "Иванов [1] 'x'+(y)";
+    const std::string controls = "tab\tline\nend\x01\x7F\r\b";
+    const std::string dotted = "Дата рождения.";
+    const struct {
+        const Rule& rule;
+        std::string name, made;
+    } cases[] = {
+        {file, specials, "a_b_c_d_e_f_g_h_i_j"},
+        {file, punctuated, punctuated},
+        {file, controls, "tab_line_end____"},
+        {file, dotted, dotted},
+        {sheet, specials, "a_b_c_d_e_f_g_h_i_j"},
+        {sheet, punctuated, "Иванов__1___x___y_"},
+        {sheet, controls, "tab_line_end____"},
+        {sheet, dotted, "Дата_рождения."},
+        {split_file, specials, "a_b_c_d_e_f_g_h_i_j"},
+        {split_file, punctuated, "Иванов_[1]__x___y_"},
+        {split_file, controls, "tab_line_end____"},
+        {split_file, dotted, "Дата_рождения_"},
+        {birth_date_column, specials, "a_b_c_d_e_f_g_h_i_j"},
+        {birth_date_column, punctuated, "Иванов_[1]_'x'+(y)"},
+        {birth_date_column, controls, "tab_line_end\x01\x7F__"},
+        {birth_date_column, dotted, "Дата_рождения."},
+        {document_in_tree, specials, "a b c d e f g h i j"},
+        {document_in_tree, punctuated, punctuated},
+        {document_in_tree, controls, controls},
+        {document_in_tree, dotted, dotted},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.rule(c.name), c.made) << c.name;
 }
 
 TEST(OperationKit, NamesAreCutToTheSystemsLongestFileName) {
@@ -199,6 +264,53 @@ TEST(OperationKit, LoggedStopsNameWhereTheyWereThrown) {
         << text;
     EXPECT_NE(text.find("AN ERROR HAS OCCURRED\ndetail of the failure\n"), std::string::npos)
         << text;
+}
+
+const std::string kUnexpectedText = "Непредвиденная ошибка.\nПодробности записаны в файл error.log";
+
+void run_with_unexpected_text(Reporter& reporter, const std::function<void()>& body) {
+    run_or_stop(reporter, kUnexpectedText, body);
+}
+
+// Any failure of a run ends it with the operation's own text; the log names the operation.
+TEST(OperationKit, UnexpectedFailuresEndTheRunWithTheOperationsText) {
+    const struct {
+        const char* name;
+        std::function<void()> body;
+        std::string box;
+        std::string logged;  //!< empty: nothing logged
+    } cases[] = {
+        {"failure", [] { throw std::runtime_error("поломка"); }, "error: {unexpected}",
+         "AN ERROR HAS OCCURRED\nполомка\n"},
+        {"memory", [] { throw std::bad_alloc(); }, "error: {unexpected}",
+         "AN ERROR HAS OCCURRED\nMemoryError: out of memory\n"},
+        {"stop", [] { throw OperationStop{"Своя ошибка"}; }, "error: Своя ошибка", ""},
+        {"cancel", [] { throw OperationCancelled{}; }, "info: Операция отменена. Файлы не созданы.",
+         ""},
+        {"success", [] {}, "", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string log_path =
+            fresh_folder(std::string("unexpected ") + c.name) + "/error.log";
+        start_error_log(log_path);
+        testing::RecordingReporter reporter;
+        run_with_unexpected_text(reporter, c.body);
+        const std::vector<std::string> boxes =
+            c.box.empty() ? std::vector<std::string>{}
+                          : std::vector<std::string>{
+                                fill_in(c.box, "unexpected", pointing_to_log(kUnexpectedText))};
+        EXPECT_EQ(reporter.boxes, boxes) << c.name;
+        QFile log(QString::fromStdString(log_path));
+        const std::string text = log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : "";
+        if (c.logged.empty()) {
+            EXPECT_EQ(text.find("AN ERROR HAS OCCURRED"), std::string::npos) << c.name << text;
+            continue;
+        }
+        EXPECT_NE(text.find(" - operation_kit_test - ERROR - run_with_unexpected_text: "),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find(c.logged), std::string::npos) << text;
+    }
 }
 
 TEST(OperationKit, AnOutputFolderMadeForARunIsReportedOnlyOnceChosen) {

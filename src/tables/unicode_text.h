@@ -6,6 +6,8 @@ namespace sornela {
 
 //! Unicode white space; the no-break space is white space.
 bool is_white_space(char32_t c);
+//! Unicode white space or one of the information separators U+001C to U+001F.
+bool is_white_space_or_separator(char32_t c);
 //! A character of the Unicode decimal-digit class, of any script.
 bool is_decimal_digit(char32_t c);
 //! A letter, digit or mark of any script, or the underscore.

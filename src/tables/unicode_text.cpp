@@ -1,4 +1,4 @@
-#include "personal/unicode_text.h"
+#include "tables/unicode_text.h"
 
 #include <QChar>
 #include <QString>
@@ -35,6 +35,10 @@ std::string collapse_ascii_white_space(const std::string& text) {
 }  // namespace
 
 bool is_white_space(char32_t c) { return QChar::isSpace(c); }
+
+bool is_white_space_or_separator(char32_t c) {
+    return is_white_space(c) || (c >= 0x1C && c <= 0x1F);
+}
 
 bool is_decimal_digit(char32_t c) { return QChar::isDigit(c); }
 
