@@ -62,7 +62,7 @@ Table with_changed_cells(Table table) {
 }
 
 void save(const Table& table, const std::string& path) {
-    if (write_df_to_excel({{"Лист1", table}}, false).save(path))
+    if (workbook_of_tables({{"Лист1", table}}, false).save(path))
         throw std::runtime_error("cannot write " + path);
 }
 

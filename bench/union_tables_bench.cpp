@@ -72,8 +72,13 @@ void merge(benchmark::State& state, sornela::MergeVariant variant) {
         QTemporaryDir folder;
         state.ResumeTiming();
         sornela::bench::SilentReporter reporter;
-        sornela::union_tables(reporter, variant, "1", in.reference, in.data,
-                              folder.path().toStdString(), std::nullopt);
+        sornela::UnionRequest request;
+        request.variant = variant;
+        request.skip_rows_entry = "1";
+        request.reference_file = in.reference;
+        request.data_folder = in.data;
+        request.output_folder = folder.path().toStdString();
+        sornela::union_tables(reporter, request);
         if (!reporter.failure.empty()) state.SkipWithError(reporter.failure.c_str());
         state.PauseTiming();
         folder.remove();

@@ -57,13 +57,14 @@ bool UnionTab::params_file_choice_open() {
 }
 
 void UnionTab::merge_tables() {
-    runner_.run(
-        this,
-        [variant = variant_of(variant_->checkedId()), skip = skip_rows_entry_->text().toStdString(),
-         reference = slot_path(reference_), data = slot_path(data_folder_),
-         end = slot_path(end_folder_), params = slot_path(params_file_)](Reporter& reporter) {
-            sornela::merge_tables(reporter, variant, skip, reference, data, end, params);
-        });
+    UnionRequest request;
+    request.variant = variant_of(variant_->checkedId());
+    request.skip_rows_entry = skip_rows_entry_->text().toStdString();
+    request.params_file = slot_path(params_file_);
+    runner_.run(this, [reference = slot_path(reference_), data = slot_path(data_folder_),
+                       end = slot_path(end_folder_), request](Reporter& reporter) {
+        sornela::merge_tables(reporter, reference, data, end, request);
+    });
 }
 
 }  // namespace sornela::app

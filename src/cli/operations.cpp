@@ -135,13 +135,19 @@ bool run_generate_svod(Reporter& reporter, const std::vector<std::string>& a) {
 bool run_union_tables(Reporter& reporter, const std::vector<std::string>& a) {
     const auto variant = radio_value(a[0]);
     if (!variant || *variant > 2) return false;
-    const std::optional<std::string> params = a.size() > 5 ? std::optional(a[5]) : std::nullopt;
-    merge_tables(reporter, static_cast<MergeVariant>(*variant), a[1], a[2], a[3], a[4], params);
+    UnionRequest request;
+    request.variant = static_cast<MergeVariant>(*variant);
+    request.skip_rows_entry = a[1];
+    if (a.size() > 5) request.params_file = a[5];
+    merge_tables(reporter, a[2], a[3], a[4], request);
     return true;
 }
 
 bool run_merging_two_tables(Reporter& reporter, const std::vector<std::string>& a) {
-    processing_comparison(reporter, a[0], a[1], a[2], a[3], a[4], a[5]);
+    JoinRequest request;
+    request.first_sheet = a[1];
+    request.second_sheet = a[2];
+    processing_comparison(reporter, a[0], a[3], a[4], a[5], request);
     return true;
 }
 

@@ -76,14 +76,17 @@ struct DecompressorFreer {
     }
 };
 
-// Stored and deflated entries without encryption are inflated as one buffer; anything else goes
-// through libzip's stream.
-bool inflates_whole(const zip_stat_t& stat) {
+// Stored or deflated, without encryption, with every size and the CRC-32 recorded.
+bool stored_plainly(const zip_stat_t& stat) {
     constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC |
                                      ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
     return (stat.valid & kNeeded) == kNeeded && stat.encryption_method == ZIP_EM_NONE &&
-           (stat.comp_method == ZIP_CM_DEFLATE || stat.comp_method == ZIP_CM_STORE) &&
-           stat.size <= kMaxWholeInflateBytes;
+           (stat.comp_method == ZIP_CM_DEFLATE || stat.comp_method == ZIP_CM_STORE);
+}
+
+// Such entries are inflated as one buffer; anything else goes through libzip's stream.
+bool inflates_whole(const zip_stat_t& stat) {
+    return stored_plainly(stat) && stat.size <= kMaxWholeInflateBytes;
 }
 
 void throw_beyond_declared(const std::string& name) {
@@ -285,6 +288,24 @@ std::string Archive::read_whole(const std::string& name, std::uint64_t index,
     if (libdeflate_crc32(0, out.data(), out.size()) != stat.crc)
         throw ReadFailure("damaged part: " + name);
     return out;
+}
+
+std::optional<StoredEntry> Archive::read_stored(const std::string& name) const {
+    const auto index = static_cast<zip_uint64_t>(index_for(name));
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(zip_, index, 0, &stat) != 0) throw ReadFailure("unreadable part: " + name);
+    if (!stored_plainly(stat)) return std::nullopt;
+    std::unique_ptr<zip_file_t, ZipFileCloser> file(
+        zip_fopen_index(zip_, index, ZIP_FL_COMPRESSED));
+    if (!file) throw ReadFailure("cannot open part: " + name);
+    StoredEntry entry{stat.comp_method == ZIP_CM_DEFLATE,
+                      std::string(static_cast<std::size_t>(stat.comp_size), '\0'),
+                      static_cast<std::uint32_t>(stat.crc), stat.size};
+    if (zip_fread(file.get(), entry.bytes.data(), entry.bytes.size()) !=
+        static_cast<zip_int64_t>(entry.bytes.size()))
+        throw ReadFailure("damaged part: " + name);
+    return entry;
 }
 
 std::string Archive::read_streaming(const std::string& name, std::uint64_t index,

@@ -37,6 +37,14 @@ struct EntryInfo {
 
 class Archive;
 
+//! An entry's bytes as the archive stores them, with what its directory records of its content.
+struct StoredEntry {
+    bool deflated = false;  //!< a raw deflate stream; otherwise the content itself
+    std::string bytes;
+    std::uint32_t crc = 0;
+    std::uint64_t size = 0;  //!< bytes of the content
+};
+
 //! An entry inflated a piece at a time, for readers that stop before its end; the bounds of
 //! Archive::read hold for what it inflates. Keeps the archive it came from in use.
 class PartStream {
@@ -93,6 +101,10 @@ class Archive {
     PartStream stream(const std::string& name, std::size_t max_bytes = kMaxEntryBytes) const;
     //! Sizes of an entry as declared; throws ReadFailure when missing.
     EntryInfo info(const std::string& name) const;
+    //! The entry as stored, for copying it into another archive without inflating it; nothing
+    //! for an encrypted entry or one compressed otherwise than by deflate. Throws ReadFailure
+    //! when missing or unreadable.
+    std::optional<StoredEntry> read_stored(const std::string& name) const;
     //! Entry names as stored, in archive order.
     std::vector<std::string> names() const;
     //! The entry's deflated bytes as they are stored, with its CRC-32 and inflated size, for

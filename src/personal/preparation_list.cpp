@@ -390,10 +390,10 @@ void write_duplicates_over_keys(const Table& table, const std::vector<std::size_
 }
 
 void write_prep_sheets(SheetSet sheets, OutputFolder& folder, const std::string& file) {
-    auto workbook = write_df_to_excel_error_prep_list(sheets, false);
+    auto workbook = workbook_of_list_findings(sheets, false);
     sheets.clear();  // the workbook holds its own copy of every cell
     if (!workbook) throw OperationStop{fill_in(kTooManySheets, "name", file)};
-    del_sheet(*workbook, kSpareSheets);
+    remove_sheets(*workbook, kSpareSheets);
     folder.hold(*workbook, file);
 }
 
@@ -414,9 +414,9 @@ void highlight_first_column_errors(ResultWorkbook& workbook, ResultSheet& sheet,
 
 void write_cleaned_list(const Table& table, OutputFolder& folder, const std::string& file) {
     const std::string sheet_name = "Лист1";
-    auto workbook = write_df_highlighting_error_to_excel({{sheet_name, table}}, false);
+    auto workbook = workbook_with_errors_highlighted({{sheet_name, table}}, false);
     highlight_first_column_errors(*workbook, *workbook->sheet(sheet_name), table);
-    del_sheet(*workbook, kSpareSheets);
+    remove_sheets(*workbook, kSpareSheets);
     folder.hold(*workbook, file);
 }
 

@@ -10,27 +10,32 @@
 
 namespace sornela {
 
+//! What a join of two tables is asked to do.
+struct JoinRequest {
+    //! The workbook listing the key column numbers: column A for the first table, B the second.
+    std::string params_file;
+    std::string first_sheet;
+    std::string second_sheet;
+    std::string first_file;
+    std::string second_file;
+    std::string output_folder;
+};
+
 //! The join tab's action: checks that the parameter workbook, both data workbooks and the
-//! folder were chosen (unset ones are nothing) and runs merging_two_tables with the sheet names
-//! as typed.
-void processing_comparison(Reporter& reporter, const std::optional<std::string>& file_params,
-                           const std::string& first_sheet_name,
-                           const std::string& second_sheet_name,
+//! folder were chosen (unset ones are nothing) and runs merging_two_tables with them and the
+//! sheet names of the request as typed.
+void processing_comparison(Reporter& reporter, const std::optional<std::string>& params_file,
                            const std::optional<std::string>& first_file,
                            const std::optional<std::string>& second_file,
-                           const std::optional<std::string>& path_to_end_folder);
+                           const std::optional<std::string>& end_folder, JoinRequest request);
 
 //! Joins the tables of two named sheets on the key columns that a parameter workbook lists by
-//! number (column A for the first table, column B for the second), once ignoring case and
-//! spaces and once respecting them, and writes for each pass the duplicate keys, the join and
-//! the updated first table into the folder.
-void merging_two_tables(Reporter& reporter, const std::string& file_params,
-                        const std::string& first_sheet_name, const std::string& second_sheet_name,
-                        const std::string& first_file, const std::string& second_file,
-                        const std::string& path_to_end_folder);
+//! number, once ignoring case and spaces and once respecting them, and writes for each pass the
+//! duplicate keys, the join and the updated first table into the folder.
+void merging_two_tables(Reporter& reporter, const JoinRequest& request);
 
 //! The key numbers of one parameter column: the cells holding a positive whole number, in order.
-std::vector<std::int64_t> convert_params_columns_to_int(const std::vector<Value>& cells);
+std::vector<std::int64_t> key_column_numbers(const std::vector<Value>& cells);
 
 //! The name that marks a file's clashing columns: the file name cut before ".xlsx"; a name
 //! without ".xlsx" (an .xlsm workbook) is kept whole.
@@ -41,9 +46,9 @@ std::string join_base_name(const std::string& path);
 struct SideBySideNames {
     std::vector<std::string> first, second;
 };
-SideBySideNames clean_ending_columns(const std::vector<std::string>& first_names,
-                                     const std::vector<std::string>& second_names,
-                                     const std::string& first_base, const std::string& second_base);
+SideBySideNames side_by_side_names(const std::vector<std::string>& first_names,
+                                   const std::vector<std::string>& second_names,
+                                   const std::string& first_base, const std::string& second_base);
 
 //! Text with the white space at both ends removed (any Unicode white space, no-break space
 //! included).

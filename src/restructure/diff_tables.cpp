@@ -363,7 +363,7 @@ void find_diffrence(Reporter& reporter, const std::string& first_sheet_name,
             {kMeasuresSheet, pairs_by_columns(first, second, found, true)},
         };
         const std::string time = run_time_stamp();
-        const ResultWorkbook workbook = write_df_to_excel(sheets, true);
+        const ResultWorkbook workbook = workbook_of_tables(sheets, true);
         reporter.progress(4, kStages);
         stop_if_cancelled(reporter);
         OutputFolder output(end_folder, kSaveTexts);

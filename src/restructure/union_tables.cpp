@@ -407,57 +407,54 @@ void save_results(const Reporter& reporter, MergeVariant variant, const MergedWo
     output.save(errors.workbook(), output.fresh_name(stem(kErrorsName), "xlsx"));
 }
 
-void run_union(Reporter& reporter, MergeVariant variant, const std::string& skip_rows_entry,
-               const std::string& reference_file, const std::string& data_folder,
-               const std::string& end_folder, const std::optional<std::string>& params_file) {
-    const bool listed_variant = variant == MergeVariant::ByListedNames;
-    const std::size_t skip_rows = listed_variant ? 0 : skip_rows_of(skip_rows_entry);
-    MergedWorkbook reference = open_reference(reference_file);
+void run_union(Reporter& reporter, const UnionRequest& request) {
+    const bool listed_variant = request.variant == MergeVariant::ByListedNames;
+    const std::size_t skip_rows = listed_variant ? 0 : skip_rows_of(request.skip_rows_entry);
+    MergedWorkbook reference = open_reference(request.reference_file);
     std::vector<ListedSheet> listed;
     if (listed_variant) {
-        if (!params_file || params_file->empty()) throw OperationStop{kChooseParams};
-        listed = read_merge_params(*params_file);
+        if (!request.params_file || request.params_file->empty())
+            throw OperationStop{kChooseParams};
+        listed = read_merge_params(*request.params_file);
         report_sheets_missing_from_reference(reporter, listed, reference);
     }
-    if (data_folder.empty() || !QFileInfo(to_qstring(data_folder)).isDir())
+    if (request.data_folder.empty() || !QFileInfo(to_qstring(request.data_folder)).isDir())
         throw OperationStop{kMoveFilesMessage};
-    OutputFolder output(reporter, end_folder, kSaveTexts);
+    OutputFolder output(reporter, request.output_folder, kSaveTexts);
 
-    const auto files =
-        workbooks_in_folder(data_folder, to_utf8(QFileInfo(to_qstring(reference_file)).fileName()));
-    MergeRun run(reporter, variant, skip_rows, reference, std::move(listed), data_folder);
+    const auto files = workbooks_in_folder(
+        request.data_folder, to_utf8(QFileInfo(to_qstring(request.reference_file)).fileName()));
+    MergeRun run(reporter, request.variant, skip_rows, reference, std::move(listed),
+                 request.data_folder);
     run.merge_all(files);
     if (!listed_variant && !reference.sheet_names().empty()) reference.set_automatic_widths(0);
     stop_if_cancelled(reporter);
-    save_results(reporter, variant, reference, run.errors(), output);
+    save_results(reporter, request.variant, reference, run.errors(), output);
     reporter.progress(files.size() + 1, files.size() + 1);
     reporter.success(kMessageTitle, kDone);
 }
 
 }  // namespace
 
-void union_tables(Reporter& reporter, MergeVariant variant, const std::string& skip_rows_entry,
-                  const std::string& reference_file, const std::string& data_folder,
-                  const std::string& end_folder, const std::optional<std::string>& params_file) {
-    run_or_stop(reporter, [&] {
-        run_union(reporter, variant, skip_rows_entry, reference_file, data_folder, end_folder,
-                  params_file);
-    });
+void union_tables(Reporter& reporter, const UnionRequest& request) {
+    run_or_stop(reporter, [&] { run_union(reporter, request); });
 }
 
-void merge_tables(Reporter& reporter, MergeVariant variant, const std::string& skip_rows_entry,
-                  const std::optional<std::string>& reference_file,
+void merge_tables(Reporter& reporter, const std::optional<std::string>& reference_file,
                   const std::optional<std::string>& data_folder,
-                  const std::optional<std::string>& end_folder,
-                  const std::optional<std::string>& params_file) {
-    const bool listed_variant = variant == MergeVariant::ByListedNames;
-    if (!selections_made(reporter,
-                         {data_folder.has_value(), reference_file.has_value(),
-                          end_folder.has_value(), !listed_variant || params_file.has_value()},
-                         kChooseFiles))
+                  const std::optional<std::string>& end_folder, UnionRequest request) {
+    const bool listed_variant = request.variant == MergeVariant::ByListedNames;
+    if (!selections_made(
+            reporter,
+            {data_folder.has_value(), reference_file.has_value(), end_folder.has_value(),
+             !listed_variant || request.params_file.has_value()},
+            kChooseFiles))
         return;
-    union_tables(reporter, variant, skip_rows_entry, *reference_file, *data_folder, *end_folder,
-                 listed_variant ? params_file : std::nullopt);
+    request.reference_file = *reference_file;
+    request.data_folder = *data_folder;
+    request.output_folder = *end_folder;
+    if (!listed_variant) request.params_file = std::nullopt;
+    union_tables(reporter, request);
 }
 
 bool params_file_choice_allowed(Reporter& reporter, MergeVariant variant) {

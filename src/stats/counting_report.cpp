@@ -380,9 +380,9 @@ Table check_table(const RangeEntry& entry, FormLayout layout) {
 }
 
 ResultWorkbook written(const SheetSet& sheets, bool write_labels) {
-    auto workbook = write_df_big_dct_to_excel(sheets, write_labels);
+    auto workbook = workbook_with_totals_highlighted(sheets, write_labels);
     if (!workbook) throw OperationStop{kTooManyRanges};
-    del_sheet(*workbook, kSpareSheets);
+    remove_sheets(*workbook, kSpareSheets);
     return std::move(*workbook);
 }
 

@@ -181,7 +181,7 @@ void set_automatic_widths(ResultSheet& sheet, std::optional<double> cap) {
     }
 }
 
-ResultWorkbook write_df_to_excel(const SheetSet& tables, bool write_labels) {
+ResultWorkbook workbook_of_tables(const SheetSet& tables, bool write_labels) {
     ResultWorkbook workbook;
     UniqueNames names({ResultWorkbook::kDefaultSheet});
     std::size_t written = 0;
@@ -197,7 +197,8 @@ ResultWorkbook write_df_to_excel(const SheetSet& tables, bool write_labels) {
     return workbook;
 }
 
-std::optional<ResultWorkbook> write_df_big_dct_to_excel(const SheetSet& tables, bool write_labels) {
+std::optional<ResultWorkbook> workbook_with_totals_highlighted(const SheetSet& tables,
+                                                               bool write_labels) {
     return write_sheet_set(tables, write_labels, {true, true, std::nullopt},
                            [](ResultWorkbook& workbook, ResultSheet& sheet, const Table& table) {
                                highlight_rows_where(
@@ -209,8 +210,8 @@ std::optional<ResultWorkbook> write_df_big_dct_to_excel(const SheetSet& tables, 
                            });
 }
 
-std::optional<ResultWorkbook> write_df_highlighting_error_to_excel(const SheetSet& tables,
-                                                                   bool write_labels) {
+std::optional<ResultWorkbook> workbook_with_errors_highlighted(const SheetSet& tables,
+                                                               bool write_labels) {
     return write_sheet_set(tables, write_labels, {true, true, 40.0},
                            [](ResultWorkbook& workbook, ResultSheet& sheet, const Table& table) {
                                const std::size_t c = table.column_count();
@@ -224,12 +225,11 @@ std::optional<ResultWorkbook> write_df_highlighting_error_to_excel(const SheetSe
                            });
 }
 
-std::optional<ResultWorkbook> write_df_to_excel_error_prep_list(const SheetSet& tables,
-                                                                bool write_labels) {
+std::optional<ResultWorkbook> workbook_of_list_findings(const SheetSet& tables, bool write_labels) {
     return write_sheet_set(tables, write_labels, {false, true, 60.0}, nullptr);
 }
 
-ResultWorkbook& del_sheet(ResultWorkbook& workbook, const std::vector<std::string>& names) {
+ResultWorkbook& remove_sheets(ResultWorkbook& workbook, const std::vector<std::string>& names) {
     for (const std::string& name : names) workbook.remove_sheet(name);
     return workbook;
 }

@@ -20,19 +20,19 @@ inline constexpr std::size_t kSheetNameLength = 20;
 
 //! Each table on a sheet of its own; empty tables give empty sheets placed after the others;
 //! the default sheet is removed when there are two or more sheets.
-ResultWorkbook write_df_to_excel(const SheetSet& tables, bool write_labels);
+ResultWorkbook workbook_of_tables(const SheetSet& tables, bool write_labels);
 //! Shortened unique names, rows whose first cell holds "Итого" highlighted. Nothing for 253 or
 //! more tables.
-std::optional<ResultWorkbook> write_df_big_dct_to_excel(const SheetSet& tables, bool write_labels);
+std::optional<ResultWorkbook> workbook_with_totals_highlighted(const SheetSet& tables,
+                                                               bool write_labels);
 //! Shortened unique names, rows with "Ошибка" past the first column highlighted, widths capped
 //! at 40. Nothing for 253 or more tables.
-std::optional<ResultWorkbook> write_df_highlighting_error_to_excel(const SheetSet& tables,
-                                                                   bool write_labels);
+std::optional<ResultWorkbook> workbook_with_errors_highlighted(const SheetSet& tables,
+                                                               bool write_labels);
 //! Names as given, widths capped at 60. Nothing for 253 or more tables.
-std::optional<ResultWorkbook> write_df_to_excel_error_prep_list(const SheetSet& tables,
-                                                                bool write_labels);
+std::optional<ResultWorkbook> workbook_of_list_findings(const SheetSet& tables, bool write_labels);
 //! Removes the sheets of these exact names; absent names are passed over.
-ResultWorkbook& del_sheet(ResultWorkbook& workbook, const std::vector<std::string>& names);
+ResultWorkbook& remove_sheets(ResultWorkbook& workbook, const std::vector<std::string>& names);
 
 //! Writes a table from the sheet's first row: header rows, the label-name row when labels are
 //! written, then the data rows. Returns the number of header rows.

@@ -112,5 +112,25 @@ TEST(Archive, TwoReadersOfOnePackageInflateAtOnce) {
     EXPECT_EQ(read_on_second_thread, other);
 }
 
+TEST(Archive, EntriesAreReadAsStoredForCopying) {
+    const std::string content = sheet_text();
+    const std::string deflated = raw_deflate(content);
+    const Archive archive = Archive::open_bytes(testing::assemble_zip(
+        {RawEntry{kPart, deflated, true, content.size(), crc_of(content)},
+         RawEntry{"docProps/app.xml", content, false, content.size(), crc_of(content)}}));
+    const auto as_deflated = archive.read_stored(kPart);
+    ASSERT_TRUE(as_deflated);
+    EXPECT_TRUE(as_deflated->deflated);
+    EXPECT_EQ(as_deflated->bytes, deflated);
+    EXPECT_EQ(as_deflated->crc, crc_of(content));
+    EXPECT_EQ(as_deflated->size, content.size());
+    const auto as_stored = archive.read_stored("DOCPROPS/app.xml");
+    ASSERT_TRUE(as_stored);
+    EXPECT_FALSE(as_stored->deflated);
+    EXPECT_EQ(as_stored->bytes, content);
+    EXPECT_EQ(as_stored->crc, crc_of(content));
+    EXPECT_THROW(archive.read_stored("xl/missing.xml"), package::ReadFailure);
+}
+
 }  // namespace
 }  // namespace sornela

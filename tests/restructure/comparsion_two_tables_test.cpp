@@ -67,6 +67,14 @@ Rows text_rows(const Grid& grid) {
     return rows;
 }
 
+// A request naming only the sheets: the tab's action fills in what was chosen.
+JoinRequest sheets(const std::string& first_sheet, const std::string& second_sheet) {
+    JoinRequest request;
+    request.first_sheet = first_sheet;
+    request.second_sheet = second_sheet;
+    return request;
+}
+
 struct JoinRun {
     Boxes boxes;
     std::string folder;
@@ -90,7 +98,8 @@ JoinRun join(const std::string& params, const std::string& first, const std::str
              const std::string& second_sheet = "Данные") {
     RecordingReporter reporter;
     JoinRun run{{}, testing::fresh_folder("результат"), {}};
-    processing_comparison(reporter, params, first_sheet, second_sheet, first, second, run.folder);
+    processing_comparison(reporter, params, first, second, run.folder,
+                          sheets(first_sheet, second_sheet));
     run.boxes = reporter.boxes;
     EXPECT_EQ(reporter.success_folders, reporter.expected_success_folders(kDone, run.folder));
     for (const std::string& title : reporter.titles) EXPECT_EQ(title, kMessageTitle);
@@ -568,7 +577,7 @@ TEST(MergingTwoTables, ACancelledJoinBeforeWritingLeavesNoFile) {
     const std::string folder = testing::fresh_folder("отмена");
     RecordingReporter reporter;
     reporter.cancel_after_steps = 1;
-    processing_comparison(reporter, e.params, "Данные", "Лист2", e.first, e.second, folder);
+    processing_comparison(reporter, e.params, e.first, e.second, folder, sheets("Данные", "Лист2"));
     EXPECT_EQ(reporter.boxes, Boxes{testing::kCancelledWithoutFilesBox});
     EXPECT_TRUE(files_in(folder).empty());
 }
@@ -576,15 +585,16 @@ TEST(MergingTwoTables, ACancelledJoinBeforeWritingLeavesNoFile) {
 TEST(MergingTwoTables, SelectionsAndFolders) {
     const Example e = example();
     RecordingReporter never_chosen;
-    processing_comparison(never_chosen, e.params, "Данные", "Лист2", e.first, std::nullopt,
-                          std::string("/tmp"));
+    processing_comparison(never_chosen, e.params, e.first, std::nullopt, std::string("/tmp"),
+                          sheets("Данные", "Лист2"));
     EXPECT_EQ(never_chosen.boxes,
               Boxes{"error: Выберите файлы с данными и папку куда будет генерироваться файл"});
     const Boxes moved{
         "error: Перенесите файлы которые вы хотите обработать в корень диска. Проблема может быть\n в слишком длинном пути к обрабатываемым файлам"};
     for (const std::string& folder : {std::string(), testing::test_folder() + "/нет такой папки"}) {
         RecordingReporter reporter;
-        processing_comparison(reporter, e.params, "Данные", "Лист2", e.first, e.second, folder);
+        processing_comparison(reporter, e.params, e.first, e.second, folder,
+                              sheets("Данные", "Лист2"));
         EXPECT_EQ(reporter.boxes, moved);
     }
 }
@@ -687,9 +697,9 @@ TEST(MergingTwoTables, TablesTooWideForTheCombinedSheetAreRefused) {
 // ---- Helpers --------------------------------------------------------------------------------
 
 TEST(MergingTwoTables, KeyNumbersOfAParameterColumn) {
-    EXPECT_EQ(convert_params_columns_to_int({Value("Первая таблица"), Value(3), Value(0), Value(-2),
-                                             Value("4"), Value(std::string()), Value(), Value(2.0),
-                                             Value(2.5), Value(true), Value(1)}),
+    EXPECT_EQ(key_column_numbers({Value("Первая таблица"), Value(3), Value(0), Value(-2),
+                                  Value("4"), Value(std::string()), Value(), Value(2.0), Value(2.5),
+                                  Value(true), Value(1)}),
               (std::vector<std::int64_t>{3, 2, 1}));
 }
 

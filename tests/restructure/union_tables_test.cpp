@@ -15,6 +15,7 @@
 #include "package/archive.h"
 #include "restructure/merged_workbook.h"
 #include "support/docx_fixture.h"
+#include "support/raw_zip.h"
 #include "support/recording_reporter.h"
 #include "support/saved_look.h"
 #include "support/workbook_fixture.h"
@@ -95,6 +96,20 @@ std::string two_sheet_reference() {
 
 // ---- Runs and their results ----------------------------------------------------------------
 
+UnionRequest union_request(MergeVariant variant, const std::string& skip,
+                           const std::string& reference = "", const std::string& data = "",
+                           const std::string& output = "",
+                           const std::optional<std::string>& params = std::nullopt) {
+    UnionRequest request;
+    request.variant = variant;
+    request.skip_rows_entry = skip;
+    request.reference_file = reference;
+    request.data_folder = data;
+    request.output_folder = output;
+    request.params_file = params;
+    return request;
+}
+
 struct MergeRun {
     Boxes boxes;
     std::vector<std::string> titles;
@@ -105,7 +120,7 @@ MergeRun merge(MergeVariant variant, const std::string& skip, const std::string&
                const std::string& data, const std::optional<std::string>& params = std::nullopt) {
     RecordingReporter reporter;
     MergeRun run{{}, {}, testing::fresh_folder("результат")};
-    union_tables(reporter, variant, skip, reference, data, run.folder, params);
+    union_tables(reporter, union_request(variant, skip, reference, data, run.folder, params));
     run.boxes = reporter.boxes;
     EXPECT_EQ(reporter.success_folders, reporter.expected_success_folders(kDone, run.folder));
     run.titles = reporter.titles;
@@ -318,7 +333,7 @@ TEST(UnionTables, ACancelledMergeStopsBetweenFilesAndWritesNothing) {
     const std::string folder = testing::fresh_folder("результат отмены");
     RecordingReporter reporter;
     reporter.cancel_after_steps = 1;
-    union_tables(reporter, MergeVariant::ByNames, "1", reference, data, folder, std::nullopt);
+    union_tables(reporter, union_request(MergeVariant::ByNames, "1", reference, data, folder));
     EXPECT_EQ(reporter.boxes, Boxes{testing::kCancelledWithoutFilesBox});
     EXPECT_EQ(reporter.steps, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 4}}));
     EXPECT_TRUE(files_in(folder).empty());
@@ -535,13 +550,14 @@ TEST(UnionTables, AReferenceSheetFilledToTheLastColumnIsRefused) {
 TEST(UnionTables, AMissingOutputOrDataFolderIsReported) {
     const std::string reference = two_sheet_reference();
     RecordingReporter reporter;
-    union_tables(reporter, MergeVariant::ByNames, "1", reference, testing::fresh_folder("данные"),
-                 testing::test_folder() + "/нет такой папки", std::nullopt);
-    union_tables(reporter, MergeVariant::ByNames, "1", reference, testing::fresh_folder("данные"),
-                 "", std::nullopt);
-    union_tables(reporter, MergeVariant::ByNames, "1", reference,
-                 testing::test_folder() + "/нет данных", testing::fresh_folder("результат"),
-                 std::nullopt);
+    union_tables(reporter, union_request(MergeVariant::ByNames, "1", reference,
+                                         testing::fresh_folder("данные"),
+                                         testing::test_folder() + "/нет такой папки"));
+    union_tables(reporter, union_request(MergeVariant::ByNames, "1", reference,
+                                         testing::fresh_folder("данные"), ""));
+    union_tables(reporter, union_request(MergeVariant::ByNames, "1", reference,
+                                         testing::test_folder() + "/нет данных",
+                                         testing::fresh_folder("результат")));
     EXPECT_EQ(reporter.boxes,
               (Boxes{kChooseParams, kChooseParams, std::string("error: ") + kMoveFilesMessage}));
     EXPECT_EQ(files_in(testing::test_folder() + "/результат"), std::vector<std::string>{});
@@ -552,10 +568,10 @@ TEST(UnionTables, SelectionsNeverMadeAreAskedFor) {
     const std::string message =
         "error: Выберите папку с файлами,эталонный файл и папку куда будут генерироваться файлы";
     RecordingReporter reporter;
-    merge_tables(reporter, MergeVariant::ByNames, "1", std::nullopt, chosen, chosen, std::nullopt);
-    merge_tables(reporter, MergeVariant::ByOrder, "1", chosen, std::nullopt, chosen, std::nullopt);
-    merge_tables(reporter, MergeVariant::ByNames, "1", chosen, chosen, std::nullopt, std::nullopt);
-    merge_tables(reporter, MergeVariant::ByListedNames, "1", chosen, chosen, chosen, std::nullopt);
+    merge_tables(reporter, std::nullopt, chosen, chosen, union_request(MergeVariant::ByNames, "1"));
+    merge_tables(reporter, chosen, std::nullopt, chosen, union_request(MergeVariant::ByOrder, "1"));
+    merge_tables(reporter, chosen, chosen, std::nullopt, union_request(MergeVariant::ByNames, "1"));
+    merge_tables(reporter, chosen, chosen, chosen, union_request(MergeVariant::ByListedNames, "1"));
     EXPECT_EQ(reporter.boxes, Boxes(4, message));
     EXPECT_FALSE(params_file_choice_allowed(reporter, MergeVariant::ByNames));
     EXPECT_TRUE(params_file_choice_allowed(reporter, MergeVariant::ByListedNames));
@@ -738,6 +754,28 @@ TEST(UnionTables, AReferenceWithMacrosGivesAWorkbookWithMacros) {
     ASSERT_EQ(files.size(), 2u);
     EXPECT_NE(merged_file(run).find(".xlsm"), std::string::npos);
     EXPECT_EQ(part_of(merged_file(run), "[Content_Types].xml"), types);
+}
+
+TEST(UnionTables, PartsWithoutChangesKeepTheirStoredBytes) {
+    const std::string properties = "<Properties><Company>Школа № 1</Company></Properties>";
+    std::vector<testing::RawEntry> entries;
+    for (const auto& [name, content] : book({{"Лист1", kForm}}).parts())
+        entries.push_back(testing::honest_entry(name, content, true));
+    entries.push_back(testing::honest_entry("docProps/app.xml", properties, false));
+    const std::string reference =
+        put(testing::test_folder() + "/эталон.xlsx", testing::assemble_zip(entries));
+    const MergeRun run =
+        merge(MergeVariant::ByNames, "1", reference, testing::fresh_folder("данные"));
+    ASSERT_EQ(run.boxes, Boxes{kDone});
+    const package::Archive before = package::Archive::open_file(reference);
+    const package::Archive after = package::Archive::open_file(merged_file(run));
+    EXPECT_EQ(after.names().size(), before.names().size());
+    // Copied as deflated by the reference's writer, not deflated anew.
+    EXPECT_EQ(after.read_stored("xl/styles.xml")->bytes,
+              before.read_stored("xl/styles.xml")->bytes);
+    EXPECT_EQ(after.read("docProps/app.xml"), properties);
+    EXPECT_EQ(cells_of(merged_file(run), "Лист1"),
+              (Grid{{"text:" + kHeader, "text:Школа", "text:Ученики"}}));
 }
 
 // ---- Another spreadsheet program opens the result ------------------------------------------

@@ -49,6 +49,13 @@ std::string deflated_zeros(std::uint64_t size) {
     return out;
 }
 
+RawEntry honest_entry(const std::string& name, const std::string& content, bool deflated) {
+    const auto crc = static_cast<std::uint32_t>(crc32(
+        0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
+    return {name, deflated ? deflate_chunk(content, Z_FINISH) : content, deflated, content.size(),
+            crc};
+}
+
 std::string assemble_zip(const std::vector<RawEntry>& entries) {
     std::string out;
     std::string directory;

@@ -19,6 +19,9 @@ struct RawEntry {
 //! no honest writer would make.
 std::string assemble_zip(const std::vector<RawEntry>& entries);
 
+//! An entry that declares its true size and checksum: deflated (at the strongest level) or stored.
+RawEntry honest_entry(const std::string& name, const std::string& content, bool deflated);
+
 //! Raw deflate data for `size` zero bytes, built from one repeated fully flushed block, so that
 //! even gigabytes take a moment to make.
 std::string deflated_zeros(std::uint64_t size);

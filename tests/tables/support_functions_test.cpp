@@ -43,7 +43,7 @@ Grid cells(const std::string& path, const std::string& sheet, const std::string&
 }
 
 TEST(TableToRows, UnnamedLabelLevelIsRemovedByTheWritersThatRemoveIt) {
-    const auto book = write_df_big_dct_to_excel({{"Люди", people()}}, true);
+    const auto book = workbook_with_totals_highlighted({{"Люди", people()}}, true);
     ASSERT_TRUE(book);
     const Saved saved = save(*book);
     EXPECT_EQ(saved.sheet_names, (std::vector<std::string>{"Люди", "Sheet"}));
@@ -52,17 +52,17 @@ TEST(TableToRows, UnnamedLabelLevelIsRemovedByTheWritersThatRemoveIt) {
 }
 
 TEST(TableToRows, WriteDfToExcelKeepsTheLabelNameRow) {
-    Saved saved = save(write_df_to_excel({{"Люди", people()}}, true));
+    Saved saved = save(workbook_of_tables({{"Люди", people()}}, true));
     EXPECT_EQ(saved.sheet_names, (std::vector<std::string>{"Люди"}));
     EXPECT_EQ(cells(saved.path, "Люди", "A1:C3"),
               (Grid{{"", "ФИО", "Сумма"}, {"", "", ""}, {"0", "Иванов", "10"}}));
-    saved = save(write_df_to_excel({{"Люди", people(Value("№"))}}, true), "с именем.xlsx");
+    saved = save(workbook_of_tables({{"Люди", people(Value("№"))}}, true), "с именем.xlsx");
     EXPECT_EQ(cells(saved.path, "Люди", "A2:A2"), (Grid{{"№"}}));
 }
 
 TEST(TableToRows, OneColumnWithoutLabelsKeepsEveryRow) {
     const Table t({Column(Value("Код"), {Value(""), Value(0), Value("x")})});
-    const auto book = write_df_to_excel_error_prep_list({{"Коды", t}}, false);
+    const auto book = workbook_of_list_findings({{"Коды", t}}, false);
     const Saved saved = save(*book);
     EXPECT_EQ(cells(saved.path, "Коды", "A1:A4"), (Grid{{"Код"}, {""}, {"0"}, {"x"}}));
 }
@@ -75,7 +75,7 @@ TEST(TableToRows, SeveralLevelsOfNamesAndLabels) {
          Column(std::vector<Value>{Value("Сумма"), Value("max")}, {Value(4), Value(5), Value(6)}),
          Column(std::vector<Value>{Value("Число"), Value("max")}, {Value(7), Value(8), Value(9)})},
         {region, year});
-    const Saved saved = save(write_df_to_excel({{"Свод", t}}, true));
+    const Saved saved = save(workbook_of_tables({{"Свод", t}}, true));
     EXPECT_EQ(cells(saved.path, "Свод", "A1:E6"), (Grid{{"", "", "Сумма", "", "Число"},
                                                         {"", "", "min", "max", "max"},
                                                         {"Регион", "Год", "", "", ""},
@@ -86,13 +86,13 @@ TEST(TableToRows, SeveralLevelsOfNamesAndLabels) {
 
 TEST(SheetNames, ShortenedAndMadeUnique) {
     const Table t({Column(Value("a"), {Value(1)})});
-    const auto book = write_df_big_dct_to_excel({{"Итоги/2024", t},
-                                                 {"итоги_2024", t},
-                                                 {"Очень длинное название листа", t},
-                                                 {"Sheet", t},
-                                                 {"итоги_2024_1", t},
-                                                 {"a[b]c:d?e*f", t}},
-                                                false);
+    const auto book = workbook_with_totals_highlighted({{"Итоги/2024", t},
+                                                        {"итоги_2024", t},
+                                                        {"Очень длинное название листа", t},
+                                                        {"Sheet", t},
+                                                        {"итоги_2024_1", t},
+                                                        {"a[b]c:d?e*f", t}},
+                                                       false);
     const Saved saved = save(*book);
     EXPECT_EQ(saved.sheet_names,
               (std::vector<std::string>{"Итоги_2024", "итоги_2024_1", "Очень_длинное_назван",
@@ -102,14 +102,14 @@ TEST(SheetNames, ShortenedAndMadeUnique) {
 TEST(Highlights, TotalRowsByTheFirstCellAndErrorRowsPastTheFirstColumn) {
     const Table totals({Column(Value("Группа"), {Value("Итого по группе"), Value("x")}),
                         Column(Value("Сумма"), {Value(1), Value("Итого")})});
-    Saved saved = save(*write_df_big_dct_to_excel({{"Итоги", totals}}, false));
+    Saved saved = save(*workbook_with_totals_highlighted({{"Итоги", totals}}, false));
     testing::SavedLook look = testing::saved_look(saved.path, 1);
     EXPECT_EQ(look.fills, (std::map<std::string, std::string>{
                               {"A2", "FFA500"}, {"B2", "FFA500"}, {"C2", "FFA500"}}));
 
     const Table errors({Column(Value("ФИО"), {Value("Ошибка: неверный формат"), Value("Иванов")}),
                         Column(Value("СНИЛС"), {Value("1"), Value("Ошибка: неверный формат")})});
-    saved = save(*write_df_highlighting_error_to_excel({{"Ошибки", errors}}, false), "ошибки.xlsx");
+    saved = save(*workbook_with_errors_highlighted({{"Ошибки", errors}}, false), "ошибки.xlsx");
     look = testing::saved_look(saved.path, 1);
     EXPECT_EQ(look.fills, (std::map<std::string, std::string>{{"A3", "FFA500"}, {"B3", "FFA500"}}));
 }
@@ -123,10 +123,10 @@ TEST(ColumnWidths, LongestTextPlusTwoWithEachWritersCap) {
         ResultWorkbook book;
         double first, second, third;
     };
-    Case cases[] = {{write_df_to_excel(set, false), 72, 7, 2},
-                    {*write_df_big_dct_to_excel(set, false), 72, 7, 2},
-                    {*write_df_highlighting_error_to_excel(set, false), 40, 7, 2},
-                    {*write_df_to_excel_error_prep_list(set, false), 60, 7, 2}};
+    Case cases[] = {{workbook_of_tables(set, false), 72, 7, 2},
+                    {*workbook_with_totals_highlighted(set, false), 72, 7, 2},
+                    {*workbook_with_errors_highlighted(set, false), 40, 7, 2},
+                    {*workbook_of_list_findings(set, false), 60, 7, 2}};
     int n = 0;
     for (const Case& c : cases) {
         const Saved saved = save(c.book, "ширина" + std::to_string(n++) + ".xlsx");
@@ -140,10 +140,10 @@ TEST(ColumnWidths, LongestTextPlusTwoWithEachWritersCap) {
 TEST(WriteDfToExcel, EmptyTablesGoAfterTheOthersInReverseOrder) {
     const Table empty({Column(Value("a"), {})});
     const Table t({Column(Value("a"), {Value(1)})});
-    Saved saved = save(write_df_to_excel({{"A", empty}, {"B", t}, {"D", empty}, {"C", t}}, false));
+    Saved saved = save(workbook_of_tables({{"A", empty}, {"B", t}, {"D", empty}, {"C", t}}, false));
     EXPECT_EQ(saved.sheet_names, (std::vector<std::string>{"B", "C", "D", "A"}));
     EXPECT_EQ(cells(saved.path, "A", "A1:A1"), (Grid{{""}}));
-    saved = save(write_df_to_excel({}, false), "пусто.xlsx");
+    saved = save(workbook_of_tables({}, false), "пусто.xlsx");
     EXPECT_EQ(saved.sheet_names, (std::vector<std::string>{"Sheet"}));
 }
 
@@ -151,20 +151,20 @@ TEST(SheetLimit, At252SheetsWrittenAndAt253Refused) {
     const Table t({Column(Value("a"), {Value(1)})});
     SheetSet set;
     for (int i = 0; i < 252; ++i) set.emplace_back("Лист " + std::to_string(i), t);
-    const auto written = write_df_highlighting_error_to_excel(set, false);
+    const auto written = workbook_with_errors_highlighted(set, false);
     ASSERT_TRUE(written);
     EXPECT_EQ(written->sheets().size(), 253u);
     set.emplace_back("Лишний", t);
-    EXPECT_FALSE(write_df_highlighting_error_to_excel(set, false));
-    EXPECT_FALSE(write_df_big_dct_to_excel(set, false));
-    EXPECT_FALSE(write_df_to_excel_error_prep_list(set, false));
-    EXPECT_EQ(write_df_to_excel(set, false).sheets().size(), 253u);
+    EXPECT_FALSE(workbook_with_errors_highlighted(set, false));
+    EXPECT_FALSE(workbook_with_totals_highlighted(set, false));
+    EXPECT_FALSE(workbook_of_list_findings(set, false));
+    EXPECT_EQ(workbook_of_tables(set, false).sheets().size(), 253u);
 }
 
 TEST(DelSheet, RemovesExactNamesOnly) {
-    ResultWorkbook book = *write_df_to_excel_error_prep_list(
-        {{"Для подсчета", people()}, {"Данные", people()}}, false);
-    del_sheet(book, {"Sheet", "Sheet1", "Для подсчета", "данные"});
+    ResultWorkbook book =
+        *workbook_of_list_findings({{"Для подсчета", people()}, {"Данные", people()}}, false);
+    remove_sheets(book, {"Sheet", "Sheet1", "Для подсчета", "данные"});
     ASSERT_EQ(book.sheets().size(), 1u);
     EXPECT_EQ(book.sheets()[0].name(), "Данные");
 }
