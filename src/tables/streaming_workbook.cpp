@@ -34,10 +34,11 @@ int StreamingWorkbook::add_style(const CellStyle& style) {
     return static_cast<int>(styles.size() - 1);
 }
 
-bool StreamingWorkbook::add_sheet(const std::string& name) {
+bool StreamingWorkbook::add_sheet(const std::string& name,
+                                  std::optional<std::pair<std::uint32_t, std::uint32_t>> extent) {
     if (!state_->writer || state_->failure) return false;
     state_->next_row = 0;
-    state_->in_sheet = state_->writer->begin_sheet(name, {});
+    state_->in_sheet = state_->writer->begin_sheet(name, {}, extent);
     if (!state_->in_sheet) state_->failure = "cannot add sheet " + name;
     return state_->in_sheet;
 }

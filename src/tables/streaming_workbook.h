@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tables/atomic_file.h"
@@ -27,8 +28,10 @@ class StreamingWorkbook {
 
     //! Index of a style for the cells written with one; equal styles share one index.
     int add_style(const CellStyle& style);
-    //! Starts the next sheet; false when the name is refused.
-    bool add_sheet(const std::string& name);
+    //! Starts the next sheet; false when the name is refused. `extent`, when known beforehand, is
+    //! the last row and column (0-based) the sheet will use: the sheet's dimension.
+    bool add_sheet(const std::string& name,
+                   std::optional<std::pair<std::uint32_t, std::uint32_t>> extent = {});
     void set_column_width(std::uint32_t column, double width);
     void write_row(const std::vector<Value>& values);
     //! Writes one cell of the current row in a style (-1: none); `end_row` moves on to the next.
