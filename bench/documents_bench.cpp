@@ -14,6 +14,7 @@
 #include "documents/docx_composer.h"
 #include "documents/docx_template.h"
 #include "documents/generate_docs.h"
+#include "tables/operation_kit.h"
 #include "tables/result_workbook.h"
 
 namespace {
@@ -115,6 +116,10 @@ std::vector<RenderContext> records(int count) {
     return out;
 }
 
+sornela::OutputFolder result_folder(const QTemporaryDir& folder) {
+    return sornela::OutputFolder(folder.path().toStdString(), {"занят", "сбой"});
+}
+
 void render_and_save_1000(benchmark::State& state) {
     const DocxTemplate t(DocxPackage::from_bytes(template_bytes()));
     const auto contexts = records(1000);
@@ -124,8 +129,8 @@ void render_and_save_1000(benchmark::State& state) {
         state.ResumeTiming();
         PdfQueue none(nullptr);
         for (std::size_t i = 0; i < contexts.size(); ++i)
-            save_result_file(out.path().toStdString(), "Справка " + std::to_string(i),
-                             t.render(contexts[i]), static_cast<int>(i), "No", none);
+            save_result_file(result_folder(out), "Справка " + std::to_string(i),
+                             t.render(contexts[i]), static_cast<int>(i), false, none);
     }
 }
 
@@ -145,8 +150,8 @@ void combine_1000(benchmark::State& state) {
         QTemporaryDir out;
         state.ResumeTiming();
         PdfQueue none(nullptr);
-        combine_all_docx(paths.front(), {paths.begin() + 1, paths.end()}, "No",
-                         out.path().toStdString(), none);
+        combine_all_docx(paths.front(), {paths.begin() + 1, paths.end()}, false, result_folder(out),
+                         none);
     }
 }
 
@@ -162,8 +167,8 @@ void pdf_copies_100(benchmark::State& state) {
         QTemporaryDir out;
         PdfQueue queue(converter.get());
         for (std::size_t i = 0; i < contexts.size(); ++i)
-            save_result_file(out.path().toStdString(), "Справка " + std::to_string(i),
-                             t.render(contexts[i]), static_cast<int>(i), "Yes", queue);
+            save_result_file(result_folder(out), "Справка " + std::to_string(i),
+                             t.render(contexts[i]), static_cast<int>(i), true, queue);
         queue.flush();
     }
 }
