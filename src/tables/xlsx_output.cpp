@@ -127,7 +127,7 @@ struct PackageWriter::State {
     ZipWriter zip;
     std::unique_ptr<PartDeflater> deflater;
 
-    CellFormats formats;
+    StylesPart formats;
     SharedStrings strings;
     std::vector<std::string> sheet_names;
     std::vector<std::string> sheet_keys;

@@ -21,13 +21,13 @@ NumberFormat number_format_of(const Value& value) {
     return value.date_time().micros % kDayMicros == 0 ? NumberFormat::Date : NumberFormat::DateTime;
 }
 
-void CellFormats::append_rgb(std::string& out, std::uint32_t rgb) {
+void StylesPart::append_rgb(std::string& out, std::uint32_t rgb) {
     char digits[9];
     std::snprintf(digits, sizeof digits, "FF%06X", rgb & 0xFFFFFF);
     out += digits;
 }
 
-void CellFormats::append_font(std::string& out, const Font& font) {
+void StylesPart::append_font(std::string& out, const Font& font) {
     out += "<font>";
     if (font.bold) out += "<b/>";
     out += "<sz val=\"11\"/>";
@@ -41,14 +41,14 @@ void CellFormats::append_font(std::string& out, const Font& font) {
     out += "<name val=\"Calibri\"/><family val=\"2\"/><scheme val=\"minor\"/></font>";
 }
 
-void CellFormats::append_fill(std::string& out, std::optional<std::uint32_t> color) {
+void StylesPart::append_fill(std::string& out, std::optional<std::uint32_t> color) {
     if (!color) return;
     out += "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"";
     append_rgb(out, *color);
     out += "\"/><bgColor indexed=\"64\"/></patternFill></fill>";
 }
 
-void CellFormats::append_alignment(std::string& out, const CellStyle& style) {
+void StylesPart::append_alignment(std::string& out, const CellStyle& style) {
     static constexpr const char* kHorizontal[] = {"", "left", "center", "right"};
     out += "<alignment";
     if (style.horizontal != CellStyle::Align::General) {
@@ -61,7 +61,7 @@ void CellFormats::append_alignment(std::string& out, const CellStyle& style) {
     out += "/>";
 }
 
-std::string CellFormats::part() const {
+std::string StylesPart::part() const {
     std::vector<Font> fonts{{false, std::nullopt}};
     std::vector<std::optional<std::uint32_t>> fills{std::nullopt, std::nullopt};
     std::vector<bool> borders{false};

@@ -18,9 +18,9 @@ NumberFormat number_format_of(const Value& value);
 
 //! The cell formats a workbook uses: one per style and number format, in the order of first
 //! use after the default format 0.
-class CellFormats {
+class StylesPart {
   public:
-    explicit CellFormats(const std::vector<CellStyle>& styles) : styles_(styles) {}
+    explicit StylesPart(const std::vector<CellStyle>& styles) : styles_(styles) {}
 
     std::uint32_t index(int style, NumberFormat number) {
         if (style < 0 && number == NumberFormat::None) return 0;
