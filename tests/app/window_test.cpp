@@ -70,6 +70,15 @@ void settle() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
 
+//! Brings the window's tab of that type to the front and lets the layout settle.
+template <typename Tab>
+Tab* open_tab(MainWindow& window) {
+    Tab* tab = tab_of<Tab>(window);
+    window.notebook()->setCurrentWidget(tab);
+    settle();
+    return tab;
+}
+
 void show_at(MainWindow& window, int width, int height) {
     window.resize(width, height);
     window.show();
@@ -164,9 +173,7 @@ TEST(WindowLayout, ActionButtonsBelowThePageStayInViewWithoutScrolling) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
     show_at(window, 1024, 600);
-    window.notebook()->setCurrentWidget(tab_of<DocumentsTab>(window));
-    settle();
-    auto* documents = tab_of<DocumentsTab>(window);
+    auto* documents = open_tab<DocumentsTab>(window);
     ASSERT_NE(documents, nullptr);
     // The template tab is taller than the window: its page scrolls, its button stays pinned.
     QScrollArea* scroll = scroll_area_of(documents->pdf_only_option());
@@ -212,8 +219,7 @@ TEST(WindowLayout, NarrowWindowsScrollAcrossInsteadOfCutting) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
     show_at(window, 640, 600);
-    window.notebook()->setCurrentWidget(tab_of<ListTab>(window));
-    settle();
+    open_tab<ListTab>(window);
     QScrollArea* scroll = tab_of<ListTab>(window)->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
     EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0);
@@ -260,8 +266,7 @@ TEST(AboutTab, LinksAreaIsTwentyLinesHighAndTheWindowHasTheLogo) {
     QPlainTextEdit* links = about->links();
     const int line = links->fontMetrics().lineSpacing();
     show_at(window, 1920, 1000);
-    window.notebook()->setCurrentWidget(tab_of<AboutTab>(window));
-    settle();
+    open_tab<AboutTab>(window);
     const int tall = links->height();
     show_at(window, 1024, 600);
     EXPECT_EQ(links->height(), tall);
@@ -488,9 +493,7 @@ TEST(ChoiceSteps, JoinTabDropsFillTheDataStepsAndTheStepUnderThePointer) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
     show_at(window, 1366, 768);
-    window.notebook()->setCurrentWidget(tab_of<JoinTab>(window));
-    settle();
-    QWidget* join = tab_of<JoinTab>(window);
+    QWidget* join = open_tab<JoinTab>(window);
     const auto label = [&](const char* caption) {
         return path_label_of(button_captioned(join, QString::fromUtf8(caption)));
     };
@@ -596,9 +599,7 @@ TEST(ChoiceSteps, TheMergeParametersTakeADropOnlyInVariantV) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
     show_at(window, 1366, 768);
-    window.notebook()->setCurrentWidget(tab_of<UnionTab>(window));
-    settle();
-    auto* merge = tab_of<UnionTab>(window);
+    auto* merge = open_tab<UnionTab>(window);
     ASSERT_NE(merge, nullptr);
     const QString params = QString::fromStdString(one_column_book("параметры варианта В.xlsx"));
     merge->set_reference(QString::fromStdString(one_column_book("эталон варианта В.xlsx")));
@@ -874,9 +875,7 @@ TEST(ChoiceSteps, PathsUseTheRoomOfTheirRowAndShowTheirToolTip) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
     show_at(window, 1366, 768);
-    window.notebook()->setCurrentWidget(tab_of<SplitTab>(window));
-    settle();
-    auto* split = tab_of<SplitTab>(window);
+    auto* split = open_tab<SplitTab>(window);
     const QString path =
         QStringLiteral("/home/user/Документы/Отчеты за год/Списки всех отделов.xlsx");
     split->set_file(path);
@@ -904,9 +903,7 @@ TEST(LongRuns, TheFocusStaysInTheCurrentTab) {
     MainWindow window(&presenter);
     show_at(window, 1366, 768);
     QApplication::setActiveWindow(&window);
-    window.notebook()->setCurrentWidget(tab_of<StatTab>(window));
-    settle();
-    QWidget* stat = tab_of<StatTab>(window);
+    QWidget* stat = open_tab<StatTab>(window);
     std::atomic<bool> release{false};
     QPushButton* action = stat->findChildren<QPushButton*>(QStringLiteral("action")).front();
     action->setFocus();
