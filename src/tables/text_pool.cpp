@@ -4,39 +4,55 @@
 
 namespace sornela {
 
+namespace {
+
+// A slot holds a text's number + 1 in its low half (0 when free) and the low half of the text's
+// hash in its high half: a probe compares hashes without touching the texts, and the table grows
+// without hashing them again (it never needs more than 2^32 slots).
+constexpr std::uint64_t slot_of(std::uint32_t hash, std::uint32_t number) {
+    return (std::uint64_t{hash} << 32) | (std::uint64_t{number} + 1);
+}
+constexpr std::uint32_t hash_in(std::uint64_t slot) {
+    return static_cast<std::uint32_t>(slot >> 32);
+}
+constexpr std::uint32_t number_in(std::uint64_t slot) {
+    return static_cast<std::uint32_t>(slot) - 1;
+}
+
+}  // namespace
+
 TextPool::TextPool() : ends_{0}, slots_(1024, 0) { add(std::string_view()); }
 
 void TextPool::reserve(std::size_t texts) {
     ends_.reserve(texts + 1);
-    hashes_.reserve(texts);
     while (slots_.size() < 2 * texts) grow();
 }
 
 std::uint32_t TextPool::add(std::string_view text) {
-    const std::size_t hash = std::hash<std::string_view>()(text);
+    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(text));
     const std::size_t mask = slots_.size() - 1;
     std::size_t slot = hash & mask;
     for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
-        const std::uint32_t number = slots_[slot] - 1;
-        if (hashes_[number] == hash && this->text(number) == text) return number;
+        if (hash_in(slots_[slot]) == hash && this->text(number_in(slots_[slot])) == text)
+            return number_in(slots_[slot]);
     }
-    const auto number = static_cast<std::uint32_t>(hashes_.size());
+    const auto number = size();
     bytes_.append(text);
     ends_.push_back(bytes_.size());
-    hashes_.push_back(hash);
-    slots_[slot] = number + 1;
-    if (2 * hashes_.size() > slots_.size()) grow();
+    slots_[slot] = slot_of(hash, number);
+    if (2 * std::size_t{size()} > slots_.size()) grow();
     return number;
 }
 
-// Twice the slots; the kept hashes place every text again.
+// Twice the slots; the hashes kept in the slots place every text again.
 void TextPool::grow() {
-    std::vector<std::uint32_t> wider(2 * slots_.size(), 0);
+    std::vector<std::uint64_t> wider(2 * slots_.size(), 0);
     const std::size_t mask = wider.size() - 1;
-    for (std::size_t number = 0; number < hashes_.size(); ++number) {
-        std::size_t slot = hashes_[number] & mask;
+    for (const std::uint64_t taken : slots_) {
+        if (taken == 0) continue;
+        std::size_t slot = hash_in(taken) & mask;
         while (wider[slot] != 0) slot = (slot + 1) & mask;
-        wider[slot] = static_cast<std::uint32_t>(number + 1);
+        wider[slot] = taken;
     }
     slots_ = std::move(wider);
 }

@@ -24,7 +24,7 @@ class TextPool {
     std::string_view text(std::uint32_t number) const {
         return std::string_view(bytes_.data() + ends_[number], ends_[number + 1] - ends_[number]);
     }
-    std::uint32_t size() const { return static_cast<std::uint32_t>(hashes_.size()); }
+    std::uint32_t size() const { return static_cast<std::uint32_t>(ends_.size() - 1); }
 
   private:
     void grow();
@@ -32,9 +32,8 @@ class TextPool {
     // All texts one after another; text n spans [ends_[n], ends_[n + 1]).
     std::string bytes_;
     std::vector<std::size_t> ends_;
-    std::vector<std::size_t> hashes_;
-    // Open addressing: a slot holds a text's number + 1, or 0 when free.
-    std::vector<std::uint32_t> slots_;
+    // Open addressing, each slot a text's number and part of its hash (see text_pool.cpp).
+    std::vector<std::uint64_t> slots_;
 };
 
 }  // namespace sornela

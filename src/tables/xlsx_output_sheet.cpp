@@ -164,15 +164,6 @@ void append_cell_end(std::string& xml, const Value& value) {
     xml += "</v></c>";
 }
 
-std::uint32_t SharedStrings::index(std::string_view text) {
-    ++uses_;
-    if (auto found = indexes_.find(text); found != indexes_.end()) return found->second;
-    const auto index = static_cast<std::uint32_t>(texts_.size());
-    texts_.emplace_back(text);
-    indexes_.emplace(texts_.back(), index);
-    return index;
-}
-
 std::string SharedStrings::part() const {
     std::string xml = kXmlDeclaration;
     xml += "<sst xmlns=\"";
@@ -180,9 +171,10 @@ std::string SharedStrings::part() const {
     xml += "\" count=\"";
     append_number(xml, uses_);
     xml += "\" uniqueCount=\"";
-    append_number(xml, texts_.size());
+    append_number(xml, texts_.size() - 1);
     xml += "\">";
-    for (const std::string& text : texts_) {
+    for (std::uint32_t number = 1; number < texts_.size(); ++number) {
+        const std::string_view text = texts_.text(number);
         xml += needs_space_preserved(text) ? "<si><t xml:space=\"preserve\">" : "<si><t>";
         package::append_office_text(xml, text);
         xml += "</t></si>";

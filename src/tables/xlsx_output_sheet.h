@@ -3,17 +3,15 @@
 // The XML of a written worksheet, generated straight from the values, and the shared table of
 // its texts.
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "tables/result_workbook.h"
+#include "tables/text_pool.h"
 
 namespace sornela::xlsx {
 
@@ -44,19 +42,15 @@ void append_cell_end(std::string& xml, const Value& value);
 //! The texts of a workbook, each once, in the order of first use.
 class SharedStrings {
   public:
-    //! The index of a text in the table, adding it at its first use.
-    std::uint32_t index(std::string_view text);
+    //! The index of a text that is not empty in the table, adding it at its first use.
+    std::uint32_t index(std::string_view text) {
+        ++uses_;
+        return texts_.add(text) - 1;  // the pool's number 0 is the empty text, never written
+    }
     std::string part() const;
 
   private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const {
-            return std::hash<std::string_view>{}(text);
-        }
-    };
-    std::deque<std::string> texts_;  // stable, so the index can view them
-    std::unordered_map<std::string_view, std::uint32_t, Hash, std::equal_to<>> indexes_;
+    TextPool texts_;
     std::uint64_t uses_ = 0;
 };
 
