@@ -9,6 +9,7 @@
 
 #include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
+#include "tables/report.h"
 #include "tables/streaming_workbook.h"
 #include "tables/unicode_text.h"
 #include "tables/xlsx/sheet_cells.h"
@@ -17,7 +18,6 @@ namespace sornela {
 
 namespace {
 
-const char* const kChooseFiles = "Выберите файлы с данными и папку куда будет генерироваться файл";
 // The "c" before "ФИО" is a Latin letter, as users have always seen it.
 const char* const kNoNameColumn = "В таблице не найдена указанная колонка c ФИО: {column}";
 const char* const kColumnsPresent =
@@ -481,7 +481,8 @@ const std::array<std::string, 29>& declension_column_names() {
 void process_decl_case(Reporter& reporter, const std::optional<std::string>& data_file,
                        const std::string& name_column,
                        const std::optional<std::string>& end_folder) {
-    if (!selections_made(reporter, {data_file.has_value(), end_folder.has_value()}, kChooseFiles))
+    if (!selections_made(reporter, {data_file.has_value(), end_folder.has_value()},
+                         kChooseDataFiles))
         return;
     declension_fio_by_case(reporter, name_column, *data_file, *end_folder);
 }

@@ -11,6 +11,7 @@
 #include "tables/error_log.h"
 #include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
+#include "tables/report.h"
 #include "tables/result_workbook.h"
 #include "tables/streaming_workbook.h"
 #include "tables/support_functions.h"
@@ -27,7 +28,6 @@ using list_preparation::write_duplicates_over_keys;
 
 namespace {
 
-const char* const kChooseFiles = "Выберите файл с данными и папку куда будет генерироваться файл";
 const char* const kNoNumbers = "Введите числа через запятую. Например 3,8,25,1";
 const char* const kNumberBeyond =
     "Введите числа не превышающие количество колонок в таблице которую вы хотите обработать";
@@ -413,7 +413,7 @@ void processing_preparation_file(Reporter& reporter,
                                  const std::optional<std::string>& path_to_end_folder,
                                  PrepareListRequest request) {
     if (!selections_made(reporter, {name_file_data.has_value(), path_to_end_folder.has_value()},
-                         kChooseFiles))
+                         kChooseDataFile))
         return;
     request.data_file = *name_file_data;
     request.output_folder = *path_to_end_folder;

@@ -11,6 +11,7 @@
 
 #include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
+#include "tables/report.h"
 #include "tables/result_workbook.h"
 #include "tables/support_functions.h"
 #include "tables/xlsx/sheet_cells.h"
@@ -19,7 +20,6 @@ namespace sornela {
 
 namespace {
 
-const char* const kChooseFiles = "Выберите файл с данными и папку куда будет генерироваться файл";
 const char* const kNoSuchColumn =
     "В таблице нет такой колонки!\nПроверьте написание названия колонки";
 const char* const kNoReferenceDate =
@@ -354,7 +354,7 @@ void calculate_date(Reporter& reporter, const std::string& entry_date,
                     const std::optional<std::string>& path_to_end_folder) {
     // A selection never made is the user's slip, not a failure: it is not logged.
     if (!name_file_data || !path_to_end_folder) {
-        reporter.error(kMessageTitle, kChooseFiles);
+        reporter.error(kMessageTitle, kChooseDataFile);
         return;
     }
     proccessing_date(reporter, entry_date, entry_name_column, *name_file_data, *path_to_end_folder);

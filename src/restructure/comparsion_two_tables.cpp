@@ -15,6 +15,7 @@
 #include "tables/conversions.h"
 #include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
+#include "tables/report.h"
 #include "tables/streaming_workbook.h"
 #include "tables/support_functions.h"
 #include "tables/text_convert.h"
@@ -27,7 +28,6 @@ namespace {
 
 using namespace joining;
 
-const char* const kChooseFiles = "Выберите файлы с данными и папку куда будет генерироваться файл";
 const char* const kNoFirstSheet =
     "В первом файле нет листа с таким названием!\nПроверьте написание названия листа";
 const char* const kNoSecondSheet =
@@ -365,7 +365,7 @@ void processing_comparison(Reporter& reporter, const std::optional<std::string>&
     if (!selections_made(reporter,
                          {params_file.has_value(), first_file.has_value(), second_file.has_value(),
                           end_folder.has_value()},
-                         kChooseFiles))
+                         kChooseDataFiles))
         return;
     request.params_file = *params_file;
     request.first_file = *first_file;

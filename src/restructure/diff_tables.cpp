@@ -13,6 +13,7 @@
 
 #include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
+#include "tables/report.h"
 #include "tables/support_functions.h"
 #include "tables/table.h"
 #include "tables/text_convert.h"
@@ -22,7 +23,6 @@ namespace sornela {
 
 namespace {
 
-const char* const kChooseFiles = "Выберите файлы с данными и папку куда будет генерироваться файл";
 const char* const kNoSuchSheet =
     "В файлах нет листа с таким названием!\nПроверьте написание названия листа";
 const char* const kUnreadable =
@@ -380,7 +380,7 @@ void processing_diffrence(Reporter& reporter, const std::string& first_sheet_nam
                           const std::optional<std::string>& end_folder) {
     if (!selections_made(reporter,
                          {first_file.has_value(), second_file.has_value(), end_folder.has_value()},
-                         kChooseFiles))
+                         kChooseDataFiles))
         return;
     find_diffrence(reporter, first_sheet_name, second_sheet_name, *first_file, *second_file,
                    *end_folder);

@@ -8,6 +8,7 @@
 #include "tables/error_log.h"
 #include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
+#include "tables/report.h"
 #include "tables/result_workbook.h"
 #include "tables/support_functions.h"
 #include "tables/text_convert.h"
@@ -17,7 +18,6 @@ namespace sornela {
 namespace {
 
 const char* const kNotWholeNumber = "Введите целое числа начиная с 1 !!!";
-const char* const kChooseFiles = "Выберите файлы с данными и папку куда будет генерироваться файл";
 const char* const kNumberBelowOne = "Порядковые номера колонок начинаются с 1 !!!";
 const char* const kNoSuchColumn = "В таблице нет колонки с таким порядковым номером";
 const char* const kTooManyValues =
@@ -148,7 +148,7 @@ void processing_split_table(Reporter& reporter, const std::optional<std::string>
         return;
     }
     if (!selections_made(reporter, {file_data_split.has_value(), path_to_end_folder.has_value()},
-                         kChooseFiles))
+                         kChooseDataFiles))
         return;
     split_table(reporter, *file_data_split, *number, checkbox_split, *path_to_end_folder);
 }

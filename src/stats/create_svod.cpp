@@ -12,6 +12,7 @@
 #include "stats/value_ids.h"
 #include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
+#include "tables/report.h"
 #include "tables/result_workbook.h"
 #include "tables/support_functions.h"
 #include "tables/text_convert.h"
@@ -20,7 +21,6 @@ namespace sornela {
 
 namespace {
 
-const char* const kChooseFiles = "Выберите файлы с данными и папку куда будет генерироваться файл";
 const char* const kNotSheet = "В файле нет листа с названием: {sheet}. Проверьте написание!";
 const char* const kNotNumbers =
     "Введите порядковые номера колонок в виде цифр разделенных запятыми !";
@@ -547,7 +547,7 @@ void processing_svod(Reporter& reporter, const std::optional<std::string>& file_
                      const std::optional<std::string>& path_to_end_folder,
                      const std::string& group_columns, const std::string& target_columns) {
     if (!selections_made(reporter, {file_data.has_value(), path_to_end_folder.has_value()},
-                         kChooseFiles))
+                         kChooseDataFiles))
         return;
     generate_svod_for_columns(reporter, *file_data, sheet_name, *path_to_end_folder, group_columns,
                               target_columns);

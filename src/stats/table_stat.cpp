@@ -13,6 +13,7 @@
 #include "stats/value_ids.h"
 #include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
+#include "tables/report.h"
 #include "tables/streaming_workbook.h"
 #include "tables/support_functions.h"
 #include "tables/text_convert.h"
@@ -22,7 +23,6 @@ namespace sornela {
 
 namespace {
 
-const char* const kChooseFiles = "Выберите файл с данными и папку куда будет генерироваться файл";
 const char* const kCountsPathNotFound =
     "Перенесите файлы которые вы хотите обработать в корень диска. Проблема может быть\n в слишком длинном пути к обрабатываемым файлам";
 const char* const kUnexpected = "Возникла ошибка!!! Подробности ошибки в файле error.log";
@@ -330,7 +330,7 @@ void run_table_stat(Reporter& reporter, const std::string& file, const std::stri
 bool both_chosen(Reporter& reporter, const std::optional<std::string>& file,
                  const std::optional<std::string>& folder) {
     if (file && folder) return true;
-    reporter.error(kMessageTitle, kChooseFiles);
+    reporter.error(kMessageTitle, kChooseDataFile);
     return false;
 }
 

@@ -16,6 +16,12 @@ inline constexpr const char* kMoveFilesMessage =
 inline constexpr const char* kUnreadableFileMessage =
     "Не удалось обработать файл. Возможно файл поврежден";
 
+//! What an operation asks for when its data file or its result folder is not chosen.
+inline constexpr const char* kChooseDataFile =
+    "Выберите файл с данными и папку куда будет генерироваться файл";
+inline constexpr const char* kChooseDataFiles =
+    "Выберите файлы с данными и папку куда будет генерироваться файл";
+
 //! How an operation tells the user what happened: message boxes, shown one after another and
 //! each acknowledged before the operation goes on, and progress.
 class Reporter {
