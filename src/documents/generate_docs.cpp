@@ -202,9 +202,9 @@ class Run {
         if (limit <= 0) throw OperationStop{kLongPath};
         for (std::size_t k = 0; k < group.row_count(); ++k) {
             stop_if_cancelled(reporter_);
-            // Forbidden characters become spaces here; control characters stay.
-            QString name = to_qstring(replace_characters(
-                type_as_typed_ + " " + name_of(group, name_column, k), kFileNameForbidden, ' '));
+            // Forbidden and control characters become spaces here.
+            QString name = to_qstring(replace_forbidden_in_file_name(
+                type_as_typed_ + " " + name_of(group, name_column, k), ' '));
             // Cut to the path budget in characters, then to the system's longest file name.
             std::string index_suffix = std::to_string(group.row_count());
             index_suffix.insert(index_suffix.begin(), '_');

@@ -175,6 +175,14 @@ TEST(GenerateDocs, DocumentNamesInATreeHaveSpacesForForbiddenCharacters) {
     EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"a/Справка Иванов Петров Сидоров.docx"}));
 }
 
+// Control characters cannot stand in a file name on Windows: they become spaces as well.
+TEST(GenerateDocs, DocumentNamesInATreeHaveSpacesForControlCharacters) {
+    const Result r = generate(data_book({{"ФИО", "Отдел"}, {"Иванов\tПетров\x01Сидоров", "a"}}),
+                              {.tree = true, .numbers = "2"});
+    EXPECT_EQ(r.boxes, Boxes{kDone});
+    EXPECT_EQ(tree(r.folder), (std::vector<std::string>{"a/Справка Иванов Петров Сидоров.docx"}));
+}
+
 TEST(GenerateDocs, GroupMode) {
     const std::string data = data_book(kPeople);
     Result r = generate(data, {.group_value = "Иванов", .group = true});

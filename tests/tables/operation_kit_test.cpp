@@ -78,7 +78,7 @@ TEST(OperationKit, NameRulesOfEveryKind) {
         return replace_characters(s, "\r\b\n\t<> :\"?*|\\/", '_');
     };
     const Rule document_in_tree = [](const std::string& s) {
-        return replace_characters(s, kFileNameForbidden, ' ');
+        return replace_forbidden_in_file_name(s, ' ');
     };
     const std::string specials = "a<b>c:d\"e/f\\g|h?i*j";
     const std::string punctuated = "Иванов [1] 'x'+(y)";
@@ -106,7 +106,7 @@ TEST(OperationKit, NameRulesOfEveryKind) {
         {birth_date_column, dotted, "Дата_рождения."},
         {document_in_tree, specials, "a b c d e f g h i j"},
         {document_in_tree, punctuated, punctuated},
-        {document_in_tree, controls, controls},
+        {document_in_tree, controls, "tab line end    "},
         {document_in_tree, dotted, dotted},
     };
     for (const auto& c : cases) EXPECT_EQ(c.rule(c.name), c.made) << c.name;
