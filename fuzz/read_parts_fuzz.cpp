@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 (void)classify_format_code(xml);
                 break;
             default: {
-                const std::vector<std::string> strings{"a", "б"};
+                const auto strings = shared_string_values({"a", "б"});
                 const CellFormats formats(std::vector<NumberKind>{
                     NumberKind::Plain, NumberKind::DateTime, NumberKind::TimeOfDay});
                 (void)parse_sheet_cells(

@@ -12,7 +12,9 @@
 
 namespace sornela {
 
-using xlsx::CellEntry;
+using xlsx::ParsedSheet;
+using xlsx::StoredCell;
+using xlsx::StoredKind;
 
 namespace {
 
@@ -22,17 +24,19 @@ struct Extent {
 };
 
 // Trailing rows without values and right-edge columns without values do not exist.
-Extent extent_of(const std::vector<CellEntry>& cells) {
+Extent extent_of(const std::vector<StoredCell>& cells) {
     Extent extent;
-    for (const CellEntry& c : cells) {
+    for (const StoredCell& c : cells) {
         extent.rows = std::max(extent.rows, c.row + 1);
-        extent.columns = std::max(extent.columns, c.column + 1);
+        extent.columns = std::max<std::uint32_t>(extent.columns, c.column + 1u);
     }
     return extent;
 }
 
-// A cell as step 1 reads it for a table: errors are missing.
-Value table_value(CellEntry& cell) { return cell.error ? Value() : std::move(cell.value); }
+// A cell as a table holds it: errors are missing.
+Value table_value(const ParsedSheet& sheet, const StoredCell& cell) {
+    return cell.kind == StoredKind::Error ? Value() : sheet.value(cell);
+}
 
 Value header_name(const Value& value, std::uint32_t position) {
     if (value.is_missing()) return Value("Unnamed: " + std::to_string(position));
@@ -193,7 +197,7 @@ struct DataRows {
 };
 
 // The table columns [from, to) of the column range, their cells moved out of `cells`.
-std::vector<Column> build_columns(std::vector<CellEntry>& cells, const DataRows& rows,
+std::vector<Column> build_columns(const ParsedSheet& sheet, const DataRows& rows,
                                   const std::vector<Value>& names, std::uint32_t from,
                                   std::uint32_t to, const ReadOptions& options) {
     // In the modes keeping blanks an empty cell is the empty text, while an error stays missing.
@@ -204,10 +208,10 @@ std::vector<Column> build_columns(std::vector<CellEntry>& cells, const DataRows&
     std::vector<std::vector<Value>> values(to - from, std::vector<Value>(row_count, empty_cell));
     const std::uint32_t first = rows.first_column + from;
     const std::uint32_t last = rows.first_column + to;  // past the end
-    for (CellEntry& cell : cells) {
+    for (const StoredCell& cell : sheet.cells()) {
         if (cell.row < rows.first || cell.row >= rows.end) continue;
         if (cell.column < first || cell.column >= last) continue;
-        values[cell.column - first][cell.row - rows.first] = table_value(cell);
+        values[cell.column - first][cell.row - rows.first] = table_value(sheet, cell);
     }
     std::vector<Column> columns;
     columns.reserve(to - from);
@@ -220,7 +224,7 @@ std::vector<Column> build_columns(std::vector<CellEntry>& cells, const DataRows&
 }
 
 // Each half of the columns takes only its own cells, so the halves are built at once.
-std::vector<Column> build_columns_in_two_halves(std::vector<CellEntry>& cells, const DataRows& rows,
+std::vector<Column> build_columns_in_two_halves(const ParsedSheet& sheet, const DataRows& rows,
                                                 const std::vector<Value>& names,
                                                 std::uint32_t width, const ReadOptions& options) {
     const std::uint32_t middle = width / 2;
@@ -228,7 +232,7 @@ std::vector<Column> build_columns_in_two_halves(std::vector<CellEntry>& cells, c
     std::exception_ptr right_failure;
     std::thread right_builder([&] {
         try {
-            right = build_columns(cells, rows, names, middle, width, options);
+            right = build_columns(sheet, rows, names, middle, width, options);
         } catch (...) {
             right_failure = std::current_exception();
         }
@@ -236,7 +240,7 @@ std::vector<Column> build_columns_in_two_halves(std::vector<CellEntry>& cells, c
     std::vector<Column> left;
     std::exception_ptr left_failure;
     try {
-        left = build_columns(cells, rows, names, 0, middle, options);
+        left = build_columns(sheet, rows, names, 0, middle, options);
     } catch (...) {
         left_failure = std::current_exception();
     }
@@ -248,8 +252,8 @@ std::vector<Column> build_columns_in_two_halves(std::vector<CellEntry>& cells, c
     return left;
 }
 
-ReadResult<Table> build_table(std::vector<CellEntry> cells, const ReadOptions& options) {
-    const Extent extent = extent_of(cells);
+ReadResult<Table> build_table(const ParsedSheet& sheet, const ReadOptions& options) {
+    const Extent extent = extent_of(sheet.cells());
     if (options.skip_rows >= extent.rows) return Table();
     const std::uint32_t header_row = static_cast<std::uint32_t>(options.skip_rows);
     const std::uint32_t first_data_row = header_row + (options.header ? 1 : 0);
@@ -269,9 +273,9 @@ ReadResult<Table> build_table(std::vector<CellEntry> cells, const ReadOptions& o
     if (!options.header)
         for (std::uint32_t c = 0; c < extent.columns; ++c) names[c] = Value(std::int64_t{c});
     if (options.header) {
-        for (CellEntry& cell : cells) {  // sorted by row
+        for (const StoredCell& cell : sheet.cells()) {  // sorted by row
             if (cell.row > header_row) break;
-            if (cell.row == header_row) names[cell.column] = table_value(cell);
+            if (cell.row == header_row) names[cell.column] = table_value(sheet, cell);
         }
         for (std::uint32_t c = 0; c < extent.columns; ++c) names[c] = header_name(names[c], c);
         make_names_unique(names);
@@ -280,8 +284,8 @@ ReadResult<Table> build_table(std::vector<CellEntry> cells, const ReadOptions& o
     const DataRows rows{first_data_row, first_data_row + data_rows, first_column};
     std::vector<Column> table_columns =
         width * data_rows >= kSplitTableCells && width > 1
-            ? build_columns_in_two_halves(cells, rows, names, width, options)
-            : build_columns(cells, rows, names, 0, width, options);
+            ? build_columns_in_two_halves(sheet, rows, names, width, options)
+            : build_columns(sheet, rows, names, 0, width, options);
     if (table_columns.empty()) {
         LabelLevel labels;
         for (std::uint64_t r = 0; r < data_rows; ++r)
@@ -307,10 +311,10 @@ ReadResult<Table> read_sheet(Workbook& workbook, const ReadOptions& options) {
     const std::string& name = options.sheet ? *options.sheet : names.front();
     const bool first_rows_only = options.row_limit && options.stop_after_rows;
     auto cells = first_rows_only ? workbook.first_rows(name, last_row_needed(options))
-                                 : workbook.take_sheet(name);
+                                 : workbook.take_stored_cells(name);
     if (!cells) return cells.error();
     try {
-        return build_table(std::move(*cells), options);
+        return build_table(*cells, options);
     } catch (const std::bad_alloc&) {
         return ReadError{ReadErrorKind::ReadFailure, "out of memory"};
     }

@@ -2,6 +2,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <variant>
 
@@ -49,13 +50,18 @@ class Value {
     Value(DateTime dt) : data_(dt) {}
     Value(TimeOfDay t) : data_(t) {}
     Value(bool b) : data_(b) {}
+    //! A text held once for every value made from it, as a long text that many cells show.
+    Value(std::shared_ptr<const std::string> text) : data_(std::move(text)) {}
 
-    ValueKind kind() const { return static_cast<ValueKind>(data_.index()); }
+    ValueKind kind() const { return kKinds[data_.index()]; }
     bool is_missing() const { return kind() == ValueKind::Missing; }
     bool is_text() const { return kind() == ValueKind::Text; }
     bool is_number() const { return kind() == ValueKind::Whole || kind() == ValueKind::Fractional; }
 
-    const std::string& text() const { return std::get<std::string>(data_); }
+    const std::string& text() const {
+        if (const auto* held = std::get_if<SharedText>(&data_)) return **held;
+        return std::get<std::string>(data_);
+    }
     std::int64_t whole() const { return std::get<std::int64_t>(data_); }
     double fractional() const { return std::get<double>(data_); }
     DateTime date_time() const { return std::get<DateTime>(data_); }
@@ -68,12 +74,20 @@ class Value {
     std::string to_text() const;
 
     //! Same kind and same value.
-    bool operator==(const Value& other) const { return data_ == other.data_; }
+    bool operator==(const Value& other) const {
+        if (is_text() && other.is_text()) return text() == other.text();
+        return data_ == other.data_;
+    }
 
   private:
-    // Alternatives in the order of ValueKind.
-    std::variant<std::monostate, std::string, std::int64_t, double, DateTime, TimeOfDay, bool>
+    using SharedText = std::shared_ptr<const std::string>;
+    // Alternatives in the order of ValueKind, then the text held once.
+    std::variant<std::monostate, std::string, std::int64_t, double, DateTime, TimeOfDay, bool,
+                 SharedText>
         data_;
+    static constexpr ValueKind kKinds[] = {
+        ValueKind::Missing,  ValueKind::Text, ValueKind::Whole,   ValueKind::Fractional,
+        ValueKind::DateTime, ValueKind::Time, ValueKind::Boolean, ValueKind::Text};
 };
 
 const char* value_kind_name(ValueKind kind);

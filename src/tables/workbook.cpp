@@ -19,17 +19,36 @@
 namespace sornela {
 
 using xlsx::CellEntry;
+using xlsx::ParsedSheet;
+using xlsx::StoredCell;
 
-SheetCells::SheetCells(std::vector<CellEntry> cells) : cells_(std::move(cells)) {}
+SheetCells::SheetCells(ParsedSheet cells) : cells_(std::move(cells)) {}
+
+const std::vector<CellEntry>& SheetCells::entries() const {
+    if (!entries_) entries_ = cells_.entries();
+    return *entries_;
+}
 
 Value SheetCells::at(std::uint32_t row, std::uint32_t column) const {
+    const std::vector<StoredCell>& cells = cells_.cells();
     const auto found = std::lower_bound(
-        cells_.begin(), cells_.end(), std::pair{row, column},
-        [](const CellEntry& cell, const std::pair<std::uint32_t, std::uint32_t>& wanted) {
+        cells.begin(), cells.end(), std::pair{row, column},
+        [](const StoredCell& cell, const std::pair<std::uint32_t, std::uint32_t>& wanted) {
             return cell.row != wanted.first ? cell.row < wanted.first : cell.column < wanted.second;
         });
-    if (found == cells_.end() || found->row != row || found->column != column) return {};
-    return found->value;
+    if (found == cells.end() || found->row != row || found->column != column) return {};
+    return cells_.value(*found);
+}
+
+ParsedSheet SheetCells::release() {
+    entries_.reset();
+    return std::move(cells_);
+}
+
+ParsedSheet SheetCells::first_rows(std::uint32_t last_row) const {
+    ParsedSheet rows = cells_;
+    rows.keep_rows_to(last_row);
+    return rows;
 }
 
 struct Workbook::State {
@@ -37,14 +56,15 @@ struct Workbook::State {
     xlsx::PackageInfo info;
     std::vector<std::string> names;
     xlsx::CellFormats formats;
-    std::optional<std::vector<std::string>> shared_strings;
+    std::shared_ptr<const xlsx::SharedStringValues> shared_strings;
     //! Why the shared strings could not be read; every later sheet fails the same way at once.
     std::optional<std::string> shared_strings_failure;
     std::map<std::string, SheetCells> sheets;
     FormulaReading formulas;
 
-    const SheetCells& load_sheet(const xlsx::SheetEntry& entry);
-    std::vector<CellEntry> load_first_rows(const xlsx::SheetEntry& entry, std::uint32_t last_row);
+    ParsedSheet load_sheet(const xlsx::SheetEntry& entry);
+    ParsedSheet load_first_rows(const xlsx::SheetEntry& entry, std::uint32_t last_row);
+    const xlsx::SheetEntry* find_entry(const std::string& name) const;
 };
 
 namespace {
@@ -103,19 +123,19 @@ std::optional<std::string> compound_file_detail(const std::string& path) {
 
 // The shared strings are inflated and parsed on a second thread while this one inflates the
 // sheet: both parts are usually the largest of the package.
-const SheetCells& Workbook::State::load_sheet(const xlsx::SheetEntry& entry) {
+ParsedSheet Workbook::State::load_sheet(const xlsx::SheetEntry& entry) {
     if (shared_strings_failure) throw package::ReadFailure(*shared_strings_failure);
     std::exception_ptr shared_failure;
     std::thread shared_reader;
     if (!shared_strings) {
         if (info.shared_strings_part.empty()) {
-            shared_strings.emplace();
+            shared_strings = xlsx::shared_string_values({});
         } else {
             shared_reader = std::thread([this, &shared_failure] {
                 try {
                     const package::Archive second = archive.reopen();
-                    shared_strings =
-                        xlsx::parse_shared_strings(second.read(info.shared_strings_part));
+                    shared_strings = xlsx::shared_string_values(
+                        xlsx::parse_shared_strings(second.read(info.shared_strings_part)));
                 } catch (...) {
                     shared_failure = std::current_exception();
                 }
@@ -141,10 +161,15 @@ const SheetCells& Workbook::State::load_sheet(const xlsx::SheetEntry& entry) {
     }
     if (sheet_failure) std::rethrow_exception(sheet_failure);
 
-    const xlsx::SheetContext context{*shared_strings, formats, info.date1904,
+    const xlsx::SheetContext context{shared_strings, formats, info.date1904,
                                      formulas == FormulaReading::FormulaText};
-    SheetCells cells(xlsx::parse_sheet_cells(xml, context));
-    return sheets.emplace(entry.name, std::move(cells)).first->second;
+    return xlsx::parse_sheet_cells(xml, context);
+}
+
+const xlsx::SheetEntry* Workbook::State::find_entry(const std::string& name) const {
+    const auto entry = std::find_if(info.sheets.begin(), info.sheets.end(),
+                                    [&](const xlsx::SheetEntry& s) { return s.name == name; });
+    return entry == info.sheets.end() ? nullptr : &*entry;
 }
 
 namespace {
@@ -161,19 +186,19 @@ void read_next_piece(package::PartStream& stream, std::string& xml) {
 
 // The sheet is inflated piece by piece and parsed from its start until the rows wanted are
 // whole; the shared strings likewise, as far as those rows refer to them.
-std::vector<CellEntry> Workbook::State::load_first_rows(const xlsx::SheetEntry& entry,
-                                                        std::uint32_t last_row) {
+ParsedSheet Workbook::State::load_first_rows(const xlsx::SheetEntry& entry,
+                                             std::uint32_t last_row) {
     if (shared_strings_failure) throw package::ReadFailure(*shared_strings_failure);
     package::PartStream sheet_stream = archive.stream(entry.part);
     std::string sheet_xml;
     read_next_piece(sheet_stream, sheet_xml);
-    std::vector<std::string> first_strings;
+    auto first_strings = xlsx::shared_string_values({});
     std::optional<package::PartStream> shared_stream;
     std::string shared_xml;
     bool strings_partial = !shared_strings && !info.shared_strings_part.empty();
     if (strings_partial) shared_stream.emplace(archive.stream(info.shared_strings_part));
     while (true) {
-        const xlsx::SheetContext context{shared_strings ? *shared_strings : first_strings, formats,
+        const xlsx::SheetContext context{shared_strings ? shared_strings : first_strings, formats,
                                          info.date1904, formulas == FormulaReading::FormulaText,
                                          strings_partial};
         try {
@@ -181,8 +206,9 @@ std::vector<CellEntry> Workbook::State::load_first_rows(const xlsx::SheetEntry& 
         } catch (const xlsx::SharedStringsShort&) {
             read_next_piece(*shared_stream, shared_xml);
             strings_partial = !shared_stream->finished();
-            first_strings = strings_partial ? xlsx::parse_first_shared_strings(shared_xml)
-                                            : xlsx::parse_shared_strings(shared_xml);
+            first_strings = xlsx::shared_string_values(
+                strings_partial ? xlsx::parse_first_shared_strings(shared_xml)
+                                : xlsx::parse_shared_strings(shared_xml));
         } catch (const package::ReadFailure&) {
             if (sheet_stream.finished()) throw;  // the whole sheet is as broken as this
             read_next_piece(sheet_stream, sheet_xml);
@@ -228,36 +254,36 @@ const std::vector<std::string>& Workbook::sheet_names() const { return state_->n
 ReadResult<const SheetCells*> Workbook::sheet(const std::string& name) {
     const auto cached = state_->sheets.find(name);
     if (cached != state_->sheets.end()) return &cached->second;
-    const auto& sheets = state_->info.sheets;
-    const auto entry = std::find_if(sheets.begin(), sheets.end(),
-                                    [&](const xlsx::SheetEntry& s) { return s.name == name; });
-    if (entry == sheets.end()) return ReadError{ReadErrorKind::SheetNotFound, name};
-    return guarded([&]() -> const SheetCells* { return &state_->load_sheet(*entry); });
+    const xlsx::SheetEntry* entry = state_->find_entry(name);
+    if (entry == nullptr) return ReadError{ReadErrorKind::SheetNotFound, name};
+    return guarded([&]() -> const SheetCells* {
+        return &state_->sheets.emplace(name, SheetCells(state_->load_sheet(*entry))).first->second;
+    });
 }
 
 ReadResult<std::vector<CellEntry>> Workbook::take_sheet(const std::string& name) {
-    auto cells = sheet(name);
+    auto cells = take_stored_cells(name);
     if (!cells) return cells.error();
-    std::vector<CellEntry> entries = state_->sheets.at(name).release();
-    state_->sheets.erase(name);
-    return entries;
+    return cells->entries();
 }
 
-ReadResult<std::vector<CellEntry>> Workbook::first_rows(const std::string& name,
-                                                        std::uint32_t last_row) {
+ReadResult<ParsedSheet> Workbook::take_stored_cells(const std::string& name) {
     const auto cached = state_->sheets.find(name);
     if (cached != state_->sheets.end()) {
-        std::vector<CellEntry> cells;
-        for (const CellEntry& cell : cached->second.entries()) {
-            cells.push_back(cell);
-            if (cell.row > last_row) break;
-        }
+        ParsedSheet cells = cached->second.release();
+        state_->sheets.erase(cached);
         return cells;
     }
-    const auto& sheets = state_->info.sheets;
-    const auto entry = std::find_if(sheets.begin(), sheets.end(),
-                                    [&](const xlsx::SheetEntry& s) { return s.name == name; });
-    if (entry == sheets.end()) return ReadError{ReadErrorKind::SheetNotFound, name};
+    const xlsx::SheetEntry* entry = state_->find_entry(name);
+    if (entry == nullptr) return ReadError{ReadErrorKind::SheetNotFound, name};
+    return guarded([&] { return state_->load_sheet(*entry); });
+}
+
+ReadResult<ParsedSheet> Workbook::first_rows(const std::string& name, std::uint32_t last_row) {
+    const auto cached = state_->sheets.find(name);
+    if (cached != state_->sheets.end()) return cached->second.first_rows(last_row);
+    const xlsx::SheetEntry* entry = state_->find_entry(name);
+    if (entry == nullptr) return ReadError{ReadErrorKind::SheetNotFound, name};
     return guarded([&] { return state_->load_first_rows(*entry, last_row); });
 }
 

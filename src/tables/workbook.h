@@ -23,16 +23,20 @@ enum class FormulaReading { SavedResults, FormulaText };
 //! A sheet's stored cells (0-based row and column), sorted, each once.
 class SheetCells {
   public:
-    explicit SheetCells(std::vector<xlsx::CellEntry> cells);
+    explicit SheetCells(xlsx::ParsedSheet cells);
 
-    const std::vector<xlsx::CellEntry>& entries() const { return cells_; }
+    //! The cells with their values, made when first asked for.
+    const std::vector<xlsx::CellEntry>& entries() const;
     //! The stored value at a position; missing for an empty cell. Errors read as their text.
     Value at(std::uint32_t row, std::uint32_t column) const;
     //! Hands the cells over, leaving this empty.
-    std::vector<xlsx::CellEntry> release() { return std::move(cells_); }
+    xlsx::ParsedSheet release();
+    //! A copy of the cells of the rows up to `last_row` and of the first value after them.
+    xlsx::ParsedSheet first_rows(std::uint32_t last_row) const;
 
   private:
-    std::vector<xlsx::CellEntry> cells_;
+    xlsx::ParsedSheet cells_;
+    mutable std::optional<std::vector<xlsx::CellEntry>> entries_;
 };
 
 //! How a workbook file is taken in: read whole, or mapped into memory so that a reading of a
@@ -59,12 +63,13 @@ class Workbook {
     ReadResult<const SheetCells*> sheet(const std::string& name);
     //! The cells of a sheet by exact name, handed over and no longer kept by the workbook.
     ReadResult<std::vector<xlsx::CellEntry>> take_sheet(const std::string& name);
+    //! As take_sheet, the cells as stored: values are made only as they are asked for.
+    ReadResult<xlsx::ParsedSheet> take_stored_cells(const std::string& name);
     //! The cells of a sheet's rows up to `last_row` (0-based) and the first value after them (see
     //! xlsx::parse_sheet_rows), read only as far as they go: the
     //! sheet and its shared strings are inflated and parsed as streams that stop there. Merged
     //! ranges, which a sheet stores after its rows, are not seen.
-    ReadResult<std::vector<xlsx::CellEntry>> first_rows(const std::string& name,
-                                                        std::uint32_t last_row);
+    ReadResult<xlsx::ParsedSheet> first_rows(const std::string& name, std::uint32_t last_row);
     //! One cell by address such as "B3".
     ReadResult<Value> cell(const std::string& sheet_name, const std::string& address);
     //! A rectangle by address such as "A1:C5", row by row; a single address gives one cell.

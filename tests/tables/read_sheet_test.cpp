@@ -439,5 +439,34 @@ TEST(ReadSheet, LargeTablesReadAsTheirRowsRepeated) {
     }
 }
 
+// A long shared string shown in many cells is held once however many cells show it: a 5 MB text
+// in 1,000 cells reads in a few megabytes, not in 5 GB.
+TEST(ReadSheet, ALongSharedStringShownInManyCellsIsHeldOnce) {
+    std::string long_text;
+    while (long_text.size() < (std::size_t{5} << 20)) long_text += "Строка отчёта № 17; ";
+    constexpr int kCells = 1000;
+    std::string rows =
+        R"(<row r="1"><c r="A1" t="s"><v>1</v></c><c r="B1" t="s"><v>2</v></c></row>)";
+    for (int r = 2; r <= kCells / 2 + 1; ++r) {
+        const std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>0</v></c><c r=\"B" + n +
+                "\" t=\"s\"><v>0</v></c></row>";
+    }
+    const auto book = WorkbookFixture().shared_strings({long_text, "А", "Б"}).sheet("Лист1", rows);
+    for (const ReadMode m : {ReadMode::Text, ReadMode::Typed, ReadMode::TypedKeepBlanks}) {
+        const Table table = read(book, mode(m));
+        ASSERT_EQ(table.column_count(), 2u);
+        ASSERT_EQ(table.row_count(), std::size_t{kCells / 2});
+        const char* held = table.column(0)[0].text().data();
+        for (const Column& column : table.columns()) {
+            for (const Value& value : column.values()) {
+                ASSERT_EQ(value.kind(), ValueKind::Text);
+                ASSERT_EQ(value.text(), long_text);
+                ASSERT_EQ(value.text().data(), held) << "the text is copied into a cell";
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace sornela

@@ -88,9 +88,10 @@ Grid expected_grid(const std::vector<std::pair<std::string, Value>>& extra,
 }
 
 std::vector<CellEntry> parse(const SheetCase& c) {
-    const std::vector<std::string> strings{"a"};
     const xlsx::CellFormats formats(std::vector<xlsx::NumberKind>{xlsx::NumberKind::Plain});
-    return xlsx::parse_sheet_cells(sheet_xml(c), xlsx::SheetContext{strings, formats});
+    return xlsx::parse_sheet_cells(sheet_xml(c),
+                                   xlsx::SheetContext{xlsx::shared_string_values({"a"}), formats})
+        .entries();
 }
 
 void expect_cells(const std::vector<CellEntry>& cells, const Grid& expected) {

@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
-#include <map>
 #include <memory>
 #include <thread>
 #include <unordered_map>
@@ -90,40 +89,6 @@ struct MasterFormula {
     std::uint32_t row, column;
 };
 
-//! A merged range of a sheet, 0-based and inclusive.
-struct MergedArea {
-    std::uint32_t first_row, first_column, last_row, last_column;
-};
-
-// Only the top-left cell of a merged range holds its value; whatever else the range stores is
-// hidden by the merge. One sweep down the rows keeps the ranges that reach the current row by
-// their first column (ranges of a sheet do not overlap).
-void drop_cells_hidden_by_merges(std::vector<CellEntry>& cells, std::vector<MergedArea> merges) {
-    if (merges.empty() || cells.empty()) return;
-    std::sort(merges.begin(), merges.end(),
-              [](const MergedArea& a, const MergedArea& b) { return a.first_row < b.first_row; });
-    std::map<std::uint32_t, MergedArea> reaching;  // by first column
-    std::size_t next = 0;
-    const auto hidden = [&](const CellEntry& cell) {
-        while (next < merges.size() && merges[next].first_row <= cell.row) {
-            const MergedArea& m = merges[next++];
-            if (m.last_row >= cell.row) reaching[m.first_column] = m;
-        }
-        for (auto it = reaching.upper_bound(cell.column); it != reaching.begin();) {
-            --it;
-            if (it->second.last_row < cell.row) {  // ended above this row
-                it = reaching.erase(it);
-                continue;
-            }
-            const MergedArea& m = it->second;
-            return cell.column <= m.last_column &&
-                   !(cell.row == m.first_row && cell.column == m.first_column);
-        }
-        return false;
-    };
-    cells.erase(std::remove_if(cells.begin(), cells.end(), hidden), cells.end());
-}
-
 //! Sheets at least this large are parsed in two halves at once.
 constexpr std::size_t kSplitSheetBytes = std::size_t{4} << 20;
 //! Bytes of sheet XML per stored cell, a low guess, for reserving room ahead.
@@ -133,9 +98,8 @@ class RestOfSheet;
 
 //! What a parser of the rows after a split point found.
 struct RestOfSheetResult {
-    std::vector<CellEntry> cells;
+    ParsedSheet cells;
     std::vector<MergedArea> merges;
-    bool in_order = true;
     //! The part does not go on with a numbered row at the split point: the split is not used.
     bool misplaced = false;
     std::exception_ptr failure;
@@ -145,20 +109,21 @@ struct RestOfSheetResult {
 class SheetParser {
   public:
     SheetParser(std::string_view xml, const SheetContext& context)
-        : xml_(xml), reader_(xml), context_(context) {}
+        : xml_(xml), reader_(xml), context_(context), cells_(context.shared_strings) {}
     //! A parser of the rows from `position` on, inside the elements `open`.
     SheetParser(std::string_view xml, std::size_t position, std::vector<std::string_view> open,
                 const SheetContext& context, const std::atomic<bool>& abandoned)
         : xml_(xml),
           reader_(xml, position, std::move(open)),
           context_(context),
-          abandoned_(&abandoned) {}
+          abandoned_(&abandoned),
+          cells_(context.shared_strings) {}
     ~SheetParser();
 
-    std::vector<CellEntry> parse();
+    ParsedSheet parse();
     RestOfSheetResult parse_rest();
     //! Parses up to the first value after the row `last_row`.
-    std::vector<CellEntry> parse_rows_to(std::uint32_t last_row);
+    ParsedSheet parse_rows_to(std::uint32_t last_row);
 
   private:
     void read_events();
@@ -226,7 +191,7 @@ class SheetParser {
         }
         if (context_.formulas && formula) {
             if (auto text = formula_text(*formula, row, column)) {
-                add(row, column, false, Value("=" + *text));
+                add_text(row, column, "=" + *text);
                 return;
             }
         }
@@ -277,59 +242,60 @@ class SheetParser {
         }
         if (trim(*stored).empty()) return;
         if (type == "s") {
-            const std::string_view text = trim(*stored);
-            std::size_t index = 0;
-            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), index);
-            if (ec != std::errc() || end != text.data() + text.size())
-                throw ReadFailure("shared string index out of range");
-            if (index >= context_.shared_strings.size()) {
-                if (context_.shared_strings_partial) throw SharedStringsShort();
-                throw ReadFailure("shared string index out of range");
-            }
-            add_text(row, column, context_.shared_strings[index]);
+            add_shared_string(row, column, trim(*stored));
         } else if (type == "b") {
             const std::string_view text = trim(*stored);
-            add(row, column, false, Value(text == "1" || text == "true" || text == "TRUE"));
+            add(row, column, Value(text == "1" || text == "true" || text == "TRUE"));
         } else if (type == "e") {
-            add(row, column, true, Value(std::string(trim(*stored))));
+            add_text(row, column, trim(*stored), StoredKind::Error);
         } else if (type == "d") {
-            add(row, column, false, iso_date_value(trim(*stored)));
+            add(row, column, iso_date_value(trim(*stored)));
         } else {
-            add(row, column, false, number_value(*stored, number_kind, context_.date1904));
+            add(row, column, number_value(*stored, number_kind, context_.date1904));
         }
     }
 
-    void add_text(std::uint32_t row, std::uint32_t column, const std::string& text) {
-        if (!text.empty()) add(row, column, false, Value(text));
+    void add_shared_string(std::uint32_t row, std::uint32_t column, std::string_view number) {
+        std::size_t index = 0;
+        auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), index);
+        if (ec != std::errc() || end != number.data() + number.size())
+            throw ReadFailure("shared string index out of range");
+        if (index >= context_.shared_strings->size()) {
+            if (context_.shared_strings_partial) throw SharedStringsShort();
+            throw ReadFailure("shared string index out of range");
+        }
+        if ((*context_.shared_strings)[index].text().empty()) return;
+        make_room();
+        cells_.add_shared_string(row, column, index);
+        stop_past_last_row(row);
     }
 
-    void add(std::uint32_t row, std::uint32_t column, bool error, Value value) {
+    void add_text(std::uint32_t row, std::uint32_t column, std::string_view text,
+                  StoredKind kind = StoredKind::Text) {
+        if (text.empty() && kind == StoredKind::Text) return;
+        make_room();
+        cells_.add_text(row, column, text, kind);
+        stop_past_last_row(row);
+    }
+
+    void add(std::uint32_t row, std::uint32_t column, const Value& value) {
+        make_room();
+        cells_.add(row, column, value);
+        stop_past_last_row(row);
+    }
+
+    void make_room() const {
         if (cells_.size() >= kMaxStoredCells) throw ReadFailure("sheet too large");
-        if (!cells_.empty()) {
-            const CellEntry& last = cells_.back();
-            in_order_ = in_order_ && (last.row < row || (last.row == row && last.column < column));
-        }
-        cells_.push_back(CellEntry{row, column, error, std::move(value)});
-        // The first value past the rows wanted is kept: it shows that the sheet goes on.
+    }
+
+    // The first value past the rows wanted is kept: it shows that the sheet goes on.
+    void stop_past_last_row(std::uint32_t row) const {
         if (last_row_ && row > *last_row_) throw RowsEnough{};
     }
 
-    // Cells normally come in order; out-of-order or repeated cells are sorted, the last kept.
-    void normalise_order() {
-        if (in_order_) return;
-        std::stable_sort(cells_.begin(), cells_.end(), [](const CellEntry& a, const CellEntry& b) {
-            return a.row != b.row ? a.row < b.row : a.column < b.column;
-        });
-        std::vector<CellEntry> unique;
-        unique.reserve(cells_.size());
-        for (CellEntry& cell : cells_) {
-            if (!unique.empty() && unique.back().row == cell.row &&
-                unique.back().column == cell.column)
-                unique.back() = std::move(cell);
-            else
-                unique.push_back(std::move(cell));
-        }
-        cells_ = std::move(unique);
+    void finish() {
+        cells_.sort_and_drop_repeats();
+        cells_.drop_cells_hidden_by(std::move(merges_));
     }
 
     //! Thrown inside a parser of the rest of a sheet whose result is no longer wanted.
@@ -341,12 +307,11 @@ class SheetParser {
     XmlReader reader_;
     const SheetContext& context_;
     const std::atomic<bool>* abandoned_ = nullptr;
-    std::vector<CellEntry> cells_;
+    ParsedSheet cells_;
     std::unordered_map<std::string, MasterFormula> masters_;
     std::vector<MergedArea> merges_;
     std::int64_t row_ = -1;
     std::uint32_t next_column_ = 0;
-    bool in_order_ = true;
     bool tried_split_ = false;
     std::optional<std::uint32_t> last_row_;
     std::unique_ptr<RestOfSheet> rest_;
@@ -401,7 +366,7 @@ void SheetParser::read_element() {
     }
 }
 
-std::vector<CellEntry> SheetParser::parse() {
+ParsedSheet SheetParser::parse() {
     cells_.reserve(std::min(xml_.size() / kBytesPerCellGuess, kMaxStoredCells));
     read_events();
     if (rest_ != nullptr) {
@@ -415,20 +380,18 @@ std::vector<CellEntry> SheetParser::parse() {
             read_events();
         }
     }
-    normalise_order();
-    drop_cells_hidden_by_merges(cells_, std::move(merges_));
+    finish();
     return std::move(cells_);
 }
 
 // Merged ranges stand after the rows, so only those met before the stop count.
-std::vector<CellEntry> SheetParser::parse_rows_to(std::uint32_t last_row) {
+ParsedSheet SheetParser::parse_rows_to(std::uint32_t last_row) {
     last_row_ = last_row;
     try {
         read_events();
     } catch (const RowsEnough&) {
     }
-    normalise_order();
-    drop_cells_hidden_by_merges(cells_, std::move(merges_));
+    finish();
     return std::move(cells_);
 }
 
@@ -472,15 +435,7 @@ void SheetParser::join_rest() {
     const std::size_t rest_cells = rest.failure ? rest.cells_before_failure : rest.cells.size();
     if (cells_.size() + rest_cells > kMaxStoredCells) throw ReadFailure("sheet too large");
     if (rest.failure) std::rethrow_exception(rest.failure);
-    if (!cells_.empty() && !rest.cells.empty()) {
-        const CellEntry& last = cells_.back();
-        const CellEntry& next = rest.cells.front();
-        in_order_ = in_order_ &&
-                    (last.row < next.row || (last.row == next.row && last.column < next.column));
-    }
-    in_order_ = in_order_ && rest.in_order;
-    cells_.insert(cells_.end(), std::make_move_iterator(rest.cells.begin()),
-                  std::make_move_iterator(rest.cells.end()));
+    cells_.append(std::move(rest.cells));
     merges_.insert(merges_.end(), rest.merges.begin(), rest.merges.end());
 }
 
@@ -505,52 +460,10 @@ RestOfSheetResult SheetParser::parse_rest() {
     }
     result.cells = std::move(cells_);
     result.merges = std::move(merges_);
-    result.in_order = in_order_;
     return result;
 }
 
-bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_name_char(char c) {
-    return is_upper(c) || is_digit(c) || (c >= 'a' && c <= 'z') || c == '_' || c == '.' ||
-           static_cast<unsigned char>(c) >= 0x80;
-}
-
 }  // namespace
-
-bool parse_column_letters(std::string_view letters, std::uint32_t& column) {
-    if (letters.empty() || letters.size() > 3) return false;
-    std::uint32_t number = 0;
-    for (char c : letters) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (!is_upper(c)) return false;
-        number = number * 26 + static_cast<std::uint32_t>(c - 'A' + 1);
-    }
-    if (number > kMaxColumns) return false;
-    column = number - 1;
-    return true;
-}
-
-bool parse_cell_reference(std::string_view reference, std::uint32_t& row, std::uint32_t& column) {
-    std::size_t split = 0;
-    while (split < reference.size() && !is_digit(reference[split])) ++split;
-    std::uint32_t number = 0;
-    const std::string_view digits = reference.substr(split);
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || number < 1 ||
-        number > kMaxRows)
-        return false;
-    if (!parse_column_letters(reference.substr(0, split), column)) return false;
-    row = number - 1;
-    return true;
-}
-
-std::string column_letters(std::uint32_t column) {
-    std::string letters;
-    for (std::uint32_t n = column + 1; n > 0; n = (n - 1) / 26)
-        letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
-    return letters;
-}
 
 std::optional<DateTime> date_time_from_serial(double serial, bool date1904) {
     constexpr double kLastSerial = 2958466.0;  // 10000-01-01 in the 1900 system
@@ -564,67 +477,13 @@ std::optional<DateTime> date_time_from_serial(double serial, bool date1904) {
     return DateTime{(epoch_days * kMillisPerDay + millis) * 1000};
 }
 
-std::vector<CellEntry> parse_sheet_cells(std::string_view xml, const SheetContext& context) {
+ParsedSheet parse_sheet_cells(std::string_view xml, const SheetContext& context) {
     return SheetParser(xml, context).parse();
 }
 
-std::vector<CellEntry> parse_sheet_rows(std::string_view xml, const SheetContext& context,
-                                        std::uint32_t last_row) {
+ParsedSheet parse_sheet_rows(std::string_view xml, const SheetContext& context,
+                             std::uint32_t last_row) {
     return SheetParser(xml, context).parse_rows_to(last_row);
-}
-
-std::string shift_formula(std::string_view formula, std::int64_t rows, std::int64_t columns) {
-    std::string out;
-    std::size_t i = 0;
-    while (i < formula.size()) {
-        const char c = formula[i];
-        if (c == '"' || c == '\'') {  // string literal or quoted sheet name, copied as is
-            const std::size_t end = formula.find(c, i + 1);
-            const std::size_t stop = end == std::string_view::npos ? formula.size() : end + 1;
-            out.append(formula.substr(i, stop - i));
-            i = stop;
-            continue;
-        }
-        if (i > 0 && is_name_char(formula[i - 1])) {
-            out += c;
-            ++i;
-            continue;
-        }
-        // Try a reference [$]COL[$]ROW at this position.
-        std::size_t j = i;
-        const bool column_fixed = j < formula.size() && formula[j] == '$';
-        if (column_fixed) ++j;
-        const std::size_t letters_start = j;
-        while (j < formula.size() && is_upper(formula[j])) ++j;
-        const std::string_view letters = formula.substr(letters_start, j - letters_start);
-        const bool row_fixed = j < formula.size() && formula[j] == '$';
-        if (row_fixed) ++j;
-        const std::size_t digits_start = j;
-        while (j < formula.size() && is_digit(formula[j])) ++j;
-        const std::string_view digits = formula.substr(digits_start, j - digits_start);
-        std::uint32_t column = 0;
-        std::uint32_t row = 0;
-        const bool followed_by_name =
-            j < formula.size() && (is_name_char(formula[j]) || formula[j] == '(');
-        if (letters.empty() || digits.empty() || followed_by_name ||
-            !parse_cell_reference(std::string(letters) + std::string(digits), row, column)) {
-            out += c;
-            ++i;
-            continue;
-        }
-        const std::int64_t new_column = column_fixed ? column : column + columns;
-        const std::int64_t new_row = row_fixed ? row : row + rows;
-        if (new_column < 0 || new_column >= kMaxColumns || new_row < 0 || new_row >= kMaxRows) {
-            out += "#REF!";
-        } else {
-            if (column_fixed) out += '$';
-            out += column_letters(static_cast<std::uint32_t>(new_column));
-            if (row_fixed) out += '$';
-            out += std::to_string(new_row + 1);
-        }
-        i = j;
-    }
-    return out;
 }
 
 }  // namespace sornela::xlsx
