@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace sornela {
 namespace {
@@ -46,6 +47,19 @@ TEST(Value, KindsCompareByKindAndValue) {
     EXPECT_NE(Value(12), Value(12.0));
     EXPECT_NE(Value("12"), Value(12));
     EXPECT_EQ(Value(), Value());
+}
+
+TEST(Value, ATextHeldOnceIsATextLikeAnyOther) {
+    const auto held = std::make_shared<const std::string>("Отчёт за май");
+    const Value shown(held);
+    const Value copy = shown;
+    EXPECT_EQ(shown.kind(), ValueKind::Text);
+    EXPECT_EQ(shown.to_text(), "Отчёт за май");
+    EXPECT_EQ(shown, Value("Отчёт за май"));
+    EXPECT_EQ(Value("Отчёт за май"), shown);
+    EXPECT_FALSE(shown == Value("Отчёт за июнь"));
+    EXPECT_FALSE(shown == Value());
+    EXPECT_EQ(copy.text().data(), held->data());
 }
 
 TEST(Value, CalendarRoundTripsAcrossCenturies) {
