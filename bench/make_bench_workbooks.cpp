@@ -1,19 +1,17 @@
 // Writes the benchmark workbooks into a folder:
 //   make_bench_workbooks FOLDER [ROWS]
 #include <cstdlib>
+#include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "bench_workbooks.h"
 #include "form_workbooks.h"
 
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::cerr << "usage: make_bench_workbooks FOLDER [ROWS]\n";
-        return 2;
-    }
-    const std::string folder = argv[1];
-    const int rows = argc > 2 ? std::atoi(argv[2]) : 100000;
+namespace {
+
+void write_all(const std::string& folder, int rows) {
     using sornela::bench::TextStorage;
     sornela::bench::write_bench_workbook(folder + "/inline_refs.xlsx",
                                          TextStorage::InlineCharacterReferences, rows);
@@ -37,5 +35,23 @@ int main(int argc, char** argv) {
               << folder << "/join_first.xlsx\n"
               << folder << "/join_second.xlsx\n";
     sornela::bench::write_join_workbooks(folder, rows);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cerr << "usage: make_bench_workbooks FOLDER [ROWS]\n";
+        return 2;
+    }
+    const std::string folder = argv[1];
+    const int rows = argc > 2 ? std::atoi(argv[2]) : 100000;
+    try {
+        std::filesystem::create_directories(folder);
+        write_all(folder, rows);
+    } catch (const std::exception& failure) {
+        std::cerr << "make_bench_workbooks: " << failure.what() << "\n";
+        return 1;
+    }
     return 0;
 }
