@@ -68,7 +68,7 @@ Result generate(const std::string& data, const Options& o = {},
                 const std::string& templ = template_file()) {
     testing::RecordingReporter reporter;
     reporter.cancel_after_steps = o.cancel_after_steps;
-    Result result{{}, testing::fresh_folder("документы")};
+    Result result{{}, testing::fresh_folder("документы"), {}};
     TemplateDocumentsRequest request;
     request.name_column = o.name_column;
     request.document_type = o.type;

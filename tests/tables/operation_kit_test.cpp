@@ -419,7 +419,7 @@ INSTANTIATE_TEST_SUITE_P(
         CancelCase{"nothing_saved", 0, true, "Операция отменена. Файлы не созданы."},
         // A run stopped before it reported its folder has saved nothing there.
         CancelCase{"no_folder", 10, false, "Операция отменена. Файлы не созданы."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Scratch files of a run (a temporary folder elsewhere) are no results.
 TEST(OperationKit, ACancelledRunWithOnlyScratchFilesMadeNoFiles) {
