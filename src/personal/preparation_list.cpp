@@ -2,8 +2,10 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <future>
+#include <limits>
 
 #include "personal/list_duplicates.h"
 #include "tables/atomic_file.h"
@@ -90,7 +92,40 @@ std::vector<std::size_t> key_columns(const std::string& entry, const Table& tabl
 
 using RowsOfColumn = std::function<std::vector<std::size_t>(std::size_t column)>;
 
-void write_column_sheet(StreamingWorkbook& book, const Table& table,
+// Writes the cells of a table into a workbook whose sheets show the same cells many times over:
+// each text is found among the workbook's shared strings once, at its first writing, and written
+// by its number after that.
+class RepeatedCellWriter {
+  public:
+    RepeatedCellWriter(StreamingWorkbook& book, const Table& table)
+        : book_(book), table_(table), numbers_(table.column_count()) {}
+
+    void write(std::uint32_t to_column, std::size_t column, std::size_t row) {
+        std::vector<std::uint32_t>& numbers = numbers_[column];
+        if (numbers.empty()) numbers.assign(table_.row_count(), kNotSeen);
+        std::uint32_t& number = numbers[row];
+        if (number == kNotSeen) number = shared_number(table_.column(column)[row]);
+        if (number == kNoText)
+            book_.write_cell(to_column, table_.column(column)[row]);
+        else
+            book_.write_shared_text(to_column, number);
+    }
+
+  private:
+    static constexpr std::uint32_t kNotSeen = std::numeric_limits<std::uint32_t>::max();
+    static constexpr std::uint32_t kNoText = kNotSeen - 1;
+
+    std::uint32_t shared_number(const Value& value) {
+        if (!value.is_text() || value.text().empty()) return kNoText;
+        return book_.share_text(value.text());
+    }
+
+    StreamingWorkbook& book_;
+    const Table& table_;
+    std::vector<std::vector<std::uint32_t>> numbers_;  // by column, then row
+};
+
+void write_column_sheet(StreamingWorkbook& book, RepeatedCellWriter& cells, const Table& table,
                         const std::string& number_header, const std::vector<std::size_t>& rows) {
     book.write_cell(0, Value(number_header));
     for (std::size_t c = 0; c < table.column_count(); ++c)
@@ -99,7 +134,7 @@ void write_column_sheet(StreamingWorkbook& book, const Table& table,
     for (std::size_t row : rows) {
         book.write_cell(0, sheet_row_number(table, row));
         for (std::size_t c = 0; c < table.column_count(); ++c)
-            book.write_cell(static_cast<std::uint32_t>(c + 1), table.column(c)[row]);
+            cells.write(static_cast<std::uint32_t>(c + 1), c, row);
         book.end_row();
     }
 }
@@ -110,6 +145,7 @@ void write_per_column_workbook(const Reporter& reporter, const Table& table,
                                const OutputFolder& folder, const std::string& file,
                                const std::string& number_header, const RowsOfColumn& rows_of) {
     StreamingWorkbook book(folder.path(file));
+    RepeatedCellWriter cells(book, table);
     UniqueNames names;
     for (std::size_t c = 0; c < table.column_count(); ++c) {
         stop_if_cancelled(reporter);
@@ -117,7 +153,7 @@ void write_per_column_workbook(const Reporter& reporter, const Table& table,
         if (rows.empty()) continue;
         sort_by_value(rows, table.column(c));
         book.add_sheet(names.take(shortened_sheet_name(table.column(c).name().to_text()), c));
-        write_column_sheet(book, table, number_header, rows);
+        write_column_sheet(book, cells, table, number_header, rows);
     }
     stop_on_save_failure(book.close(), file, kSaveTexts);
 }

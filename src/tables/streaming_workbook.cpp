@@ -68,6 +68,14 @@ void StreamingWorkbook::write_text(std::uint32_t column, std::string_view text, 
     if (within_sheet()) state_->writer->write_text(state_->next_row, column, text, style);
 }
 
+std::uint32_t StreamingWorkbook::share_text(std::string_view text) {
+    return state_->writer ? state_->writer->share_text(text) : 0;
+}
+
+void StreamingWorkbook::write_shared_text(std::uint32_t column, std::uint32_t shared, int style) {
+    if (within_sheet()) state_->writer->write_shared_text(state_->next_row, column, shared, style);
+}
+
 void StreamingWorkbook::end_row() { ++state_->next_row; }
 
 std::optional<SaveError> StreamingWorkbook::close() {

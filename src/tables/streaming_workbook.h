@@ -39,6 +39,12 @@ class StreamingWorkbook {
     void write_cell(std::uint32_t column, const Value& value, int style = -1);
     //! Writes a text cell as `write_cell` does, without making a value of it.
     void write_text(std::uint32_t column, std::string_view text, int style = -1);
+    //! The number of a text that is not empty in the workbook: a text written in many cells (as
+    //! when sheets show the same cells in different orders) is written by its number with
+    //! `write_shared_text`, without being looked up again each time.
+    std::uint32_t share_text(std::string_view text);
+    //! Writes a text cell as `write_text` does, the text given by its number from `share_text`.
+    void write_shared_text(std::uint32_t column, std::uint32_t shared, int style = -1);
     void end_row();
     //! Writes the file out; the first failure met on the way, if any. A workbook that was given
     //! no sheet gets the default sheet "Sheet".

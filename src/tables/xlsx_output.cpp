@@ -150,6 +150,8 @@ struct PackageWriter::State {
     void write_header();
     void open_row_of(std::uint32_t row);
     void begin_cell(std::uint32_t row, std::uint32_t column, std::uint32_t format);
+    //! The rest of a cell whose opening tag is written: a reference to a shared string.
+    void append_shared_text(std::uint32_t shared);
     void send_piece_if_large();
     void send_piece(bool last);
 };
@@ -175,6 +177,14 @@ void PackageWriter::State::begin_cell(std::uint32_t row, std::uint32_t column,
         append_number(xml, format);
         xml += '"';
     }
+}
+
+void PackageWriter::State::append_shared_text(std::uint32_t shared) {
+    xml += " t=\"s\"><v>";
+    append_number(xml, shared);
+    xml += "</v></c>";
+    strings.count_use();
+    send_piece_if_large();
 }
 
 void PackageWriter::State::send_piece_if_large() {
@@ -269,10 +279,17 @@ void PackageWriter::write_text(std::uint32_t row, std::uint32_t column, std::str
         return;
     }
     s.begin_cell(row, column, format);
-    s.xml += " t=\"s\"><v>";
-    append_number(s.xml, s.strings.index(text));
-    s.xml += "</v></c>";
-    s.send_piece_if_large();
+    s.append_shared_text(s.strings.add(text));
+}
+
+std::uint32_t PackageWriter::share_text(std::string_view text) { return state_->strings.add(text); }
+
+void PackageWriter::write_shared_text(std::uint32_t row, std::uint32_t column, std::uint32_t shared,
+                                      int style) {
+    State& s = *state_;
+    if (!s.in_sheet) return;
+    s.begin_cell(row, column, s.formats.index(style, NumberFormat::None));
+    s.append_shared_text(shared);
 }
 
 void PackageWriter::end_sheet(const std::vector<MergedRange>& merged) {

@@ -43,6 +43,12 @@ class PackageWriter {
     //! in its style.
     void write_cell(std::uint32_t row, std::uint32_t column, const Value& value, int style);
     void write_text(std::uint32_t row, std::uint32_t column, std::string_view text, int style);
+    //! The number of a text that is not empty among the workbook's shared strings: a text written
+    //! many times is then written by its number, without being looked up again.
+    std::uint32_t share_text(std::string_view text);
+    //! Writes a cell holding the text `share_text` numbered, as write_text writes the text.
+    void write_shared_text(std::uint32_t row, std::uint32_t column, std::uint32_t shared,
+                           int style);
     //! Ends the current sheet with its merged ranges.
     void end_sheet(const std::vector<MergedRange>& merged = {});
     //! Writes the remaining parts and closes the file; the first failure met on the way.

@@ -43,10 +43,11 @@ void append_cell_end(std::string& xml, const Value& value);
 class SharedStrings {
   public:
     //! The index of a text that is not empty in the table, adding it at its first use.
-    std::uint32_t index(std::string_view text) {
-        ++uses_;
+    std::uint32_t add(std::string_view text) {
         return texts_.add(text) - 1;  // the pool's number 0 is the empty text, never written
     }
+    //! Counts one more cell showing a text of the table.
+    void count_use() { ++uses_; }
     std::string part() const;
 
   private:

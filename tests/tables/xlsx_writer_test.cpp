@@ -306,6 +306,48 @@ TEST(StreamingWorkbook, FillsEveryRowOfASheetInPiecesAndRefusesOneMore) {
     EXPECT_EQ(testing::files_in(dir), (std::vector<std::string>{"весь.xlsx"}));
 }
 
+// A text written by its number from share_text gives the same parts, shared strings included,
+// as the text written out each time; a text numbered once serves every sheet.
+TEST(StreamingWorkbook, TextsWrittenByTheirNumberGiveTheSameParts) {
+    const std::string dir = folder();
+    const std::vector<std::string> texts = {"Иванов", "Петров", "Иванов", " пробел", "Иванов"};
+    const auto write = [&](const std::string& path, bool by_number) {
+        StreamingWorkbook book(path);
+        CellStyle bold_style;
+        bold_style.bold = true;
+        const int bold = book.add_style(bold_style);
+        std::vector<std::uint32_t> numbers;
+        for (const char* sheet : {"Первый", "Второй"}) {
+            book.add_sheet(sheet);
+            for (std::size_t r = 0; r < texts.size(); ++r) {
+                const int style = r % 2 == 0 ? -1 : bold;
+                if (!by_number) {
+                    book.write_text(0, texts[r], style);
+                } else {
+                    if (numbers.size() <= r) numbers.push_back(book.share_text(texts[r]));
+                    book.write_shared_text(0, numbers[r], style);
+                }
+                book.write_cell(1, Value(std::int64_t(r)));
+                book.end_row();
+            }
+        }
+        return book.close();
+    };
+    ASSERT_FALSE(write(dir + "/тексты.xlsx", false));
+    ASSERT_FALSE(write(dir + "/номера.xlsx", true));
+    const auto as_texts = package::Archive::open_file(dir + "/тексты.xlsx");
+    const auto as_numbers = package::Archive::open_file(dir + "/номера.xlsx");
+    for (const char* part : {"xl/sharedStrings.xml", "xl/worksheets/sheet1.xml",
+                             "xl/worksheets/sheet2.xml", "xl/styles.xml"}) {
+        SCOPED_TRACE(part);
+        EXPECT_EQ(as_numbers.read(part), as_texts.read(part));
+    }
+    EXPECT_NE(as_texts.read("xl/sharedStrings.xml").find("count=\"10\" uniqueCount=\"3\""),
+              std::string::npos);
+    EXPECT_EQ(testing::sheet_kind_text_grid(dir + "/номера.xlsx", "Второй").at(3),
+              (std::vector<std::string>{"text: пробел", "int:3"}));
+}
+
 // A run stopped while it writes (the operation's stop unwinds through the workbook) publishes
 // nothing: neither the workbook nor its temporary file stays, whole sheets already written or
 // not; the workbooks it finished before stay whole.
