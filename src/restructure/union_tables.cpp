@@ -332,9 +332,7 @@ class MergeRun {
         for (const SheetPair& pair : pairs) {
             auto cells = workbook.sheet(pair.file_sheet);
             if (!cells) return std::nullopt;
-            std::size_t columns = 0;
-            for (const xlsx::CellEntry& cell : (*cells)->entries())
-                columns = std::max<std::size_t>(columns, cell.column + 1);
+            const std::size_t columns = (*cells)->extent().second;
             const std::size_t expected = reference_.column_count(pair.reference_sheet);
             if (columns == expected) continue;
             fit = false;

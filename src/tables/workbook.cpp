@@ -24,9 +24,12 @@ using xlsx::StoredCell;
 
 SheetCells::SheetCells(ParsedSheet cells) : cells_(std::move(cells)) {}
 
-const std::vector<CellEntry>& SheetCells::entries() const {
-    if (!entries_) entries_ = cells_.entries();
-    return *entries_;
+std::pair<std::uint32_t, std::uint32_t> SheetCells::extent() const {
+    std::uint32_t columns = 0;
+    for (const StoredCell& cell : cells_.cells())
+        columns = std::max<std::uint32_t>(columns, cell.column + 1u);
+    const std::uint32_t rows = cells_.empty() ? 0 : cells_.cells().back().row + 1;  // sorted
+    return {rows, columns};
 }
 
 Value SheetCells::at(std::uint32_t row, std::uint32_t column) const {
@@ -40,10 +43,7 @@ Value SheetCells::at(std::uint32_t row, std::uint32_t column) const {
     return cells_.value(*found);
 }
 
-ParsedSheet SheetCells::release() {
-    entries_.reset();
-    return std::move(cells_);
-}
+ParsedSheet SheetCells::release() { return std::move(cells_); }
 
 ParsedSheet SheetCells::first_rows(std::uint32_t last_row) const {
     ParsedSheet rows = cells_;

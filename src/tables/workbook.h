@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tables/read_result.h"
@@ -25,8 +26,9 @@ class SheetCells {
   public:
     explicit SheetCells(xlsx::ParsedSheet cells);
 
-    //! The cells with their values, made when first asked for.
-    const std::vector<xlsx::CellEntry>& entries() const;
+    //! How far the stored cells reach: one past the last row and one past the last column that
+    //! hold a cell (0 and 0 for a sheet without cells).
+    std::pair<std::uint32_t, std::uint32_t> extent() const;
     //! The stored value at a position; missing for an empty cell. Errors read as their text.
     Value at(std::uint32_t row, std::uint32_t column) const;
     //! Hands the cells over, leaving this empty.
@@ -36,7 +38,6 @@ class SheetCells {
 
   private:
     xlsx::ParsedSheet cells_;
-    mutable std::optional<std::vector<xlsx::CellEntry>> entries_;
 };
 
 //! How a workbook file is taken in: read whole, or mapped into memory so that a reading of a

@@ -58,11 +58,7 @@ inline std::vector<std::vector<std::string>> stored_cell_grid(const std::string&
     if (!book) return {{"unreadable"}};
     auto cells = book->sheet(sheet);
     if (!cells) return {{"no sheet " + sheet}};
-    std::uint32_t rows = 0, columns = 0;
-    for (const auto& entry : (*cells)->entries()) {
-        rows = std::max(rows, entry.row + 1);
-        columns = std::max(columns, entry.column + 1);
-    }
+    const auto [rows, columns] = (*cells)->extent();
     std::vector<std::vector<std::string>> grid(rows);
     for (std::uint32_t r = 0; r < rows; ++r)
         for (std::uint32_t c = 0; c < columns; ++c) {
