@@ -21,7 +21,7 @@ std::optional<std::string> sheet_name_problem(const std::string& name);
 
 //! A result workbook written as a package, part by part, straight from the cells: sheets one
 //! after another, each cell once in row order. Texts go into one shared table, each text once;
-//! numbers in their shortest exact form. Parts are compressed on a second thread while the next
+//! numbers with at most 16 significant digits. Parts are compressed on a second thread while the next
 //! one is generated; a sheet too large to hold goes into the archive in pieces as it grows.
 class PackageWriter {
   public:

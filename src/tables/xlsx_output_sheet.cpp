@@ -23,10 +23,24 @@ void append_column_letters(std::string& out, std::uint32_t column) {
     while (count > 0) out += letters[--count];
 }
 
-//! The shortest decimal that reads back as the same double; callers keep it finite.
+// A number is stored with at most 16 significant digits, so a computed 33.300000000000004 is
+// stored as 33.3 and 8.1 + 9.2 as 17.3: the double nearest the value rounded to 16 digits. The
+// largest doubles would round up past the largest finite one; they keep their 17 digits.
+double rounded_to_sixteen_digits(double value) {
+    char buffer[32];
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 16).ptr;
+    double rounded = value;
+    std::from_chars(buffer, end, rounded);
+    return std::isfinite(rounded) ? rounded : value;
+}
+
+//! The shortest decimal that reads back as the value rounded to 16 significant digits; callers
+//! keep it finite.
 void append_double(std::string& out, double value) {
     char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, rounded_to_sixteen_digits(value)).ptr;
     out.append(buffer, end);
 }
 

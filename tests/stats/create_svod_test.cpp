@@ -106,12 +106,12 @@ TEST(GenerateSvod, GroupsSortNonTextsFirstThenTextsByCharacterCode) {
     EXPECT_EQ(run.boxes, Boxes{kDone});
     EXPECT_EQ(sheet_kind_text_grid(run.file, "Количество"),
               (Grid{{"text:Ключ", "text:Количество", "text:Доля в % от общего количества"},
-                    {"int:2", "int:2", "float:28.599999999999998"},
-                    {"int:10", "int:1", "float:14.299999999999999"},
-                    {"text:А", "int:1", "float:14.299999999999999"},
-                    {"text:Не заполнено", "int:1", "float:14.299999999999999"},
-                    {"text:а", "int:1", "float:14.299999999999999"},
-                    {"text:б", "int:1", "float:14.299999999999999"}}));
+                    {"int:2", "int:2", "float:28.6"},
+                    {"int:10", "int:1", "float:14.3"},
+                    {"text:А", "int:1", "float:14.3"},
+                    {"text:Не заполнено", "int:1", "float:14.3"},
+                    {"text:а", "int:1", "float:14.3"},
+                    {"text:б", "int:1", "float:14.3"}}));
 }
 
 TEST(GenerateSvod, TwoGroupColumnsGiveSharesWithinTheGroupAndOfAll) {
@@ -127,10 +127,10 @@ TEST(GenerateSvod, TwoGroupColumnsGiveSharesWithinTheGroupAndOfAll) {
         sheet_kind_text_grid(run.file, "Количество"),
         (Grid{{"text:Регион", "text:Город", "text:Количество", "text:Доля в % внутри группы",
                "text:Доля в % от общего количества"},
-              {"text:Север", "text:Архангельск", "int:2", "float:66.7", "float:28.599999999999998"},
-              {"text:Север", "text:Мурманск", "int:1", "float:33.300000000000004",
-               "float:14.299999999999999"},
-              {"text:Юг", "text:Краснодар", "int:1", "int:25", "float:14.299999999999999"},
+              {"text:Север", "text:Архангельск", "int:2", "float:66.7", "float:28.6"},
+              {"text:Север", "text:Мурманск", "int:1", "float:33.3",
+               "float:14.3"},
+              {"text:Юг", "text:Краснодар", "int:1", "int:25", "float:14.3"},
               {"text:Юг", "text:Сочи", "int:3", "int:75", "float:42.9"}}));
     EXPECT_EQ(sheet_kind_text_grid(run.file, "Сумма")[4],
               (std::vector<std::string>{"text:Юг", "text:Сочи", "int:3"}));

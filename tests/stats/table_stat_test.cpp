@@ -208,11 +208,11 @@ INSTANTIATE_TEST_SUITE_P(
         // 1, 2, 3, 4: quartiles at positions 0.75, 1.5 and 2.25.
         NumericCase{"Четыре",
                     {4, 1, 3, 2},
-                    {"int:4", "float:2.5", "float:1.2909944487358056", "int:1", "float:1.75",
+                    {"int:4", "float:2.5", "float:1.290994448735806", "int:1", "float:1.75",
                      "float:2.5", "float:3.25", "int:4", "int:10"}},
         NumericCase{"Дроби",
                     {0.5, -1.5, {}},
-                    {"int:2", "float:-0.5", "float:1.4142135623730951", "float:-1.5", "int:-1",
+                    {"int:2", "float:-0.5", "float:1.414213562373095", "float:-1.5", "int:-1",
                      "float:-0.5", "int:0", "float:0.5", "int:-1"}}));
 
 // ---- Column names and sheet names -----------------------------------------------------------

@@ -59,7 +59,7 @@ TEST(ResultWorkbook, ValuesReadBackWithTheirKinds) {
     const std::vector<Value> expected{Value("Текст"),
                                       Value(12),
                                       Value(12.5),
-                                      Value(33.300000000000004),
+                                      Value(33.3),
                                       Value(DateTime::from_parts(2024, 5, 10)),
                                       Value(DateTime::from_parts(2024, 5, 10, 12, 30, 15)),
                                       Value(TimeOfDay::from_parts(12, 30, 0)),

@@ -107,21 +107,6 @@ ResultWorkbook model_to_compare() {
 
 std::string folder() { return testing::fresh_folder("сравнение"); }
 
-//! The grid with each fractional number rounded to 16 significant digits, as the reference
-//! stores it; ours keeps every number exact, so this is the one difference allowed.
-std::vector<std::vector<std::string>> rounded_as_the_reference_rounds(
-    std::vector<std::vector<std::string>> grid) {
-    static const std::string kFloat = "float:";
-    for (auto& row : grid)
-        for (std::string& cell : row) {
-            if (!cell.starts_with(kFloat)) continue;
-            char digits[32];
-            std::snprintf(digits, sizeof digits, "%.16G", std::stod(cell.substr(kFloat.size())));
-            cell = kFloat + format_fractional(std::strtod(digits, nullptr));
-        }
-    return grid;
-}
-
 TEST(XlsxWriter, ReadsBackAsTheReferenceCellByCellAndStyleByStyle) {
     const ResultWorkbook book = model_to_compare();
     const std::string dir = folder();
@@ -131,8 +116,7 @@ TEST(XlsxWriter, ReadsBackAsTheReferenceCellByCellAndStyleByStyle) {
     for (std::size_t s = 0; s < book.sheets().size(); ++s) {
         const std::string& name = book.sheets()[s].name();
         SCOPED_TRACE(name);
-        EXPECT_EQ(rounded_as_the_reference_rounds(sheet_kind_text_grid(ours, name)),
-                  sheet_kind_text_grid(reference, name));
+        EXPECT_EQ(sheet_kind_text_grid(ours, name), sheet_kind_text_grid(reference, name));
         const auto our_look = saved_look(ours, static_cast<int>(s) + 1);
         const auto reference_look = saved_look(reference, static_cast<int>(s) + 1);
         EXPECT_EQ(our_look.widths, reference_look.widths);
@@ -145,8 +129,8 @@ TEST(XlsxWriter, ReadsBackAsTheReferenceCellByCellAndStyleByStyle) {
     const auto grid = sheet_kind_text_grid(ours, "Все значения");
     ASSERT_EQ(grid.size(), 7u);
     EXPECT_EQ(grid[0][0], "text:Текст");
-    EXPECT_EQ(grid[0][12], "float:33.300000000000004");
-    EXPECT_EQ(grid[0][13], "float:0.30000000000000004");
+    EXPECT_EQ(grid[0][12], "float:33.3");
+    EXPECT_EQ(grid[0][13], "float:0.3");
     EXPECT_EQ(grid[0][19], "datetime:2024-05-10 00:00:00");
     EXPECT_EQ(saved_look(ours, 1).fills.at("A3"), "FFA500");
 }
@@ -245,30 +229,42 @@ TEST(XlsxWriter, TextsComeBackExactly) {
     }
 }
 
-TEST(XlsxWriter, ExtremeNumbersStayFiniteAndExact) {
-    const std::vector<double> numbers{DBL_MAX,      -DBL_MAX, DBL_MIN, 4.9406564584124654e-324,
-                                      0.1 + 0.2,    1e16,     1e-5,    123456789012345.6,
-                                      1.5e-05 * -1, 0.0};
+struct StoredNumberCase {
+    const char* what;
+    double number;
+    const char* read_back;
+};
+
+// Numbers are stored with at most 16 significant digits, as the double nearest that decimal;
+// only where that would overflow do the 17 digits stay.
+TEST(XlsxWriter, NumbersAreStoredWithAtMostSixteenSignificantDigits) {
+    const std::vector<StoredNumberCase> cases{
+        {"computed sum", 8.1 + 9.2, "float:17.3"},
+        {"computed sum of tenths", 0.1 + 0.2, "float:0.3"},
+        {"share in per cent", 1.0 / 7 * 100, "float:14.28571428571429"},
+        {"mean", (33.3 + 33.3 + 33.300000000000004) / 3, "float:33.3"},
+        {"value passed through", 123456789012345.6, "float:123456789012345.6"},
+        {"a tenth stays a tenth", 0.1, "float:0.1"},
+        {"whole as double", 1e16, "float:1e+16"},
+        {"small", -1.5e-05, "float:-1.5e-05"},
+        {"largest double", DBL_MAX, "float:1.7976931348623157e+308"},
+        {"largest negative double", -DBL_MAX, "float:-1.7976931348623157e+308"},
+        {"smallest normal", DBL_MIN, "float:2.225073858507201e-308"},
+        {"smallest subnormal", 4.9406564584124654e-324, "float:5e-324"},
+        {"zero", 0.0, "int:0"}};
     ResultWorkbook book;
     ResultSheet& sheet = *book.sheet("Sheet");
-    for (std::uint32_t r = 0; r < numbers.size(); ++r) sheet.set(r, 0, Value(numbers[r]));
+    for (std::uint32_t r = 0; r < cases.size(); ++r) sheet.set(r, 0, Value(cases[r].number));
     const std::string path = folder() + "/числа.xlsx";
     ASSERT_FALSE(book.save(path));
     const auto table = testing::read_back(path, "Sheet", ReadMode::TypedKeepBlanks);
     ASSERT_TRUE(table);
-    const std::vector<std::string> expected{"float:1.7976931348623157e+308",
-                                            "float:-1.7976931348623157e+308",
-                                            "float:2.2250738585072014e-308",
-                                            "float:5e-324",
-                                            "float:0.30000000000000004",
-                                            "float:1e+16",
-                                            "float:1e-05",
-                                            "float:123456789012345.6",
-                                            "float:-1.5e-05",
-                                            "int:0"};
-    std::vector<std::string> read;
-    for (const auto& row : testing::kind_text_grid(*table)) read.push_back(row.at(0));
-    EXPECT_EQ(read, expected);
+    const auto grid = testing::kind_text_grid(*table);
+    ASSERT_EQ(grid.size(), cases.size());
+    for (std::size_t r = 0; r < cases.size(); ++r) {
+        SCOPED_TRACE(cases[r].what);
+        EXPECT_EQ(grid[r].at(0), cases[r].read_back);
+    }
 }
 
 TEST(StreamingWorkbook, FillsEveryRowOfASheetInPiecesAndRefusesOneMore) {
