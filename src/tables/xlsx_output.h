@@ -21,8 +21,8 @@ std::optional<std::string> sheet_name_problem(const std::string& name);
 
 //! A result workbook written as a package, part by part, straight from the cells: sheets one
 //! after another, each cell once in row order. Texts go into one shared table, each text once;
-//! numbers with at most 16 significant digits. Parts are compressed on a second thread while the next
-//! one is generated; a sheet too large to hold goes into the archive in pieces as it grows.
+//! numbers with at most 16 significant digits. Parts are compressed on a second thread while the
+//! next one is generated; a sheet too large to hold goes into the archive in pieces as it grows.
 class PackageWriter {
   public:
     //! Writes to the file at a UTF-8 path; `styles` stay alive and may grow until closing.

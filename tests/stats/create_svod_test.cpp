@@ -123,15 +123,13 @@ TEST(GenerateSvod, TwoGroupColumnsGiveSharesWithinTheGroupAndOfAll) {
     // Region first: the typed order gives the group columns' order.
     const SvodRun run = svod(testing::save_book("регионы.xlsx", rows), "2,1", "3");
     EXPECT_EQ(run.boxes, Boxes{kDone});
-    EXPECT_EQ(
-        sheet_kind_text_grid(run.file, "Количество"),
-        (Grid{{"text:Регион", "text:Город", "text:Количество", "text:Доля в % внутри группы",
-               "text:Доля в % от общего количества"},
-              {"text:Север", "text:Архангельск", "int:2", "float:66.7", "float:28.6"},
-              {"text:Север", "text:Мурманск", "int:1", "float:33.3",
-               "float:14.3"},
-              {"text:Юг", "text:Краснодар", "int:1", "int:25", "float:14.3"},
-              {"text:Юг", "text:Сочи", "int:3", "int:75", "float:42.9"}}));
+    EXPECT_EQ(sheet_kind_text_grid(run.file, "Количество"),
+              (Grid{{"text:Регион", "text:Город", "text:Количество", "text:Доля в % внутри группы",
+                     "text:Доля в % от общего количества"},
+                    {"text:Север", "text:Архангельск", "int:2", "float:66.7", "float:28.6"},
+                    {"text:Север", "text:Мурманск", "int:1", "float:33.3", "float:14.3"},
+                    {"text:Юг", "text:Краснодар", "int:1", "int:25", "float:14.3"},
+                    {"text:Юг", "text:Сочи", "int:3", "int:75", "float:42.9"}}));
     EXPECT_EQ(sheet_kind_text_grid(run.file, "Сумма")[4],
               (std::vector<std::string>{"text:Юг", "text:Сочи", "int:3"}));
 }
