@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -867,6 +868,46 @@ TEST(LongRuns, ClosingDuringARunOffersToCancelAndClose) {
     settle();
     EXPECT_EQ(presenter.boxes, (std::vector<std::string>{testing::kCancelledWithoutFilesBox}));
     EXPECT_FALSE(window.isVisible());
+}
+
+// A run that ends while the close question is up: the question goes first, and the run's box comes
+// a moment later, so that a click aimed at "Продолжить" does not land on "Открыть папку".
+TEST(LongRuns, TheBoxOfARunEndingUnderTheCloseQuestionComesAfterAPause) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    window.show();
+    std::atomic<bool> release{false};
+    window.runner().run(tab_of<SplitTab>(window), [&](Reporter& reporter) {
+        run_or_stop(reporter, [&] {
+            while (!release) QThread::msleep(5);
+            reporter.report_output_folder("/результаты");
+            reporter.success(kMessageTitle, "готово");
+        });
+    });
+    QElapsedTimer since_release;
+    QTimer::singleShot(0, [&] {
+        auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->text().toStdString(), kCloseWhileRunning);
+        since_release.start();
+        release = true;  // the run ends while the question waits for an answer
+    });
+    qint64 waited = -1;
+    bool question_shown_with_box = true;
+    presenter.on_box = [&] {
+        waited = since_release.elapsed();
+        question_shown_with_box = false;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                question_shown_with_box = true;
+    };
+    EXPECT_FALSE(window.close());
+    wait_until_idle(window.runner());
+    settle();
+    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{"info: готово"}));
+    EXPECT_FALSE(question_shown_with_box);
+    EXPECT_GE(waited, kPauseBeforeBox);
+    EXPECT_TRUE(window.isVisible());
 }
 
 // The chosen path takes the width the row has, and its tool tip shows the whole of it even while
