@@ -746,6 +746,32 @@ TEST(AfterARun, TheSuccessBoxCarriesTheReportedFolder) {
                   QDir::toNativeSeparators(QStringLiteral("/результаты/сегодня")).toStdString()}));
 }
 
+// A list preparation with every option off: while its success box is up, the folder holds the
+// three workbooks it wrote, none of them empty, and no name claimed for a workbook not made.
+TEST(AfterARun, TheFolderHoldsOnlyTheWrittenFilesWhileTheSuccessBoxIsUp) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    const std::string folder = testing::fresh_folder("список без опций");
+    auto* list = tab_of<ListTab>(window);
+    list->set_file(QString::fromStdString(testing::text_grid_book(
+        {{"Группа", "Город"}, {"А", "Тверь"}, {"Б", "Тверь"}}, "Список", "люди.xlsx")));
+    list->set_folder(QString::fromStdString(folder));
+    std::vector<std::string> files_at_box;
+    std::vector<qint64> sizes_at_box;
+    presenter.on_box = [&] {
+        files_at_box = testing::files_in(folder);
+        for (const std::string& name : files_at_box)
+            sizes_at_box.push_back(QFileInfo(QString::fromStdString(folder + "/" + name)).size());
+    };
+    EXPECT_EQ(boxes_after_press(window, presenter, list->action()),
+              (std::vector<std::string>{"info: Данные успешно обработаны"}));
+    ASSERT_EQ(files_at_box.size(), 3u);
+    EXPECT_EQ(files_at_box[0].rfind("Количество ", 0), 0u) << files_at_box[0];
+    EXPECT_EQ(files_at_box[1].rfind("Обработанный люди ", 0), 0u) << files_at_box[1];
+    EXPECT_EQ(files_at_box[2], "Ошибок люди.xlsx");
+    for (qint64 size : sizes_at_box) EXPECT_GT(size, 0);
+}
+
 // Presses a button of the success box once it is shown.
 void press_in_next_box(const QString& caption, std::vector<std::string>& seen) {
     QTimer::singleShot(0, [caption, &seen] {
