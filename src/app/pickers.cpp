@@ -36,7 +36,9 @@ namespace {
 
 //! A name this many edits or fewer from the typed text is offered as the closest.
 constexpr int kMaxSuggestedEdits = 3;
-const char* const kMismatchStyle = "QLineEdit { border: 2px solid #d03030; }";
+// Only the entry that carries the mark: its drop-down's filter line is a child of it, and a style
+// sheet reaches children too.
+const char* const kMismatchStyle = "QLineEdit[mismatched=\"true\"] { border: 2px solid #d03030; }";
 
 QStringList to_qt(const std::vector<std::string>& names) {
     QStringList list;
@@ -317,6 +319,7 @@ void NamePicker::check() {
     const QString typed = entry_->text();
     mismatched_ = !names_.isEmpty() && !typed.isEmpty() && !names_.contains(typed);
     marked_ = mismatched_ && !typing_a_name();
+    entry_->setProperty("mismatched", marked_);
     entry_->setStyleSheet(marked_ ? QString::fromUtf8(kMismatchStyle) : QString());
     if (!mismatched_) {
         entry_->setToolTip(QString());

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -289,6 +290,16 @@ QString many_columns_book(const std::string& name, int count) {
     return QString::fromStdString(WorkbookFixture().sheet("Лист1", header).save(name));
 }
 
+// Pixels of the mismatch frame's colour in the widget as drawn.
+int red_pixels(QWidget& widget) {
+    const QImage image = widget.grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == QColor(0xd0, 0x30, 0x30)) ++count;
+    return count;
+}
+
 // Two hundred headers: the drop-down scrolls within the screen, and its filter finds a header.
 TEST(Pickers, TheDropDownOfManyHeadersScrollsAndFilters) {
     RecordingPresenter presenter;
@@ -304,10 +315,15 @@ TEST(Pickers, TheDropDownOfManyHeadersScrollsAndFilters) {
     NamePicker* picker = tab->name_column_picker();
     ASSERT_TRUE(wait_for([&] { return picker->names().size() == 200; }));
     QLineEdit* entry = tab->name_column_entry();
+    entry->setText(QStringLiteral("Номер телефона сотрудника"));  // marked
+    ASSERT_TRUE(picker->marked());
     ASSERT_EQ(entry->actions().size(), 1);
     entry->actions().front()->trigger();
     NameList* drop_down = picker->drop_down();
     ASSERT_TRUE(wait_for([&] { return drop_down->isVisible(); }));
+    // The mark is the entry's own: its drop-down's filter line has no red frame.
+    EXPECT_GT(red_pixels(*entry), 0);
+    EXPECT_EQ(red_pixels(*drop_down->filter()), 0);
     EXPECT_EQ(drop_down->list()->count(), 200);
     EXPECT_LE(drop_down->frameGeometry().height(), window.screen()->availableGeometry().height());
     EXPECT_GT(drop_down->list()->verticalScrollBar()->maximum(), 0);
@@ -584,6 +600,19 @@ TEST(Screenshots, PickersAndTheTemplateCheck) {
         EXPECT_TRUE(window.grab().save(QDir(folder).filePath(
             QStringLiteral("%1x%2_pickers.png").arg(size.width()).arg(size.height()))));
     }
+    // The drop-down of a table of 200 columns, filtered.
+    {
+        Dialogs dialogs({many_columns_book("Снимок двухсот колонок.xlsx", 200)});
+        step(tab, QStringLiteral("2) Выберите файл с данными"))->click();
+    }
+    ASSERT_TRUE(wait_for([&] { return tab->name_column_picker()->names().size() == 200; }));
+    tab->name_column_entry()->actions().front()->trigger();
+    NameList* drop_down = tab->name_column_picker()->drop_down();
+    EXPECT_TRUE(drop_down->grab().save(QDir(folder).filePath(QStringLiteral("names.png"))));
+    drop_down->filter()->setText(QStringLiteral("колонка 19"));
+    EXPECT_TRUE(
+        drop_down->grab().save(QDir(folder).filePath(QStringLiteral("names_filtered.png"))));
+    drop_down->hide();
 }
 
 }  // namespace
