@@ -37,7 +37,7 @@ DocumentsTab::DocumentsTab(OperationRunner& runner, QWidget* parent)
     add_choice_step(this, page.preparation, QStringLiteral("2) Выберите файл с данными"),
                     Choice::Workbook, data_);
     headers_ = new WorkbookHeaders(data_, this);
-    add_preview_button(page.preparation, *headers_);
+    add_preview_button(page.preparation, *headers_, PreviewDates::AsDocuments);
     name_column_ = labelled_entry(
         page.preparation,
         QStringLiteral(

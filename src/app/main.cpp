@@ -25,6 +25,9 @@ int main(int argc, char** argv) {
     const auto geometry = sornela::app::window_geometry(screen.width(), screen.height());
     window.resize(geometry.width, geometry.height);
     window.move(screen.x() + geometry.x, screen.y() + geometry.y);
-    window.show();
+    if (sornela::app::opens_maximised(screen.width(), screen.height()))
+        window.showMaximized();
+    else
+        window.show();
     return QApplication::exec();
 }

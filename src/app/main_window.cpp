@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QIcon>
 #include <QMessageBox>
@@ -10,6 +11,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/about_tab.h"
@@ -126,9 +128,13 @@ void MainWindow::build_status_bar() {
         progress_->setValue(static_cast<int>(std::min(done, total)));
     });
     connect(runner_, &OperationRunner::box_opened, this, [this] {
-        // What the operation says answers the question about closing: it is asked again if need be.
-        if (close_question_) close_question_->reject();
         show_run_indicator(false);
+        // What the operation says answers the question about closing: it is asked again if need
+        // be. The box would come up where the question was, under a click meant for the question.
+        if (close_question_) {
+            close_question_->reject();
+            pause_before_box();
+        }
     });
     connect(runner_, &OperationRunner::box_closed, this,
             [this] { show_run_indicator(runner_->running()); });
@@ -141,6 +147,12 @@ void MainWindow::build_status_bar() {
             close();
         }
     });
+}
+
+void MainWindow::pause_before_box() {
+    QEventLoop pause;
+    QTimer::singleShot(kPauseBeforeBox, &pause, &QEventLoop::quit);
+    pause.exec();
 }
 
 void MainWindow::show_run_indicator(bool shown) {

@@ -29,6 +29,8 @@ inline constexpr const char* kCloseWhileRunning =
     "Операция еще выполняется.\nОтменить ее и закрыть программу?";
 inline constexpr const char* kCancelAndCloseCaption = "Отменить и закрыть";
 inline constexpr const char* kGoOnCaption = "Продолжить";
+//! How long the window waits, once the run's box has closed the question, before showing the box.
+inline constexpr int kPauseBeforeBox = 700;  // ms
 
 //! The main window: the tabs in rows at the top, the notebook below them, each tab scrolling on
 //! its own; the status bar shows the running operation with its progress and a cancel button.
@@ -59,6 +61,9 @@ class MainWindow : public QMainWindow {
     //! The run indicator (what runs, its progress, its cancel button) shows while the operation
     //! works, and not while one of its boxes waits for the user.
     void show_run_indicator(bool shown);
+    //! Waits a moment, the window going on meanwhile, so that the box that ends a run does not
+    //! appear under a click aimed at the question it replaces.
+    void pause_before_box();
     //! The caption of the tab a widget stands in, on one line; empty when it stands in none.
     QString tab_caption_of(QWidget* widget) const;
 

@@ -32,9 +32,7 @@ SvodTab::SvodTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), ru
         page.preparation, QStringLiteral("2) Введите название листа в файле где находятся данные"),
         QString());
     pick_sheet(sheet_entry_, *book);
-    connect(sheet_entry_, &QLineEdit::textChanged, book, [book, this] {
-        if (book->sheets().contains(sheet_entry_->text())) book->reload();
-    });
+    connect(sheet_entry_, &QLineEdit::textChanged, book, &WorkbookHeaders::follow_sheet_choice);
     groups_entry_ = labelled_entry(
         page.preparation,
         QStringLiteral(

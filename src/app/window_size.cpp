@@ -21,4 +21,8 @@ WindowGeometry window_geometry(int screen_width, int screen_height) {
     return {(screen_width - width) / 2, (screen_height - height) / 2, width, height};
 }
 
+bool opens_maximised(int screen_width, int screen_height) {
+    return screen_width < kSmallScreenWidth || screen_height < kSmallScreenHeight;
+}
+
 }  // namespace sornela::app

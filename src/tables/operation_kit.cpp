@@ -229,6 +229,8 @@ void OutputFolder::hold_written(WrittenFile written, const std::string& file_nam
 void OutputFolder::publish() {
     auto held = std::move(held_);
     for (auto& [pending, file_name] : held) stop_on_failure(pending->commit(), file_name);
+    // A claim whose file was written holds it now; ending the claim removes only empty files.
+    claims_.clear();
 }
 
 std::string fresh_stem(const std::string& folder, const std::string& stem,

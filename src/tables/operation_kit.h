@@ -182,7 +182,9 @@ class OutputFolder {
     void hold(const ResultWorkbook& workbook, const std::string& file_name);
     //! Closes a workbook written row by row and holds it as `hold` does.
     void hold(StreamingWorkbook& workbook, const std::string& file_name);
-    //! Puts the held workbooks in place, in the order they were held.
+    //! Puts the held workbooks in place, in the order they were held, and gives up the names
+    //! claimed but never written: the run's writing is over, and its box must not find empty
+    //! files in the folder.
     void publish();
 
   private:

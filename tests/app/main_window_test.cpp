@@ -66,6 +66,19 @@ INSTANTIATE_TEST_SUITE_P(Screens, WindowSize,
                                            GeometryCase{1280, 1024, {96, 102, 1088, 819}},
                                            GeometryCase{1024, 768, {77, 77, 870, 614}}));
 
+// Screens under 1280 x 720 get the window maximised; larger ones its own size and place.
+TEST(WindowSize, OpensMaximisedOnlyOnSmallScreens) {
+    const struct {
+        int width, height;
+        bool maximised;
+    } cases[] = {
+        {1024, 600, true},  {800, 600, true},   {1279, 1024, true},  {1366, 719, true},
+        {1280, 720, false}, {1366, 768, false}, {1920, 1080, false}, {1280, 1024, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(opens_maximised(c.width, c.height), c.maximised) << c.width << "x" << c.height;
+}
+
 TEST(MainWindow, FourteenTabsInOrder) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);

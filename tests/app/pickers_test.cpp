@@ -10,17 +10,26 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
-#include <QMenu>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QThreadPool>
 #include <functional>
+#include <optional>
 
 #include "app/choice_steps.h"
 #include "app/diff_tab.h"
 #include "app/documents_tab.h"
+#include "app/list_tab.h"
 #include "app/main_window.h"
 #include "app/recording_presenter.h"
 #include "app/split_tab.h"
@@ -29,6 +38,7 @@
 #include "app/template_check_panel.h"
 #include "support/docx_fixture.h"
 #include "support/workbook_fixture.h"
+#include "tables/xlsx/sheet_cells.h"
 
 namespace sornela::app {
 namespace {
@@ -88,11 +98,7 @@ QPushButton* step(QWidget* tab, const QString& caption) {
 
 NamePicker* picker_of(QLineEdit* entry) { return entry->findChild<NamePicker*>(); }
 
-QStringList menu_texts(const NamePicker& picker) {
-    QStringList texts;
-    for (QAction* action : picker.menu()->actions()) texts << action->text();
-    return texts;
-}
+QStringList drop_down_texts(const NamePicker& picker) { return picker.drop_down()->shown(); }
 
 TEST(Pickers, TheColumnEntryOffersTheHeadersAndInsertsThemExactly) {
     RecordingPresenter presenter;
@@ -107,14 +113,14 @@ TEST(Pickers, TheColumnEntryOffersTheHeadersAndInsertsThemExactly) {
     const QStringList headers{QStringLiteral("ФИО"), QStringLiteral("Дата рождения"),
                               QStringLiteral("СНИЛС")};
     EXPECT_EQ(picker->names(), headers);
-    EXPECT_EQ(menu_texts(*picker), headers);
+    EXPECT_EQ(drop_down_texts(*picker), headers);
 
     // Completion sets letter case aside and inserts the header as it is written.
     QCompleter* completer = tab->name_column_entry()->completer();
     ASSERT_EQ(completer, picker->completer());
     completer->setCompletionPrefix(QStringLiteral("дата"));
     EXPECT_EQ(completer->currentCompletion(), QStringLiteral("Дата рождения"));
-    picker->menu()->actions()[1]->trigger();
+    picker->drop_down()->list()->itemClicked(picker->drop_down()->list()->item(1));
     EXPECT_EQ(tab->name_column_entry()->text(), QStringLiteral("Дата рождения"));
     EXPECT_FALSE(picker->mismatched());
     EXPECT_TRUE(tab->name_column_entry()->styleSheet().isEmpty());
@@ -180,6 +186,231 @@ TEST(Pickers, NumberEntriesShowTheirColumnsUnderThem) {
     EXPECT_EQ(hints[0]->text(), QStringLiteral("0 → ФИО, 3 → СНИЛС"));
 }
 
+// Sixteen columns with long names: the hint for a few of them takes several lines.
+QString wide_book(const std::string& name) {
+    std::string header = "<row r=\"1\">";
+    for (int c = 0; c < 16; ++c) {
+        const std::string ref = std::string(1, static_cast<char>('A' + c)) + "1";
+        header += cell(ref, "Колонка номер " + std::to_string(c + 1) +
+                                " с очень длинным названием для проверки переноса");
+    }
+    header += "</row>";
+    return QString::fromStdString(WorkbookFixture().sheet("Лист1", header).save(name));
+}
+
+// The height the hint's text needs at the width the hint has.
+int needed_height(const QLabel& hint) {
+    return hint.fontMetrics()
+        .boundingRect(QRect(0, 0, hint.contentsRect().width(), 100000),
+                      Qt::TextWordWrap | Qt::AlignLeft, hint.text())
+        .height();
+}
+
+// The widget laid out right after `widget` in its parent's layout.
+QWidget* next_in_layout(QWidget* widget) {
+    QLayout* layout = widget->parentWidget()->layout();
+    const int at = layout->indexOf(widget);
+    for (int i = at + 1; i < layout->count(); ++i)
+        if (QWidget* next = layout->itemAt(i)->widget(); next && next->isVisible()) return next;
+    return nullptr;
+}
+
+struct WrappedHintCase {
+    const char* tab;
+    const char* typed;
+    bool wraps;
+};
+
+class WrappedHint : public ::testing::TestWithParam<WrappedHintCase> {};
+
+// A hint that wraps gets the height of all its lines, and what follows it moves down.
+TEST_P(WrappedHint, GrowsWithItsText) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    window.resize(1366, 768);
+    window.show();
+    const QString tab_name = QString::fromUtf8(GetParam().tab);
+    QWidget* tab = nullptr;
+    QLineEdit* entry = nullptr;
+    QString workbook_step;
+    if (tab_name == QStringLiteral("list")) {
+        auto* list = tab_of<ListTab>(window);
+        tab = list, entry = list->columns_entry();
+        workbook_step = QStringLiteral("1) Выберите файл");
+    } else if (tab_name == QStringLiteral("split")) {
+        auto* split = tab_of<SplitTab>(window);
+        tab = split, entry = split->column_entry();
+        workbook_step = QStringLiteral("2) Выберите файл с таблицей");
+    } else if (tab_name == QStringLiteral("svod")) {
+        auto* svod = tab_of<SvodTab>(window);
+        tab = svod, entry = svod->groups_entry();
+        workbook_step = QStringLiteral("1) Выберите файл с данными");
+    } else {
+        auto* documents = tab_of<DocumentsTab>(window);
+        tab = documents, entry = documents->tree_columns_entry();
+        workbook_step = QStringLiteral("2) Выберите файл с данными");
+    }
+    window.notebook()->setCurrentWidget(tab);
+    {
+        Dialogs dialogs({wide_book("Широкая.xlsx")});
+        step(tab, workbook_step)->click();
+    }
+    QLayout* layout = entry->parentWidget()->layout();
+    auto* hint =
+        qobject_cast<ColumnNumbersHint*>(layout->itemAt(layout->indexOf(entry) + 1)->widget());
+    ASSERT_NE(hint, nullptr);
+    entry->setText(QString::fromUtf8(GetParam().typed));
+    ASSERT_TRUE(wait_for([&] { return hint->isVisible(); }));
+    ASSERT_TRUE(wait_for([&] { return hint->height() >= needed_height(*hint); }))
+        << hint->height() << " < " << needed_height(*hint) << " for " << hint->text().toStdString();
+    if (GetParam().wraps) {
+        EXPECT_GE(needed_height(*hint), 2 * hint->fontMetrics().lineSpacing());
+    }
+    if (QWidget* next = next_in_layout(hint)) {
+        EXPECT_GE(next->geometry().top(), hint->geometry().bottom());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NumberEntries, WrappedHint,
+    ::testing::Values(WrappedHintCase{"list", "2,3", true}, WrappedHintCase{"split", "16", true},
+                      WrappedHintCase{"split", "0", false}, WrappedHintCase{"svod", "0,9,15", true},
+                      WrappedHintCase{"documents", "0,9,15", true}),
+    [](const auto& case_info) {
+        return std::string(case_info.param.tab) + "_" + std::to_string(case_info.index);
+    });
+
+// A header row of `count` columns "Колонка 1", "Колонка 2"…
+QString many_columns_book(const std::string& name, int count) {
+    std::string header = "<row r=\"1\">";
+    for (int c = 0; c < count; ++c)
+        header += cell(xlsx::column_letters(static_cast<std::uint32_t>(c)) + "1",
+                       "Колонка " + std::to_string(c + 1));
+    header += "</row>";
+    return QString::fromStdString(WorkbookFixture().sheet("Лист1", header).save(name));
+}
+
+// Pixels of the mismatch frame's colour in the widget as drawn.
+int red_pixels(QWidget& widget) {
+    const QImage image = widget.grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == QColor(0xd0, 0x30, 0x30)) ++count;
+    return count;
+}
+
+// Two hundred headers: the drop-down scrolls within the screen, and its filter finds a header.
+TEST(Pickers, TheDropDownOfManyHeadersScrollsAndFilters) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    window.resize(1366, 768);
+    window.show();
+    auto* tab = tab_of<DocumentsTab>(window);
+    window.notebook()->setCurrentWidget(tab);
+    {
+        Dialogs dialogs({many_columns_book("Двести колонок.xlsx", 200)});
+        step(tab, QStringLiteral("2) Выберите файл с данными"))->click();
+    }
+    NamePicker* picker = tab->name_column_picker();
+    ASSERT_TRUE(wait_for([&] { return picker->names().size() == 200; }));
+    QLineEdit* entry = tab->name_column_entry();
+    entry->setText(QStringLiteral("Номер телефона сотрудника"));  // marked
+    ASSERT_TRUE(picker->marked());
+    ASSERT_EQ(entry->actions().size(), 1);
+    entry->actions().front()->trigger();
+    NameList* drop_down = picker->drop_down();
+    ASSERT_TRUE(wait_for([&] { return drop_down->isVisible(); }));
+    // The mark is the entry's own: its drop-down's filter line has no red frame.
+    EXPECT_GT(red_pixels(*entry), 0);
+    EXPECT_EQ(red_pixels(*drop_down->filter()), 0);
+    EXPECT_EQ(drop_down->list()->count(), 200);
+    EXPECT_LE(drop_down->frameGeometry().height(), window.screen()->availableGeometry().height());
+    EXPECT_GT(drop_down->list()->verticalScrollBar()->maximum(), 0);
+    // The last header is in reach by scrolling.
+    drop_down->list()->scrollToBottom();
+    const QRect last = drop_down->list()->visualItemRect(drop_down->list()->item(199));
+    EXPECT_TRUE(drop_down->list()->viewport()->rect().contains(last));
+
+    drop_down->filter()->setText(QStringLiteral("колонка 199"));
+    EXPECT_EQ(drop_down->shown(), QStringList{QStringLiteral("Колонка 199")});
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(drop_down->filter(), &enter);
+    EXPECT_FALSE(drop_down->isVisible());
+    EXPECT_EQ(entry->text(), QStringLiteral("Колонка 199"));
+    EXPECT_FALSE(picker->mismatched());
+}
+
+// The red frame waits while the start of a name is typed, leaves the layout where it was, and a
+// name far from every header says so plainly.
+TEST(Pickers, TheRedFrameWaitsForTheTypingAndMovesNothing) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    window.resize(1366, 768);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* tab = tab_of<DocumentsTab>(window);
+    window.notebook()->setCurrentWidget(tab);
+    {
+        Dialogs dialogs({people_book("Рамка.xlsx")});
+        step(tab, QStringLiteral("2) Выберите файл с данными"))->click();
+    }
+    NamePicker* picker = tab->name_column_picker();
+    ASSERT_TRUE(wait_for([&] { return !picker->names().isEmpty(); }));
+    QLineEdit* entry = tab->name_column_entry();
+    entry->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(entry->hasFocus());
+    const QRect before = entry->geometry();
+
+    entry->setText(QStringLiteral("дата р"));  // on the way to "Дата рождения"
+    EXPECT_TRUE(picker->mismatched());
+    EXPECT_FALSE(picker->marked());
+    entry->setText(QStringLiteral("датаx"));  // starts no header
+    EXPECT_TRUE(picker->marked());
+    QApplication::processEvents();
+    EXPECT_EQ(entry->geometry(), before);
+
+    // A start of a name left as it is gets the frame once the entry loses the focus.
+    entry->setText(QStringLiteral("дата р"));
+    EXPECT_FALSE(picker->marked());
+    entry->clearFocus();
+    EXPECT_TRUE(picker->marked());
+
+    entry->setText(QStringLiteral("Номер телефона сотрудника"));
+    EXPECT_EQ(entry->toolTip(), QStringLiteral("Такого названия нет среди колонок таблицы"));
+}
+
+// The pivot's column hint follows the sheet typed: another sheet's columns, none for a name the
+// workbook lacks, and the first sheet's while no name is typed.
+TEST(Pickers, ThePivotHintFollowsTheTypedSheet) {
+    const std::string first = "<row r=\"1\">" + cell("A1", "ФИО") + cell("B1", "Сумма") + "</row>";
+    const std::string second =
+        "<row r=\"1\">" + cell("A1", "Отдел") + cell("B1", "Итог") + "</row>";
+    const QString book = QString::fromStdString(
+        WorkbookFixture().sheet("Лист1", first).sheet("Данные", second).save("Листы свода.xlsx"));
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    auto* svod = tab_of<SvodTab>(window);
+    {
+        Dialogs dialogs({book});
+        step(svod, QStringLiteral("1) Выберите файл с данными"))->click();
+    }
+    auto* hint = svod->findChildren<ColumnNumbersHint*>().front();
+    svod->groups_entry()->setText(QStringLiteral("1"));
+    ASSERT_TRUE(wait_for([&] { return hint->text() == QStringLiteral("1 → ФИО"); }));
+    svod->sheet_entry()->setText(QStringLiteral("Данные"));
+    EXPECT_TRUE(wait_for([&] { return hint->text() == QStringLiteral("1 → Отдел"); }))
+        << hint->text().toStdString();
+    svod->sheet_entry()->setText(QStringLiteral("Данны"));
+    EXPECT_TRUE(wait_for([&] { return hint->text().isEmpty(); })) << hint->text().toStdString();
+    EXPECT_FALSE(hint->isVisibleTo(svod));
+    svod->sheet_entry()->setText(QString());
+    EXPECT_TRUE(wait_for([&] { return hint->text() == QStringLiteral("1 → ФИО"); }))
+        << hint->text().toStdString();
+}
+
 TEST(Pickers, SheetEntriesOfferTheSheetsOfTheirOwnWorkbook) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
@@ -223,6 +454,58 @@ TEST(Pickers, ThePreviewShowsTheFirstRows) {
     EXPECT_EQ(table->horizontalHeaderItem(1)->text(), QStringLiteral("B · 2\nДата рождения"));
     EXPECT_EQ(table->verticalHeaderItem(0)->text(), QStringLiteral("2"));
     EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("Иванов Иван"));
+    EXPECT_EQ(table->window()->windowTitle(),
+              QStringLiteral("Просмотр: Просмотр.xlsx, лист «Лист1»"));
+}
+
+// The preview names the sheet it shows, says when the workbook hides it, and shows dates as the
+// tab's operation will print them.
+TEST(Pickers, ThePreviewNamesItsSheetAndShowsDatesAsPrinted) {
+    const std::string rows =
+        "<row r=\"1\">" + cell("A1", "ФИО") + cell("B1", "Дата рождения") + cell("C1", "Выдан") +
+        "</row><row r=\"2\">" + cell("A2", "Иванов Иван") +
+        "<c r=\"B2\" s=\"1\"><v>45422</v></c><c r=\"C2\" s=\"1\"><v>45422</v></c></row>";
+    const std::string book = WorkbookFixture()
+                                 .sheet("Скрытый", rows, "", true)
+                                 .sheet("Лист2", rows)
+                                 .save("Скрытый лист.xlsx");
+    struct Case {
+        std::optional<std::string> sheet;
+        PreviewDates dates;
+        const char* name;
+        bool hidden;
+        const char* birth_date;
+        const char* other_date;
+    };
+    const Case cases[] = {
+        {std::nullopt, PreviewDates::AsRead, "Скрытый", true, "2024-05-10 00:00:00",
+         "2024-05-10 00:00:00"},
+        {std::nullopt, PreviewDates::AsDocuments, "Скрытый", true, "10.05.2024",
+         "2024-05-10 00:00:00"},
+        {std::string("Лист2"), PreviewDates::AsRead, "Лист2", false, "2024-05-10 00:00:00",
+         "2024-05-10 00:00:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto preview = read_preview(book, c.sheet, c.dates);
+        ASSERT_TRUE(preview.has_value());
+        EXPECT_EQ(preview->sheet, QString::fromUtf8(c.name));
+        EXPECT_EQ(preview->hidden, c.hidden);
+        EXPECT_EQ(preview->rows->column(1)[0].to_text(), c.birth_date);
+        EXPECT_EQ(preview->rows->column(2)[0].to_text(), c.other_date);
+    }
+    const auto hidden = read_preview(book, std::nullopt, PreviewDates::AsRead);
+    EXPECT_EQ(
+        preview_caption(*hidden),
+        QStringLiteral("Лист «Скрытый»: первые строки (не более 50), как их прочитает "
+                       "обработка\nЭтот лист скрыт в файле: в табличном редакторе его не видно"));
+    const auto shown = read_preview(book, std::string("Лист2"), PreviewDates::AsRead);
+    EXPECT_EQ(
+        preview_caption(*shown),
+        QStringLiteral("Лист «Лист2»: первые строки (не более 50), как их прочитает обработка"));
+    EXPECT_FALSE(
+        read_preview(testing::write_file("не книга.xlsx", "x"), std::nullopt, PreviewDates::AsRead)
+            .has_value());
 }
 
 TEST(TemplateCheck, MissingFieldsAreShownAndAskedAboutBeforeGenerating) {
@@ -317,6 +600,19 @@ TEST(Screenshots, PickersAndTheTemplateCheck) {
         EXPECT_TRUE(window.grab().save(QDir(folder).filePath(
             QStringLiteral("%1x%2_pickers.png").arg(size.width()).arg(size.height()))));
     }
+    // The drop-down of a table of 200 columns, filtered.
+    {
+        Dialogs dialogs({many_columns_book("Снимок двухсот колонок.xlsx", 200)});
+        step(tab, QStringLiteral("2) Выберите файл с данными"))->click();
+    }
+    ASSERT_TRUE(wait_for([&] { return tab->name_column_picker()->names().size() == 200; }));
+    tab->name_column_entry()->actions().front()->trigger();
+    NameList* drop_down = tab->name_column_picker()->drop_down();
+    EXPECT_TRUE(drop_down->grab().save(QDir(folder).filePath(QStringLiteral("names.png"))));
+    drop_down->filter()->setText(QStringLiteral("колонка 19"));
+    EXPECT_TRUE(
+        drop_down->grab().save(QDir(folder).filePath(QStringLiteral("names_filtered.png"))));
+    drop_down->hide();
 }
 
 }  // namespace

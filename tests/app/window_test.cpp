@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -745,6 +746,32 @@ TEST(AfterARun, TheSuccessBoxCarriesTheReportedFolder) {
                   QDir::toNativeSeparators(QStringLiteral("/результаты/сегодня")).toStdString()}));
 }
 
+// A list preparation with every option off: while its success box is up, the folder holds the
+// three workbooks it wrote, none of them empty, and no name claimed for a workbook not made.
+TEST(AfterARun, TheFolderHoldsOnlyTheWrittenFilesWhileTheSuccessBoxIsUp) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    const std::string folder = testing::fresh_folder("список без опций");
+    auto* list = tab_of<ListTab>(window);
+    list->set_file(QString::fromStdString(testing::text_grid_book(
+        {{"Группа", "Город"}, {"А", "Тверь"}, {"Б", "Тверь"}}, "Список", "люди.xlsx")));
+    list->set_folder(QString::fromStdString(folder));
+    std::vector<std::string> files_at_box;
+    std::vector<qint64> sizes_at_box;
+    presenter.on_box = [&] {
+        files_at_box = testing::files_in(folder);
+        for (const std::string& name : files_at_box)
+            sizes_at_box.push_back(QFileInfo(QString::fromStdString(folder + "/" + name)).size());
+    };
+    EXPECT_EQ(boxes_after_press(window, presenter, list->action()),
+              (std::vector<std::string>{"info: Данные успешно обработаны"}));
+    ASSERT_EQ(files_at_box.size(), 3u);
+    EXPECT_EQ(files_at_box[0].rfind("Количество ", 0), 0u) << files_at_box[0];
+    EXPECT_EQ(files_at_box[1].rfind("Обработанный люди ", 0), 0u) << files_at_box[1];
+    EXPECT_EQ(files_at_box[2], "Ошибок люди.xlsx");
+    for (qint64 size : sizes_at_box) EXPECT_GT(size, 0);
+}
+
 // Presses a button of the success box once it is shown.
 void press_in_next_box(const QString& caption, std::vector<std::string>& seen) {
     QTimer::singleShot(0, [caption, &seen] {
@@ -867,6 +894,46 @@ TEST(LongRuns, ClosingDuringARunOffersToCancelAndClose) {
     settle();
     EXPECT_EQ(presenter.boxes, (std::vector<std::string>{testing::kCancelledWithoutFilesBox}));
     EXPECT_FALSE(window.isVisible());
+}
+
+// A run that ends while the close question is up: the question goes first, and the run's box comes
+// a moment later, so that a click aimed at "Продолжить" does not land on "Открыть папку".
+TEST(LongRuns, TheBoxOfARunEndingUnderTheCloseQuestionComesAfterAPause) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    window.show();
+    std::atomic<bool> release{false};
+    window.runner().run(tab_of<SplitTab>(window), [&](Reporter& reporter) {
+        run_or_stop(reporter, [&] {
+            while (!release) QThread::msleep(5);
+            reporter.report_output_folder("/результаты");
+            reporter.success(kMessageTitle, "готово");
+        });
+    });
+    QElapsedTimer since_release;
+    QTimer::singleShot(0, [&] {
+        auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->text().toStdString(), kCloseWhileRunning);
+        since_release.start();
+        release = true;  // the run ends while the question waits for an answer
+    });
+    qint64 waited = -1;
+    bool question_shown_with_box = true;
+    presenter.on_box = [&] {
+        waited = since_release.elapsed();
+        question_shown_with_box = false;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                question_shown_with_box = true;
+    };
+    EXPECT_FALSE(window.close());
+    wait_until_idle(window.runner());
+    settle();
+    EXPECT_EQ(presenter.boxes, (std::vector<std::string>{"info: готово"}));
+    EXPECT_FALSE(question_shown_with_box);
+    EXPECT_GE(waited, kPauseBeforeBox);
+    EXPECT_TRUE(window.isVisible());
 }
 
 // The chosen path takes the width the row has, and its tool tip shows the whole of it even while

@@ -269,6 +269,27 @@ TEST(PrepareList, TheEntryIsNotReadWithoutTheFlag) {
     EXPECT_EQ(files_in(run.folder).size(), 3u);
 }
 
+// While the success box is up the folder holds the workbooks written and nothing else: no empty
+// file under the name of a workbook the options did not ask for.
+TEST(PrepareList, TheSuccessBoxFindsOnlyTheWrittenWorkbooks) {
+    struct FolderAtSuccess : RecordingReporter {
+        std::vector<std::string> files;
+        void success(const std::string& title, const std::string& text) override {
+            files = files_in(output_folder());
+            RecordingReporter::success(title, text);
+        }
+    } reporter;
+    const std::string folder = testing::fresh_folder("списки без опций");
+    prepare_list(reporter, plain_run(list_book(kPeople), folder));
+    ASSERT_EQ(reporter.boxes, Boxes{kDone});
+    ASSERT_EQ(reporter.files.size(), 3u);
+    EXPECT_EQ(reporter.files[0].rfind("Количество ", 0), 0u) << reporter.files[0];
+    EXPECT_EQ(reporter.files[1].rfind("Обработанный люди ", 0), 0u) << reporter.files[1];
+    EXPECT_EQ(reporter.files[2], "Ошибки люди.xlsx");
+    for (const std::string& name : reporter.files)
+        EXPECT_TRUE(list_sheet_names(folder + "/" + name).ok()) << name;
+}
+
 TEST(PrepareList, TablesOf253ColumnsAreRefusedOnlyForThePerColumnWorkbooks) {
     Grid wide(2);
     for (int c = 0; c < 253; ++c) {

@@ -187,6 +187,24 @@ TEST(OperationKit, AClaimNeverFilledIsGivenUpWhenTheRunEnds) {
     EXPECT_EQ(missing.fresh_name("Итог 10_00_00", "xlsx"), "Итог 10_00_00.xlsx");
 }
 
+// The run's box comes right after its workbooks are put in place: names claimed for workbooks the
+// run did not make are gone by then, not only once the folder object ends.
+TEST(OperationKit, PublishingGivesUpTheClaimsNeverFilled) {
+    const std::string folder = fresh_folder("published");
+    OutputFolder output(folder, {"{name}", "unexpected"});
+    const std::string held = output.fresh_name("Итог 10_00_00", "xlsx");
+    const std::string saved = output.fresh_name("Проверка 10_00_00", "xlsx");
+    output.fresh_name("Дубли 10_00_00", "xlsx");
+    output.fresh_name("Смешения 10_00_00", "xlsx");
+    output.save(ResultWorkbook(), saved);
+    output.hold(ResultWorkbook(), held);
+    output.publish();
+    EXPECT_EQ(testing::files_in(folder),
+              (std::vector<std::string>{"Итог 10_00_00.xlsx", "Проверка 10_00_00.xlsx"}));
+    EXPECT_TRUE(read_sheet(folder + "/Итог 10_00_00.xlsx").ok());
+    EXPECT_TRUE(read_sheet(folder + "/Проверка 10_00_00.xlsx").ok());
+}
+
 TEST(OperationKit, ManyRunsAtOnceNeverGetOneName) {
     const std::string folder = fresh_folder("crowd");
     constexpr int kRuns = 4, kNames = 25;
