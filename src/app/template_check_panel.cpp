@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <unordered_map>
 
 #include "app/pickers.h"
 #include "documents/template_check.h"
@@ -58,15 +59,46 @@ QString joined(const std::vector<std::string>& names) {
     return list.join(QStringLiteral(", "));
 }
 
-// A missing field that probably means a column is named with it.
+QString quoted(const std::string& name) {
+    return QStringLiteral("«%1»").arg(QString::fromStdString(name));
+}
+
+// Where the name a missing field probably means stands, and what to do when a tag cannot read it.
+QString near_text(const docs::NearColumn& near) {
+    if (near.only_in_records)
+        return QStringLiteral("в итоговом шаблоне колонки читаются в цикле по «Итог»");
+    QString text = (near.constant ? QStringLiteral("на листе с константами: ")
+                                  : QStringLiteral("в таблице: ")) +
+                   quoted(near.column);
+    if (!near.rename_to.empty())
+        text += (near.constant ? QStringLiteral(" — переименуйте константу в ")
+                               : QStringLiteral(" — переименуйте колонку в ")) +
+                quoted(near.rename_to);
+    return text;
+}
+
+QString templates_text(const std::vector<std::string>& templates) {
+    QStringList names;
+    for (const std::string& name : templates) names << quoted(name);
+    return (templates.size() == 1 ? QStringLiteral("шаблон ") : QStringLiteral("шаблоны ")) +
+           names.join(QStringLiteral(", "));
+}
+
+// A missing field is named with the column it probably means and, for a set of templates, the
+// templates that read it.
 QString missing_text(const docs::FieldCheck& check) {
+    std::unordered_map<std::string, const docs::NearColumn*> near_of;
+    for (const docs::NearColumn& near : check.near) near_of.emplace(near.field, &near);
     QStringList list;
     for (const std::string& field : check.missing) {
+        QStringList about;
+        if (const auto near = near_of.find(field); near != near_of.end())
+            about << near_text(*near->second);
+        if (const auto templates = check.templates_of.find(field);
+            templates != check.templates_of.end())
+            about << templates_text(templates->second);
         QString item = QString::fromStdString(field);
-        for (const docs::NearColumn& near : check.near)
-            if (near.field == field)
-                item +=
-                    QStringLiteral(" (в таблице: «%1»)").arg(QString::fromStdString(near.column));
+        if (!about.isEmpty()) item += QStringLiteral(" (%1)").arg(about.join(QStringLiteral("; ")));
         list << item;
     }
     return list.join(QStringLiteral(", "));
@@ -129,7 +161,8 @@ void TemplateCheckPanel::show_outcome(const TemplateCheckOutcome& outcome) {
         QStringLiteral("<span style=\"color:%1\">%2</span>").arg(QString::fromUtf8(kWarningColour));
     QStringList lines;
     if (!outcome.check) {
-        lines << warning.arg(outcome.failure.toHtmlEscaped());
+        lines << warning.arg(
+            outcome.failure.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")));
     } else if (outcome.check->missing.empty()) {
         lines << QString::fromUtf8(kAllFound);
     } else {
@@ -138,6 +171,9 @@ void TemplateCheckPanel::show_outcome(const TemplateCheckOutcome& outcome) {
     }
     if (outcome.check && !outcome.check->unused.empty())
         lines << (QString::fromUtf8(kUnused) + joined(outcome.check->unused)).toHtmlEscaped();
+    if (outcome.check)
+        for (const std::string& note : outcome.check->notes)
+            lines << warning.arg(QString::fromStdString(note).toHtmlEscaped());
     setText(lines.join(QStringLiteral("<br>")));
     setVisible(true);
 }

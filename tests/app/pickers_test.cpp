@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include <QThreadPool>
 #include <functional>
 
+#include "app/batch_tab.h"
 #include "app/choice_steps.h"
 #include "app/diff_tab.h"
 #include "app/documents_tab.h"
@@ -240,7 +242,7 @@ TEST(TemplateCheck, MissingFieldsAreShownAndAskedAboutBeforeGenerating) {
     TemplateCheckPanel* panel = tab->template_check();
     ASSERT_TRUE(wait_for([&] { return panel->isVisibleTo(tab) && !panel->checking(); }));
     EXPECT_TRUE(panel->text().contains(QStringLiteral(
-        "Поля шаблона, которых нет в таблице: дата_рождения (в таблице: «Дата рождения»), Отдел")))
+        "Поля шаблона, которых нет в таблице: дата_рождения (в таблице: «Дата рождения» — переименуйте колонку в «дата_рождения»), Отдел")))
         << panel->text().toStdString();
     EXPECT_TRUE(panel->text().contains(
         QStringLiteral("Колонки таблицы, не использованные в шаблоне: Дата рождения, СНИЛС")));
@@ -291,6 +293,89 @@ TEST(TemplateCheck, AllFieldsFoundAsksNothing) {
     EXPECT_TRUE(panel->confirm_run(tab));
     EXPECT_EQ(asked, 0);
     set_question_asker(before);
+}
+
+QString batch_templates(const std::string& body) {
+    const QString folder = QString::fromStdString(testing::fresh_folder("пакетные шаблоны"));
+    QFile file(folder + QStringLiteral("/Акт раздельный.docx"));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    const std::string bytes = testing::docx_bytes(testing::paragraph(body));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    return folder;
+}
+
+const char* const kUnusableNameColumn =
+    "Название колонки по значениям которой будут создаваться названия файлов должно состоять только из букв и нижнего подчеркивания";
+
+TEST(BatchTab, TheNameColumnOffersOnlyColumnsThatCanNameFilesAndSaysWhy) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    auto* tab = tab_of<BatchTab>(window);
+    {
+        Dialogs dialogs({people_book("Пакет.xlsx")});
+        step(tab, QStringLiteral("2) Выберите файл с данными"))->click();
+    }
+    NamePicker* picker = tab->name_column_picker();
+    ASSERT_TRUE(wait_for([&] { return !picker->names().isEmpty(); }));
+    const QStringList usable{QStringLiteral("ФИО"), QStringLiteral("СНИЛС")};
+    EXPECT_EQ(picker->names(), usable);
+    EXPECT_EQ(menu_texts(*picker), usable);
+    QLabel* note = tab->name_column_note();
+    EXPECT_TRUE(note->isVisibleTo(tab));
+    EXPECT_EQ(note->text(), QStringLiteral("Не подходят для имен файлов: «Дата рождения».\n") +
+                                QString::fromUtf8(kUnusableNameColumn));
+    EXPECT_TRUE(note->styleSheet().isEmpty());
+
+    // The batch would refuse the column: marked before the run, with its reason.
+    tab->name_column_entry()->setText(QStringLiteral("Дата рождения"));
+    EXPECT_TRUE(picker->mismatched());
+    EXPECT_TRUE(note->styleSheet().contains(QStringLiteral("color")));
+    EXPECT_EQ(tab->name_column_entry()->toolTip(), QString::fromUtf8(kUnusableNameColumn));
+    tab->name_column_entry()->setText(QStringLiteral("ФИО"));
+    EXPECT_FALSE(picker->mismatched());
+    EXPECT_TRUE(note->styleSheet().isEmpty());
+}
+
+TEST(BatchTab, TheTemplateCheckNamesTheTemplateTheFixAndTheConstantsLayout) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    auto* tab = tab_of<BatchTab>(window);
+    {
+        // The first sheet holds a table, not constants under a heading.
+        Dialogs dialogs(
+            {batch_templates("{{ ФИО }} {{ Дата_рождения }}"), people_book("Пакет проверки.xlsx")});
+        step(tab, QStringLiteral("1) Выберите папку с шаблонами"))->click();
+        step(tab, QStringLiteral("2) Выберите файл с данными"))->click();
+    }
+    TemplateCheckPanel* panel = tab->template_check();
+    ASSERT_TRUE(wait_for([&] { return panel->isVisibleTo(tab) && !panel->checking(); }));
+    EXPECT_TRUE(panel->text().contains(QStringLiteral(
+        "Поля шаблона, которых нет в таблице: Дата_рождения (в таблице: «Дата рождения» — переименуйте колонку в «Дата_рождения»; шаблон «Акт раздельный.docx»)")))
+        << panel->text().toStdString();
+    EXPECT_TRUE(panel->text().contains(
+        QStringLiteral("Колонки таблицы, не использованные в шаблоне: СНИЛС")));
+    EXPECT_TRUE(panel->text().contains(QStringLiteral(
+        "На листе с константами заполнены колонки правее B. Константы читаются с первого листа: название в колонке A, значение в колонке B, начиная со второй строки (первая строка — заголовок).")))
+        << panel->text().toStdString();
+}
+
+TEST(TemplateCheck, AnUnparseableTagStopsTheRunSayingWhatIsWrong) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    auto* tab = tab_of<DocumentsTab>(window);
+    const QString folder = QString::fromStdString(testing::fresh_folder("документы с ошибкой"));
+    {
+        Dialogs dialogs(
+            {saved_template("{% if ФИО %}{{ ФИО }}"), people_book("Ошибка.xlsx"), folder});
+        step(tab, QStringLiteral("1) Выберите шаблон документа"))->click();
+        step(tab, QStringLiteral("2) Выберите файл с данными"))->click();
+        step(tab, QStringLiteral("5) Выберите конечную папку"))->click();
+    }
+    TemplateCheckPanel* panel = tab->template_check();
+    ASSERT_TRUE(wait_for([&] { return panel->isVisibleTo(tab) && !panel->checking(); }));
+    EXPECT_TRUE(panel->text().contains(QStringLiteral(
+        "ошибка в теге «{% if ФИО %}», абзац 1 (основной текст): «{% if ФИО %}{{ ФИО }}»<br>Что не так: нет {% endif %}")))
+        << panel->text().toStdString();
 }
 
 TEST(Screenshots, PickersAndTheTemplateCheck) {
