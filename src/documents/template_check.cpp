@@ -104,6 +104,19 @@ std::string layout_note(const ConstantsSheet& sheet) {
     return {};
 }
 
+const char* const kRootTemplatesLeft =
+    "Шаблоны в самой папке с шаблонами не обрабатываются, когда в ней есть подпапки: {names}";
+
+bool in_folder(const QDir& folder, const WalkedFile& file) {
+    return QFileInfo(QString::fromStdString(file.path)).absoluteDir() == folder;
+}
+
+std::string root_templates_note(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names) list += (list.empty() ? "«" : ", «") + name + "»";
+    return fill_in(kRootTemplatesLeft, "names", list);
+}
+
 bool contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -241,8 +254,18 @@ std::optional<FieldCheck> check_batch_templates(Reporter& reporter,
                                                 const std::string& template_folder,
                                                 const std::string& data_file) {
     std::vector<std::pair<WalkedFile, docs::TemplateReads>> templates;
+    const QDir folder(QString::fromStdString(template_folder));
+    const bool has_subfolders =
+        !folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)
+             .isEmpty();
+    std::vector<std::string> left_in_root;
     for (const WalkedFile& file : walk_folder(template_folder)) {
         if (!is_template_file(file.name)) continue;
+        // With subfolders, the batch takes the templates of the subfolders only.
+        if (has_subfolders && in_folder(folder, file)) {
+            left_in_root.push_back(file.name);
+            continue;
+        }
         auto reads = template_reads(reporter, file.path, true);
         if (!reads) return std::nullopt;
         templates.emplace_back(file, std::move(*reads));
@@ -250,11 +273,12 @@ std::optional<FieldCheck> check_batch_templates(Reporter& reporter,
     const auto names = batch_data_names(reporter, data_file);
     if (!names) return std::nullopt;
     BatchFieldCheck check(*names);
-    const QDir folder(QString::fromStdString(template_folder));
     for (const auto& [file, reads] : templates)
         check.add(folder.relativeFilePath(QString::fromStdString(file.path)).toStdString(),
                   batch::template_kind(file.name), reads);
-    return check.finish();
+    FieldCheck result = check.finish();
+    if (!left_in_root.empty()) result.notes.push_back(root_templates_note(left_in_root));
+    return result;
 }
 
 }  // namespace sornela

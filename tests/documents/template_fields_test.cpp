@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "documents/docx_package.h"
@@ -258,6 +259,7 @@ std::string batch_book(const std::vector<Names>& constants, const std::string& f
 std::string template_folder(const std::vector<std::pair<QString, std::string>>& templates) {
     const QString folder = QString::fromStdString(testing::fresh_folder("шаблоны проверки"));
     for (const auto& [name, body] : templates) {
+        QDir(folder).mkpath(QFileInfo(QDir(folder).filePath(name)).path());
         QFile file(QDir(folder).filePath(name));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         const std::string bytes = testing::docx_bytes(paragraph(body));
@@ -304,6 +306,22 @@ TEST(BatchTemplateCheck, EachKindOfTemplateIsSetAgainstWhatItIsGiven) {
                            "Адрес_банка → Адрес банка константа переименовать в Адрес_банка",
                            "ФИО → ФИО в записях"}));
     EXPECT_TRUE(check->notes.empty());
+}
+
+TEST(BatchTemplateCheck, WithSubfoldersTheTemplatesBesideThemAreLeftAndSaidSo) {
+    const std::string folder = template_folder(
+        {{QStringLiteral("Акт раздельный.docx"), "{{ Директор }}"},
+         {QStringLiteral("Отделы/Приказ раздельный.docx"), "{{ ФИО }} {{ Должность }}"}});
+    testing::RecordingReporter reporter;
+    const auto check =
+        check_batch_templates(reporter, folder, batch_book(kGoodConstants, "Подпапки.xlsx"));
+    ASSERT_TRUE(check.has_value());
+    EXPECT_EQ(check->missing, (Names{"Должность"}));
+    EXPECT_EQ(check->templates_of.at("Должность"), (Names{"Отделы/Приказ раздельный.docx"}));
+    EXPECT_EQ(
+        check->notes,
+        (Names{
+            "Шаблоны в самой папке с шаблонами не обрабатываются, когда в ней есть подпапки: «Акт раздельный.docx»"}));
 }
 
 struct LayoutCase {
