@@ -54,7 +54,7 @@ BatchTab::BatchTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), 
     name_picker_ = new NamePicker(name_column_, QStringLiteral("колонки таблицы"));
     name_note_ = new QLabel;
     name_note_->setWordWrap(true);
-    name_note_->setMaximumWidth(name_column_->minimumWidth() * 2);
+    name_note_->setFixedWidth(name_column_->minimumWidth() * 2);
     name_note_->setVisible(false);
     page.preparation->addWidget(name_note_, 0, Qt::AlignHCenter);
     connect(headers_, &WorkbookHeaders::changed, this, [this] {
@@ -82,6 +82,8 @@ void BatchTab::show_unusable_columns() {
     // A column typed that the batch would refuse is marked before the run, with the reason.
     const bool refused = unusable.contains(name_column_->text());
     name_note_->setStyleSheet(refused ? QString::fromUtf8(kWarningStyle) : QString());
+    // A wrapped label gets the height of its lines only when asked for it at its width.
+    name_note_->setMinimumHeight(name_note_->heightForWidth(name_note_->width()));
     if (refused) name_column_->setToolTip(reason);
 }
 

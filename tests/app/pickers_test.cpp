@@ -404,5 +404,32 @@ TEST(Screenshots, PickersAndTheTemplateCheck) {
     }
 }
 
+TEST(Screenshots, BatchTabGuidance) {
+    const QString folder = qEnvironmentVariable("SORNELA_SCREENS");
+    if (folder.isEmpty()) GTEST_SKIP() << "SORNELA_SCREENS names no folder";
+    QDir().mkpath(folder);
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    auto* tab = tab_of<BatchTab>(window);
+    {
+        Dialogs dialogs({batch_templates("{{ ФИО }} {{ Дата_рождения }} {{ снилс }}"),
+                         people_book("Снимок пакета.xlsx")});
+        step(tab, QStringLiteral("1) Выберите папку с шаблонами"))->click();
+        step(tab, QStringLiteral("2) Выберите файл с данными"))->click();
+    }
+    ASSERT_TRUE(wait_for([&] {
+        return tab->template_check()->isVisibleTo(tab) && !tab->template_check()->checking();
+    }));
+    tab->name_column_entry()->setText(QStringLiteral("Дата рождения"));
+    window.notebook()->setCurrentWidget(tab);
+    for (const QSize size : {QSize(1366, 768), QSize(1024, 600)}) {
+        window.resize(size);
+        window.show();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        EXPECT_TRUE(window.grab().save(QDir(folder).filePath(
+            QStringLiteral("%1x%2_batch.png").arg(size.width()).arg(size.height()))));
+    }
+}
+
 }  // namespace
 }  // namespace sornela::app
