@@ -13,6 +13,7 @@
 #include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
 #include "tables/sheet_head.h"
+#include "tables/xlsx/cell_references.h"
 
 namespace sornela {
 
@@ -63,7 +64,7 @@ const char* const kNoConstantNames = "На листе с константами 
 const char* const kNoConstantValues = "На листе с константами нет значений в колонке B. ";
 const char* const kHeadingIsConstant =
     "Константа «{name}» стоит в первой строке листа с константами и не читается. ";
-//! Rows of the constants sheet looked at for its layout.
+//! Rows of the constants sheet looked at for cells right of column B.
 constexpr std::size_t kLayoutRows = 1000;
 
 // The constants sheet as it stands: A1, the names and values under it, and cells right of B.
@@ -74,21 +75,38 @@ struct ConstantsSheet {
     bool beyond_column_b = false;
 };
 
+// Cells of the sheet outside columns A and B, among its first rows.
+ReadResult<bool> filled_beyond_column_b(const std::string& data_file, const std::string& sheet) {
+    ReadOptions options;
+    options.sheet = sheet;
+    options.header = false;
+    options.columns = ColumnSpan{2, xlsx::kMaxColumns - 1};
+    options.row_limit = kLayoutRows;
+    options.stop_after_rows = true;
+    auto table = read_sheet(data_file, options);
+    if (!table) return table.error();
+    for (const Column& column : table->columns())
+        for (const Value& value : column.values())
+            if (!value.is_missing()) return true;
+    return false;
+}
+
 ReadResult<ConstantsSheet> read_constants_sheet(const std::string& data_file,
                                                 const std::string& sheet) {
     ReadOptions options;
     options.sheet = sheet;
     options.header = false;
-    options.row_limit = kLayoutRows;
-    options.stop_after_rows = true;
+    options.columns = ColumnSpan{0, 1};
     auto table = read_sheet(data_file, options);
     if (!table) return table.error();
+    auto beyond = filled_beyond_column_b(data_file, sheet);
+    if (!beyond) return beyond.error();
     ConstantsSheet constants;
+    constants.beyond_column_b = *beyond;
     for (std::size_t c = 0; c < table->column_count(); ++c) {
         const auto& values = table->column(c).values();
         for (std::size_t row = 0; row < values.size(); ++row) {
             if (values[row].is_missing()) continue;
-            if (c >= 2) constants.beyond_column_b = true;
             if (c == 0 && row == 0) constants.heading = values[row].to_text();
             if (c == 0 && row > 0) constants.names.push_back(values[row].to_text());
             if (c == 1 && row > 0) constants.values = true;
