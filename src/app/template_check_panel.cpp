@@ -66,7 +66,8 @@ QString quoted(const std::string& name) {
 // Where the name a missing field probably means stands, and what to do when a tag cannot read it.
 QString near_text(const docs::NearColumn& near) {
     if (near.only_in_records)
-        return QStringLiteral("в итоговом шаблоне колонки читаются в цикле по «Итог»");
+        return QStringLiteral(
+            "в итоговом шаблоне (в имени файла нет «раздельный» или «общий») колонки читаются в цикле по «Итог»");
     QString text = (near.constant ? QStringLiteral("на листе с константами: ")
                                   : QStringLiteral("в таблице: ")) +
                    quoted(near.column);

@@ -188,7 +188,9 @@ class BatchFieldCheck {
         for (const std::string& column : names_.columns)
             if (read_.count(column) == 0) check_.unused.push_back(column);
         std::string note = names_.constants_layout;
-        if (!names_.heading.empty() && missing_names_.count(names_.heading) != 0)
+        // A constant the templates miss may stand in the heading row, which is never read.
+        if (!names_.heading.empty() && missing_names_.count(names_.heading) != 0 &&
+            !contains(names_.columns, names_.heading))
             note += fill_in(kHeadingIsConstant, "name", names_.heading);
         if (!note.empty()) check_.notes.push_back(note + kConstantsLayout);
         return std::move(check_);

@@ -295,12 +295,17 @@ TEST(TemplateCheck, AllFieldsFoundAsksNothing) {
     set_question_asker(before);
 }
 
-QString batch_templates(const std::string& body) {
+// A separate template "Акт раздельный.docx" and, when given, a summary "Список.docx".
+QString batch_templates(const std::string& separate, const std::string& summary = "") {
     const QString folder = QString::fromStdString(testing::fresh_folder("пакетные шаблоны"));
-    QFile file(folder + QStringLiteral("/Акт раздельный.docx"));
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    const std::string bytes = testing::docx_bytes(testing::paragraph(body));
-    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    for (const auto& [name, body] : {std::pair{QStringLiteral("Акт раздельный.docx"), separate},
+                                     std::pair{QStringLiteral("Список.docx"), summary}}) {
+        if (body.empty()) continue;
+        QFile file(folder + QLatin1Char('/') + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        const std::string bytes = testing::docx_bytes(testing::paragraph(body));
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
     return folder;
 }
 
@@ -342,18 +347,20 @@ TEST(BatchTab, TheTemplateCheckNamesTheTemplateTheFixAndTheConstantsLayout) {
     auto* tab = tab_of<BatchTab>(window);
     {
         // The first sheet holds a table, not constants under a heading.
-        Dialogs dialogs(
-            {batch_templates("{{ ФИО }} {{ Дата_рождения }}"), people_book("Пакет проверки.xlsx")});
+        Dialogs dialogs({batch_templates("{{ ФИО }} {{ Дата_рождения }}",
+                                         "{% for r in Итог %}{{ r.СНИЛС }}{% endfor %}{{ ФИО }}"),
+                         people_book("Пакет проверки.xlsx")});
         step(tab, QStringLiteral("1) Выберите папку с шаблонами"))->click();
         step(tab, QStringLiteral("2) Выберите файл с данными"))->click();
     }
     TemplateCheckPanel* panel = tab->template_check();
     ASSERT_TRUE(wait_for([&] { return panel->isVisibleTo(tab) && !panel->checking(); }));
     EXPECT_TRUE(panel->text().contains(QStringLiteral(
-        "Поля шаблона, которых нет в таблице: Дата_рождения (в таблице: «Дата рождения» — переименуйте колонку в «Дата_рождения»; шаблон «Акт раздельный.docx»)")))
+        "Поля шаблона, которых нет в таблице: Дата_рождения (в таблице: «Дата рождения» — переименуйте колонку в «Дата_рождения»; шаблон «Акт раздельный.docx»), ФИО (в итоговом шаблоне (в имени файла нет «раздельный» или «общий») колонки читаются в цикле по «Итог»; шаблон «Список.docx»)")))
         << panel->text().toStdString();
-    EXPECT_TRUE(panel->text().contains(
-        QStringLiteral("Колонки таблицы, не использованные в шаблоне: СНИЛС")));
+    // СНИЛС is read in the loop over "Итог" only.
+    EXPECT_FALSE(panel->text().contains(QStringLiteral("Колонки таблицы, не использованные")))
+        << panel->text().toStdString();
     EXPECT_TRUE(panel->text().contains(QStringLiteral(
         "На листе с константами заполнены колонки правее B. Константы читаются с первого листа: название в колонке A, значение в колонке B, начиная со второй строки (первая строка — заголовок).")))
         << panel->text().toStdString();
