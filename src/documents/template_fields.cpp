@@ -231,22 +231,38 @@ FailingTag failing_tag(std::string_view text, const std::vector<TagSpan>& tags) 
     return {tags.empty() ? TagSpan{0, 0} : tags.back(), std::string()};
 }
 
+// Word's elements all carry a namespace prefix ("<w:t>", "</w:p>"); a "<" that starts none is a
+// character of a tag, which the prepared text holds plain ("{{ Цена < 100 }}").
+bool starts_element(std::string_view xml, std::size_t at) {
+    std::size_t i = at + 1;
+    if (i < xml.size() && xml[i] == '/') ++i;
+    const std::size_t name = i;
+    while (i < xml.size() && std::isalnum(static_cast<unsigned char>(xml[i]))) ++i;
+    return i > name && i < xml.size() && xml[i] == ':';
+}
+
+// The text of Word XML: markup dropped, the five entities decoded, in one pass.
 std::string decoded_text(std::string_view xml) {
+    static const std::pair<std::string_view, char> kEntities[] = {
+        {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}, {"&amp;", '&'}};
     std::string text;
     for (std::size_t i = 0; i < xml.size(); ++i) {
-        if (xml[i] == '<') {
+        if (xml[i] == '<' && starts_element(xml, i)) {
             const std::size_t close = xml.find('>', i);
             if (close == std::string_view::npos) break;
             i = close;
             continue;
         }
-        text += xml[i];
+        char decoded = xml[i];
+        if (decoded == '&')
+            for (const auto& [entity, character] : kEntities)
+                if (xml.compare(i, entity.size(), entity) == 0) {
+                    decoded = character;
+                    i += entity.size() - 1;
+                    break;
+                }
+        text += decoded;
     }
-    static const std::pair<std::string_view, std::string_view> kEntities[] = {
-        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
-    for (const auto& [entity, character] : kEntities)
-        for (std::size_t at = 0; (at = text.find(entity, at)) != std::string::npos;)
-            text.replace(at, entity.size(), character), at += character.size();
     return text;
 }
 
