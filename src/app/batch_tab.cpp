@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "app/operation_runner.h"
 #include "app/pickers.h"
@@ -20,6 +21,8 @@ const char* const kDescription =
 
 const char* const kUnusableColumns = "Не подходят для имен файлов: {columns}.\n";
 const char* const kWarningStyle = "color: #b04000";
+//! Columns named in the note; the others are counted.
+constexpr qsizetype kNamedColumns = 10;
 
 // The data-sheet columns that can name the files, and the others.
 std::pair<QStringList, QStringList> usable_columns(const QStringList& headers) {
@@ -73,12 +76,14 @@ void BatchTab::show_unusable_columns() {
     name_note_->setVisible(!unusable.isEmpty());
     if (unusable.isEmpty()) return;
     QStringList quoted;
-    for (const QString& name : unusable) quoted << QStringLiteral("«%1»").arg(name);
+    for (const QString& name : unusable.first(std::min(unusable.size(), kNamedColumns)))
+        quoted << QStringLiteral("«%1»").arg(name);
+    QString columns = quoted.join(QStringLiteral(", "));
+    if (unusable.size() > kNamedColumns)
+        columns += QStringLiteral(" и ещё %1").arg(unusable.size() - kNamedColumns);
     const QString reason = QString::fromUtf8(batch::kUnusableNameColumn);
     name_note_->setText(
-        QString::fromUtf8(kUnusableColumns)
-            .replace(QStringLiteral("{columns}"), quoted.join(QStringLiteral(", "))) +
-        reason);
+        QString::fromUtf8(kUnusableColumns).replace(QStringLiteral("{columns}"), columns) + reason);
     // A column typed that the batch would refuse is marked before the run, with the reason.
     const bool refused = unusable.contains(name_column_->text());
     name_note_->setStyleSheet(refused ? QString::fromUtf8(kWarningStyle) : QString());

@@ -341,6 +341,28 @@ TEST(BatchTab, TheNameColumnOffersOnlyColumnsThatCanNameFilesAndSaysWhy) {
     EXPECT_TRUE(note->styleSheet().isEmpty());
 }
 
+TEST(BatchTab, ManyColumnsThatCannotNameFilesAreCountedBeyondTheFirstTen) {
+    std::string header = "<row r=\"1\">" + cell("A1", "ФИО");
+    for (int i = 1; i <= 12; ++i)
+        header +=
+            cell(std::string(1, static_cast<char>('A' + i)) + "1", "Поле " + std::to_string(i));
+    header += "</row>";
+    const QString book = QString::fromStdString(
+        WorkbookFixture().sheet("Константы", "").sheet("Данные", header).save("Широкий.xlsx"));
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    auto* tab = tab_of<BatchTab>(window);
+    {
+        Dialogs dialogs({book});
+        step(tab, QStringLiteral("2) Выберите файл с данными"))->click();
+    }
+    ASSERT_TRUE(wait_for([&] { return !tab->name_column_picker()->names().isEmpty(); }));
+    EXPECT_EQ(tab->name_column_picker()->names(), QStringList{QStringLiteral("ФИО")});
+    EXPECT_TRUE(tab->name_column_note()->text().startsWith(QStringLiteral(
+        "Не подходят для имен файлов: «Поле 1», «Поле 2», «Поле 3», «Поле 4», «Поле 5», «Поле 6», «Поле 7», «Поле 8», «Поле 9», «Поле 10» и ещё 2.\n")))
+        << tab->name_column_note()->text().toStdString();
+}
+
 TEST(BatchTab, TheTemplateCheckNamesTheTemplateTheFixAndTheConstantsLayout) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
