@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <unordered_map>
 
 #include "app/pickers.h"
@@ -53,10 +54,24 @@ TemplateCheckOutcome outcome_of(Check&& check) {
     return outcome;
 }
 
-QString joined(const std::vector<std::string>& names) {
+//! Names listed in the panel and the question; the others are counted, so that a template of
+//! thousands of fields still gives a line that can be read.
+constexpr std::size_t kListedNames = 30;
+
+// The first names made into text by `text_of`, joined, and how many more there are.
+template <class Name, class TextOf>
+QString listed(const std::vector<Name>& names, TextOf text_of) {
     QStringList list;
-    for (const std::string& name : names) list << QString::fromStdString(name);
-    return list.join(QStringLiteral(", "));
+    for (std::size_t i = 0; i < std::min(names.size(), kListedNames); ++i)
+        list << text_of(names[i]);
+    QString text = list.join(QStringLiteral(", "));
+    if (names.size() > kListedNames)
+        text += QStringLiteral(" и ещё %1").arg(names.size() - kListedNames);
+    return text;
+}
+
+QString joined(const std::vector<std::string>& names) {
+    return listed(names, [](const std::string& name) { return QString::fromStdString(name); });
 }
 
 QString quoted(const std::string& name) {
@@ -90,8 +105,7 @@ QString templates_text(const std::vector<std::string>& templates) {
 QString missing_text(const docs::FieldCheck& check) {
     std::unordered_map<std::string, const docs::NearColumn*> near_of;
     for (const docs::NearColumn& near : check.near) near_of.emplace(near.field, &near);
-    QStringList list;
-    for (const std::string& field : check.missing) {
+    return listed(check.missing, [&](const std::string& field) {
         QStringList about;
         if (const auto near = near_of.find(field); near != near_of.end())
             about << near_text(*near->second);
@@ -100,9 +114,8 @@ QString missing_text(const docs::FieldCheck& check) {
             about << templates_text(templates->second);
         QString item = QString::fromStdString(field);
         if (!about.isEmpty()) item += QStringLiteral(" (%1)").arg(about.join(QStringLiteral("; ")));
-        list << item;
-    }
-    return list.join(QStringLiteral(", "));
+        return item;
+    });
 }
 
 }  // namespace

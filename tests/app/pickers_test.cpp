@@ -273,6 +273,19 @@ TEST(TemplateCheck, MissingFieldsAreShownAndAskedAboutBeforeGenerating) {
     set_question_asker(before);
 }
 
+TEST(TemplateCheck, TheQuestionNamesThirtyFieldsAndCountsTheRest) {
+    std::vector<std::string> missing;
+    QStringList named;
+    for (int i = 1; i <= 32; ++i) {
+        missing.push_back("Поле_" + std::to_string(i));
+        if (i <= 30) named << QString::fromStdString(missing.back());
+    }
+    EXPECT_EQ(missing_fields_question(missing),
+              QStringLiteral("В шаблоне есть поля, которых нет в таблице: ") +
+                  named.join(QStringLiteral(", ")) +
+                  QStringLiteral(" и ещё 2.\nВ документах они останутся пустыми. Продолжить?"));
+}
+
 TEST(TemplateCheck, AllFieldsFoundAsksNothing) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
