@@ -3,6 +3,8 @@
 #include <QBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
+#include <unordered_map>
 
 #include "app/pickers.h"
 #include "documents/template_check.h"
@@ -52,24 +54,68 @@ TemplateCheckOutcome outcome_of(Check&& check) {
     return outcome;
 }
 
-QString joined(const std::vector<std::string>& names) {
+//! Names listed in the panel and the question; the others are counted, so that a template of
+//! thousands of fields still gives a line that can be read.
+constexpr std::size_t kListedNames = 30;
+
+// The first names made into text by `text_of`, joined, and how many more there are.
+template <class Name, class TextOf>
+QString listed(const std::vector<Name>& names, TextOf text_of) {
     QStringList list;
-    for (const std::string& name : names) list << QString::fromStdString(name);
-    return list.join(QStringLiteral(", "));
+    for (std::size_t i = 0; i < std::min(names.size(), kListedNames); ++i)
+        list << text_of(names[i]);
+    QString text = list.join(QStringLiteral(", "));
+    if (names.size() > kListedNames)
+        text += QStringLiteral(" и ещё %1").arg(names.size() - kListedNames);
+    return text;
 }
 
-// A missing field that probably means a column is named with it.
+QString joined(const std::vector<std::string>& names) {
+    return listed(names, [](const std::string& name) { return QString::fromStdString(name); });
+}
+
+QString quoted(const std::string& name) {
+    return QStringLiteral("«%1»").arg(QString::fromStdString(name));
+}
+
+// Where the name a missing field probably means stands, and what to do when a tag cannot read it.
+QString near_text(const docs::NearColumn& near) {
+    if (near.only_in_records)
+        return QStringLiteral(
+            "в итоговом шаблоне (в имени файла нет «раздельный» или «общий») колонки читаются в цикле по «Итог»");
+    QString text = (near.constant ? QStringLiteral("на листе с константами: ")
+                                  : QStringLiteral("в таблице: ")) +
+                   quoted(near.column);
+    if (!near.rename_to.empty())
+        text += (near.constant ? QStringLiteral(" — переименуйте константу в ")
+                               : QStringLiteral(" — переименуйте колонку в ")) +
+                quoted(near.rename_to);
+    return text;
+}
+
+QString templates_text(const std::vector<std::string>& templates) {
+    QStringList names;
+    for (const std::string& name : templates) names << quoted(name);
+    return (templates.size() == 1 ? QStringLiteral("шаблон ") : QStringLiteral("шаблоны ")) +
+           names.join(QStringLiteral(", "));
+}
+
+// A missing field is named with the column it probably means and, for a set of templates, the
+// templates that read it.
 QString missing_text(const docs::FieldCheck& check) {
-    QStringList list;
-    for (const std::string& field : check.missing) {
+    std::unordered_map<std::string, const docs::NearColumn*> near_of;
+    for (const docs::NearColumn& near : check.near) near_of.emplace(near.field, &near);
+    return listed(check.missing, [&](const std::string& field) {
+        QStringList about;
+        if (const auto near = near_of.find(field); near != near_of.end())
+            about << near_text(*near->second);
+        if (const auto templates = check.templates_of.find(field);
+            templates != check.templates_of.end())
+            about << templates_text(templates->second);
         QString item = QString::fromStdString(field);
-        for (const docs::NearColumn& near : check.near)
-            if (near.field == field)
-                item +=
-                    QStringLiteral(" (в таблице: «%1»)").arg(QString::fromStdString(near.column));
-        list << item;
-    }
-    return list.join(QStringLiteral(", "));
+        if (!about.isEmpty()) item += QStringLiteral(" (%1)").arg(about.join(QStringLiteral("; ")));
+        return item;
+    });
 }
 
 }  // namespace
@@ -129,7 +175,8 @@ void TemplateCheckPanel::show_outcome(const TemplateCheckOutcome& outcome) {
         QStringLiteral("<span style=\"color:%1\">%2</span>").arg(QString::fromUtf8(kWarningColour));
     QStringList lines;
     if (!outcome.check) {
-        lines << warning.arg(outcome.failure.toHtmlEscaped());
+        lines << warning.arg(
+            outcome.failure.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")));
     } else if (outcome.check->missing.empty()) {
         lines << QString::fromUtf8(kAllFound);
     } else {
@@ -138,6 +185,9 @@ void TemplateCheckPanel::show_outcome(const TemplateCheckOutcome& outcome) {
     }
     if (outcome.check && !outcome.check->unused.empty())
         lines << (QString::fromUtf8(kUnused) + joined(outcome.check->unused)).toHtmlEscaped();
+    if (outcome.check)
+        for (const std::string& note : outcome.check->notes)
+            lines << warning.arg(QString::fromStdString(note).toHtmlEscaped());
     setText(lines.join(QStringLiteral("<br>")));
     setVisible(true);
 }

@@ -34,8 +34,6 @@ const char* const kNotColumn =
     "На листе с изменяемыми данными (т.е. второй лист по порядку) отсутствует колонка по значениям которой будут создаваться названия файлов";
 const char* const kSameName =
     "Одинаковые названия колонок на листе с константами и на листе с изменяемыми данными: ";
-const char* const kUnusableName =
-    "Название колонки по значениям которой будут создаваться названия файлов должно состоять только из букв и нижнего подчеркивания";
 const char* const kNotFileSource = "В папке с шаблонами не найдены файлы docx !!!";
 const char* const kCannotCreate =
     "Не удалось создать файл с названием {path}\nУменьшите количество символов в соответствующей строке файла с данными в колонке по которой создаются имена файлов или выберите более короткий путь к итоговой папке";
@@ -135,7 +133,7 @@ Prepared prepare(const std::string& file_data, const std::string& name_column) {
     for (const Column& c : data->columns()) data_names.push_back(c.name().to_text());
     const auto usable = batch::selection_name_column(data_names).first;
     if (std::find(usable.begin(), usable.end(), name_column) == usable.end())
-        throw OperationStop{kUnusableName};
+        throw OperationStop{batch::kUnusableNameColumn};
     p.columns = usable;
     p.rows.resize(data->row_count());
     for (const std::string& column_name : usable) {
@@ -235,13 +233,17 @@ void generate(Reporter& reporter, const Prepared& p,
                 throw OperationStop{
                     fill_in(kCannotCreate, "path", to_utf8(templates.filePath(file)))};
             }
-            const QString kind = file.toLower();
-            if (kind.contains(QStringLiteral("раздельный")))
-                separate(reporter, *t, template_name(file), p, result);
-            else if (kind.contains(QStringLiteral("общий")))
-                combining(reporter, *t, template_name(file), p, result);
-            else
-                summary(*t, file, p, result);
+            switch (batch::template_kind(to_utf8(file))) {
+                case batch::TemplateKind::Separate:
+                    separate(reporter, *t, template_name(file), p, result);
+                    break;
+                case batch::TemplateKind::Combining:
+                    combining(reporter, *t, template_name(file), p, result);
+                    break;
+                case batch::TemplateKind::Summary:
+                    summary(*t, file, p, result);
+                    break;
+            }
             reporter.progress(++done, 0);
         }
     }
@@ -287,6 +289,16 @@ void run_batch(Reporter& reporter, const std::string& file_data, const std::stri
 }  // namespace
 
 namespace batch {
+
+const char* const kUnusableNameColumn =
+    "Название колонки по значениям которой будут создаваться названия файлов должно состоять только из букв и нижнего подчеркивания";
+
+TemplateKind template_kind(const std::string& file_name) {
+    const QString kind = to_qstring(file_name).toLower();
+    if (kind.contains(QStringLiteral("раздельный"))) return TemplateKind::Separate;
+    if (kind.contains(QStringLiteral("общий"))) return TemplateKind::Combining;
+    return TemplateKind::Summary;
+}
 
 std::string document_date_text(const Value& value) {
     if (!value.is_text()) return {};

@@ -27,6 +27,14 @@ void processing_create_batch_documents(Reporter& reporter, const std::string& fi
 
 namespace batch {
 
+//! What a template of the folder makes, told by its file name: documents per record
+//! ("раздельный"), one document of all records ("общий"), or one summary of the list "Итог".
+enum class TemplateKind { Separate, Combining, Summary };
+TemplateKind template_kind(const std::string& file_name);
+
+//! The refusal of a name column whose name is not usable.
+extern const char* const kUnusableNameColumn;
+
 //! The data-sheet date forms: "YYYY-MM-DD HH:MM:SS", "DD.MM.YYYY", "YYYY-MM-DD"; the document
 //! date text "DD.MM.YYYY", or "" for anything else.
 std::string document_date_text(const Value& value);

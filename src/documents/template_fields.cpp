@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
+#include <unordered_set>
 
 #include "documents/docx_package.h"
 #include "documents/docx_template.h"
@@ -18,13 +19,17 @@ constexpr qsizetype kQuotedParagraphChars = 60;
 
 class FieldCollector {
   public:
-    std::vector<std::string> take() { return std::move(fields_); }
+    TemplateReads take() { return std::move(reads_); }
 
     void body(const Body& nodes) {
         for (const auto& n : nodes) node(*n);
     }
 
   private:
+    // A name the template binds, with the field its values come from when it is the variable
+    // of a loop over a field ("" otherwise).
+    using Scope = std::map<std::string, std::string>;
+
     void node(const Node& n) {
         switch (n.kind) {
             case Node::Kind::Text:
@@ -34,7 +39,7 @@ class FieldCollector {
                 return;
             case Node::Kind::Set:
                 expr(*n.expr);
-                scopes_.back().insert(n.text);
+                scopes_.back()[n.text] = std::string();
                 return;
             case Node::Kind::If:
                 for (const auto& [condition, branch] : n.branches) {
@@ -45,7 +50,7 @@ class FieldCollector {
                 return;
             case Node::Kind::For:
                 expr(*n.expr);
-                scopes_.push_back({n.text, n.second_variable, "loop"});
+                scopes_.push_back(loop_scope(n));
                 body(n.body);
                 scopes_.pop_back();
                 body(n.else_body);
@@ -53,9 +58,22 @@ class FieldCollector {
         }
     }
 
+    Scope loop_scope(const Node& loop) const {
+        Scope scope{{"loop", std::string()}};
+        if (!loop.second_variable.empty()) scope[loop.second_variable] = std::string();
+        const bool over_field = loop.second_variable.empty() &&
+                                loop.expr->kind == Expr::Kind::Name && !bound(loop.expr->name);
+        scope[loop.text] = over_field ? loop.expr->name : std::string();
+        return scope;
+    }
+
     void expr(const Expr& e) {
         if (e.kind == Expr::Kind::Name) {
             use(e.name);
+            return;
+        }
+        if (const auto member = member_of_record(e)) {
+            use_member(*member);
             return;
         }
         // An attribute reads a member of its operand; filters and functions are named by the
@@ -64,15 +82,46 @@ class FieldCollector {
         for (std::size_t i = 0; i < count; ++i) expr(*e.operands[i]);
     }
 
-    void use(const std::string& name) {
-        for (const auto& scope : scopes_)
-            if (scope.count(name) != 0) return;
-        if (seen_.insert(name).second) fields_.push_back(name);
+    // "r.Отдел" or "r['Отдел']" where r runs over the records of a field.
+    std::optional<LoopMember> member_of_record(const Expr& e) const {
+        const bool attribute = e.kind == Expr::Kind::Attribute;
+        const bool index = e.kind == Expr::Kind::Index &&
+                           e.operands[1]->kind == Expr::Kind::Literal &&
+                           e.operands[1]->value.is_string();
+        if (!attribute && !index) return std::nullopt;
+        const Expr& owner = *e.operands[0];
+        if (owner.kind != Expr::Kind::Name) return std::nullopt;
+        const std::string* source = loop_source(owner.name);
+        if (source == nullptr || source->empty()) return std::nullopt;
+        return LoopMember{*source, owner.name,
+                          attribute ? e.name : e.operands[1]->value.as_string()};
     }
 
-    std::vector<std::string> fields_;
+    // The innermost binding of a name, nullptr when the template does not bind it.
+    const std::string* loop_source(const std::string& name) const {
+        for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
+            const auto found = scope->find(name);
+            if (found != scope->end()) return &found->second;
+        }
+        return nullptr;
+    }
+
+    bool bound(const std::string& name) const { return loop_source(name) != nullptr; }
+
+    void use(const std::string& name) {
+        if (bound(name)) return;
+        if (seen_.insert(name).second) reads_.fields.push_back(name);
+    }
+
+    void use_member(LoopMember member) {
+        if (seen_members_.insert({member.source, member.member}).second)
+            reads_.members.push_back(std::move(member));
+    }
+
+    TemplateReads reads_;
     std::set<std::string> seen_;
-    std::vector<std::set<std::string>> scopes_{{}};
+    std::set<std::pair<std::string, std::string>> seen_members_;
+    std::vector<Scope> scopes_{{}};
 };
 
 struct TagSpan {
@@ -131,40 +180,89 @@ std::string_view statement_word(std::string_view tag) {
     return tag.substr(i, end - i);
 }
 
-// The tag that makes the text unparseable: the first whose text, read up to its end, fails for
-// a reason other than blocks left open; else the innermost block never closed.
-TagSpan failing_tag(std::string_view text, const std::vector<TagSpan>& tags) {
-    std::vector<TagSpan> open_blocks;
-    for (const TagSpan& tag : tags) {
+struct FailingTag {
+    TagSpan span;
+    std::string reason;  // what is wrong, in the parser's words
+};
+
+// The first tag whose text, read up to its end, fails for a reason other than blocks left open,
+// with that failure; a failure never goes away once the text read holds its tag, so the tag is
+// found by halving. Nothing when every beginning of the text parses.
+std::optional<FailingTag> first_failing_tag(std::string_view text,
+                                            const std::vector<TagSpan>& tags) {
+    const auto failure_up_to = [&](std::size_t tag) -> std::optional<std::string> {
         try {
-            parse_template(text.substr(0, tag.end));
+            parse_template(text.substr(0, tags[tag].end));
         } catch (const TemplateSyntaxError& e) {
-            if (!starts_with(e.what(), "missing '")) return tag;
+            if (!is_unclosed_block(e)) return std::string(e.what());
         }
-        const std::string_view word = statement_word(text.substr(tag.begin, tag.end - tag.begin));
-        if (word == "if" || word == "for") open_blocks.push_back(tag);
-        if ((word == "endif" || word == "endfor") && !open_blocks.empty()) open_blocks.pop_back();
+        return std::nullopt;
+    };
+    std::size_t low = 0;
+    std::size_t high = tags.size();  // the tags from `high` on fail
+    std::optional<std::string> high_failure;
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (auto failure = failure_up_to(middle)) {
+            high = middle;
+            high_failure = std::move(failure);
+        } else {
+            low = middle + 1;
+        }
     }
-    if (!open_blocks.empty()) return open_blocks.back();
-    return tags.empty() ? TagSpan{0, 0} : tags.back();
+    if (high == tags.size()) return std::nullopt;
+    return FailingTag{tags[high], *high_failure};
 }
 
+// The tag that makes the text unparseable: the first that fails by itself, else the innermost
+// block never closed.
+FailingTag failing_tag(std::string_view text, const std::vector<TagSpan>& tags) {
+    if (auto failing = first_failing_tag(text, tags)) return *failing;
+    std::vector<std::pair<TagSpan, std::string_view>> open_blocks;
+    for (const TagSpan& tag : tags) {
+        const std::string_view word = statement_word(text.substr(tag.begin, tag.end - tag.begin));
+        if (word == "if" || word == "for") open_blocks.emplace_back(tag, word);
+        if ((word == "endif" || word == "endfor") && !open_blocks.empty()) open_blocks.pop_back();
+    }
+    if (!open_blocks.empty()) {
+        const auto& [tag, word] = open_blocks.back();
+        return {tag, word == "for" ? "нет {% endfor %}" : "нет {% endif %}"};
+    }
+    return {tags.empty() ? TagSpan{0, 0} : tags.back(), std::string()};
+}
+
+// Word's elements all carry a namespace prefix ("<w:t>", "</w:p>"); a "<" that starts none is a
+// character of a tag, which the prepared text holds plain ("{{ Цена < 100 }}").
+bool starts_element(std::string_view xml, std::size_t at) {
+    std::size_t i = at + 1;
+    if (i < xml.size() && xml[i] == '/') ++i;
+    const std::size_t name = i;
+    while (i < xml.size() && std::isalnum(static_cast<unsigned char>(xml[i]))) ++i;
+    return i > name && i < xml.size() && xml[i] == ':';
+}
+
+// The text of Word XML: markup dropped, the five entities decoded, in one pass.
 std::string decoded_text(std::string_view xml) {
+    static const std::pair<std::string_view, char> kEntities[] = {
+        {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}, {"&amp;", '&'}};
     std::string text;
     for (std::size_t i = 0; i < xml.size(); ++i) {
-        if (xml[i] == '<') {
+        if (xml[i] == '<' && starts_element(xml, i)) {
             const std::size_t close = xml.find('>', i);
             if (close == std::string_view::npos) break;
             i = close;
             continue;
         }
-        text += xml[i];
+        char decoded = xml[i];
+        if (decoded == '&')
+            for (const auto& [entity, character] : kEntities)
+                if (xml.compare(i, entity.size(), entity) == 0) {
+                    decoded = character;
+                    i += entity.size() - 1;
+                    break;
+                }
+        text += decoded;
     }
-    static const std::pair<std::string_view, std::string_view> kEntities[] = {
-        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
-    for (const auto& [entity, character] : kEntities)
-        for (std::size_t at = 0; (at = text.find(entity, at)) != std::string::npos;)
-            text.replace(at, entity.size(), character), at += character.size();
     return text;
 }
 
@@ -216,19 +314,22 @@ std::string quoted_paragraph(const std::string& text) {
 
 [[noreturn]] void throw_located(std::string_view prepared, const std::string& part,
                                 const std::string& main_part) {
-    const TagSpan tag = failing_tag(prepared, tags_of(prepared));
+    const FailingTag failing = failing_tag(prepared, tags_of(prepared));
+    const TagSpan& tag = failing.span;
     const ParagraphAt paragraph = paragraph_at(prepared, tag);
     const std::string tag_text = decoded_text(prepared.substr(tag.begin, tag.end - tag.begin));
-    throw TemplateTagError("Шаблон не удалось разобрать: ошибка в теге «" + tag_text + "», абзац " +
-                               std::to_string(paragraph.number) + " (" +
-                               part_label(part, main_part) + "): «" +
-                               quoted_paragraph(paragraph.text) + "»",
-                           tag_text, paragraph.number);
+    std::string message = "Шаблон не удалось разобрать: ошибка в теге «" + tag_text + "», абзац " +
+                          std::to_string(paragraph.number) + " (" + part_label(part, main_part) +
+                          "): «" + quoted_paragraph(paragraph.text) + "»";
+    if (!failing.reason.empty()) message += "\nЧто не так: " + failing.reason;
+    throw TemplateTagError(message, tag_text, paragraph.number, failing.reason);
 }
 
-void append_new(std::vector<std::string>& fields, const std::vector<std::string>& more) {
+// Adds the names not yet seen, in their order.
+void append_new(std::vector<std::string>& fields, std::unordered_set<std::string>& seen,
+                const std::vector<std::string>& more) {
     for (const std::string& name : more)
-        if (std::find(fields.begin(), fields.end(), name) == fields.end()) fields.push_back(name);
+        if (seen.insert(name).second) fields.push_back(name);
 }
 
 // Names compared the way a user mistypes them: ends trimmed, letter case, and spaces or "_".
@@ -238,60 +339,99 @@ QString loose_name(const std::string& name) {
 
 }  // namespace
 
-std::vector<std::string> body_fields(const Body& body) {
+TemplateReads body_reads(const Body& body) {
     FieldCollector collector;
     collector.body(body);
     return collector.take();
 }
 
+std::vector<std::string> body_fields(const Body& body) { return body_reads(body).fields; }
+
 std::vector<std::string> text_fields(std::string_view source) {
     return body_fields(parse_template(source));
 }
 
-std::vector<std::string> docx_template_fields(const std::string& path) {
+TemplateReads docx_template_reads(const std::string& path) {
     const DocxPackage package = DocxPackage::open(path);
     const std::string& main = package.main_part_name();
     std::vector<std::string> names = package.part_names();
     // The body first, then the other parts in the package's order.
     std::stable_partition(names.begin(), names.end(),
                           [&](const std::string& name) { return name == main; });
-    std::vector<std::string> fields;
+    TemplateReads reads;
+    std::unordered_set<std::string> seen_fields;
+    std::set<std::pair<std::string, std::string>> seen_members;
     for (const std::string& name : names) {
         if (!renderable_part(name, main)) continue;
         const std::string& xml = package.part(name, kMaxTemplatePartBytes);
         if (xml.find('{') == std::string::npos) continue;
         const std::string prepared = prepare_word_xml(xml);
+        TemplateReads part;
         try {
-            append_new(fields, text_fields(prepared));
+            part = body_reads(parse_template(prepared));
         } catch (const TemplateSyntaxError&) {
             throw_located(prepared, name, main);
         }
+        append_new(reads.fields, seen_fields, part.fields);
+        for (LoopMember& member : part.members)
+            if (seen_members.insert({member.source, member.member}).second)
+                reads.members.push_back(std::move(member));
     }
-    return fields;
+    return reads;
+}
+
+std::vector<std::string> docx_template_fields(const std::string& path) {
+    return docx_template_reads(path).fields;
+}
+
+bool is_field_name(const std::string& name) {
+    try {
+        const ExprPtr e = parse_expression(name);
+        return e->kind == Expr::Kind::Name && e->name == name;
+    } catch (const TemplateSyntaxError&) {
+        return false;
+    }
+}
+
+NearNames::NearNames(const std::vector<NameCandidate>& candidates) {
+    for (const NameCandidate& candidate : candidates) {
+        const auto [at, added] =
+            by_loose_name_.try_emplace(loose_name(candidate.name).toStdString(), candidate);
+        if (!added) at->second.reset();  // two names match alike: none is meant
+    }
+}
+
+std::optional<NameCandidate> NearNames::find(const std::string& field) const {
+    const auto found = by_loose_name_.find(loose_name(field).toStdString());
+    if (found == by_loose_name_.end()) return std::nullopt;
+    return found->second;
 }
 
 std::optional<std::string> probable_column(const std::string& field,
                                            const std::vector<std::string>& columns) {
-    const QString wanted = loose_name(field);
-    std::optional<std::string> found;
-    for (const std::string& column : columns) {
-        if (loose_name(column) != wanted) continue;
-        if (found) return std::nullopt;
-        found = column;
-    }
-    return found;
+    std::vector<NameCandidate> candidates;
+    for (const std::string& column : columns) candidates.push_back({column});
+    const auto found = NearNames(candidates).find(field);
+    if (!found) return std::nullopt;
+    return found->name;
 }
 
 FieldCheck check_fields(const std::vector<std::string>& fields,
                         const std::vector<std::string>& columns) {
     FieldCheck check;
     check.fields = fields;
-    const std::set<std::string> column_set(columns.begin(), columns.end());
-    const std::set<std::string> field_set(fields.begin(), fields.end());
+    const std::unordered_set<std::string> column_set(columns.begin(), columns.end());
+    const std::unordered_set<std::string> field_set(fields.begin(), fields.end());
+    std::vector<NameCandidate> candidates;
+    for (const std::string& column : columns)
+        candidates.push_back({column, false, !is_field_name(column)});
+    const NearNames near_names(candidates);
     for (const std::string& field : fields) {
         if (column_set.count(field) != 0) continue;
         check.missing.push_back(field);
-        if (auto column = probable_column(field, columns)) check.near.push_back({field, *column});
+        if (auto column = near_names.find(field))
+            check.near.push_back(
+                {field, column->name, false, column->unusable ? field : std::string(), false});
     }
     for (const std::string& column : columns)
         if (field_set.count(column) == 0) check.unused.push_back(column);

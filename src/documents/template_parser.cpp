@@ -24,6 +24,9 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; 
 
 [[noreturn]] void fail(const std::string& what) { throw TemplateSyntaxError(what); }
 
+//! The failure of a block left open starts so: "нет {% endif %}".
+constexpr std::string_view kUnclosedBlock = "нет {% end";
+
 std::vector<Token> tokenize(std::string_view text) {
     std::vector<Token> tokens;
     std::size_t i = 0;
@@ -44,7 +47,8 @@ std::vector<Token> tokenize(std::string_view text) {
                 ++i;
                 while (i < text.size() && is_digit(text[i])) ++i;
             }
-            if (i < text.size() && is_name_start(text[i])) fail("bad number");
+            if (i < text.size() && is_name_start(text[i]))
+                fail("название не может начинаться с цифры");
             tokens.push_back({fractional ? Token::Kind::Float : Token::Kind::Int,
                               std::string(text.substr(start, i - start))});
         } else if (c == '\'' || c == '"') {
@@ -59,7 +63,7 @@ std::vector<Token> tokenize(std::string_view text) {
                 }
                 ++i;
             }
-            if (i >= text.size()) fail("unterminated string");
+            if (i >= text.size()) fail("незакрытые кавычки");
             ++i;
             tokens.push_back({Token::Kind::String, std::move(value)});
         } else {
@@ -69,7 +73,7 @@ std::vector<Token> tokenize(std::string_view text) {
                 if (text.substr(i, 2) == two) op = std::string(two);
             if (op.size() == 1 &&
                 std::string_view("+-*/%<>()[].,|~:=").find(c) == std::string_view::npos)
-                fail(std::string("unexpected character '") + c + "'");
+                fail(std::string("недопустимый знак «") + c + "»");
             i += op.size();
             tokens.push_back({Token::Kind::Op, op});
         }
@@ -87,7 +91,7 @@ ExprPtr make(Expr::Kind kind, std::string name = {}) {
 
 void check_depth(std::size_t depth) {
     if (depth > kMaxNestingDepth)
-        fail("expression nested deeper than " + std::to_string(kMaxNestingDepth) + " levels");
+        fail("выражение вложено глубже " + std::to_string(kMaxNestingDepth) + " уровней");
 }
 
 // An expression whose operands are all in place: its depth counted and bounded.
@@ -120,7 +124,7 @@ class Descent {
   public:
     explicit Descent(std::size_t& depth) : depth_(depth) {
         if (depth_ >= kMaxNestingDepth)
-            fail("expression nested deeper than " + std::to_string(kMaxNestingDepth) + " levels");
+            fail("выражение вложено глубже " + std::to_string(kMaxNestingDepth) + " уровней");
         ++depth_;
     }
     ~Descent() { --depth_; }
@@ -137,11 +141,19 @@ class ExpressionParser {
 
     ExprPtr parse_all() {
         ExprPtr e = expression();
-        if (!at_end()) fail("unexpected '" + peek().text + "'");
+        if (!at_end()) fail(unexpected_after_expression());
         return e;
     }
 
     const Token& peek() const { return tokens_[pos_]; }
+
+    // What is wrong with a token left over: two names in a row are a name with a space inside.
+    std::string unexpected_after_expression() const {
+        const Token& previous = tokens_[pos_ - 1];
+        if (previous.kind == Token::Kind::Name && peek().kind == Token::Kind::Name)
+            return "пробел внутри названия «" + previous.text + " " + peek().text + "»";
+        return "лишнее «" + peek().text + "»";
+    }
     bool at_end() const { return peek().kind == Token::Kind::End; }
     bool is_op(std::string_view op) const {
         return peek().kind == Token::Kind::Op && peek().text == op;
@@ -151,11 +163,11 @@ class ExpressionParser {
     }
     Token take() { return tokens_[pos_ < tokens_.size() - 1 ? pos_++ : pos_]; }
     void expect_op(std::string_view op) {
-        if (!is_op(op)) fail("expected '" + std::string(op) + "'");
+        if (!is_op(op)) fail("нет «" + std::string(op) + "»");
         ++pos_;
     }
     std::string expect_name() {
-        if (peek().kind != Token::Kind::Name) fail("expected a name");
+        if (peek().kind != Token::Kind::Name) fail("нет названия");
         return take().text;
     }
 
@@ -315,7 +327,8 @@ class ExpressionParser {
                 e = settled(std::move(index));
             } else if (is_op("|")) {
                 take();
-                auto filter = make(Expr::Kind::Filter, expect_name());
+                if (peek().kind != Token::Kind::Name) fail("нет названия фильтра после «|»");
+                auto filter = make(Expr::Kind::Filter, take().text);
                 filter->operands.push_back(std::move(e));
                 if (is_op("("))
                     for (ExprPtr& arg : arguments()) filter->operands.push_back(std::move(arg));
@@ -343,7 +356,7 @@ class ExpressionParser {
                 std::int64_t n = 0;
                 auto [end, ec] =
                     std::from_chars(token.text.data(), token.text.data() + token.text.size(), n);
-                if (ec != std::errc()) fail("number too large");
+                if (ec != std::errc()) fail("слишком большое число");
                 e->value = n;
                 return e;
             }
@@ -371,11 +384,11 @@ class ExpressionParser {
                     expect_op("]");
                     return settled(std::move(list));
                 }
-                fail("unexpected '" + token.text + "'");
+                fail("лишнее «" + token.text + "»");
             case Token::Kind::End:
-                fail("expression expected");
+                fail("нет значения");
         }
-        fail("expression expected");
+        fail("нет значения");
     }
 
     ExprPtr name_or_constant(const std::string& name) {
@@ -390,7 +403,7 @@ class ExpressionParser {
         static constexpr std::string_view kReserved[] = {"and", "or",   "not", "in",
                                                          "if",  "else", "is"};
         for (std::string_view word : kReserved)
-            if (name == word) fail("unexpected '" + name + "'");
+            if (name == word) fail("«" + name + "» не может быть названием поля");
         return make(Expr::Kind::Name, name);
     }
 
@@ -415,7 +428,8 @@ std::size_t tag_end(std::string_view source, std::size_t from, std::string_view 
             return i;
         }
     }
-    fail("unexpected end of template: '" + std::string(closer) + "' expected");
+    fail(std::string("незакрытый ") + (closer == "}}" ? "{{" : "{%") + " (нет " +
+         std::string(closer) + ")");
 }
 
 struct OpenBlock {
@@ -446,8 +460,8 @@ class TemplateParser {
         }
         add_text(pos, source_.size());
         if (!blocks_.empty())
-            fail(std::string("missing '") +
-                 (blocks_.back().node->kind == Node::Kind::For ? "endfor" : "endif") + "'");
+            fail(blocks_.back().node->kind == Node::Kind::For ? "нет {% endfor %}"
+                                                              : "нет {% endif %}");
         return root;
     }
 
@@ -479,7 +493,7 @@ class TemplateParser {
     std::size_t read_tag(std::size_t open, char kind) {
         if (kind == '#') {
             const std::size_t end = source_.find("#}", open + 2);
-            if (end == std::string_view::npos) fail("unterminated comment");
+            if (end == std::string_view::npos) fail("незакрытый комментарий {# (нет #})");
             return end + 2;
         }
         const std::string_view closer = kind == '{' ? "}}" : "%}";
@@ -511,6 +525,7 @@ class TemplateParser {
     void statement(std::string_view inner) {
         ExpressionParser p(inner);
         const std::string word = p.expect_name();
+        if ((word == "if" || word == "elif") && p.at_end()) fail("нет условия после " + word);
         if (word == "if") {
             auto node = std::make_unique<Node>();
             node->kind = Node::Kind::If;
@@ -519,15 +534,15 @@ class TemplateParser {
             open(std::move(node), [](Node& n) { return &n.branches.back().second; });
         } else if (word == "elif") {
             OpenBlock& top = innermost(Node::Kind::If, "elif");
-            if (top.in_else) fail("'elif' after 'else'");
+            if (top.in_else) fail("{% elif %} после {% else %}");
             top.node->branches.emplace_back(p.expression(), Body{});
             finish(p);
             body_ = top.body = &top.node->branches.back().second;
         } else if (word == "else") {
             finish(p);
-            if (blocks_.empty()) fail("'else' outside a block");
+            if (blocks_.empty()) fail("{% else %} вне блока {% if %} или {% for %}");
             OpenBlock& top = blocks_.back();
-            if (top.in_else) fail("a second 'else'");
+            if (top.in_else) fail("второй {% else %} в одном блоке");
             top.in_else = true;
             body_ = top.body =
                 top.node->kind == Node::Kind::If ? &top.node->body : &top.node->else_body;
@@ -544,7 +559,7 @@ class TemplateParser {
                 p.take();
                 node->second_variable = p.expect_name();
             }
-            if (!p.is_word("in")) fail("expected 'in'");
+            if (!p.is_word("in")) fail("в {% for %} нет in");
             p.take();
             node->expr = p.expression();
             finish(p);
@@ -558,23 +573,24 @@ class TemplateParser {
             finish(p);
             body_->push_back(std::move(node));
         } else {
-            fail("unknown tag '" + word + "'");
+            fail("неизвестный тег {% " + word + " %}");
         }
     }
 
     static void finish(ExpressionParser& p) {
-        if (!p.at_end()) fail("unexpected '" + p.peek().text + "'");
+        if (!p.at_end()) fail("лишнее «" + p.peek().text + "»");
     }
 
     OpenBlock& innermost(Node::Kind kind, const std::string& word) {
-        if (blocks_.empty() || blocks_.back().node->kind != kind) fail("unexpected '" + word + "'");
+        if (blocks_.empty() || blocks_.back().node->kind != kind)
+            fail(word == "elif" ? "{% elif %} вне блока {% if %}" : "лишний {% " + word + " %}");
         return blocks_.back();
     }
 
     template <class BodyOf>
     void open(std::unique_ptr<Node> node, BodyOf body_of) {
         if (blocks_.size() >= kMaxNestingDepth)
-            fail("blocks nested deeper than " + std::to_string(kMaxNestingDepth) + " levels");
+            fail("блоки вложены глубже " + std::to_string(kMaxNestingDepth) + " уровней");
         Node* raw = node.get();
         body_->push_back(std::move(node));
         body_ = body_of(*raw);
@@ -595,5 +611,9 @@ class TemplateParser {
 ExprPtr parse_expression(std::string_view text) { return ExpressionParser(text).parse_all(); }
 
 Body parse_template(std::string_view source) { return TemplateParser(source).parse(); }
+
+bool is_unclosed_block(const TemplateSyntaxError& failure) {
+    return std::string_view(failure.what()).substr(0, kUnclosedBlock.size()) == kUnclosedBlock;
+}
 
 }  // namespace sornela::docs

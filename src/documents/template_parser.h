@@ -18,4 +18,8 @@ Body parse_template(std::string_view source);
 //! Parses one expression, all of the text. Throws TemplateSyntaxError.
 ExprPtr parse_expression(std::string_view text);
 
+//! The failure says that the text ended with a block still open ("нет {% endif %}"), as any
+//! beginning of a good template does.
+bool is_unclosed_block(const TemplateSyntaxError& failure);
+
 }  // namespace sornela::docs

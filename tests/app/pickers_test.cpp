@@ -26,6 +26,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/batch_tab.h"
 #include "app/choice_steps.h"
 #include "app/diff_tab.h"
 #include "app/documents_tab.h"
@@ -523,7 +524,7 @@ TEST(TemplateCheck, MissingFieldsAreShownAndAskedAboutBeforeGenerating) {
     TemplateCheckPanel* panel = tab->template_check();
     ASSERT_TRUE(wait_for([&] { return panel->isVisibleTo(tab) && !panel->checking(); }));
     EXPECT_TRUE(panel->text().contains(QStringLiteral(
-        "Поля шаблона, которых нет в таблице: дата_рождения (в таблице: «Дата рождения»), Отдел")))
+        "Поля шаблона, которых нет в таблице: дата_рождения (в таблице: «Дата рождения» — переименуйте колонку в «дата_рождения»), Отдел")))
         << panel->text().toStdString();
     EXPECT_TRUE(panel->text().contains(
         QStringLiteral("Колонки таблицы, не использованные в шаблоне: Дата рождения, СНИЛС")));
@@ -554,6 +555,19 @@ TEST(TemplateCheck, MissingFieldsAreShownAndAskedAboutBeforeGenerating) {
     set_question_asker(before);
 }
 
+TEST(TemplateCheck, TheQuestionNamesThirtyFieldsAndCountsTheRest) {
+    std::vector<std::string> missing;
+    QStringList named;
+    for (int i = 1; i <= 32; ++i) {
+        missing.push_back("Поле_" + std::to_string(i));
+        if (i <= 30) named << QString::fromStdString(missing.back());
+    }
+    EXPECT_EQ(missing_fields_question(missing),
+              QStringLiteral("В шаблоне есть поля, которых нет в таблице: ") +
+                  named.join(QStringLiteral(", ")) +
+                  QStringLiteral(" и ещё 2.\nВ документах они останутся пустыми. Продолжить?"));
+}
+
 TEST(TemplateCheck, AllFieldsFoundAsksNothing) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
@@ -574,6 +588,118 @@ TEST(TemplateCheck, AllFieldsFoundAsksNothing) {
     EXPECT_TRUE(panel->confirm_run(tab));
     EXPECT_EQ(asked, 0);
     set_question_asker(before);
+}
+
+// A separate template "Акт раздельный.docx" and, when given, a summary "Список.docx".
+QString batch_templates(const std::string& separate, const std::string& summary = "") {
+    const QString folder = QString::fromStdString(testing::fresh_folder("пакетные шаблоны"));
+    for (const auto& [name, body] : {std::pair{QStringLiteral("Акт раздельный.docx"), separate},
+                                     std::pair{QStringLiteral("Список.docx"), summary}}) {
+        if (body.empty()) continue;
+        QFile file(folder + QLatin1Char('/') + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        const std::string bytes = testing::docx_bytes(testing::paragraph(body));
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+    return folder;
+}
+
+const char* const kUnusableNameColumn =
+    "Название колонки по значениям которой будут создаваться названия файлов должно состоять только из букв и нижнего подчеркивания";
+
+TEST(BatchTab, TheNameColumnOffersOnlyColumnsThatCanNameFilesAndSaysWhy) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    auto* tab = tab_of<BatchTab>(window);
+    {
+        Dialogs dialogs({people_book("Пакет.xlsx")});
+        step(tab, QStringLiteral("2) Выберите файл с данными"))->click();
+    }
+    NamePicker* picker = tab->name_column_picker();
+    ASSERT_TRUE(wait_for([&] { return !picker->names().isEmpty(); }));
+    const QStringList usable{QStringLiteral("ФИО"), QStringLiteral("СНИЛС")};
+    EXPECT_EQ(picker->names(), usable);
+    EXPECT_EQ(menu_texts(*picker), usable);
+    QLabel* note = tab->name_column_note();
+    EXPECT_TRUE(note->isVisibleTo(tab));
+    EXPECT_EQ(note->text(), QStringLiteral("Не подходят для имен файлов: «Дата рождения».\n") +
+                                QString::fromUtf8(kUnusableNameColumn));
+    EXPECT_TRUE(note->styleSheet().isEmpty());
+
+    // The batch would refuse the column: marked before the run, with its reason.
+    tab->name_column_entry()->setText(QStringLiteral("Дата рождения"));
+    EXPECT_TRUE(picker->mismatched());
+    EXPECT_TRUE(note->styleSheet().contains(QStringLiteral("color")));
+    EXPECT_EQ(tab->name_column_entry()->toolTip(), QString::fromUtf8(kUnusableNameColumn));
+    tab->name_column_entry()->setText(QStringLiteral("ФИО"));
+    EXPECT_FALSE(picker->mismatched());
+    EXPECT_TRUE(note->styleSheet().isEmpty());
+}
+
+TEST(BatchTab, ManyColumnsThatCannotNameFilesAreCountedBeyondTheFirstTen) {
+    std::string header = "<row r=\"1\">" + cell("A1", "ФИО");
+    for (int i = 1; i <= 12; ++i)
+        header +=
+            cell(std::string(1, static_cast<char>('A' + i)) + "1", "Поле " + std::to_string(i));
+    header += "</row>";
+    const QString book = QString::fromStdString(
+        WorkbookFixture().sheet("Константы", "").sheet("Данные", header).save("Широкий.xlsx"));
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    auto* tab = tab_of<BatchTab>(window);
+    {
+        Dialogs dialogs({book});
+        step(tab, QStringLiteral("2) Выберите файл с данными"))->click();
+    }
+    ASSERT_TRUE(wait_for([&] { return !tab->name_column_picker()->names().isEmpty(); }));
+    EXPECT_EQ(tab->name_column_picker()->names(), QStringList{QStringLiteral("ФИО")});
+    EXPECT_TRUE(tab->name_column_note()->text().startsWith(QStringLiteral(
+        "Не подходят для имен файлов: «Поле 1», «Поле 2», «Поле 3», «Поле 4», «Поле 5», «Поле 6», «Поле 7», «Поле 8», «Поле 9», «Поле 10» и ещё 2.\n")))
+        << tab->name_column_note()->text().toStdString();
+}
+
+TEST(BatchTab, TheTemplateCheckNamesTheTemplateTheFixAndTheConstantsLayout) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    auto* tab = tab_of<BatchTab>(window);
+    {
+        // The first sheet holds a table, not constants under a heading.
+        Dialogs dialogs({batch_templates("{{ ФИО }} {{ Дата_рождения }}",
+                                         "{% for r in Итог %}{{ r.СНИЛС }}{% endfor %}{{ ФИО }}"),
+                         people_book("Пакет проверки.xlsx")});
+        step(tab, QStringLiteral("1) Выберите папку с шаблонами"))->click();
+        step(tab, QStringLiteral("2) Выберите файл с данными"))->click();
+    }
+    TemplateCheckPanel* panel = tab->template_check();
+    ASSERT_TRUE(wait_for([&] { return panel->isVisibleTo(tab) && !panel->checking(); }));
+    EXPECT_TRUE(panel->text().contains(QStringLiteral(
+        "Поля шаблона, которых нет в таблице: Дата_рождения (в таблице: «Дата рождения» — переименуйте колонку в «Дата_рождения»; шаблон «Акт раздельный.docx»), ФИО (в итоговом шаблоне (в имени файла нет «раздельный» или «общий») колонки читаются в цикле по «Итог»; шаблон «Список.docx»)")))
+        << panel->text().toStdString();
+    // СНИЛС is read in the loop over "Итог" only.
+    EXPECT_FALSE(panel->text().contains(QStringLiteral("Колонки таблицы, не использованные")))
+        << panel->text().toStdString();
+    EXPECT_TRUE(panel->text().contains(QStringLiteral(
+        "На листе с константами заполнены колонки правее B. Константы читаются с первого листа: название в колонке A, значение в колонке B, начиная со второй строки (первая строка — заголовок).")))
+        << panel->text().toStdString();
+}
+
+TEST(TemplateCheck, AnUnparseableTagStopsTheRunSayingWhatIsWrong) {
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    auto* tab = tab_of<DocumentsTab>(window);
+    const QString folder = QString::fromStdString(testing::fresh_folder("документы с ошибкой"));
+    {
+        Dialogs dialogs(
+            {saved_template("{% if ФИО %}{{ ФИО }}"), people_book("Ошибка.xlsx"), folder});
+        step(tab, QStringLiteral("1) Выберите шаблон документа"))->click();
+        step(tab, QStringLiteral("2) Выберите файл с данными"))->click();
+        step(tab, QStringLiteral("5) Выберите конечную папку"))->click();
+    }
+    TemplateCheckPanel* panel = tab->template_check();
+    ASSERT_TRUE(wait_for([&] { return panel->isVisibleTo(tab) && !panel->checking(); }));
+    EXPECT_TRUE(panel->text().contains(QStringLiteral(
+        "ошибка в теге «{% if ФИО %}», абзац 1 (основной текст): «{% if ФИО %}{{ ФИО }}»<br>Что не так: нет {% endif %}")))
+        << panel->text().toStdString();
 }
 
 TEST(Screenshots, PickersAndTheTemplateCheck) {
@@ -613,6 +739,33 @@ TEST(Screenshots, PickersAndTheTemplateCheck) {
     EXPECT_TRUE(
         drop_down->grab().save(QDir(folder).filePath(QStringLiteral("names_filtered.png"))));
     drop_down->hide();
+}
+
+TEST(Screenshots, BatchTabGuidance) {
+    const QString folder = qEnvironmentVariable("SORNELA_SCREENS");
+    if (folder.isEmpty()) GTEST_SKIP() << "SORNELA_SCREENS names no folder";
+    QDir().mkpath(folder);
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    auto* tab = tab_of<BatchTab>(window);
+    {
+        Dialogs dialogs({batch_templates("{{ ФИО }} {{ Дата_рождения }} {{ снилс }}"),
+                         people_book("Снимок пакета.xlsx")});
+        step(tab, QStringLiteral("1) Выберите папку с шаблонами"))->click();
+        step(tab, QStringLiteral("2) Выберите файл с данными"))->click();
+    }
+    ASSERT_TRUE(wait_for([&] {
+        return tab->template_check()->isVisibleTo(tab) && !tab->template_check()->checking();
+    }));
+    tab->name_column_entry()->setText(QStringLiteral("Дата рождения"));
+    window.notebook()->setCurrentWidget(tab);
+    for (const QSize size : {QSize(1366, 768), QSize(1024, 600)}) {
+        window.resize(size);
+        window.show();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        EXPECT_TRUE(window.grab().save(QDir(folder).filePath(
+            QStringLiteral("%1x%2_batch.png").arg(size.width()).arg(size.height()))));
+    }
 }
 
 }  // namespace

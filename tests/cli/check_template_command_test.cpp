@@ -65,6 +65,9 @@ TEST(CheckTemplateCommand, FailuresShowTheirBox) {
             "ошибка в теге «{{ Сумма + }}», абзац 1 (основной текст): «Итого: {{ Сумма + }}»"),
         std::string::npos)
         << run.out;
+    EXPECT_NE(run.out.find("«Итого: {{ Сумма + }}»\\nЧто не так: нет значения\"}"),
+              std::string::npos)
+        << run.out;
     EXPECT_EQ(run_cli({QStringLiteral("check_template"), good}).exit_code, 2);
 }
 

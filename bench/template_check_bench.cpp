@@ -1,0 +1,101 @@
+// The template check on templates of many fields: 12,500 and 100,000 distinct fields, each in a
+// paragraph of its own, against a personal-data list of 12 columns; every field is missing, the
+// first matches a column but for letter case (a near name).
+//   template_check_bench [--benchmark_repetitions=3]
+// The 100,000-field template and the list stay in the temporary folder for timing the command
+// line: sornela-cli check_template /tmp/sornela_bench_fields.docx /tmp/sornela_bench_fields.xlsx
+#include <benchmark/benchmark.h>
+#include <zip.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "bench_workbooks.h"
+#include "documents/template_check.h"
+
+namespace {
+
+const char* const kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+const char* const kR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+std::string package_bytes(const std::vector<std::pair<std::string, std::string>>& parts) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_source_keep(buffer);
+    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    for (const auto& [name, content] : parts)
+        zip_file_add(archive, name.c_str(),
+                     zip_source_buffer(archive, content.data(), content.size(), 0), 0);
+    zip_close(archive);
+    zip_source_open(buffer);
+    zip_source_seek(buffer, 0, SEEK_END);
+    const auto size = zip_source_tell(buffer);
+    zip_source_seek(buffer, 0, SEEK_SET);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    zip_source_read(buffer, bytes.data(), static_cast<zip_uint64_t>(size));
+    zip_source_close(buffer);
+    zip_source_free(buffer);
+    return bytes;
+}
+
+std::string template_bytes(int fields) {
+    std::string body;
+    for (int i = 0; i < fields; ++i) {
+        const std::string name = i == 0 ? "фамилия" : "Поле_" + std::to_string(i);
+        body += "<w:p><w:r><w:t xml:space=\"preserve\">" + name + ": {{ " + name +
+                " }}</w:t></w:r></w:p>";
+    }
+    return package_bytes(
+        {{"[Content_Types].xml",
+          "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
+          "Extension=\"rels\" "
+          "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default "
+          "Extension=\"xml\" ContentType=\"application/xml\"/><Override "
+          "PartName=\"/word/document.xml\" ContentType=\"application/"
+          "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+         {"_rels/.rels",
+          std::string("<Relationships "
+                      "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                      "<Relationship Id=\"rId1\" Type=\"") +
+              kR + "/officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
+         {"word/document.xml", std::string("<w:document xmlns:w=\"") + kW + "\" xmlns:r=\"" + kR +
+                                   "\"><w:body>" + body + "<w:sectPr/></w:body></w:document>"}});
+}
+
+std::string saved(const QString& name, const std::string& bytes) {
+    const QString path = QDir::temp().filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    return path.toStdString();
+}
+
+class QuietReporter : public sornela::Reporter {
+  public:
+    void error(const std::string&, const std::string& text) override { failure = text; }
+    void info(const std::string&, const std::string&) override {}
+    void warning(const std::string&, const std::string&) override {}
+    std::string failure;
+};
+
+void check_template_fields(benchmark::State& state) {
+    const int fields = static_cast<int>(state.range(0));
+    const std::string data = QDir::temp().filePath("sornela_bench_fields.xlsx").toStdString();
+    sornela::bench::write_people_workbook(data, 10);
+    const std::string templ =
+        saved(fields == 100'000 ? QStringLiteral("sornela_bench_fields.docx")
+                                : QStringLiteral("sornela_bench_fields_%1.docx").arg(fields),
+              template_bytes(fields));
+    for (auto _ : state) {
+        QuietReporter reporter;
+        const auto check = sornela::check_template(reporter, templ, data);
+        if (!check) state.SkipWithError(reporter.failure.c_str());
+        benchmark::DoNotOptimize(check);
+    }
+}
+BENCHMARK(check_template_fields)->Arg(12'500)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
