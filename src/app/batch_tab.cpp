@@ -54,7 +54,8 @@ BatchTab::BatchTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), 
         QString());
     // Only columns the batch takes for file names are offered; the others are named under the
     // entry with the batch's reason.
-    name_picker_ = new NamePicker(name_column_, QStringLiteral("колонки таблицы"));
+    name_picker_ = new NamePicker(
+        name_column_, {QStringLiteral("колонки таблицы"), QStringLiteral("колонок таблицы")});
     name_note_ = new QLabel;
     name_note_->setWordWrap(true);
     name_note_->setFixedWidth(name_column_->minimumWidth() * 2);

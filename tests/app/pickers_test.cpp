@@ -619,7 +619,7 @@ TEST(BatchTab, TheNameColumnOffersOnlyColumnsThatCanNameFilesAndSaysWhy) {
     ASSERT_TRUE(wait_for([&] { return !picker->names().isEmpty(); }));
     const QStringList usable{QStringLiteral("ФИО"), QStringLiteral("СНИЛС")};
     EXPECT_EQ(picker->names(), usable);
-    EXPECT_EQ(menu_texts(*picker), usable);
+    EXPECT_EQ(drop_down_texts(*picker), usable);
     QLabel* note = tab->name_column_note();
     EXPECT_TRUE(note->isVisibleTo(tab));
     EXPECT_EQ(note->text(), QStringLiteral("Не подходят для имен файлов: «Дата рождения».\n") +
