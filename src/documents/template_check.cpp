@@ -6,6 +6,7 @@
 #include "documents/create_batch_documents.h"
 #include "documents/docx_package.h"
 #include "tables/folder_walk.h"
+#include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
 #include "tables/sheet_head.h"
 
@@ -40,7 +41,8 @@ std::optional<std::vector<std::string>> template_fields(Reporter& reporter, cons
         reporter.error(kMessageTitle,
                        (name_file ? with_file(kTemplateFile, path) : std::string()) + e.what());
     } catch (const std::exception&) {
-        reporter.error(kMessageTitle, with_file(kTemplateUnreadable, path));
+        reporter.error(kMessageTitle,
+                       unreadable_file_message(path, with_file(kTemplateUnreadable, path)));
     }
     return std::nullopt;
 }
