@@ -453,6 +453,18 @@ TEST(CliOperations, MergingTwoTables) {
               std::string::npos);
 }
 
+// A column of distinct codes: split by it, every row is a workbook of its own.
+QString codes_book(int parts) {
+    std::string rows = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Код</t></is></c></row>)";
+    for (int i = 1; i <= parts; ++i) {
+        const std::string r = std::to_string(i + 1);
+        rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"inlineStr\"><is><t>К" +
+                std::to_string(i) + "</t></is></c></row>";
+    }
+    return QString::fromStdString(
+        testing::WorkbookFixture().sheet("Лист1", rows).save("коды.xlsx"));
+}
+
 // Ctrl+C during a long split: the run stops between workbooks, the ones written stay whole, no
 // temporary file is left, and the exit status says the run was cancelled.
 TEST(CliOperations, CtrlCStopsTheRunAtItsNextSafePoint) {
@@ -460,14 +472,7 @@ TEST(CliOperations, CtrlCStopsTheRunAtItsNextSafePoint) {
     GTEST_SKIP() << "Ctrl+C is sent to another process as a Unix signal only";
 #else
     constexpr int kParts = 3000;
-    std::string rows = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Код</t></is></c></row>)";
-    for (int i = 1; i <= kParts; ++i) {
-        const std::string r = std::to_string(i + 1);
-        rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"inlineStr\"><is><t>К" +
-                std::to_string(i) + "</t></is></c></row>";
-    }
-    const QString codes =
-        QString::fromStdString(testing::WorkbookFixture().sheet("Лист1", rows).save("коды.xlsx"));
+    const QString codes = codes_book(kParts);
     const QString out = folder();
     QProcess process;
     process.setWorkingDirectory(out);
@@ -494,6 +499,49 @@ TEST(CliOperations, CtrlCStopsTheRunAtItsNextSafePoint) {
         ASSERT_TRUE(table.ok()) << part.toStdString();
         EXPECT_EQ(table->row_count(), 1u) << part.toStdString();
     }
+    EXPECT_TRUE(testing::temporary_files_below(out.toStdString()).empty());
+#endif
+}
+
+// Whether a process has a handler of its own for Ctrl+C: its caught signals, as Linux shows them.
+bool catches_interrupt(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGINT - 1)) & 1;
+    return false;
+}
+
+// Ctrl+C pressed as soon as the program has a handler for it, while it is still starting: it
+// ended the program by the system's default (no box), or at once without a box. It now cancels
+// the run as one pressed during the run does.
+TEST(CliOperations, CtrlCWhileTheProgramStartsCancelsTheRun) {
+#ifndef Q_OS_LINUX
+    GTEST_SKIP() << "a process's signal handlers are seen in /proc on Linux only";
+#else
+    const QString codes = codes_book(3000);
+    const QString out = folder();
+    QProcess process;
+    process.setWorkingDirectory(out);
+    process.start(QString::fromUtf8(SORNELA_CLI), {QStringLiteral("split_table"), codes,
+                                                   QStringLiteral("1"), QStringLiteral("1"), out});
+    ASSERT_TRUE(process.waitForStarted());
+    while (!catches_interrupt(process.processId()) && process.state() == QProcess::Running) {
+    }
+    ASSERT_EQ(process.state(), QProcess::Running) << "the program ended without a handler";
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 130);
+    const std::string printed = process.readAllStandardOutput().toStdString();
+    // Sent while the program starts, it stops the run before it begins; a busy machine may
+    // deliver it once the first workbooks are written.
+    const std::string box =
+        "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", \"text\": \"Операция отменена. ";
+    EXPECT_TRUE(printed == box + "Файлы не созданы.\"}\n" ||
+                printed == box + "Готовые файлы сохранены в папке\\n" + out.toStdString() + "\"}\n")
+        << printed;
     EXPECT_TRUE(testing::temporary_files_below(out.toStdString()).empty());
 #endif
 }
