@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <csignal>
 #include <vector>
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "sornela_version.h"
 #include "support/docx_fixture.h"
@@ -503,45 +509,82 @@ TEST(CliOperations, CtrlCStopsTheRunAtItsNextSafePoint) {
 #endif
 }
 
-// Whether a process has a handler of its own for Ctrl+C: its caught signals, as Linux shows them.
-bool catches_interrupt(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) return false;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGINT - 1)) & 1;
-    return false;
-}
+#ifdef Q_OS_LINUX
+// A locale whose files are named pipes: a program that loads it waits, inside the set-up of the
+// Qt application object, until each pipe is opened for writing.
+class WaitingLocale {
+  public:
+    WaitingLocale() : folder_(QString::fromStdString(testing::fresh_folder("локали"))) {
+        QDir(folder_).mkdir(kName);
+        for (const char* category : kCategories)
+            ::mkfifo(QFile::encodeName(file(category)).constData(), 0600);
+    }
+    QString folder() const { return folder_; }
+    //! Lets the program that waits on one of the files go on (it reads no locale from it).
+    void release() const {
+        for (const char* category : kCategories) {
+            const int fd =
+                ::open(QFile::encodeName(file(category)).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    static constexpr const char* kName = "sornela_test";
 
-// Ctrl+C pressed as soon as the program has a handler for it, while it is still starting: it
-// ended the program by the system's default (no box), or at once without a box. It now cancels
-// the run as one pressed during the run does.
+  private:
+    QString file(const char* category) const {
+        return folder_ + QLatin1Char('/') + QLatin1String(kName) + QLatin1Char('/') +
+               QLatin1String(category);
+    }
+    static constexpr const char* kCategories[] = {
+        "LC_IDENTIFICATION", "LC_MEASUREMENT", "LC_TELEPHONE", "LC_ADDRESS",
+        "LC_NAME",           "LC_PAPER",       "LC_MESSAGES",  "LC_MONETARY",
+        "LC_COLLATE",        "LC_TIME",        "LC_NUMERIC",   "LC_CTYPE"};
+    QString folder_;
+};
+
+// Where the process sleeps in the kernel ("wait_for_partner": opening a named pipe).
+std::string waiting_in(qint64 pid) {
+    QFile wchan(QStringLiteral("/proc/%1/wchan").arg(pid));
+    return wchan.open(QIODevice::ReadOnly) ? wchan.readAll().toStdString() : std::string();
+}
+#endif
+
+// Ctrl+C while the program is still setting itself up (here: held in loading its locale, as the
+// Qt application object does): it ended the process by the system's default, without a box. It
+// now stops the run before it begins, with the cancellation box.
 TEST(CliOperations, CtrlCWhileTheProgramStartsCancelsTheRun) {
 #ifndef Q_OS_LINUX
-    GTEST_SKIP() << "a process's signal handlers are seen in /proc on Linux only";
+    GTEST_SKIP() << "a process's waiting place is seen in /proc on Linux only";
 #else
-    const QString codes = codes_book(3000);
+    const WaitingLocale locale;
     const QString out = folder();
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LOCPATH"), locale.folder());
+    environment.insert(QStringLiteral("LC_ALL"), QLatin1String(WaitingLocale::kName));
+    process.setProcessEnvironment(environment);
     process.setWorkingDirectory(out);
-    process.start(QString::fromUtf8(SORNELA_CLI), {QStringLiteral("split_table"), codes,
+    process.start(QString::fromUtf8(SORNELA_CLI), {QStringLiteral("split_table"), codes_book(3),
                                                    QStringLiteral("1"), QStringLiteral("1"), out});
     ASSERT_TRUE(process.waitForStarted());
-    while (!catches_interrupt(process.processId()) && process.state() == QProcess::Running) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waiting_in(process.processId()) != "wait_for_partner" &&
+           process.state() == QProcess::Running && waited.elapsed() < 20000) {
     }
-    ASSERT_EQ(process.state(), QProcess::Running) << "the program ended without a handler";
+    if (waiting_in(process.processId()) != "wait_for_partner") {
+        locale.release();
+        process.waitForFinished(60000);
+        GTEST_SKIP() << "the program did not wait for its locale here";
+    }
     ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
-    ASSERT_TRUE(process.waitForFinished(60000));
+    while (!process.waitForFinished(5)) locale.release();
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 130);
-    const std::string printed = process.readAllStandardOutput().toStdString();
-    // Sent while the program starts, it stops the run before it begins; a busy machine may
-    // deliver it once the first workbooks are written.
-    const std::string box =
-        "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", \"text\": \"Операция отменена. ";
-    EXPECT_TRUE(printed == box + "Файлы не созданы.\"}\n" ||
-                printed == box + "Готовые файлы сохранены в папке\\n" + out.toStdString() + "\"}\n")
-        << printed;
+    EXPECT_EQ(
+        process.readAllStandardOutput().toStdString(),
+        "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", \"text\": \"Операция отменена. Файлы не созданы.\"}\n");
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.xlsx")}), QStringList());
     EXPECT_TRUE(testing::temporary_files_below(out.toStdString()).empty());
 #endif
 }
