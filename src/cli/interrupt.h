@@ -13,7 +13,7 @@ void stop_at_safe_point_on_interrupt();
 //! now on. True when Ctrl+C was pressed already.
 bool end_at_once_on_interrupt();
 
-//! True once Ctrl+C was pressed during the run.
+//! True once Ctrl+C was pressed, while the program started or during the run.
 bool interrupt_requested();
 
 //! A temporary folder of the run's own, inside which every temporary folder and file of the run
