@@ -10,6 +10,9 @@
 #include "tables/installation.h"
 
 int main(int argc, char** argv) {
+    // Before anything else, so that a Ctrl+C or a request to terminate at any moment, the start
+    // included, removes the temporary files before the process ends.
+    sornela::remove_temporary_files_on_interrupt();
     // The names come first: they place the remembered folders and, where the working folder
     // cannot be written (a start from the menu), the log.
     sornela::name_application();
@@ -17,7 +20,6 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     sornela::app::load_qt_translation();
     std::setlocale(LC_NUMERIC, "C");  // numbers in files are written with a decimal point
-    sornela::remove_temporary_files_on_interrupt();
 
     sornela::app::MainWindow window;
     QApplication::setWindowIcon(window.windowIcon());

@@ -8,6 +8,9 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
+#ifdef Q_OS_UNIX
+#include <pthread.h>
+#endif
 #include <csignal>
 
 #include "tables/atomic_file.h"
@@ -30,8 +33,24 @@ extern "C" void on_first_interrupt(int signal_number) {
 }  // namespace
 
 void stop_at_safe_point_on_interrupt() {
+#ifdef Q_OS_UNIX
+    // Ctrl+C waits while the handlers are put in place: at no moment would it end the process at
+    // once instead of at a safe point.
+    sigset_t interrupt, previous;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &interrupt, &previous);
+#endif
     remove_temporary_files_on_interrupt();
     std::signal(SIGINT, on_first_interrupt);
+#ifdef Q_OS_UNIX
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+#endif
+}
+
+bool end_at_once_on_interrupt() {
+    std::signal(SIGINT, remove_temporary_files_and_exit);
+    return interrupted.load();
 }
 
 bool interrupt_requested() { return interrupted.load(); }

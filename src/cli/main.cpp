@@ -12,10 +12,10 @@
 #include "cli/operations.h"
 #include "cli/read_sheet_command.h"
 #include "sornela_version.h"
-#include "tables/atomic_file.h"
 #include "tables/error_log.h"
 #include "tables/installation.h"
 #include "tables/operation_guard.h"
+#include "tables/operation_kit.h"
 
 namespace {
 
@@ -56,11 +56,15 @@ int run_operation(const sornela::cli::Operation& operation, const std::vector<st
         return kUsageError;
     }
     sornela::start_error_log();
-    sornela::cli::stop_at_safe_point_on_interrupt();
     const sornela::cli::RunTemporaryFolder temporary_folder;
     sornela::cli::JsonReporter reporter;
     bool arguments_valid = true;
-    sornela::guard_operation(reporter, [&] { arguments_valid = operation.run(reporter, args); });
+    // A Ctrl+C pressed while the program started stops the run before it begins.
+    if (sornela::cli::interrupt_requested())
+        sornela::run_or_stop(reporter, [&] { sornela::stop_if_cancelled(reporter); });
+    else
+        sornela::guard_operation(reporter,
+                                 [&] { arguments_valid = operation.run(reporter, args); });
     if (!arguments_valid) {
         std::cerr << "invalid arguments for " << operation.name << "\n\n";
         print_help(std::cerr);
@@ -70,17 +74,32 @@ int run_operation(const sornela::cli::Operation& operation, const std::vector<st
     return reporter.error_shown() ? 1 : 0;
 }
 
+const sornela::cli::Operation* operation_named(const std::string& name) {
+    for (const auto& operation : sornela::cli::operations())
+        if (operation.name == name) return &operation;
+    return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything else: a Ctrl+C or a request to terminate while the program starts is met
+    // by the handlers, not by the system's default of ending the process.
+    sornela::cli::stop_at_safe_point_on_interrupt();
     QCoreApplication app(argc, argv);
     sornela::name_application();
     std::setlocale(LC_NUMERIC, "C");  // numbers in files are written with a decimal point
-    sornela::remove_temporary_files_on_interrupt();
     // Arguments through Qt, so that paths arrive as Unicode on every system.
     std::vector<std::string> args;
     const QStringList all = QCoreApplication::arguments();
     for (qsizetype i = 1; i < all.size(); ++i) args.push_back(all[i].toStdString());
+    if (!args.empty()) {
+        if (const auto* operation = operation_named(args[0])) {
+            args.erase(args.begin());
+            return run_operation(*operation, args);
+        }
+    }
+    if (sornela::cli::end_at_once_on_interrupt()) return kCancelled;
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         print_help(args.empty() ? std::cerr : std::cout);
         return args.empty() ? kUsageError : 0;
@@ -93,8 +112,6 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
     if (name == "read_sheet") return sornela::cli::run_read_sheet(args);
     if (name == "check_template") return sornela::cli::run_check_template(args);
-    for (const auto& operation : sornela::cli::operations())
-        if (operation.name == name) return run_operation(operation, args);
     std::cerr << "unknown operation: " << name << "\n\n";
     print_help(std::cerr);
     return kUsageError;

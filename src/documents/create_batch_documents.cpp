@@ -230,8 +230,9 @@ void generate(Reporter& reporter, const Prepared& p,
             try {
                 t.emplace(DocxTemplate::open(to_utf8(templates.filePath(file))));
             } catch (const DocumentError&) {
+                const std::string path = to_utf8(templates.filePath(file));
                 throw OperationStop{
-                    fill_in(kCannotCreate, "path", to_utf8(templates.filePath(file)))};
+                    unreadable_file_message(path, fill_in(kCannotCreate, "path", path))};
             }
             switch (batch::template_kind(to_utf8(file))) {
                 case batch::TemplateKind::Separate:

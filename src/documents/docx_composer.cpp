@@ -90,6 +90,39 @@ std::string relationship_prefix(pugi::xml_node root) {
     return "r:";
 }
 
+bool named(pugi::xml_node node, std::string_view name) { return name == node.name(); }
+
+// Body elements that hold content; the others (bookmark and comment ranges, proofing marks) only
+// mark places in it.
+bool holds_content(pugi::xml_node node) {
+    return named(node, "w:p") || named(node, "w:tbl") || named(node, "w:sdt") ||
+           named(node, "w:customXml") || named(node, "w:altChunk");
+}
+
+bool has_header_or_footer(pugi::xml_node section) {
+    return section && (section.child("w:headerReference") || section.child("w:footerReference"));
+}
+
+// A paragraph that holds nothing but a page break: the one that ends each record of a combined
+// document.
+bool only_page_break(pugi::xml_node paragraph) {
+    bool page_break = false;
+    for (pugi::xml_node child : paragraph.children()) {
+        if (child.type() != pugi::node_element || named(child, "w:pPr")) continue;
+        if (!named(child, "w:r")) return false;
+        for (pugi::xml_node inside : child.children()) {
+            if (inside.type() != pugi::node_element || named(inside, "w:rPr") ||
+                named(inside, "w:lastRenderedPageBreak"))
+                continue;
+            if (!named(inside, "w:br") ||
+                std::string_view(inside.attribute("w:type").value()) != "page")
+                return false;
+            page_break = true;
+        }
+    }
+    return page_break;
+}
+
 }  // namespace
 
 struct DocxComposer::State {
@@ -107,8 +140,7 @@ struct DocxComposer::State {
         document = parse(package.part(main), main);
         body = document.document_element().child("w:body");
         if (!body) throw DocumentError("no document body");
-        final_section = body.last_child().name() == std::string("w:sectPr") ? body.last_child()
-                                                                            : pugi::xml_node();
+        final_section = named(body.last_child(), "w:sectPr") ? body.last_child() : pugi::xml_node();
         prefix = relationship_prefix(document.document_element());
         rels_name = package::rels_part_of(main);
         if (package.has_part(rels_name))
@@ -198,10 +230,11 @@ struct DocxComposer::State {
     }
 
     // Copies a part of `source` (and what it refers to) into the base; identical parts are
-    // stored once. Returns the part's name in the base.
+    // stored once, unless `share_identical` is false. Returns the part's name in the base.
     std::string copy_part(const DocxPackage& source, const pugi::xml_document& source_types,
-                          const std::string& name, int depth) {
-        if (auto same = stored_copy(source, name)) return *same;
+                          const std::string& name, int depth, bool share_identical = true) {
+        if (share_identical)
+            if (auto same = stored_copy(source, name)) return *same;
         std::string target = name;
         while (package.has_part(target)) {
             const std::string extension = extension_of(name);
@@ -317,42 +350,124 @@ struct DocxComposer::State {
         has_numbering = true;
     }
 
+    // What an appended document brings along besides its body.
+    struct Incoming {
+        const DocxPackage& package;
+        std::map<std::string, Relationship> rels;
+        pugi::xml_document types;
+        std::string prefix;                          //!< its prefix of the relationships namespace
+        std::map<std::string, std::string> new_ids;  //!< its relationship ids -> ours
+    };
+
+    // The parts that the relationship attributes below `node` refer to are copied into the base
+    // and the attributes point at them. Each section has header and footer parts of its own.
+    void adopt_relationships(pugi::xml_node node, Incoming& in) {
+        for_each_relationship_attribute(node, in.prefix, [&](pugi::xml_attribute a) {
+            const std::string old_id = a.value();
+            auto known = in.new_ids.find(old_id);
+            if (known == in.new_ids.end()) {
+                const auto rel = in.rels.find(old_id);
+                if (rel == in.rels.end()) return;
+                std::string target = rel->second.target;
+                if (!rel->second.external) {
+                    if (!in.package.has_part(target)) return;
+                    const bool shared = !rel->second.is("header") && !rel->second.is("footer");
+                    target = absolute(copy_part(in.package, in.types, target, 0, shared));
+                }
+                known = in.new_ids
+                            .emplace(old_id, add_relationship(rel->second.type, target,
+                                                              rel->second.external))
+                            .first;
+            }
+            a.set_value(known->second.c_str());
+        });
+    }
+
+    // A header or footer reference that leads to no part of the appended document would point
+    // at whatever part of the base has its id: it goes.
+    static void drop_unresolved_references(pugi::xml_node section, const Incoming& in) {
+        const std::string id_attribute = in.prefix + "id";
+        for (pugi::xml_node child = section.first_child(); child;) {
+            const pugi::xml_node next = child.next_sibling();
+            if (named(child, "w:headerReference") || named(child, "w:footerReference")) {
+                const auto rel = in.rels.find(child.attribute(id_attribute.c_str()).value());
+                if (rel == in.rels.end() || rel->second.external ||
+                    !in.package.has_part(rel->second.target))
+                    section.remove_child(child);
+            }
+            child = next;
+        }
+    }
+
+    // The section so far ends with the content appended last: its properties (page settings,
+    // headers and footers) move into the last paragraph of that content. A paragraph that holds
+    // only the page break ending a record gives the break up, as the next section starts on a
+    // new page of its own: the pages stay as they were, without an empty one between records.
+    void end_section() {
+        pugi::xml_node last = final_section ? final_section.previous_sibling() : body.last_child();
+        while (last && !holds_content(last)) last = last.previous_sibling();
+        pugi::xml_node paragraph;
+        if (last && named(last, "w:p") && !last.child("w:pPr").child("w:sectPr")) {
+            paragraph = last;
+            if (only_page_break(paragraph))
+                while (pugi::xml_node run = paragraph.child("w:r")) paragraph.remove_child(run);
+        } else {
+            paragraph = last ? body.insert_child_after("w:p", last) : body.prepend_child("w:p");
+        }
+        pugi::xml_node properties = paragraph.child("w:pPr");
+        if (!properties) properties = paragraph.prepend_child("w:pPr");
+        // Section properties come last in a paragraph's properties, but for a tracked change.
+        const pugi::xml_node change = properties.child("w:pPrChange");
+        if (final_section) {
+            if (change)
+                properties.insert_copy_before(final_section, change);
+            else
+                properties.append_copy(final_section);
+            body.remove_child(final_section);
+        } else if (change) {
+            properties.insert_child_before("w:sectPr", change);
+        } else {
+            properties.append_child("w:sectPr");
+        }
+        final_section = pugi::xml_node();
+    }
+
+    // The appended document's own section closes the body: its page settings and its headers
+    // and footers. It starts on a new page, even where its template flows on from the previous
+    // section, since the pages of a section carry its headers and footers.
+    void start_section(pugi::xml_node their_section) {
+        final_section =
+            their_section ? body.append_copy(their_section) : body.append_child("w:sectPr");
+        pugi::xml_attribute type = final_section.child("w:type").attribute("w:val");
+        const std::string_view value = type.value();
+        if (value == "continuous" || value == "nextColumn") type.set_value("nextPage");
+    }
+
     void append(const DocxPackage& source) {
         const std::string source_main = source.main_part_name();
         pugi::xml_document theirs = parse(source.part(source_main), source_main);
         pugi::xml_node their_body = theirs.document_element().child("w:body");
         if (!their_body) throw DocumentError("no document body");
+        const pugi::xml_node their_section =
+            named(their_body.last_child(), "w:sectPr") ? their_body.last_child() : pugi::xml_node();
         std::vector<pugi::xml_node> content;
         for (pugi::xml_node n : their_body.children())
-            if (n != their_body.last_child() || std::string(n.name()) != "w:sectPr")
-                content.push_back(n);
+            if (n != their_section) content.push_back(n);
 
-        const auto source_rels = relationships_of(source, source_main);
-        const pugi::xml_document source_types =
-            parse(source.part("[Content_Types].xml"), "[Content_Types].xml");
-        merge_styles(source, source_rels);
-        const auto lists = merge_numbering(source, source_rels, content);
-        const std::string their_prefix = relationship_prefix(theirs.document_element());
-        std::map<std::string, std::string> new_ids;
+        Incoming in{source,
+                    relationships_of(source, source_main),
+                    parse(source.part("[Content_Types].xml"), "[Content_Types].xml"),
+                    relationship_prefix(theirs.document_element()),
+                    {}};
+        merge_styles(source, in.rels);
+        const auto lists = merge_numbering(source, in.rels, content);
+        // Documents with headers or footers are sections of their own, so that each one's pages
+        // carry its own; documents without them flow on in one section.
+        const bool own_section =
+            has_header_or_footer(final_section) || has_header_or_footer(their_section);
+        if (own_section) end_section();
         for (pugi::xml_node node : content) {
-            for_each_relationship_attribute(node, their_prefix, [&](pugi::xml_attribute a) {
-                const std::string old_id = a.value();
-                auto known = new_ids.find(old_id);
-                if (known == new_ids.end()) {
-                    const auto rel = source_rels.find(old_id);
-                    if (rel == source_rels.end()) return;
-                    std::string target = rel->second.target;
-                    if (!rel->second.external) {
-                        if (!source.has_part(target)) return;
-                        target = absolute(copy_part(source, source_types, target, 0));
-                    }
-                    known = new_ids
-                                .emplace(old_id, add_relationship(rel->second.type, target,
-                                                                  rel->second.external))
-                                .first;
-                }
-                a.set_value(known->second.c_str());
-            });
+            adopt_relationships(node, in);
             if (!lists.empty())
                 for (pugi::xpath_node n : node.select_nodes(".//w:numId")) {
                     const auto found = lists.find(n.node().attribute("w:val").value());
@@ -361,8 +476,15 @@ struct DocxComposer::State {
                 }
             pugi::xml_node copy = final_section ? body.insert_copy_before(node, final_section)
                                                 : body.append_copy(node);
-            if (their_prefix != prefix) rename_prefix(copy, their_prefix);
+            if (in.prefix != prefix) rename_prefix(copy, in.prefix);
         }
+        if (!own_section) return;
+        if (their_section) {
+            drop_unresolved_references(their_section, in);
+            adopt_relationships(their_section, in);
+        }
+        start_section(their_section);
+        if (in.prefix != prefix) rename_prefix(final_section, in.prefix);
     }
 
     void rename_prefix(pugi::xml_node node, const std::string& theirs) {

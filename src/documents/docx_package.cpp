@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QString>
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 
 #include "package/archive.h"
 #include "package/read_failure.h"
@@ -30,10 +32,47 @@ std::string lower(std::string text) {
     throw DocumentError(failure.what());
 }
 
-// The main document part named by the package relationships.
+// What a Word document's main part is declared as: a document or a template, with or without
+// macros.
+constexpr std::string_view kWordMainContentTypes[] = {
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml",
+    "application/vnd.ms-word.document.macroenabled.main+xml",
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml",
+    "application/vnd.ms-word.template.macroenabledtemplate.main+xml"};
+
+// The content type the package declares for a part (in lower case): its override, else the
+// default for its extension; empty when neither is declared.
+std::string declared_content_type(const package::Archive& archive, const std::string& part) {
+    const std::string types = "[Content_Types].xml";
+    if (!archive.contains(types)) return {};
+    const std::string xml = archive.read(types);
+    const std::string name = lower("/" + part);
+    const std::size_t dot = name.rfind('.');
+    const std::string extension =
+        dot == std::string::npos || name.find('/', dot) != std::string::npos ? ""
+                                                                             : name.substr(dot + 1);
+    std::string by_default;
+    package::XmlReader reader(xml);
+    for (auto e = reader.next(); e != package::XmlReader::Event::End; e = reader.next()) {
+        if (e != package::XmlReader::Event::StartElement) continue;
+        if (reader.name() == "Override" && lower(std::string(reader.attribute("PartName"))) == name)
+            return lower(std::string(reader.attribute("ContentType")));
+        if (reader.name() == "Default" && !extension.empty() &&
+            lower(std::string(reader.attribute("Extension"))) == extension)
+            by_default = lower(std::string(reader.attribute("ContentType")));
+    }
+    return by_default;
+}
+
+// The main document part named by the package relationships; a package whose main part is no
+// Word document (a workbook or a presentation renamed .docx, a zip of anything else) is refused.
 std::string main_document_part(const package::Archive& archive) {
     auto part = package::office_document_part(archive);
-    if (!part || !archive.contains(*part)) throw DocumentError("no main document part");
+    if (!part || !archive.contains(*part)) throw DocumentError("not a Word document: no main part");
+    const std::string type = declared_content_type(archive, *part);
+    if (std::find(std::begin(kWordMainContentTypes), std::end(kWordMainContentTypes), type) ==
+        std::end(kWordMainContentTypes))
+        throw DocumentError("not a Word document: the main part " + *part + " is \"" + type + "\"");
     return *part;
 }
 

@@ -26,7 +26,7 @@ class DocumentError : public std::runtime_error {
 //! do not change. Not thread-safe.
 class DocxPackage {
   public:
-    //! Throws DocumentError.
+    //! Throws DocumentError, also for a package whose main part is no Word document.
     static DocxPackage open(const std::string& path);
     static DocxPackage from_bytes(std::string bytes);
 

@@ -12,8 +12,8 @@
 namespace sornela::docs {
 
 //! A template whose Word content cannot be used: a part that is not well-formed XML, holds a
-//! DOCTYPE or an unknown entity, nests beyond the bound, a main part that is not a Word document
-//! (a workbook renamed .docx), or tags that leave a part broken once rendered. Callers meet it as
+//! DOCTYPE or an unknown entity, nests beyond the bound, a main part declared a Word document
+//! that is none, or tags that leave a part broken once rendered. Callers meet it as
 //! a template syntax error.
 class TemplateDocumentError : public TemplateSyntaxError {
   public:

@@ -127,6 +127,9 @@ class Run {
         try {
             template_.emplace(DocxTemplate::open(template_path_));
         } catch (const DocumentError& e) {
+            // A password-protected document is told as such, as a workbook is.
+            const std::string told = unreadable_file_message(template_path_, kGeneral);
+            if (told != kGeneral) throw OperationStop{told};
             throw OperationStop{kGeneral,
                                 "template could not be used: " + template_path_ + ": " + e.what()};
         }

@@ -46,7 +46,8 @@ std::optional<docs::TemplateReads> template_reads(Reporter& reporter, const std:
         reporter.error(kMessageTitle,
                        (name_file ? with_file(kTemplateFile, path) : std::string()) + e.what());
     } catch (const std::exception&) {
-        reporter.error(kMessageTitle, with_file(kTemplateUnreadable, path));
+        reporter.error(kMessageTitle,
+                       unreadable_file_message(path, with_file(kTemplateUnreadable, path)));
     }
     return std::nullopt;
 }

@@ -71,5 +71,39 @@ TEST(CheckTemplateCommand, FailuresShowTheirBox) {
     EXPECT_EQ(run_cli({QStringLiteral("check_template"), good}).exit_code, 2);
 }
 
+QString saved_file(const QTemporaryDir& dir, const QString& name, const std::string& bytes) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    return path;
+}
+
+std::string error_line(const std::string& text) {
+    return "{\"box\": \"error\", \"title\": \"Сорнела Обработка таблиц и создание документов\", \"text\": \"" +
+           text + "\"}\n";
+}
+
+// A workbook renamed .docx was checked as a template without fields, and the check succeeded.
+TEST(CheckTemplateCommand, AFileThatHoldsNoWordDocumentIsRefused) {
+    QTemporaryDir dir;
+    const QString renamed =
+        saved_file(dir, QStringLiteral("Книга.docx"),
+                   testing::WorkbookFixture()
+                       .sheet("Лист1", R"(<row r="1"><c r="A1"><v>1</v></c></row>)")
+                       .bytes());
+    CliRun run = run_cli({QStringLiteral("check_template"), renamed, people_workbook()});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out,
+              error_line("Не удалось прочитать шаблон Книга.docx\\nВозможно файл поврежден"));
+    const QString locked =
+        saved_file(dir, QStringLiteral("Закрытый.docx"),
+                   testing::compound_file_bytes({"EncryptionInfo", "EncryptedPackage"}));
+    run = run_cli({QStringLiteral("check_template"), locked, people_workbook()});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, error_line("Файл Закрытый.docx защищен паролем.\\nСнимите пароль с файла и "
+                                  "повторите обработку."));
+}
+
 }  // namespace
 }  // namespace sornela

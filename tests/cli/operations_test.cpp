@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <csignal>
 #include <vector>
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "sornela_version.h"
 #include "support/docx_fixture.h"
@@ -453,6 +459,18 @@ TEST(CliOperations, MergingTwoTables) {
               std::string::npos);
 }
 
+// A column of distinct codes: split by it, every row is a workbook of its own.
+QString codes_book(int parts) {
+    std::string rows = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Код</t></is></c></row>)";
+    for (int i = 1; i <= parts; ++i) {
+        const std::string r = std::to_string(i + 1);
+        rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"inlineStr\"><is><t>К" +
+                std::to_string(i) + "</t></is></c></row>";
+    }
+    return QString::fromStdString(
+        testing::WorkbookFixture().sheet("Лист1", rows).save("коды.xlsx"));
+}
+
 // Ctrl+C during a long split: the run stops between workbooks, the ones written stay whole, no
 // temporary file is left, and the exit status says the run was cancelled.
 TEST(CliOperations, CtrlCStopsTheRunAtItsNextSafePoint) {
@@ -460,14 +478,7 @@ TEST(CliOperations, CtrlCStopsTheRunAtItsNextSafePoint) {
     GTEST_SKIP() << "Ctrl+C is sent to another process as a Unix signal only";
 #else
     constexpr int kParts = 3000;
-    std::string rows = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Код</t></is></c></row>)";
-    for (int i = 1; i <= kParts; ++i) {
-        const std::string r = std::to_string(i + 1);
-        rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"inlineStr\"><is><t>К" +
-                std::to_string(i) + "</t></is></c></row>";
-    }
-    const QString codes =
-        QString::fromStdString(testing::WorkbookFixture().sheet("Лист1", rows).save("коды.xlsx"));
+    const QString codes = codes_book(kParts);
     const QString out = folder();
     QProcess process;
     process.setWorkingDirectory(out);
@@ -494,6 +505,86 @@ TEST(CliOperations, CtrlCStopsTheRunAtItsNextSafePoint) {
         ASSERT_TRUE(table.ok()) << part.toStdString();
         EXPECT_EQ(table->row_count(), 1u) << part.toStdString();
     }
+    EXPECT_TRUE(testing::temporary_files_below(out.toStdString()).empty());
+#endif
+}
+
+#ifdef Q_OS_LINUX
+// A locale whose files are named pipes: a program that loads it waits, inside the set-up of the
+// Qt application object, until each pipe is opened for writing.
+class WaitingLocale {
+  public:
+    WaitingLocale() : folder_(QString::fromStdString(testing::fresh_folder("локали"))) {
+        QDir(folder_).mkdir(kName);
+        for (const char* category : kCategories)
+            ::mkfifo(QFile::encodeName(file(category)).constData(), 0600);
+    }
+    QString folder() const { return folder_; }
+    //! Lets the program that waits on one of the files go on (it reads no locale from it).
+    void release() const {
+        for (const char* category : kCategories) {
+            const int fd =
+                ::open(QFile::encodeName(file(category)).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    static constexpr const char* kName = "sornela_test";
+
+  private:
+    QString file(const char* category) const {
+        return folder_ + QLatin1Char('/') + QLatin1String(kName) + QLatin1Char('/') +
+               QLatin1String(category);
+    }
+    static constexpr const char* kCategories[] = {
+        "LC_IDENTIFICATION", "LC_MEASUREMENT", "LC_TELEPHONE", "LC_ADDRESS",
+        "LC_NAME",           "LC_PAPER",       "LC_MESSAGES",  "LC_MONETARY",
+        "LC_COLLATE",        "LC_TIME",        "LC_NUMERIC",   "LC_CTYPE"};
+    QString folder_;
+};
+
+// Where the process sleeps in the kernel ("wait_for_partner": opening a named pipe).
+std::string waiting_in(qint64 pid) {
+    QFile wchan(QStringLiteral("/proc/%1/wchan").arg(pid));
+    return wchan.open(QIODevice::ReadOnly) ? wchan.readAll().toStdString() : std::string();
+}
+#endif
+
+// Ctrl+C while the program is still setting itself up (here: held in loading its locale, as the
+// Qt application object does): it ended the process by the system's default, without a box. It
+// now stops the run before it begins, with the cancellation box.
+TEST(CliOperations, CtrlCWhileTheProgramStartsCancelsTheRun) {
+#ifndef Q_OS_LINUX
+    GTEST_SKIP() << "a process's waiting place is seen in /proc on Linux only";
+#else
+    const WaitingLocale locale;
+    const QString out = folder();
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LOCPATH"), locale.folder());
+    environment.insert(QStringLiteral("LC_ALL"), QLatin1String(WaitingLocale::kName));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(out);
+    process.start(QString::fromUtf8(SORNELA_CLI), {QStringLiteral("split_table"), codes_book(3),
+                                                   QStringLiteral("1"), QStringLiteral("1"), out});
+    ASSERT_TRUE(process.waitForStarted());
+    QElapsedTimer waited;
+    waited.start();
+    while (waiting_in(process.processId()) != "wait_for_partner" &&
+           process.state() == QProcess::Running && waited.elapsed() < 20000) {
+    }
+    if (waiting_in(process.processId()) != "wait_for_partner") {
+        locale.release();
+        process.waitForFinished(60000);
+        GTEST_SKIP() << "the program did not wait for its locale here";
+    }
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
+    while (!process.waitForFinished(5)) locale.release();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_EQ(
+        process.readAllStandardOutput().toStdString(),
+        "{\"box\": \"info\", \"title\": \"Сорнела Обработка таблиц и создание документов\", \"text\": \"Операция отменена. Файлы не созданы.\"}\n");
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.xlsx")}), QStringList());
     EXPECT_TRUE(testing::temporary_files_below(out.toStdString()).empty());
 #endif
 }

@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
+#include <map>
 #include <pugixml.hpp>
+#include <set>
 
 #include "documents/docx_composer.h"
 #include "documents/docx_template.h"
@@ -113,6 +116,161 @@ std::map<std::string, Relationship> relationships(const DocxPackage& document) {
 
 std::string part_of_target(const std::string& target) {
     return target.front() == '/' ? target.substr(1) : "word/" + target;
+}
+
+// Landscape A4 with margins of its own: page settings no default would give.
+const std::string kPageSettings =
+    "<w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\"/><w:pgMar w:top=\"567\" "
+    "w:right=\"850\" w:bottom=\"1134\" w:left=\"1701\" w:header=\"283\" w:footer=\"397\" "
+    "w:gutter=\"0\"/><w:cols w:space=\"708\"/>";
+
+// A template whose pages carry headers and footers: the paragraphs of each header and footer by
+// its type ("default", "first", "even"). Each header shows a picture of its own relationships.
+struct PagedTemplate {
+    std::vector<std::pair<std::string, std::string>> headers, footers;
+    std::string section_extra;  //!< more section properties, after the page settings
+    bool even_and_odd = false;  //!< the document-wide setting that even pages have their own
+};
+
+std::string paged_template_bytes(const std::string& body, const PagedTemplate& t) {
+    const std::string ns = std::string("xmlns:w=\"") + kW + "\" xmlns:r=\"" + kR + "\"";
+    const std::string relationships_open =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    std::string types =
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+        "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+        "<Override PartName=\"/word/settings.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.wordprocessingml.settings+xml\"/>";
+    std::string rels = relationships_open + "<Relationship Id=\"rIdS\" Type=\"" + kR +
+                       "/settings\" Target=\"settings.xml\"/>";
+    std::string references;
+    std::vector<std::pair<std::string, std::string>> parts;
+    const auto add = [&](const char* kind, const char* root, const auto& list) {
+        int n = 0;
+        for (const auto& [type, xml] : list) {
+            const std::string name = std::string(kind) + std::to_string(++n) + ".xml";
+            const std::string id = std::string("rId") + kind + std::to_string(n);
+            rels += "<Relationship Id=\"" + id + "\" Type=\"" + kR + "/" + kind + "\" Target=\"" +
+                    name + "\"/>";
+            references += std::string("<w:") + kind + "Reference w:type=\"" + type + "\" r:id=\"" +
+                          id + "\"/>";
+            types += "<Override PartName=\"/word/" + name +
+                     "\" ContentType=\"application/"
+                     "vnd.openxmlformats-officedocument.wordprocessingml." +
+                     kind + "+xml\"/>";
+            std::string content = xml;
+            if (std::string(kind) == "header") {
+                content +=
+                    "<w:p><w:r><w:drawing><a:blip xmlns:a=\"http://schemas.openxmlformats."
+                    "org/drawingml/2006/main\" r:embed=\"rIdLogo\"/></w:drawing></w:r></w:p>";
+                parts.emplace_back("word/_rels/" + name + ".rels",
+                                   relationships_open + "<Relationship Id=\"rIdLogo\" Type=\"" +
+                                       kR + "/image\" Target=\"media/logo.png\"/></Relationships>");
+            }
+            parts.emplace_back("word/" + name, std::string("<w:") + root + " " + ns + ">" +
+                                                   content + "</w:" + root + ">");
+        }
+    };
+    add("header", "hdr", t.headers);
+    add("footer", "ftr", t.footers);
+    parts.emplace_back("[Content_Types].xml", types + "</Types>");
+    parts.emplace_back("_rels/.rels", relationships_open + "<Relationship Id=\"rId1\" Type=\"" +
+                                          kR +
+                                          "/officeDocument\" Target=\"word/document.xml\"/>"
+                                          "</Relationships>");
+    parts.emplace_back("word/document.xml",
+                       "<w:document " + ns + "><w:body>" + body + "<w:sectPr>" + references +
+                           kPageSettings + t.section_extra + "</w:sectPr></w:body></w:document>");
+    parts.emplace_back("word/_rels/document.xml.rels", rels + "</Relationships>");
+    parts.emplace_back("word/settings.xml", std::string("<w:settings xmlns:w=\"") + kW + "\">" +
+                                                (t.even_and_odd ? "<w:evenAndOddHeaders/>" : "") +
+                                                "</w:settings>");
+    parts.emplace_back("word/media/logo.png", "PNG-логотип");
+    return sornela::testing::zip_parts(parts);
+}
+
+// One section of a combined document as it reads back.
+struct ReadSection {
+    std::map<std::string, std::string> headers, footers;  //!< type -> text
+    std::string page;                                     //!< its page settings, in short
+    bool title_page = false;
+    std::string starts;  //!< how it starts ("" stands for a new page)
+};
+
+std::string relationships_part_of(const std::string& part) {
+    const std::size_t slash = part.rfind('/');
+    return part.substr(0, slash + 1) + "_rels/" + part.substr(slash + 1) + ".rels";
+}
+
+// The part a header or footer reference leads to; its picture must lead to the logo.
+std::string referenced_part(const DocxPackage& document, pugi::xml_node reference) {
+    const auto rel = relationships(document).at(reference.attribute("r:id").value());
+    const std::string part = part_of_target(rel.target);
+    if (std::string(reference.name()) == "w:headerReference") {
+        pugi::xml_document rels;
+        rels.load_string(document.part(relationships_part_of(part)).c_str());
+        const std::string image =
+            rels.child("Relationships").child("Relationship").attribute("Target").value();
+        EXPECT_EQ(document.part(part_of_target(image)), "PNG-логотип") << part;
+    }
+    return part;
+}
+
+std::vector<ReadSection> sections_of(const DocxPackage& document) {
+    pugi::xml_document doc;
+    doc.load_string(document.part("word/document.xml").c_str());
+    std::vector<ReadSection> sections;
+    std::set<std::string> parts_seen;
+    for (pugi::xpath_node found : doc.select_nodes("//w:sectPr")) {
+        const pugi::xml_node section = found.node();
+        ReadSection read;
+        for (pugi::xml_node child : section.children()) {
+            const std::string name = child.name();
+            if (name != "w:headerReference" && name != "w:footerReference") continue;
+            const std::string part = referenced_part(document, child);
+            EXPECT_TRUE(parts_seen.insert(part).second) << part << " serves two sections";
+            (name == "w:headerReference" ? read.headers
+                                         : read.footers)[child.attribute("w:type").value()] =
+                word_text(document.part(part));
+        }
+        const pugi::xml_node size = section.child("w:pgSz");
+        const pugi::xml_node margins = section.child("w:pgMar");
+        read.page =
+            std::string(size.attribute("w:w").value()) + "x" + size.attribute("w:h").value() + " " +
+            size.attribute("w:orient").value() + ", " + margins.attribute("w:top").value() + " " +
+            margins.attribute("w:right").value() + " " + margins.attribute("w:bottom").value() +
+            " " + margins.attribute("w:left").value();
+        read.title_page = static_cast<bool>(section.child("w:titlePg"));
+        read.starts = section.child("w:type").attribute("w:val").value();
+        sections.push_back(read);
+    }
+    return sections;
+}
+
+const char* const kLandscapePage = "16838x11906 landscape, 567 850 1134 1701";
+
+// The records of a combined document whose template has a header and a footer of fields.
+const std::vector<std::string> kNames{"Иванов", "Петров", "Сидоров"};
+const std::vector<std::string> kPhones{"+7 900 111-11-11", "+7 900 222-22-22", "+7 900 333-33-33"};
+
+std::vector<RenderContext> people() {
+    std::vector<RenderContext> records;
+    for (std::size_t i = 0; i < kNames.size(); ++i)
+        records.push_back({{"ФИО", kNames[i]}, {"Телефон", kPhones[i]}});
+    return records;
+}
+
+std::string footed_template() {
+    PagedTemplate t;
+    t.headers = {{"default", paragraph("Справка на {{ ФИО }}")}};
+    t.footers = {{"default", paragraph("Телефон: {{ Телефон }}")}};
+    return sornela::testing::write_file("шаблон с колонтитулами.docx",
+                                        paged_template_bytes(paragraph("Справка {{ ФИО }}"), t));
 }
 
 TEST(DocxComposer, AppendedContentFollowsWithItsImagesLinksListsAndStyles) {
@@ -255,6 +413,105 @@ TEST(DocumentSaving, CombinedRecordsEachEndWithAPageBreak) {
     for (std::size_t at = 0; (at = xml.find("w:type=\"page\"", at)) != std::string::npos; ++at)
         ++breaks;
     EXPECT_EQ(breaks, 3u);
+    // Without headers or footers the records flow on in one section, as the template's.
+    EXPECT_EQ(xml.find("<w:sectPr"), xml.rfind("<w:sectPr"));
+}
+
+// Every record of a combined document kept the first record's headers and footers: one section.
+// Each record is now a section of its own, its headers and footers copied parts of its own, its
+// page settings kept; the page break between records gives way to the section's new page.
+TEST(DocumentSaving, CombinedRecordsKeepTheirOwnHeadersFootersAndPages) {
+    const std::string out = folder("объединение с колонтитулами");
+    PdfQueue queue(nullptr);
+    const std::string combined =
+        combine_records(footed_template(), people(), kNames, false, run_folder(out), queue);
+    const DocxPackage document = DocxPackage::open(combined);
+    const std::vector<ReadSection> sections = sections_of(document);
+    ASSERT_EQ(sections.size(), 3u);
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        EXPECT_EQ(
+            sections[i].headers,
+            (std::map<std::string, std::string>{{"default", "Справка на " + kNames[i] + "|"}}));
+        EXPECT_EQ(sections[i].footers,
+                  (std::map<std::string, std::string>{{"default", "Телефон: " + kPhones[i]}}));
+        EXPECT_EQ(sections[i].page, kLandscapePage) << i;
+        EXPECT_EQ(sections[i].starts, "") << i;
+    }
+    // Each record on pages of its own, the last one ending with its page break.
+    const std::string xml = document.part("word/document.xml");
+    EXPECT_EQ(word_text(xml), "Справка Иванов||Справка Петров||Справка Сидоров|\n");
+    std::size_t breaks = 0;
+    for (std::size_t at = 0; (at = xml.find("w:type=\"page\"", at)) != std::string::npos; ++at)
+        ++breaks;
+    EXPECT_EQ(breaks, 1u);
+    const std::string types = document.part("[Content_Types].xml");
+    for (const std::string& name : document.part_names()) {
+        if (name.rfind("word/header", 0) == 0 || name.rfind("word/footer", 0) == 0) {
+            EXPECT_NE(types.find("\"/" + name + "\""), std::string::npos) << name;
+        }
+    }
+}
+
+// First-page and even-page headers: every record's section has them, its first page its own.
+TEST(DocxComposer, FirstAndEvenPageHeadersStayWithEachDocument) {
+    PagedTemplate t;
+    t.headers = {{"default", paragraph("Обычная {{ ФИО }}")},
+                 {"first", paragraph("Первая {{ ФИО }}")},
+                 {"even", paragraph("Четная {{ ФИО }}")}};
+    t.footers = {{"first", paragraph("Подвал {{ ФИО }}")}};
+    t.section_extra = "<w:titlePg/>";
+    t.even_and_odd = true;
+    const DocxTemplate templ(
+        DocxPackage::from_bytes(paged_template_bytes(paragraph("{{ ФИО }}"), t)));
+    DocxComposer composer(templ.render({{"ФИО", "Иванов"}}));
+    composer.append(templ.render({{"ФИО", "Петров"}}));
+    const DocxPackage combined = composer.result();
+    const std::vector<ReadSection> sections = sections_of(combined);
+    ASSERT_EQ(sections.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::string name = i == 0 ? "Иванов" : "Петров";
+        EXPECT_EQ(sections[i].headers,
+                  (std::map<std::string, std::string>{{"default", "Обычная " + name + "|"},
+                                                      {"first", "Первая " + name + "|"},
+                                                      {"even", "Четная " + name + "|"}}));
+        EXPECT_EQ(sections[i].footers,
+                  (std::map<std::string, std::string>{{"first", "Подвал " + name}}));
+        EXPECT_TRUE(sections[i].title_page) << i;
+        EXPECT_EQ(sections[i].page, kLandscapePage) << i;
+    }
+    EXPECT_NE(combined.part("word/settings.xml").find("<w:evenAndOddHeaders"), std::string::npos);
+}
+
+// The batch tab combines without page breaks: the section ends with each document's last
+// paragraph, and no empty paragraph comes between; a template section that flows on from the
+// previous one starts a new page, since its pages carry its own footer.
+TEST(DocxComposer, DocumentsWithoutPageBreaksEndTheirSectionsInTheirLastParagraph) {
+    PagedTemplate t;
+    t.footers = {{"default", paragraph("{{ ФИО }}")}};
+    t.section_extra = "<w:type w:val=\"continuous\"/>";
+    const DocxTemplate templ(DocxPackage::from_bytes(paged_template_bytes(
+        "<w:p><w:pPr><w:jc w:val=\"center\"/><w:pPrChange w:id=\"1\" w:author=\"А\"><w:pPr/>"
+        "</w:pPrChange></w:pPr><w:r><w:t>Акт {{ ФИО }}</w:t></w:r></w:p><w:bookmarkEnd w:id=\"0\"/>",
+        t)));
+    DocxComposer composer(templ.render({{"ФИО", "Иванов"}}));
+    composer.append(templ.render({{"ФИО", "Петров"}}));
+    composer.append(templ.render({{"ФИО", "Сидоров"}}));
+    const DocxPackage combined = composer.result();
+    const std::string xml = combined.part("word/document.xml");
+    EXPECT_EQ(word_text(xml), "Акт Иванов|Акт Петров|Акт Сидоров");
+    const std::vector<ReadSection> sections = sections_of(combined);
+    ASSERT_EQ(sections.size(), 3u);
+    EXPECT_EQ(sections[0].footers.at("default"), "Иванов");
+    EXPECT_EQ(sections[1].footers.at("default"), "Петров");
+    EXPECT_EQ(sections[2].footers.at("default"), "Сидоров");
+    EXPECT_EQ(sections[1].starts, "nextPage");
+    EXPECT_EQ(sections[2].starts, "nextPage");
+    // The section's properties stand before the tracked change of the paragraph's properties.
+    pugi::xml_document doc;
+    doc.load_string(xml.c_str());
+    const pugi::xml_node first = doc.select_node("//w:body/w:p").node();
+    EXPECT_EQ(std::string(first.child("w:pPr").last_child().name()), "w:pPrChange");
+    EXPECT_TRUE(first.child("w:pPr").child("w:sectPr"));
 }
 
 // A converter that fails: the intermediate documents of PDF-only runs do not stay behind.
@@ -317,6 +574,28 @@ TEST(PdfConversion, CombinedDocumentOpensInTheConverter) {
     const std::string text = pdf_text(out + "/сводный.pdf");
     EXPECT_NE(text.find("Первый"), std::string::npos) << text;
     EXPECT_NE(text.find("Второй"), std::string::npos) << text;
+}
+
+// Each page of a combined document shows its own record's footer once converted.
+TEST(PdfConversion, EachRecordsPagesShowItsOwnFooter) {
+    auto converter = find_pdf_converter();
+    if (!converter) GTEST_SKIP() << "no PDF converter installed";
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    const std::string out = folder("pdf с колонтитулами");
+    PdfQueue queue(converter.get());
+    const std::string combined =
+        combine_records(footed_template(), people(), kNames, true, run_folder(out), queue);
+    const std::string pdf = combined.substr(0, combined.size() - 5) + ".pdf";
+    const QStringList pages =
+        QString::fromStdString(pdf_text(pdf)).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(pages.size(), 3) << pdf_text(pdf);
+    for (std::size_t i = 0; i < kNames.size(); ++i) {
+        const std::string page = pages[static_cast<qsizetype>(i)].toStdString();
+        EXPECT_NE(page.find("Справка " + kNames[i]), std::string::npos) << page;
+        EXPECT_NE(page.find("Справка на " + kNames[i]), std::string::npos) << page;
+        EXPECT_NE(page.find("Телефон: " + kPhones[i]), std::string::npos) << page;
+    }
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include <QFileInfo>
 #include <iterator>
 
+#include "documents/create_batch_documents.h"
 #include "documents/document_names.h"
 #include "documents/document_saving.h"
 #include "documents/docx_composer.h"
 #include "documents/docx_template.h"
 #include "documents/generate_docs.h"
 #include "documents/pdf_converter.h"
+#include "documents/template_check.h"
 #include "package/archive.h"
 #include "package/relationships.h"
 #include "support/docx_fixture.h"
@@ -151,10 +153,6 @@ std::vector<UnusableTemplate> unusable_templates() {
         {"DOCTYPE with entities", testing::zip_parts(word_parts(laughs))},
         {"unknown entity",
          testing::zip_parts(word_parts(word_document(paragraph("&nbsp;{{ФИО}}"))))},
-        {"workbook renamed .docx",
-         testing::WorkbookFixture()
-             .sheet("Лист1", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")
-             .bytes()},
         {"100,000 nested customXml", testing::zip_parts(word_parts(word_document(
                                          nested("w:customXml", 100000, paragraph("{{ФИО}}")))))},
         {"malformed header",
@@ -176,6 +174,90 @@ TEST(HostileDocuments, UnusableTemplatesEndWithTheTemplateMessage) {
                   std::vector<std::string>{std::string("error: ") + kTemplateSyntaxMessage})
             << t.what;
         EXPECT_EQ(testing::files_in(folder), std::vector<std::string>{}) << t.what;
+    }
+}
+
+struct ForeignFile {
+    std::string what;
+    std::string bytes;
+    bool password_protected;
+};
+
+std::string not_a_word_main_part() {
+    Parts parts = word_parts(word_document(paragraph("{{ФИО}}")));
+    const std::string word_type =
+        "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
+    std::string& types = parts.front().second;
+    types.replace(
+        types.find(word_type), word_type.size(),
+        "application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml");
+    return testing::zip_parts(parts);
+}
+
+// Files a user may pick as a template that hold no Word document at all.
+std::vector<ForeignFile> foreign_files() {
+    return {
+        {"workbook renamed .docx",
+         testing::WorkbookFixture()
+             .sheet("Лист1", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")
+             .bytes(),
+         false},
+        {"a zip without a main part", testing::zip_parts({{"readme.txt", "{{ФИО}}"}}), false},
+        {"a main part declared as a presentation", not_a_word_main_part(), false},
+        // Word saves a document with a password as a compound file holding the encrypted
+        // package.
+        {"password-protected document",
+         testing::compound_file_bytes({"EncryptionInfo", "EncryptedPackage"}), true},
+    };
+}
+
+std::string batch_data() {
+    return testing::WorkbookFixture()
+        .sheet("Константы", testing::text_grid_xml({{"Константа", "Значение"}}))
+        .sheet("Данные", testing::text_grid_xml({{"ФИО"}, {"Иванов"}}))
+        .save("пакет.xlsx");
+}
+
+// Such a file was opened as a template with badly written tags (the template message), or, in
+// the check, as a template without fields. It is refused as a template that cannot be read; a
+// password-protected one is told as such, as a password-protected workbook is.
+TEST(HostileDocuments, FilesThatHoldNoWordDocumentAreRefusedAsUnreadableTemplates) {
+    for (const ForeignFile& f : foreign_files()) {
+        EXPECT_THROW(DocxPackage::from_bytes(f.bytes), DocumentError) << f.what;
+        const std::string path = testing::write_file("шаблон.docx", f.bytes);
+        const std::string folder = testing::fresh_folder("документы");
+        EXPECT_EQ(boxes_of_run(path, folder, false),
+                  std::vector<std::string>{
+                      f.password_protected
+                          ? testing::password_protected_box(path)
+                          : "error: Возникла ошибка!!! Подробности ошибки в файле error.log"})
+            << f.what;
+        EXPECT_EQ(testing::files_in(folder), std::vector<std::string>{}) << f.what;
+
+        const std::string templates = testing::fresh_folder("шаблоны");
+        const std::string batch_template = templates + "/Шаблон справка раздельный.docx";
+        QFile::copy(QString::fromStdString(path), QString::fromStdString(batch_template));
+        const std::string results = testing::fresh_folder("результаты");
+        testing::RecordingReporter reporter;
+        processing_create_batch_documents(reporter, batch_data(), templates, results, "ФИО");
+        EXPECT_EQ(
+            reporter.boxes,
+            std::vector<std::string>{
+                f.password_protected
+                    ? testing::password_protected_box(batch_template)
+                    : "error: Не удалось создать файл с названием " + batch_template +
+                          "\nУменьшите количество символов в соответствующей строке файла с данными в колонке по которой создаются имена файлов или выберите более короткий путь к итоговой папке"})
+            << f.what;
+        EXPECT_EQ(testing::files_in(results), std::vector<std::string>{}) << f.what;
+
+        testing::RecordingReporter checking;
+        EXPECT_FALSE(check_template(checking, path, people()).has_value()) << f.what;
+        EXPECT_EQ(
+            checking.boxes,
+            std::vector<std::string>{f.password_protected ? testing::password_protected_box(path)
+                                                          : "error: Не удалось прочитать шаблон "
+                                                            "шаблон.docx\nВозможно файл поврежден"})
+            << f.what;
     }
 }
 
