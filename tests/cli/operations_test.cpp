@@ -578,7 +578,10 @@ TEST(CliOperations, CtrlCWhileTheProgramStartsCancelsTheRun) {
         GTEST_SKIP() << "the program did not wait for its locale here";
     }
     ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
-    while (!process.waitForFinished(5)) locale.release();
+    QElapsedTimer released;
+    released.start();
+    while (!process.waitForFinished(5) && released.elapsed() < 60000) locale.release();
+    ASSERT_EQ(process.state(), QProcess::NotRunning) << "the program did not end";
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 130);
     EXPECT_EQ(
