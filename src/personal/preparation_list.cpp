@@ -405,11 +405,12 @@ void write_per_column_workbooks(const Reporter& reporter, const Table& table,
 }
 
 void write_whole_workbooks(Reporter& reporter, const Table& table,
-                           const std::vector<std::size_t>& keys, const FoundBeforeWriting& found,
+                           const std::vector<std::size_t>& keys, FoundBeforeWriting& found,
                            OutputFolder& folder, const PrepareListRequest& request,
                            const ListFileNames& files) {
     stop_if_cancelled(reporter);
     folder.hold(value_counts(table, found.counts), files.counts);
+    found.counts = {};  // the workbook holds them now
     reporter.progress(2, kStages);
     stop_if_cancelled(reporter);
     if (request.duplicates_over_columns)
@@ -437,7 +438,7 @@ void run_preparation(Reporter& reporter, const PrepareListRequest& request) {
         table.column_count() > kMaxPerColumnColumns)
         throw OperationStop{kTooManyColumns};
     const ListFileNames files = list_file_names(folder, list_base_name(request.data_file));
-    const FoundBeforeWriting found = find_before_writing(table, keys, request, files);
+    FoundBeforeWriting found = find_before_writing(table, keys, request, files);
     // The per-column workbooks take longest; they are written on a thread of their own while
     // the others are built, and the others appear after them, as if written one by one.
     stop_if_cancelled(reporter);
