@@ -463,6 +463,42 @@ void write_birth_dates_workbook(const std::string& path, int rows) {
     write_package(path, sheet, true);
 }
 
+// Words of a full name, one after another, cut to `characters` characters (two bytes each in
+// UTF-8, one for a space).
+std::string long_text(std::size_t characters) {
+    const std::string words[] = {"Иванов", "Иван", "Иванович"};
+    std::string text;
+    std::size_t length = 0;
+    for (std::size_t w = 0; length < characters; ++w) {
+        if (length > 0) {
+            text += ' ';
+            ++length;
+        }
+        for (std::size_t at = 0; at < words[w % 3].size() && length < characters; at += 2) {
+            text.append(words[w % 3], at, 2);
+            ++length;
+        }
+    }
+    if (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+void write_long_shared_text_workbook(const std::string& path, int rows, std::size_t characters) {
+    SheetWriter sheet(TextStorage::SharedStringsAfterSheet);
+    sheet.start_row(1);
+    sheet.text(1, 0, "ФИО");
+    sheet.end_row();
+    for (int r = 2; r <= rows + 1; ++r) {
+        sheet.start_row(r);
+        if (r == 2)
+            sheet.text(r, 0, long_text(characters));
+        else
+            sheet.number(r, 0, "1", " t=\"s\"");  // the long text, by its number
+        sheet.end_row();
+    }
+    write_package(path, sheet, true);
+}
+
 void write_join_workbooks(const std::string& folder, int rows) {
     std::mt19937 random(20261215);
     std::uniform_int_distribution<int> percent(0, 99);

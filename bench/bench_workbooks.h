@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "tables/report.h"
@@ -31,6 +32,9 @@ void write_birth_dates_workbook(const std::string& path, int rows);
 //! numbers, Russian and indeclinable surnames, some double surnames, some written in capitals,
 //! about 3% two-word names and 1% empty cells.
 void write_full_names_workbook(const std::string& path, int rows);
+//! Writes `rows` cells under the header "ФИО" that all show one text of `characters` Cyrillic
+//! letters and spaces (words of a full name over and over), stored once among the shared strings.
+void write_long_shared_text_workbook(const std::string& path, int rows, std::size_t characters);
 //! Writes "join_first.xlsx" and "join_second.xlsx" (sheet "Лист1", `rows` clients x 10 columns
 //! keyed by contract number and surname; the second table holds 90% of the first one's clients in
 //! another order, some with new phones and sums or a surname with a leading space, and 10% new

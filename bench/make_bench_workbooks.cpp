@@ -35,6 +35,13 @@ void write_all(const std::string& folder, int rows) {
               << folder << "/join_first.xlsx\n"
               << folder << "/join_second.xlsx\n";
     sornela::bench::write_join_workbooks(folder, rows);
+    // One long text shown by many cells: the longest a cell takes in 200,000 cells, and a text of
+    // 50 MB (25 million letters) in 500.
+    sornela::bench::write_long_shared_text_workbook(folder + "/long_shared_text.xlsx", 200000,
+                                                    32767);
+    sornela::bench::write_long_shared_text_workbook(folder + "/huge_shared_text.xlsx", 500,
+                                                    25u << 20);
+    std::cout << folder << "/long_shared_text.xlsx\n" << folder << "/huge_shared_text.xlsx\n";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 #include <future>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "tables/read_sheet.h"
 #include "tables/report.h"
 #include "tables/streaming_workbook.h"
+#include "tables/text_pool.h"
 #include "tables/unicode_text.h"
 #include "tables/xlsx/sheet_cells.h"
 
@@ -197,10 +199,21 @@ constexpr InitialsForm kCaseForms[] = {{InitialsOrder::LastNameFirst, InitialsSp
 
 // ---- The run --------------------------------------------------------------------------------
 
-std::string cleaned_full_name(const Value& cell) {
-    if (cell.is_missing()) return kNotFilled;
+Value cleaned_full_name(const Value& cell) {
+    if (cell.is_missing()) return Value(kNotFilled);
     std::string text = trim_white_space(cell.is_text() ? cell.text() : cell.to_text());
-    return text.empty() ? kNotFilled : text;
+    return text.empty() ? Value(kNotFilled) : Value(std::move(text));
+}
+
+// The cleaned names of a column; a long name that many cells show is cleaned once and stays one
+// text for all of them.
+std::vector<Value> cleaned_full_names(const Column& column) {
+    std::vector<Value> full_names;
+    full_names.reserve(column.size());
+    SharedTextMemo<Value> cleaned;
+    for (const Value& cell : column.values())
+        full_names.push_back(rewrite_held_text_once(cleaned, cell, cleaned_full_name));
+    return full_names;
 }
 
 // Columns of the table whose names the operation would write again.
@@ -246,18 +259,26 @@ void for_each_initials_form(std::string_view full_name,
 }
 
 // The five declined forms of a run of rows, kept one after another in one text: a million names
-// take a few hundred megabytes this way, where a value per cell would take gigabytes. The
-// initials forms are made again from them while the rows are written.
+// take a few hundred megabytes this way, where a value per cell would take gigabytes. A row that
+// shows the same held name as an earlier one refers to that row's forms. The initials forms are
+// made again from them while the rows are written.
 class DeclinedRows {
   public:
-    void add(std::string_view form) {
-        text_ += form;
-        ends_.push_back(text_.size());
+    void add(const std::array<std::string, kDeclinedCaseCount>& forms) {
+        form_sets_of_rows_.push_back(static_cast<std::uint32_t>(ends_.size() / kDeclinedCaseCount));
+        for (const std::string& form : forms) {
+            text_ += form;
+            ends_.push_back(text_.size());
+        }
     }
+    //! The next row has the forms of the earlier row `index`.
+    void repeat(std::size_t index) { form_sets_of_rows_.push_back(form_sets_of_rows_[index]); }
+    std::size_t size() const { return form_sets_of_rows_.size(); }
+
     std::array<std::string_view, kDeclinedCaseCount> row(std::size_t index) const {
         std::array<std::string_view, kDeclinedCaseCount> forms;
         for (std::size_t c = 0; c < kDeclinedCaseCount; ++c) {
-            const std::size_t at = index * kDeclinedCaseCount + c;
+            const std::size_t at = form_sets_of_rows_[index] * kDeclinedCaseCount + c;
             const std::size_t begin = at == 0 ? 0 : ends_[at - 1];
             forms[c] = std::string_view(text_).substr(begin, ends_[at] - begin);
         }
@@ -267,6 +288,7 @@ class DeclinedRows {
   private:
     std::string text_;
     std::vector<std::size_t> ends_;
+    std::vector<std::uint32_t> form_sets_of_rows_;
 };
 
 // The declined names of all rows in shares of `share_rows` rows, with the longest text of each
@@ -281,33 +303,45 @@ struct Declension {
     }
 };
 
-// The five cases of the rows [first, last), and the longest text of each added column.
-void decline_rows(const Reporter& reporter, const std::vector<std::string>& full_names,
-                  std::size_t first, std::size_t last, DeclinedRows& declined,
-                  ColumnLengths& longest, const std::function<void(std::size_t)>& done) {
+// The five cases of one name, and the longest text of each added column.
+void decline_name(const NameDeclension& facility, const std::string& full_name,
+                  DeclinedRows& declined, ColumnLengths& longest) {
+    const auto parts = name_parts(facility, full_name);
+    std::array<std::string, kDeclinedCaseCount> forms;
+    std::array<std::string_view, kDeclinedCaseCount> views;
+    for (std::size_t c = 0; c < kDeclinedCaseCount; ++c) {
+        forms[c] = parts ? declined_name(facility, *parts, kDeclinedCases[c]) : kWordCount;
+        views[c] = forms[c];
+        longest[c] = std::max(longest[c], text_length(forms[c]));
+    }
+    declined.add(forms);
+    for_each_initials_form(full_name, views, [&](std::size_t column, const std::string& form) {
+        longest[column] = std::max(longest[column], text_length(form));
+    });
+}
+
+// The five cases of the rows [first, last), and the longest text of each added column. A long
+// name that many cells show is declined once: its later rows refer to its first.
+void decline_rows(const Reporter& reporter, const std::vector<Value>& full_names, std::size_t first,
+                  std::size_t last, DeclinedRows& declined, ColumnLengths& longest,
+                  const std::function<void(std::size_t)>& done) {
     const NameDeclension& facility = NameDeclension::standard();
+    SharedTextMemo<std::size_t> first_rows;  // of the held names, within these rows
     for (std::size_t row = first; row < last; ++row) {
         if ((row - first) % kCancelCheckRows == 0) stop_if_cancelled(reporter);
-        const std::string& full_name = full_names[row];
-        const auto parts = name_parts(facility, full_name);
-        std::array<std::string, kDeclinedCaseCount> forms;
-        std::array<std::string_view, kDeclinedCaseCount> views;
-        for (std::size_t c = 0; c < kDeclinedCaseCount; ++c) {
-            forms[c] = parts ? declined_name(facility, *parts, kDeclinedCases[c]) : kWordCount;
-            views[c] = forms[c];
-            declined.add(forms[c]);
-            longest[c] = std::max(longest[c], text_length(forms[c]));
-        }
-        for_each_initials_form(full_name, views, [&](std::size_t column, const std::string& form) {
-            longest[column] = std::max(longest[column], text_length(form));
-        });
+        const Value& full_name = full_names[row];
+        const std::size_t first_row = first_rows.get(full_name, [&] { return declined.size(); });
+        if (first_row == declined.size())
+            decline_name(facility, full_name.text(), declined, longest);
+        else
+            declined.repeat(first_row);
         if (done) done(row + 1);
     }
 }
 
 // The rows shared among the processor's threads; this thread takes the first share and reports
 // the progress.
-Declension declension_of(Reporter& reporter, const std::vector<std::string>& full_names) {
+Declension declension_of(Reporter& reporter, const std::vector<Value>& full_names) {
     const std::size_t rows = full_names.size();
     const std::size_t threads = std::clamp<std::size_t>(
         std::min<std::size_t>(std::thread::hardware_concurrency(), kMaxThreads), 1,
@@ -344,21 +378,24 @@ std::size_t length_if_text(const Value& value) {
 
 // Widths as the result writers make them: the longest text of a column, header included, + 2.
 void set_column_widths(StreamingWorkbook& book, const Table& table, std::size_t name_column,
-                       const std::vector<std::string>& full_names, const Declension& declension) {
+                       const std::vector<Value>& full_names, const Declension& declension) {
     std::uint32_t next = 0;
     const auto set_width = [&](std::size_t longest) {
         book.set_column_width(next++, static_cast<double>(longest + 2));
     };
+    SharedTextMemo<std::size_t> lengths;  // of the long texts that many cells show
+    const auto longest_of = [&](const std::vector<Value>& values, std::size_t longest) {
+        for (const Value& value : values)
+            longest = std::max(longest, lengths.get(value, [&] { return length_if_text(value); }));
+        return longest;
+    };
     for (std::size_t c = 0; c < table.column_count(); ++c) {
         std::size_t longest = length_if_text(table.column(c).name());
         if (c != name_column) {
-            for (const Value& value : table.column(c).values())
-                longest = std::max(longest, length_if_text(value));
-            set_width(longest);
+            set_width(longest_of(table.column(c).values(), longest));
             continue;
         }
-        for (const std::string& full_name : full_names)
-            longest = std::max(longest, text_length(full_name));
+        longest = longest_of(full_names, longest);
         set_width(longest);
         for (std::size_t a = 0; a < kAddedColumnCount; ++a)
             set_width(std::max(text_length(declension_column_names()[a]), declension.longest[a]));
@@ -375,9 +412,60 @@ void write_header(StreamingWorkbook& book, const Table& table, std::size_t name_
     book.end_row();
 }
 
+// The added columns of a held name by their numbers among the workbook's shared strings, found
+// once for all the rows that show the name.
+using AddedTextNumbers = std::array<std::uint32_t, kAddedColumnCount>;
+constexpr std::uint32_t kEmptyText = std::numeric_limits<std::uint32_t>::max();
+
+AddedTextNumbers added_text_numbers(
+    StreamingWorkbook& book, std::string_view full_name,
+    const std::array<std::string_view, kDeclinedCaseCount>& declined) {
+    const auto number_of = [&](std::string_view text) {
+        return text.empty() ? kEmptyText : book.share_text(text);
+    };
+    AddedTextNumbers numbers;
+    for (std::size_t c = 0; c < kDeclinedCaseCount; ++c) numbers[c] = number_of(declined[c]);
+    for_each_initials_form(full_name, declined, [&](std::size_t column, const std::string& form) {
+        numbers[column] = number_of(form);
+    });
+    return numbers;
+}
+
+// The added columns of a row, from `first_added` on.
+class AddedColumnsWriter {
+  public:
+    explicit AddedColumnsWriter(StreamingWorkbook& book) : book_(book) {}
+
+    void write(std::uint32_t first_added, const Value& full_name,
+               const std::array<std::string_view, kDeclinedCaseCount>& declined) {
+        if (full_name.shared_text()) {
+            const AddedTextNumbers numbers = held_names_.get(
+                full_name, [&] { return added_text_numbers(book_, full_name.text(), declined); });
+            for (std::size_t a = 0; a < kAddedColumnCount; ++a) {
+                const auto column = first_added + static_cast<std::uint32_t>(a);
+                if (numbers[a] == kEmptyText)
+                    book_.write_text(column, std::string_view());
+                else
+                    book_.write_shared_text(column, numbers[a]);
+            }
+            return;
+        }
+        std::uint32_t next = first_added;
+        for (std::string_view form : declined) book_.write_text(next++, form);
+        for_each_initials_form(
+            full_name.text(), declined, [&](std::size_t column, const std::string& form) {
+                book_.write_text(first_added + static_cast<std::uint32_t>(column), form);
+            });
+    }
+
+  private:
+    StreamingWorkbook& book_;
+    SharedTextMemo<AddedTextNumbers> held_names_;
+};
+
 // Every column as it was read, the cleaned name in the name column and the 29 columns after it.
-void write_row(StreamingWorkbook& book, const Table& table, std::size_t name_column,
-               const std::string& full_name,
+void write_row(StreamingWorkbook& book, AddedColumnsWriter& added, const Table& table,
+               std::size_t name_column, const Value& full_name,
                const std::array<std::string_view, kDeclinedCaseCount>& declined, std::size_t row) {
     std::uint32_t next = 0;
     for (std::size_t c = 0; c < table.column_count(); ++c) {
@@ -385,28 +473,24 @@ void write_row(StreamingWorkbook& book, const Table& table, std::size_t name_col
             book.write_cell(next++, table.column(c)[row]);
             continue;
         }
-        book.write_text(next++, full_name);
-        const std::uint32_t first_added = next;
-        for (std::string_view form : declined) book.write_text(next++, form);
-        for_each_initials_form(
-            full_name, declined, [&](std::size_t column, const std::string& form) {
-                book.write_text(first_added + static_cast<std::uint32_t>(column), form);
-            });
-        next = first_added + kAddedColumnCount;
+        book.write_cell(next++, full_name);
+        added.write(next, full_name, declined);
+        next += kAddedColumnCount;
     }
     book.end_row();
 }
 
 // The whole table on one sheet, written row by row: a table without rows keeps its header row.
 void write_result(const Reporter& reporter, StreamingWorkbook& book, const Table& table,
-                  std::size_t name_column, const std::vector<std::string>& full_names,
+                  std::size_t name_column, const std::vector<Value>& full_names,
                   const Declension& declension) {
     book.add_sheet(kResultSheet);
     set_column_widths(book, table, name_column, full_names, declension);
     write_header(book, table, name_column);
+    AddedColumnsWriter added(book);
     for (std::size_t row = 0; row < table.row_count(); ++row) {
         if (row % kCancelCheckRows == 0) stop_if_cancelled(reporter);
-        write_row(book, table, name_column, full_names[row], declension.row(row), row);
+        write_row(book, added, table, name_column, full_names[row], declension.row(row), row);
     }
 }
 
@@ -427,10 +511,7 @@ void run_declension(Reporter& reporter, const std::string& name_column,
     refuse_table_without_room(table);
     OutputFolder output(reporter, end_folder, kSaveTexts);
 
-    std::vector<std::string> full_names;
-    full_names.reserve(table.row_count());
-    for (const Value& cell : table.column(*position).values())
-        full_names.push_back(cleaned_full_name(cell));
+    const std::vector<Value> full_names = cleaned_full_names(table.column(*position));
     const Declension declension = declension_of(reporter, full_names);
     const std::string file = output.fresh_name(fill_in(kResultFile, "time", time), "xlsx");
     StreamingWorkbook book(output.path(file));

@@ -9,14 +9,13 @@
 #include "tables/result_workbook.h"
 #include "tables/streaming_workbook.h"
 #include "tables/support_functions.h"
+#include "tables/text_pool.h"
 #include "tables/unicode_text.h"
 
 namespace sornela::list_preparation {
 
 namespace {
 
-const char* const kTooManyRows =
-    "Не удалось создать файл {name}: на листе {sheet} получилось бы больше 1048576 строк.";
 const char* const kDuplicateNumber = "№ строки дубликата";
 const char* const kDuplicateId = "ID_дубликата";
 
@@ -37,12 +36,21 @@ std::vector<std::uint32_t> pair_ids(const std::vector<std::uint32_t>& first,
 // row by row, so that no copy of them is ever held in memory.
 class DuplicateSheet {
   public:
-    DuplicateSheet(const Table& table, const std::vector<std::size_t>& rows,
+    DuplicateSheet(const Table& table, const RepeatedRows& repeated,
                    const std::vector<std::size_t>& keys)
-        : table_(table), rows_(rows), is_key_(table.column_count(), false) {
+        : table_(table),
+          rows_(repeated.rows),
+          is_key_(table.column_count(), false),
+          key_texts_(table.column_count()) {
         for (std::size_t key : keys) is_key_[key] = true;
-        ids_.reserve(rows.size());
-        for (std::size_t row : rows) ids_.push_back(id_of(row, keys));
+        // Rows of one key combination share one ID, made once.
+        std::unordered_map<std::uint32_t, Value> id_of_combination;
+        ids_.reserve(rows_.size());
+        for (std::size_t at = 0; at < rows_.size(); ++at) {
+            auto [it, added] = id_of_combination.try_emplace(repeated.combinations[at]);
+            if (added) it->second = held_once_if_long(Value(id_of(rows_[at], keys)));
+            ids_.push_back(it->second);
+        }
     }
 
     void write(StreamingWorkbook& book, const std::string& name) const {
@@ -63,8 +71,9 @@ class DuplicateSheet {
   private:
     static constexpr double kWidthCap = 60.0;
 
+    // A long key text that many cells show is trimmed once and stays one text.
     Value key_text(std::size_t row, std::size_t column) const {
-        return trimmed_text(table_.column(column)[row]);
+        return rewrite_held_text_once(key_texts_[column], table_.column(column)[row], trimmed_text);
     }
 
     std::string id_of(std::size_t row, const std::vector<std::size_t>& keys) const {
@@ -80,10 +89,13 @@ class DuplicateSheet {
     std::vector<std::vector<std::size_t>> groups() const {
         std::vector<std::vector<std::size_t>> groups;
         std::unordered_map<std::string_view, std::size_t> index;
+        SharedTextMemo<std::size_t> group_of_held_id;
         for (std::size_t at = 0; at < ids_.size(); ++at) {
-            const auto [it, added] = index.emplace(ids_[at], groups.size());
-            if (added) groups.emplace_back();
-            groups[it->second].push_back(at);
+            const std::size_t group = group_of_held_id.get(ids_[at], [&] {
+                return index.emplace(ids_[at].text(), groups.size()).first->second;
+            });
+            if (group == groups.size()) groups.emplace_back();
+            groups[group].push_back(at);
         }
         return groups;
     }
@@ -94,7 +106,7 @@ class DuplicateSheet {
     void visit_row(std::size_t at, Visit&& visit) const {
         const std::size_t row = rows_[at];
         visit(0, sheet_row_number(table_, row));
-        visit(1, Value(ids_[at]));
+        visit(1, ids_[at]);
         for (std::size_t c = 0; c < table_.column_count(); ++c)
             if (is_key_[c])
                 visit(c + 2, key_text(row, c));
@@ -120,9 +132,12 @@ class DuplicateSheet {
     // The longest text of each column, header included, plus two characters, at most 60.
     std::vector<double> column_widths() const {
         std::vector<std::size_t> longest(table_.column_count() + 2, 0);
+        SharedTextMemo<std::size_t> lengths;  // of the long texts that many cells show
         const auto measure = [&](std::size_t column, const Value& value) {
-            if (value.is_text())
-                longest[column] = std::max(longest[column], text_length(value.text()));
+            if (!value.is_text()) return;
+            const std::size_t length =
+                lengths.get(value, [&] { return text_length(value.text()); });
+            longest[column] = std::max(longest[column], length);
         };
         measure(0, Value(kDuplicateNumber));
         measure(1, Value(kDuplicateId));
@@ -138,38 +153,45 @@ class DuplicateSheet {
     const Table& table_;
     const std::vector<std::size_t>& rows_;
     std::vector<bool> is_key_;
-    std::vector<std::string> ids_;
+    mutable std::vector<SharedTextMemo<Value>> key_texts_;  // by column
+    std::vector<Value> ids_;
 };
 
 // Rows a sheet of duplicates takes: the header, the repeated rows, a separator after each group.
-std::size_t duplicate_sheet_rows(const std::vector<std::uint32_t>& ids,
-                                 const std::vector<std::size_t>& rows) {
-    std::unordered_set<std::uint32_t> groups;
-    for (std::size_t row : rows) groups.insert(ids[row]);
-    return 1 + rows.size() + groups.size();
+// Combinations whose IDs read alike make one group, so this is the most it can take.
+std::size_t duplicate_sheet_rows(const RepeatedRows& repeated) {
+    std::unordered_set<std::uint32_t> groups(repeated.combinations.begin(),
+                                             repeated.combinations.end());
+    return 1 + repeated.rows.size() + groups.size();
 }
 
-// The repeated rows over the first k key columns, for k from 1 to n. The limits of a workbook are
-// checked before anything is written.
-std::vector<std::vector<std::size_t>> repeated_rows_over_keys(const Table& table,
-                                                              const std::vector<std::size_t>& keys,
-                                                              const std::string& file) {
+// The rows whose combination occurs more than once, with their combinations.
+RepeatedRows repeated_combinations(const std::vector<std::uint32_t>& ids) {
+    RepeatedRows repeated{repeated_rows(ids), {}};
+    repeated.combinations.reserve(repeated.rows.size());
+    for (std::size_t row : repeated.rows) repeated.combinations.push_back(ids[row]);
+    return repeated;
+}
+
+}  // namespace
+
+std::vector<RepeatedRows> duplicates_over_keys(const Table& table,
+                                               const std::vector<std::size_t>& keys,
+                                               const std::string& file) {
     if (keys.size() > kMaxResultSheets)
         throw OperationStop{fill_in(kTooManyListSheets, "name", file)};
-    std::vector<std::vector<std::size_t>> rows_by_k;
+    std::vector<RepeatedRows> by_k;
     std::vector<std::uint32_t> ids;
     for (std::size_t k = 0; k < keys.size(); ++k) {
         const auto column_ids = value_ids(table.column(keys[k]));
         ids = k == 0 ? column_ids : pair_ids(ids, column_ids);
-        rows_by_k.push_back(repeated_rows(ids));
-        if (duplicate_sheet_rows(ids, rows_by_k.back()) > StreamingWorkbook::kMaxRows)
+        by_k.push_back(repeated_combinations(ids));
+        if (duplicate_sheet_rows(by_k.back()) > StreamingWorkbook::kMaxRows)
             throw OperationStop{
-                fill_in(fill_in(kTooManyRows, "name", file), "sheet", std::to_string(k + 1))};
+                fill_in(fill_in(kTooManyListRows, "name", file), "sheet", std::to_string(k + 1))};
     }
-    return rows_by_k;
+    return by_k;
 }
-
-}  // namespace
 
 std::vector<std::uint32_t> value_ids(const Column& column) {
     std::unordered_map<std::string_view, std::uint32_t> ids;
@@ -177,11 +199,9 @@ std::vector<std::uint32_t> value_ids(const Column& column) {
     std::vector<std::uint32_t> result;
     result.reserve(column.size());
     constexpr std::uint32_t kMissingId = 0;
-    for (const Value& v : column.values()) {
-        if (v.is_missing()) {
-            result.push_back(kMissingId);
-            continue;
-        }
+    // A long text that many cells show is hashed at its first cell only.
+    SharedTextMemo<std::uint32_t> held_ids;
+    const auto id_of = [&](const Value& v) {
         std::string_view key;
         if (v.is_text()) {
             key = v.text();
@@ -189,8 +209,13 @@ std::vector<std::uint32_t> value_ids(const Column& column) {
             other_keys.push_back(std::string(1, '\0') + value_kind_name(v.kind()) + v.to_text());
             key = other_keys.back();
         }
-        const auto [it, added] = ids.emplace(key, static_cast<std::uint32_t>(ids.size() + 1));
-        result.push_back(it->second);
+        return ids.emplace(key, static_cast<std::uint32_t>(ids.size() + 1)).first->second;
+    };
+    for (const Value& v : column.values()) {
+        if (v.is_missing())
+            result.push_back(kMissingId);
+        else
+            result.push_back(held_ids.get(v, [&] { return id_of(v); }));
     }
     return result;
 }
@@ -216,19 +241,19 @@ Value sheet_row_number(const Table& table, std::size_t row) {
 Value trimmed_text(const Value& value) { return Value(trim_white_space(value.to_text())); }
 
 void write_duplicates_over_keys(const Table& table, const std::vector<std::size_t>& keys,
-                                OutputFolder& folder, const std::string& file) {
-    const auto rows_by_k = repeated_rows_over_keys(table, keys, file);
-    if (std::all_of(rows_by_k.begin(), rows_by_k.end(),
-                    [](const auto& rows) { return rows.empty(); })) {
+                                const std::vector<RepeatedRows>& duplicates, OutputFolder& folder,
+                                const std::string& file) {
+    if (std::all_of(duplicates.begin(), duplicates.end(),
+                    [](const RepeatedRows& repeated) { return repeated.rows.empty(); })) {
         folder.hold(ResultWorkbook(), "Дублей не обнаружено.xlsx");
         return;
     }
     StreamingWorkbook book(folder.path(file));
     for (std::size_t k = keys.size(); k >= 1; --k) {
-        if (rows_by_k[k - 1].empty()) continue;
+        if (duplicates[k - 1].rows.empty()) continue;
         const std::vector<std::size_t> first_keys(keys.begin(),
                                                   keys.begin() + static_cast<std::ptrdiff_t>(k));
-        DuplicateSheet(table, rows_by_k[k - 1], first_keys).write(book, std::to_string(k));
+        DuplicateSheet(table, duplicates[k - 1], first_keys).write(book, std::to_string(k));
     }
     folder.hold(book, file);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "tables/text_pool.h"
 #include "tables/unicode_text.h"
 
 namespace sornela {
@@ -48,10 +49,13 @@ std::vector<std::size_t> columns_with_all(const Table& table, const Keywords& wo
         table, [&](const Column& c) { return header_contains_all(lowered_header(c), words); });
 }
 
+// A long text that many cells show is rewritten once, and stays one text for all of them.
 void rewrite_columns(Table& table, const std::vector<std::size_t>& columns,
                      const std::function<Value(const Value&)>& rewrite) {
+    SharedTextMemo<Value> rewritten;
     for (std::size_t c : columns)
-        for (Value& v : table.column(c).mutable_values()) v = rewrite(v);
+        for (Value& v : table.column(c).mutable_values())
+            v = rewrite_held_text_once(rewritten, v, rewrite);
 }
 
 std::string two_digits(int n) {
@@ -417,8 +421,9 @@ Table prepare_email_columns(Table table, const std::string& keyword) {
 }
 
 Table mark_mixing_alphabets(Table table) {
-    for (std::size_t c = 0; c < table.column_count(); ++c)
-        for (Value& v : table.column(c).mutable_values()) v = find_mixing_alphabets(v);
+    std::vector<std::size_t> every_column(table.column_count());
+    for (std::size_t c = 0; c < every_column.size(); ++c) every_column[c] = c;
+    rewrite_columns(table, every_column, find_mixing_alphabets);
     return table;
 }
 

@@ -17,12 +17,16 @@
 #include "tables/result_workbook.h"
 #include "tables/streaming_workbook.h"
 #include "tables/support_functions.h"
+#include "tables/text_pool.h"
 #include "tables/unicode_text.h"
 
 namespace sornela {
 
+using list_preparation::duplicates_over_keys;
+using list_preparation::kTooManyListRows;
 using list_preparation::kTooManyListSheets;
 using list_preparation::repeated_rows;
+using list_preparation::RepeatedRows;
 using list_preparation::sheet_row_number;
 using list_preparation::trimmed_text;
 using list_preparation::value_ids;
@@ -56,6 +60,7 @@ void sort_by_value(std::vector<std::size_t>& rows, const Column& column) {
         const Value& x = column[a];
         const Value& y = column[b];
         if (x.is_missing() || y.is_missing()) return !x.is_missing() && y.is_missing();
+        if (x == y) return false;  // cells showing one held text, without comparing it again
         if (x.is_text() && y.is_text()) return x.text() < y.text();
         return x.to_text() < y.to_text();
     });
@@ -117,7 +122,7 @@ class RepeatedCellWriter {
 
     std::uint32_t shared_number(const Value& value) {
         if (!value.is_text() || value.text().empty()) return kNoText;
-        return book_.share_text(value.text());
+        return book_.share_text_of(value);
     }
 
     StreamingWorkbook& book_;
@@ -160,17 +165,25 @@ void write_per_column_workbook(const Reporter& reporter, const Table& table,
 
 std::vector<std::size_t> rows_with_mixing(const Column& column) {
     std::vector<std::size_t> rows;
-    for (std::size_t row = 0; row < column.size(); ++row)
-        if (column[row].is_text() && column[row].text().find(kMixingMarker) != std::string::npos)
+    SharedTextMemo<bool> marked;
+    for (std::size_t row = 0; row < column.size(); ++row) {
+        const Value& cell = column[row];
+        if (marked.get(cell, [&] {
+                return cell.is_text() && cell.text().find(kMixingMarker) != std::string::npos;
+            }))
             rows.push_back(row);
+    }
     return rows;
 }
 
 // ---- Value counts ---------------------------------------------------------------------------
 
-void fill_count_sheet(ResultSheet& sheet, const Column& column) {
+// The values of a column that occur in it, each as its first row and its count, largest first.
+using ValueCounts = std::vector<std::pair<std::size_t, std::int64_t>>;
+
+ValueCounts count_values(const Column& column) {
     const std::vector<std::uint32_t> ids = value_ids(column);
-    std::vector<std::pair<std::size_t, std::int64_t>> counts;  // first row of a value, its count
+    ValueCounts counts;
     for (std::size_t row = 0; row < ids.size(); ++row) {
         if (column[row].is_missing()) continue;
         const std::size_t value = ids[row] - 1;
@@ -179,6 +192,23 @@ void fill_count_sheet(ResultSheet& sheet, const Column& column) {
     }
     std::stable_sort(counts.begin(), counts.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });
+    return counts;
+}
+
+// The counts of every column; a sheet that would not hold its values, between the header and the
+// total, ends the run before anything is written.
+std::vector<ValueCounts> count_every_column(const Table& table, const std::string& file) {
+    std::vector<ValueCounts> columns;
+    for (std::size_t c = 0; c < table.column_count(); ++c) {
+        columns.push_back(count_values(table.column(c)));
+        if (columns.back().size() + 2 > StreamingWorkbook::kMaxRows)
+            throw OperationStop{
+                fill_in(fill_in(kTooManyListRows, "name", file), "sheet", std::to_string(c + 1))};
+    }
+    return columns;
+}
+
+void fill_count_sheet(ResultSheet& sheet, const Column& column, const ValueCounts& counts) {
     sheet.set(0, 1, Value("Количество"));
     std::int64_t total = 0;
     std::uint32_t r = 1;
@@ -193,10 +223,11 @@ void fill_count_sheet(ResultSheet& sheet, const Column& column) {
     sheet.set_column_width(0, kCountValueWidth);
 }
 
-ResultWorkbook value_counts(const Table& table) {
+ResultWorkbook value_counts(const Table& table, const std::vector<ValueCounts>& counts) {
     ResultWorkbook workbook;
     for (std::size_t c = 0; c < table.column_count(); ++c)
-        fill_count_sheet(workbook.create_sheet(std::to_string(c + 1), c), table.column(c));
+        fill_count_sheet(workbook.create_sheet(std::to_string(c + 1), c), table.column(c),
+                         counts[c]);
     if (table.column_count() > 0) workbook.remove_sheet(ResultWorkbook::kDefaultSheet);
     return workbook;
 }
@@ -211,11 +242,22 @@ void write_prep_sheets(SheetSet sheets, OutputFolder& folder, const std::string&
 
 // ---- The cleaned list and its errors --------------------------------------------------------
 
+// Whether a cell holds an error text, looked for once in a long text that many cells show.
+class ErrorCells {
+  public:
+    bool operator()(const Value& cell) {
+        return found_.get(cell, [&] { return contains_error(cell); });
+    }
+
+  private:
+    SharedTextMemo<bool> found_;
+};
+
 // A row of the cleaned list is highlighted where a cell holds an error; the header row where a
 // header past the first column does.
-bool row_has_error(const Table& table, std::size_t row) {
+bool row_has_error(const Table& table, std::size_t row, ErrorCells& is_error) {
     for (std::size_t c = 0; c < table.column_count(); ++c)
-        if (contains_error(table.column(c)[row])) return true;
+        if (is_error(table.column(c)[row])) return true;
     return false;
 }
 
@@ -229,10 +271,13 @@ bool header_has_error(const Table& table) {
 std::vector<double> cleaned_list_widths(const Table& table) {
     constexpr double kWidthCap = 40.0;
     std::vector<double> widths;
+    SharedTextMemo<std::size_t> lengths;  // of the long texts that many cells show
     for (const Column& column : table.columns()) {
         std::size_t longest = column.name().is_text() ? text_length(column.name().text()) : 0;
         for (const Value& value : column.values())
-            if (value.is_text()) longest = std::max(longest, text_length(value.text()));
+            if (value.is_text())
+                longest = std::max(longest,
+                                   lengths.get(value, [&] { return text_length(value.text()); }));
         widths.push_back(std::min(static_cast<double>(longest + 2), kWidthCap));
     }
     return widths;
@@ -254,8 +299,9 @@ void write_cleaned_list(const Table& table, OutputFolder& folder, const std::str
     for (std::size_t c = 0; c < columns; ++c)
         book.write_cell(static_cast<std::uint32_t>(c), table.column(c).name(), header_style);
     book.end_row();
+    ErrorCells is_error;
     for (std::size_t row = 0; row < table.row_count(); ++row) {
-        const int style = row_has_error(table, row) ? highlight : -1;
+        const int style = row_has_error(table, row, is_error) ? highlight : -1;
         for (std::size_t c = 0; c < columns; ++c)
             book.write_cell(static_cast<std::uint32_t>(c), table.column(c)[row], style);
         book.end_row();
@@ -265,8 +311,9 @@ void write_cleaned_list(const Table& table, OutputFolder& folder, const std::str
 
 Table error_rows(const Table& table, std::size_t column) {
     std::vector<Value> numbers, values;
+    ErrorCells is_error;
     for (std::size_t row = 0; row < table.row_count(); ++row) {
-        if (!contains_error(table.column(column)[row])) continue;
+        if (!is_error(table.column(column)[row])) continue;
         numbers.push_back(sheet_row_number(table, row));
         values.push_back(table.column(column)[row]);
     }
@@ -314,6 +361,23 @@ ListFileNames list_file_names(OutputFolder& folder, const std::string& list_name
             folder.fresh_name("Обработанный " + list_name + " " + time, "xlsx")};
 }
 
+// What the whole workbooks show that is found before anything is written: a result that would
+// not fit a workbook ends the run there.
+struct FoundBeforeWriting {
+    std::vector<ValueCounts> counts;
+    std::vector<RepeatedRows> over_keys;
+};
+
+FoundBeforeWriting find_before_writing(const Table& table, const std::vector<std::size_t>& keys,
+                                       const PrepareListRequest& request,
+                                       const ListFileNames& files) {
+    FoundBeforeWriting found;
+    found.counts = count_every_column(table, files.counts);
+    if (request.duplicates_over_columns)
+        found.over_keys = duplicates_over_keys(table, keys, files.over_keys);
+    return found;
+}
+
 constexpr std::size_t kStages = 6;
 
 // Runs a part of the run: the stop that ended it, if any. Unexpected failures are logged.
@@ -341,18 +405,16 @@ void write_per_column_workbooks(const Reporter& reporter, const Table& table,
 }
 
 void write_whole_workbooks(Reporter& reporter, const Table& table,
-                           const std::vector<std::size_t>& keys, OutputFolder& folder,
-                           const PrepareListRequest& request, const ListFileNames& files) {
+                           const std::vector<std::size_t>& keys, FoundBeforeWriting& found,
+                           OutputFolder& folder, const PrepareListRequest& request,
+                           const ListFileNames& files) {
     stop_if_cancelled(reporter);
-    folder.hold(value_counts(table), files.counts);
+    folder.hold(value_counts(table, found.counts), files.counts);
+    found.counts = {};  // the workbook holds them now
     reporter.progress(2, kStages);
-    // Duplicates that do not fit a workbook are reported after the cleaned list and its errors
-    // are written.
-    std::optional<OperationStop> over_keys;
     stop_if_cancelled(reporter);
     if (request.duplicates_over_columns)
-        over_keys =
-            stop_of([&] { write_duplicates_over_keys(table, keys, folder, files.over_keys); });
+        write_duplicates_over_keys(table, keys, found.over_keys, folder, files.over_keys);
     reporter.progress(3, kStages);
     stop_if_cancelled(reporter);
     write_cleaned_list(table, folder, files.cleaned);
@@ -360,7 +422,6 @@ void write_whole_workbooks(Reporter& reporter, const Table& table,
     stop_if_cancelled(reporter);
     write_errors(table, folder, list_base_name(request.data_file));
     reporter.progress(5, kStages);
-    if (over_keys) throw *over_keys;
 }
 
 void run_preparation(Reporter& reporter, const PrepareListRequest& request) {
@@ -377,6 +438,7 @@ void run_preparation(Reporter& reporter, const PrepareListRequest& request) {
         table.column_count() > kMaxPerColumnColumns)
         throw OperationStop{kTooManyColumns};
     const ListFileNames files = list_file_names(folder, list_base_name(request.data_file));
+    FoundBeforeWriting found = find_before_writing(table, keys, request, files);
     // The per-column workbooks take longest; they are written on a thread of their own while
     // the others are built, and the others appear after them, as if written one by one.
     stop_if_cancelled(reporter);
@@ -388,8 +450,8 @@ void run_preparation(Reporter& reporter, const PrepareListRequest& request) {
     bool cancelled = false;
     std::optional<OperationStop> later;
     try {
-        later =
-            stop_of([&] { write_whole_workbooks(reporter, table, keys, folder, request, files); });
+        later = stop_of(
+            [&] { write_whole_workbooks(reporter, table, keys, found, folder, request, files); });
     } catch (const OperationCancelled&) {
         cancelled = true;
     }
@@ -410,9 +472,12 @@ void run_preparation(Reporter& reporter, const PrepareListRequest& request) {
 }  // namespace
 
 Table clean_list_texts(Table table) {
+    // A long text that many cells show is cleaned once and stays one text for all of them.
+    SharedTextMemo<Value> cleaned;
+    const auto clean = [](const Value& v) { return Value(collapse_white_space(v.text())); };
     for (std::size_t c = 0; c < table.column_count(); ++c)
         for (Value& v : table.column(c).mutable_values())
-            if (v.is_text()) v = Value(collapse_white_space(v.text()));
+            if (v.is_text()) v = rewrite_held_text_once(cleaned, v, clean);
     return table;
 }
 

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "tables/text_pool.h"
+
 namespace sornela {
 
 namespace {
@@ -58,11 +60,15 @@ DistinctValues number_distinct_values(const std::vector<Value>& values) {
     DistinctValues distinct;
     distinct.ids.reserve(values.size());
     std::unordered_map<const Value*, std::uint32_t, PointedHash, PointedEqual> numbers;
+    // A long text that many cells show is hashed at its first cell only.
+    SharedTextMemo<std::uint32_t> held_numbers;
     for (std::size_t position = 0; position < values.size(); ++position) {
-        const auto next = static_cast<std::uint32_t>(distinct.first_positions.size());
-        const auto [it, added] = numbers.emplace(&values[position], next);
-        if (added) distinct.first_positions.push_back(position);
-        distinct.ids.push_back(it->second);
+        distinct.ids.push_back(held_numbers.get(values[position], [&] {
+            const auto next = static_cast<std::uint32_t>(distinct.first_positions.size());
+            const auto [it, added] = numbers.emplace(&values[position], next);
+            if (added) distinct.first_positions.push_back(position);
+            return it->second;
+        }));
     }
     return distinct;
 }

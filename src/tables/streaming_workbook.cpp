@@ -72,6 +72,10 @@ std::uint32_t StreamingWorkbook::share_text(std::string_view text) {
     return state_->writer ? state_->writer->share_text(text) : 0;
 }
 
+std::uint32_t StreamingWorkbook::share_text_of(const Value& text) {
+    return state_->writer ? state_->writer->share_text_of(text) : 0;
+}
+
 void StreamingWorkbook::write_shared_text(std::uint32_t column, std::uint32_t shared, int style) {
     if (within_sheet()) state_->writer->write_shared_text(state_->next_row, column, shared, style);
 }

@@ -43,6 +43,8 @@ class StreamingWorkbook {
     //! when sheets show the same cells in different orders) is written by its number with
     //! `write_shared_text`, without being looked up again each time.
     std::uint32_t share_text(std::string_view text);
+    //! As share_text of its text, found by identity when the value holds a text held once.
+    std::uint32_t share_text_of(const Value& text);
     //! Writes a text cell as `write_text` does, the text given by its number from `share_text`.
     void write_shared_text(std::uint32_t column, std::uint32_t shared, int style = -1);
     void end_row();

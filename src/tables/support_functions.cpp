@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "tables/operation_kit.h"
+#include "tables/text_pool.h"
 
 namespace sornela {
 
@@ -170,10 +171,14 @@ std::uint32_t table_to_rows(ResultSheet& sheet, const Table& table, bool write_l
 
 void set_automatic_widths(ResultSheet& sheet, std::optional<double> cap) {
     std::vector<std::size_t> longest(used_columns(sheet), 0);
+    SharedTextMemo<std::size_t> lengths;  // of the long texts that many cells show
     for (const auto& row : sheet.rows())
-        for (std::size_t c = 0; c < row.size(); ++c)
-            if (row[c].value.is_text())
-                longest[c] = std::max(longest[c], text_length(row[c].value.text()));
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            const Value& value = row[c].value;
+            if (!value.is_text()) continue;
+            longest[c] =
+                std::max(longest[c], lengths.get(value, [&] { return text_length(value.text()); }));
+        }
     for (std::size_t c = 0; c < longest.size(); ++c) {
         double width = static_cast<double>(longest[c] + 2);
         if (cap && width > *cap) width = *cap;

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "tables/xlsx/parsed_sheet.h"
+
 namespace sornela {
 
 namespace {
@@ -55,6 +57,12 @@ void TextPool::grow() {
         wider[slot] = taken;
     }
     slots_ = std::move(wider);
+}
+
+Value held_once_if_long(Value value) {
+    if (!value.is_text() || value.shared_text() || value.text().size() < xlsx::kTextHeldOnceBytes)
+        return value;
+    return Value(std::make_shared<const std::string>(value.text()));
 }
 
 }  // namespace sornela

@@ -1,9 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include "tables/value.h"
 
 namespace sornela {
 
@@ -35,5 +40,45 @@ class TextPool {
     // Open addressing, each slot a text's number and part of its hash (see text_pool.cpp).
     std::vector<std::uint64_t> slots_;
 };
+
+//! Work done once per held text (the long text that many cells show, held once; see Value): the
+//! result for such a text is made at its first meeting and given back for every later cell that
+//! shows it. Each text is kept alive beside its result, so its address never names another text.
+template <class Result>
+class SharedTextMemo {
+  public:
+    //! The result for the value's held text, made by `make()` at its first meeting; for a value
+    //! that holds no such text, `make()` every time.
+    template <class Make>
+    Result get(const Value& value, Make&& make) {
+        const auto* held = value.shared_text();
+        if (!held) return make();
+        const auto found = results_.find(held->get());
+        if (found != results_.end()) return found->second.second;
+        Result result = make();
+        results_.emplace(held->get(), std::pair{*held, result});
+        return result;
+    }
+
+  private:
+    std::unordered_map<const std::string*, std::pair<std::shared_ptr<const std::string>, Result>>
+        results_;
+};
+
+//! A text value long enough to be shown by many cells, held once (as the reader holds such
+//! texts); any other value as it is.
+Value held_once_if_long(Value value);
+
+//! The cell's value rewritten by `rewrite`, once per held text: a result equal to the text gives
+//! the same held text back, and a long result is held once for every cell that gets it.
+template <class Rewrite>
+Value rewrite_held_text_once(SharedTextMemo<Value>& memo, const Value& value, Rewrite&& rewrite) {
+    if (!value.shared_text()) return rewrite(value);
+    return memo.get(value, [&] {
+        Value result = rewrite(value);
+        if (result.is_text() && result.text() == value.text()) return value;
+        return held_once_if_long(std::move(result));
+    });
+}
 
 }  // namespace sornela

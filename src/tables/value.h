@@ -62,6 +62,11 @@ class Value {
         if (const auto* held = std::get_if<SharedText>(&data_)) return **held;
         return std::get<std::string>(data_);
     }
+    //! The text held once, or null when the value holds no such text: cells that show the same
+    //! held text are equal without comparing it, and work on it can be done once for all of them.
+    const std::shared_ptr<const std::string>* shared_text() const {
+        return std::get_if<SharedText>(&data_);
+    }
     std::int64_t whole() const { return std::get<std::int64_t>(data_); }
     double fractional() const { return std::get<double>(data_); }
     DateTime date_time() const { return std::get<DateTime>(data_); }
@@ -75,11 +80,17 @@ class Value {
 
     //! Same kind and same value.
     bool operator==(const Value& other) const {
-        if (is_text() && other.is_text()) return text() == other.text();
+        if (is_text() && other.is_text()) return same_shared_text(other) || text() == other.text();
         return data_ == other.data_;
     }
 
   private:
+    bool same_shared_text(const Value& other) const {
+        const auto* mine = shared_text();
+        const auto* theirs = other.shared_text();
+        return mine && theirs && *mine == *theirs;
+    }
+
     using SharedText = std::shared_ptr<const std::string>;
     // Alternatives in the order of ValueKind, then the text held once.
     std::variant<std::monostate, std::string, std::int64_t, double, DateTime, TimeOfDay, bool,

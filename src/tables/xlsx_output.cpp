@@ -259,7 +259,7 @@ void PackageWriter::State::write_header() {
 void PackageWriter::write_cell(std::uint32_t row, std::uint32_t column, const Value& v, int style) {
     State& s = *state_;
     if (!s.in_sheet) return;
-    if (v.is_text()) return write_text(row, column, v.text(), style);
+    if (v.is_text()) return write_text_value(row, column, v, style);
     const std::uint32_t format = s.formats.index(style, number_format_of(v));
     if (format == 0 && !stores_a_value(v)) return;
     s.begin_cell(row, column, format);
@@ -283,6 +283,19 @@ void PackageWriter::write_text(std::uint32_t row, std::uint32_t column, std::str
 }
 
 std::uint32_t PackageWriter::share_text(std::string_view text) { return state_->strings.add(text); }
+
+std::uint32_t PackageWriter::share_text_of(const Value& text) { return state_->strings.add(text); }
+
+// A text cell as write_text writes it; a text held once is found among the shared strings by
+// its identity, without going over its characters again.
+void PackageWriter::write_text_value(std::uint32_t row, std::uint32_t column, const Value& text,
+                                     int style) {
+    if (!text.shared_text() || text.text().empty())
+        return write_text(row, column, text.text(), style);
+    State& s = *state_;
+    s.begin_cell(row, column, s.formats.index(style, NumberFormat::None));
+    s.append_shared_text(s.strings.add(text));
+}
 
 void PackageWriter::write_shared_text(std::uint32_t row, std::uint32_t column, std::uint32_t shared,
                                       int style) {

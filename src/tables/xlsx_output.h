@@ -46,6 +46,8 @@ class PackageWriter {
     //! The number of a text that is not empty among the workbook's shared strings: a text written
     //! many times is then written by its number, without being looked up again.
     std::uint32_t share_text(std::string_view text);
+    //! As share_text of its text, found by identity when the value holds a text held once.
+    std::uint32_t share_text_of(const Value& text);
     //! Writes a cell holding the text `share_text` numbered, as write_text writes the text.
     void write_shared_text(std::uint32_t row, std::uint32_t column, std::uint32_t shared,
                            int style);
@@ -55,6 +57,8 @@ class PackageWriter {
     std::optional<std::string> close();
 
   private:
+    void write_text_value(std::uint32_t row, std::uint32_t column, const Value& text, int style);
+
     struct State;
     std::unique_ptr<State> state_;
 };

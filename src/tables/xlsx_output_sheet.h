@@ -46,12 +46,18 @@ class SharedStrings {
     std::uint32_t add(std::string_view text) {
         return texts_.add(text) - 1;  // the pool's number 0 is the empty text, never written
     }
+    //! The index of a text value that is not empty: a held text (shown by many cells) is looked
+    //! up by its content once, and by its identity after that.
+    std::uint32_t add(const Value& text) {
+        return held_.get(text, [&] { return add(std::string_view(text.text())); });
+    }
     //! Counts one more cell showing a text of the table.
     void count_use() { ++uses_; }
     std::string part() const;
 
   private:
     TextPool texts_;
+    SharedTextMemo<std::uint32_t> held_;
     std::uint64_t uses_ = 0;
 };
 

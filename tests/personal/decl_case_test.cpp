@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <map>
 
+#include "package/archive.h"
 #include "support/recording_reporter.h"
 #include "support/saved_look.h"
 #include "support/workbook_fixture.h"
@@ -423,6 +424,63 @@ TEST(DeclCase, ManyRowsComeBackInTheirPlaces) {
         ASSERT_EQ(table.column(30)[r], forms->second.back()) << r;
         ASSERT_EQ(table.column(31)[r], Value("Отдел " + std::to_string(r + 2))) << r;
     }
+}
+
+// Long names that many cells show, each stored once among the shared strings: every row gets its
+// own forms, and the result shows each long text once among its own shared strings.
+TEST(DeclCase, LongNamesShownByManyCellsAreDeclinedAndWrittenOnce) {
+    const std::string padded = "  Римская-Корсакова Александра Константиновна  ";
+    const std::string trimmed = "Римская-Корсакова Александра Константиновна";
+    std::string many_words;
+    for (int i = 0; i < 20; ++i) many_words += "Иванов ";  // narrower than the widest column
+    many_words += "Иван";
+    const std::vector<std::string> shown{padded, many_words, "Ли Ан"};
+    constexpr std::size_t kRows = 12'000;  // in shares on several threads
+    std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>";
+    for (std::size_t r = 0; r < kRows; ++r) {
+        const std::string at = std::to_string(r + 2);
+        rows += "<row r=\"" + at + "\"><c r=\"A" + at + "\" t=\"s\"><v>" +
+                std::to_string(1 + r % 3) + "</v></c></row>";
+    }
+    const std::string book = WorkbookFixture()
+                                 .shared_strings({"ФИО", padded, many_words, "Ли Ан"})
+                                 .sheet("Лист1", rows)
+                                 .save("длинные имена.xlsx");
+    const auto run = decline_book(book);
+    EXPECT_EQ(run.boxes, Boxes{kDone});
+    const Table table = result_of(run);
+    ASSERT_EQ(table.row_count(), kRows);
+    ASSERT_EQ(table.column_count(), 30u);
+    for (std::size_t r = 0; r < kRows; ++r) {
+        const std::string name = r % 3 == 0 ? trimmed : shown[r % 3];
+        ASSERT_EQ(table.column(0)[r], Value(name)) << r;
+        for (std::size_t c = 0; c < kDeclinedCaseCount; ++c)
+            ASSERT_EQ(table.column(1 + c)[r], Value(decl_on_case(name, kDeclinedCases[c]))) << r;
+        ASSERT_EQ(table.column(6)[r], Value(create_initials(name, InitialsOrder::LastNameFirst,
+                                                            InitialsSpacing::NoSpace)))
+            << r;
+        ASSERT_EQ(table.column(29)[r],
+                  Value(create_initials(decl_on_case(name, GrammaticalCase::Prepositional),
+                                        InitialsOrder::InitialsFirst, InitialsSpacing::Space)))
+            << r;
+    }
+    EXPECT_EQ(table.column(1)[0], Value("Римской-Корсаковой Александры Константиновны"));
+    EXPECT_EQ(table.column(1)[1], Value(kWordCount));
+
+    const auto result = package::Archive::open_file(run.folder + "/" + files_in(run.folder)[0]);
+    const std::string strings = result.read("xl/sharedStrings.xml");
+    const auto occurrences = [&](const std::string& text) {
+        std::size_t count = 0;
+        for (std::size_t at = strings.find(text); at != std::string::npos;
+             at = strings.find(text, at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(occurrences(">" + many_words + "<"), 1u);
+    EXPECT_EQ(occurrences(">" + trimmed + "<"), 1u);
+    EXPECT_EQ(occurrences(padded), 0u);
+    EXPECT_EQ(testing::saved_look(run.folder + "/" + files_in(run.folder)[0], 1).widths.at(0),
+              static_cast<double>(text_length(many_words) + 2));
 }
 
 struct FailureCase {

@@ -4,7 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
+#include <memory>
 
+#include "package/archive.h"
 #include "support/recording_reporter.h"
 #include "support/saved_look.h"
 #include "support/workbook_fixture.h"
@@ -321,12 +324,126 @@ TEST(PrepareList, MoreThan252SheetsOfDuplicatesOverKeysAreRefused) {
         << run.boxes[0];
     EXPECT_NE(run.boxes[0].find(".xlsx: в нем получилось бы больше 252 листов."),
               std::string::npos);
-    // Refused before the sheets are built; the other workbooks of the run are still written.
-    const auto files = files_in(run.folder);
-    ASSERT_EQ(files.size(), 3u);
-    EXPECT_EQ(files[0].rfind("Количество ", 0), 0u);
-    EXPECT_EQ(files[1].rfind("Обработанный ключ ", 0), 0u);
-    EXPECT_EQ(files[2], "Ошибок ключ.xlsx");
+    // Refused before anything is written: no other workbook of the run is left without a word.
+    EXPECT_TRUE(files_in(run.folder).empty());
+}
+
+// A sheet of one column: the header, then the given numbers one per row.
+std::string numbers_book(const std::string& header, std::size_t rows,
+                         const std::function<std::size_t(std::size_t)>& number_of_row,
+                         const std::string& file) {
+    std::string xml =
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + header + "</t></is></c></row>";
+    xml.reserve(rows * 48);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const std::string at = std::to_string(r + 2);
+        xml += "<row r=\"" + at + "\"><c r=\"A" + at + "\"><v>" + std::to_string(number_of_row(r)) +
+               "</v></c></row>";
+    }
+    return WorkbookFixture().sheet("Лист1", xml).save(file);
+}
+
+// Results that a sheet cannot hold are found before anything is written.
+TEST(PrepareList, ResultsBeyondTheRowsOfASheetAreRefusedBeforeWriting) {
+    // 700,000 rows in pairs: the duplicates over the key take the header, the rows and a separator
+    // after each pair, more than a sheet holds.
+    ListRun run = prepare(numbers_book(
+                              "Код", 700'000, [](std::size_t r) { return r / 2; }, "пары.xlsx"),
+                          true, true, true, "1");
+    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_EQ(run.boxes[0].rfind("error: Не удалось создать файл Дубли по нескольким колонкам ", 0),
+              0u)
+        << run.boxes[0];
+    EXPECT_NE(run.boxes[0].find(".xlsx: на листе 1 получилось бы больше 1048576 строк."),
+              std::string::npos)
+        << run.boxes[0];
+    EXPECT_TRUE(files_in(run.folder).empty());
+
+    // A full sheet of distinct values: their counts with the header and the total do not fit.
+    run = prepare(numbers_book(
+                      "Код", 1'048'575, [](std::size_t r) { return r; }, "полный.xlsx"),
+                  false, false, false, "");
+    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_EQ(run.boxes[0].rfind("error: Не удалось создать файл Количество ", 0), 0u)
+        << run.boxes[0];
+    EXPECT_NE(run.boxes[0].find(".xlsx: на листе 1 получилось бы больше 1048576 строк."),
+              std::string::npos)
+        << run.boxes[0];
+    EXPECT_TRUE(files_in(run.folder).empty());
+}
+
+// A long text that many cells show is cleaned once and stays one text for all of them.
+TEST(ListHelpers, ALongTextShownByManyCellsStaysOneText) {
+    const auto held = [](const std::string& text) {
+        return Value(std::make_shared<const std::string>(text));
+    };
+    std::string words;
+    for (int i = 0; i < 20; ++i) words += "Иванов  Иван ";
+    const Value spaced = held(words);
+    const Value clean = held("Список сотрудников отдела кадров на первое число месяца");
+    std::vector<Column> columns;
+    columns.emplace_back(Value("Примечание"),
+                         std::vector<Value>{spaced, clean, spaced, clean, Value("  a  b ")});
+    const Table cleaned = clean_list_texts(Table(std::move(columns)));
+    const Column& column = cleaned.column(0);
+    std::string collapsed;
+    for (int i = 0; i < 20; ++i) collapsed += i == 0 ? "Иванов Иван" : " Иванов Иван";
+    EXPECT_EQ(column[0], Value(collapsed));
+    EXPECT_EQ(column[4], Value("a b"));
+    ASSERT_TRUE(column[0].shared_text() && column[2].shared_text());
+    EXPECT_EQ(*column[0].shared_text(), *column[2].shared_text());
+    ASSERT_TRUE(column[1].shared_text() && column[3].shared_text());
+    EXPECT_EQ(*column[1].shared_text(), *clean.shared_text());
+    EXPECT_EQ(*column[3].shared_text(), *clean.shared_text());
+}
+
+// The cleaned list, the counts and the duplicates show a long text of many cells, written once
+// among each workbook's shared strings.
+TEST(PrepareList, ALongTextShownByManyCellsIsWrittenOnce) {
+    std::string note;
+    for (int i = 0; i < 30; ++i) note += "Примечание  к   списку ";
+    std::string cleaned_note;
+    for (int i = 0; i < 30; ++i)
+        cleaned_note += i == 0 ? "Примечание к списку" : " Примечание к списку";
+    constexpr std::size_t kRows = 300;
+    std::string rows =
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" "
+        "t=\"s\"><v>1</v></c></row>";
+    for (std::size_t r = 0; r < kRows; ++r) {
+        const std::string at = std::to_string(r + 2);
+        rows += "<row r=\"" + at + "\"><c r=\"A" + at + "\" t=\"s\"><v>2</v></c><c r=\"B" + at +
+                "\" t=\"s\"><v>3</v></c></row>";
+    }
+    const std::string book = WorkbookFixture()
+                                 .shared_strings({"Группа", "Примечание", "Б", note})
+                                 .sheet("Лист1", rows)
+                                 .save("примечания.xlsx");
+    const ListRun run = prepare(book, true, false, true, "2");
+    ASSERT_EQ(run.boxes, Boxes{kDone});
+    const auto once_among_strings = [&](const std::string& path) {
+        const std::string strings = package::Archive::open_file(path).read("xl/sharedStrings.xml");
+        const std::size_t first = strings.find(">" + cleaned_note + "<");
+        return first != std::string::npos &&
+               strings.find(">" + cleaned_note + "<", first + 1) == std::string::npos;
+    };
+    const std::string cleaned = run.file("Обработанный примечания ");
+    EXPECT_TRUE(once_among_strings(cleaned));
+    const Grid cells = sheet_cells(cleaned, "Лист1");
+    ASSERT_EQ(cells.size(), kRows + 1);
+    for (std::size_t r = 1; r <= kRows; ++r)
+        ASSERT_EQ(cells[r], (std::vector<std::string>{"Б", cleaned_note})) << r;
+    EXPECT_EQ(sheet_cells(run.file("Количество "), "2"),
+              (Grid{{"", "Количество"}, {cleaned_note, "N:300"}, {"Итого", "N:300"}}));
+    const std::string per_column = run.file("Дубликаты в каждой колонке ");
+    EXPECT_TRUE(once_among_strings(per_column));
+    EXPECT_EQ(sheet_cells(per_column, "Примечание").size(), kRows + 1);
+    const std::string over_keys = run.file("Дубли по нескольким колонкам ");
+    EXPECT_TRUE(once_among_strings(over_keys));
+    const Grid duplicates = sheet_cells(over_keys, "1");
+    ASSERT_EQ(duplicates.size(), kRows + 1);  // the header and the rows; the separator ends it
+    EXPECT_EQ(duplicates[1], (std::vector<std::string>{"N:2", cleaned_note, "Б", cleaned_note}));
+    EXPECT_EQ(duplicates[kRows],
+              (std::vector<std::string>{"N:301", cleaned_note, "Б", cleaned_note}));
 }
 
 TEST(PrepareList, FailuresBeforeWriting) {

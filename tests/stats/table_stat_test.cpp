@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <cmath>
+#include <memory>
 
 #include "stats/stat_books.h"
+#include "stats/value_ids.h"
 #include "support/recording_reporter.h"
 
 namespace sornela {
@@ -474,6 +476,20 @@ TEST(TableStatFailures, ASecondRunNeverReplacesTheFirstWorkbook) {
         EXPECT_EQ(reporter.boxes, Boxes{kDone});
     }
     EXPECT_EQ(testing::files_in(folder).size(), 2u);
+}
+
+// A long text that many cells show is numbered by its first cell; equal texts, held or not, are
+// one value.
+TEST(ValueIds, HeldTextsAreOneValueWithTheTextsEqualToThem) {
+    const std::string long_text(5000, 'a');
+    const Value held(std::make_shared<const std::string>(long_text));
+    const Value alike(std::make_shared<const std::string>(long_text));
+    const Value other(std::make_shared<const std::string>(std::string(5000, 'b')));
+    const DistinctValues distinct =
+        number_distinct_values({held, Value(long_text), held, alike, other, Value(), held});
+    EXPECT_EQ(distinct.ids, (std::vector<std::uint32_t>{0, 0, 0, 0, 1, 2, 0}));
+    EXPECT_EQ(distinct.first_positions, (std::vector<std::size_t>{0, 4, 5}));
+    EXPECT_EQ(distinct.occurrences(), (std::vector<std::size_t>{5, 1, 1}));
 }
 
 }  // namespace

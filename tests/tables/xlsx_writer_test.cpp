@@ -344,6 +344,41 @@ TEST(StreamingWorkbook, TextsWrittenByTheirNumberGiveTheSameParts) {
               (std::vector<std::string>{"text: пробел", "int:3"}));
 }
 
+// Held texts (as the reader holds a long shared string) written cell by cell, by share_text of
+// the value, and as plain texts of the same content: each text once among the shared strings,
+// every cell with its own text back.
+TEST(StreamingWorkbook, HeldTextsAreWrittenOnceAmongTheSharedStrings) {
+    const std::string dir = folder();
+    const std::string long_text(40'000, 'x');
+    const Value held(std::make_shared<const std::string>(long_text));
+    const Value other(std::make_shared<const std::string>(
+        "Другой длинный текст, который показывают многие ячейки"));
+    StreamingWorkbook book(dir + "/длинные.xlsx");
+    book.add_sheet("Лист1");
+    const std::uint32_t number = book.share_text_of(held);
+    for (std::uint32_t r = 0; r < 1000; ++r) {
+        book.write_cell(0, r % 3 == 2 ? Value(long_text) : held);
+        book.write_cell(1, other);
+        book.write_shared_text(2, number);
+        book.end_row();
+    }
+    book.add_sheet("Лист2");
+    book.write_cell(0, other);
+    book.write_cell(1, held);
+    book.end_row();
+    ASSERT_FALSE(book.close());
+    const auto written = package::Archive::open_file(dir + "/длинные.xlsx");
+    const std::string strings = written.read("xl/sharedStrings.xml");
+    EXPECT_NE(strings.find("count=\"3002\" uniqueCount=\"2\""), std::string::npos);
+    const auto grid = sheet_kind_text_grid(dir + "/длинные.xlsx", "Лист1");
+    ASSERT_EQ(grid.size(), 1000u);
+    for (const auto& row : grid)
+        ASSERT_EQ(row, (std::vector<std::string>{"text:" + long_text, "text:" + other.text(),
+                                                 "text:" + long_text}));
+    EXPECT_EQ(sheet_kind_text_grid(dir + "/длинные.xlsx", "Лист2").at(0),
+              (std::vector<std::string>{"text:" + other.text(), "text:" + long_text}));
+}
+
 // A run stopped while it writes (the operation's stop unwinds through the workbook) publishes
 // nothing: neither the workbook nor its temporary file stays, whole sheets already written or
 // not; the workbooks it finished before stay whole.
