@@ -1,5 +1,7 @@
 #include "package/xml_escape.h"
 
+#include "package/utf8.h"
+
 namespace sornela::package {
 
 namespace {
@@ -25,6 +27,15 @@ void append_character_escape(std::string& out, unsigned code) {
                            kHex[code & 0xF],
                            '_'};
     out.append(escape, sizeof escape);
+}
+
+// A unit beyond ASCII that XML cannot hold: a lone surrogate, U+FFFE or U+FFFF in the escape
+// form, bytes that are not UTF-8 as U+FFFD.
+void append_office_replacement(std::string& out, const TextUnit& unit) {
+    if (unit.kind == TextUnitKind::Invalid)
+        out += kReplacementCharacter;
+    else
+        append_character_escape(out, static_cast<unsigned>(unit.code));
 }
 
 }  // namespace
@@ -62,6 +73,17 @@ void append_office_text(std::string& out, std::string_view text) {
     std::size_t plain = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            // Most such characters are letters that stand as they are, in the run.
+            const TextUnit unit = text_unit_at(text, i);
+            if (unit.kind != TextUnitKind::Character || !is_xml_character(unit.code)) {
+                out.append(text.data() + plain, i - plain);
+                append_office_replacement(out, unit);
+                plain = i + unit.length;
+            }
+            i += unit.length - 1;
+            continue;
+        }
         const char* entity = markup_entity(text[i], QuoteEscapes::None);
         const bool control = c < 0x20 && c != '\t' && c != '\n';
         const bool literal_escape = starts_character_escape(text, i);
@@ -73,6 +95,24 @@ void append_office_text(std::string& out, std::string_view text) {
         if (literal_escape) append_character_escape(out, '_');
     }
     out.append(text.data() + plain, text.size() - plain);
+}
+
+std::size_t append_office_character(std::string& out, std::string_view text, std::size_t at) {
+    const TextUnit unit = text_unit_at(text, at);
+    if (unit.kind == TextUnitKind::Character && is_xml_character(unit.code))
+        out.append(text.data() + at, unit.length);
+    else
+        append_office_replacement(out, unit);
+    return unit.length;
+}
+
+std::size_t append_xml_character(std::string& out, std::string_view text, std::size_t at) {
+    const TextUnit unit = text_unit_at(text, at);
+    if (unit.kind == TextUnitKind::Character && is_xml_character(unit.code))
+        out.append(text.data() + at, unit.length);
+    else
+        out += kReplacementCharacter;
+    return unit.length;
 }
 
 }  // namespace sornela::package
