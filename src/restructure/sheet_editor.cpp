@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "package/read_failure.h"
+#include "package/xml_escape.h"
 #include "restructure/column_insertion.h"
 #include "restructure/merged_workbook.h"
 #include "restructure/part_xml.h"
@@ -425,7 +426,10 @@ void append_cell_text(std::string& xml, std::string_view text) {
                 break;
             }
             default:
-                if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                if (static_cast<unsigned char>(c) >= 0x80)
+                    i += package::append_office_character(xml, text, i) - 1;
+                else if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' &&
+                         c != '\r')
                     hex_escape(static_cast<unsigned char>(c));
                 else
                     xml += c;
