@@ -53,6 +53,10 @@ bool is_valid_utf8(std::string_view text) {
             ++i;
             continue;
         }
+        if (is_two_byte_character_at(text, i)) {
+            i += 2;
+            continue;
+        }
         const TextUnit unit = text_unit_at(text, i);
         if (unit.kind != TextUnitKind::Character) return false;
         i += unit.length;

@@ -32,6 +32,14 @@ struct TextUnit {
 //! still have begun a sequence, so that each broken sequence counts once.
 TextUnit text_unit_at(std::string_view text, std::size_t at);
 
+//! Whether the bytes at `at` are a two-byte character (U+0080..U+07FF), which XML holds: the
+//! letters of Cyrillic text, told without decoding them.
+inline bool is_two_byte_character_at(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    return lead >= 0xC2 && lead <= 0xDF && at + 1 < text.size() &&
+           (static_cast<unsigned char>(text[at + 1]) & 0xC0) == 0x80;
+}
+
 //! Whether every unit of a text is a well-formed character.
 bool is_valid_utf8(std::string_view text);
 

@@ -75,6 +75,10 @@ void append_office_text(std::string& out, std::string_view text) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
             // Most such characters are letters that stand as they are, in the run.
+            if (is_two_byte_character_at(text, i)) {
+                ++i;
+                continue;
+            }
             const TextUnit unit = text_unit_at(text, i);
             if (unit.kind != TextUnitKind::Character || !is_xml_character(unit.code)) {
                 out.append(text.data() + plain, i - plain);
