@@ -10,11 +10,22 @@ bool is_hex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// "_xHHHH_" is how office packages spell a character XML cannot hold.
-bool starts_character_escape(std::string_view text, std::size_t at) {
+bool is_escaped_control(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n'; }
+
+// Whether the unit at `at` is written in the escape form, so that its output begins with "_".
+bool written_as_escape(std::string_view text, std::size_t at) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c < 0x80) return is_escaped_control(c);
+    const TextUnit unit = text_unit_at(text, at);
+    return unit.kind != TextUnitKind::Invalid && !is_xml_character(unit.code);
+}
+
+// "_xHHHH_" is how office packages spell a character XML cannot hold. A literal "_xHHHH" would
+// be read as one where the next thing written is "_": the text's own "_" or an escape.
+bool would_read_as_escape(std::string_view text, std::size_t at) {
     return text.size() - at >= 7 && text[at] == '_' && text[at + 1] == 'x' &&
            is_hex(text[at + 2]) && is_hex(text[at + 3]) && is_hex(text[at + 4]) &&
-           is_hex(text[at + 5]) && text[at + 6] == '_';
+           is_hex(text[at + 5]) && (text[at + 6] == '_' || written_as_escape(text, at + 6));
 }
 
 void append_character_escape(std::string& out, unsigned code) {
@@ -89,8 +100,8 @@ void append_office_text(std::string& out, std::string_view text) {
             continue;
         }
         const char* entity = markup_entity(text[i], QuoteEscapes::None);
-        const bool control = c < 0x20 && c != '\t' && c != '\n';
-        const bool literal_escape = starts_character_escape(text, i);
+        const bool control = is_escaped_control(c);
+        const bool literal_escape = would_read_as_escape(text, i);
         if (!entity && !control && !literal_escape) continue;
         out.append(text.data() + plain, i - plain);
         plain = i + 1;
@@ -99,15 +110,6 @@ void append_office_text(std::string& out, std::string_view text) {
         if (literal_escape) append_character_escape(out, '_');
     }
     out.append(text.data() + plain, text.size() - plain);
-}
-
-std::size_t append_office_character(std::string& out, std::string_view text, std::size_t at) {
-    const TextUnit unit = text_unit_at(text, at);
-    if (unit.kind == TextUnitKind::Character && is_xml_character(unit.code))
-        out.append(text.data() + at, unit.length);
-    else
-        append_office_replacement(out, unit);
-    return unit.length;
 }
 
 std::size_t append_xml_character(std::string& out, std::string_view text, std::size_t at) {

@@ -16,13 +16,10 @@ void append_escaped(std::string& out, std::string_view text, QuoteEscapes quotes
 
 //! Appends text as element content that office packages give back exactly: markup characters as
 //! entities, every control character but tab and line feed (NUL included), a lone surrogate,
-//! U+FFFE and U+FFFF as `_xHHHH_`, and a literal `_xHHHH_` kept by spelling its `_` so too.
+//! U+FFFE and U+FFFF as `_xHHHH_`, and a literal `_xHHHH_` kept by spelling its `_` so too
+//! (also where the character after `_xHHHH` is itself written as an escape).
 //! Bytes that are not UTF-8 become U+FFFD: the part stays well-formed whatever the text holds.
 void append_office_text(std::string& out, std::string_view text);
-
-//! Appends the character beyond ASCII that begins at byte `at` of a text as append_office_text
-//! does; the number of bytes it took.
-std::size_t append_office_character(std::string& out, std::string_view text, std::size_t at);
 
 //! Appends the character that begins at byte `at` of a text if XML can hold it, else U+FFFD
 //! (for a lone surrogate, U+FFFE, U+FFFF, a control character, or bytes that are not UTF-8);

@@ -130,6 +130,9 @@ std::vector<WrittenCase> written_cases() {
         {"U+FFFF", kNonCharacterFFFF, kNonCharacterFFFF},
         {"the literal text of an escape", "_xD800_ _xFFFE_", "_xD800_ _xFFFE_"},
         {"a control character", "a\x01" + kHighSurrogate, "a\x01" + kHighSurrogate},
+        {"an escape's text before a control character", "_x0041\x01", "_x0041\x01"},
+        {"an escape's text before a lone surrogate", "_xD83D" + kLowSurrogate,
+         "_xD83D" + kLowSurrogate},
         {"bytes that are not UTF-8", "a\xFF\xC3", "a" + kReplacement + kReplacement},
         {"a sequence broken off at the end", "Ж\xD0", "Ж" + kReplacement},
     };
