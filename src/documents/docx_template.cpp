@@ -304,6 +304,8 @@ void escape_word_text(std::string& out, std::string_view text) {
         } else if (c == '\t') {
             out += "</w:t><w:tab/>";
             out += kOpenText;
+        } else if (static_cast<unsigned char>(c) >= 0x80) {
+            i += package::append_xml_character(out, text, i) - 1;
         } else if (static_cast<unsigned char>(c) >= 0x20) {
             out += c;  // other control characters cannot be stored
         }

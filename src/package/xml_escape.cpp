@@ -1,5 +1,7 @@
 #include "package/xml_escape.h"
 
+#include "package/utf8.h"
+
 namespace sornela::package {
 
 namespace {
@@ -8,11 +10,22 @@ bool is_hex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// "_xHHHH_" is how office packages spell a character XML cannot hold.
-bool starts_character_escape(std::string_view text, std::size_t at) {
+bool is_escaped_control(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n'; }
+
+// Whether the unit at `at` is written in the escape form, so that its output begins with "_".
+bool written_as_escape(std::string_view text, std::size_t at) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c < 0x80) return is_escaped_control(c);
+    const TextUnit unit = text_unit_at(text, at);
+    return unit.kind != TextUnitKind::Invalid && !is_xml_character(unit.code);
+}
+
+// "_xHHHH_" is how office packages spell a character XML cannot hold. A literal "_xHHHH" would
+// be read as one where the next thing written is "_": the text's own "_" or an escape.
+bool would_read_as_escape(std::string_view text, std::size_t at) {
     return text.size() - at >= 7 && text[at] == '_' && text[at + 1] == 'x' &&
            is_hex(text[at + 2]) && is_hex(text[at + 3]) && is_hex(text[at + 4]) &&
-           is_hex(text[at + 5]) && text[at + 6] == '_';
+           is_hex(text[at + 5]) && (text[at + 6] == '_' || written_as_escape(text, at + 6));
 }
 
 void append_character_escape(std::string& out, unsigned code) {
@@ -25,6 +38,15 @@ void append_character_escape(std::string& out, unsigned code) {
                            kHex[code & 0xF],
                            '_'};
     out.append(escape, sizeof escape);
+}
+
+// A unit beyond ASCII that XML cannot hold: a lone surrogate, U+FFFE or U+FFFF in the escape
+// form, bytes that are not UTF-8 as U+FFFD.
+void append_office_replacement(std::string& out, const TextUnit& unit) {
+    if (unit.kind == TextUnitKind::Invalid)
+        out += kReplacementCharacter;
+    else
+        append_character_escape(out, static_cast<unsigned>(unit.code));
 }
 
 }  // namespace
@@ -62,9 +84,24 @@ void append_office_text(std::string& out, std::string_view text) {
     std::size_t plain = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            // Most such characters are letters that stand as they are, in the run.
+            if (is_two_byte_character_at(text, i)) {
+                ++i;
+                continue;
+            }
+            const TextUnit unit = text_unit_at(text, i);
+            if (unit.kind != TextUnitKind::Character || !is_xml_character(unit.code)) {
+                out.append(text.data() + plain, i - plain);
+                append_office_replacement(out, unit);
+                plain = i + unit.length;
+            }
+            i += unit.length - 1;
+            continue;
+        }
         const char* entity = markup_entity(text[i], QuoteEscapes::None);
-        const bool control = c < 0x20 && c != '\t' && c != '\n';
-        const bool literal_escape = starts_character_escape(text, i);
+        const bool control = is_escaped_control(c);
+        const bool literal_escape = would_read_as_escape(text, i);
         if (!entity && !control && !literal_escape) continue;
         out.append(text.data() + plain, i - plain);
         plain = i + 1;
@@ -73,6 +110,15 @@ void append_office_text(std::string& out, std::string_view text) {
         if (literal_escape) append_character_escape(out, '_');
     }
     out.append(text.data() + plain, text.size() - plain);
+}
+
+std::size_t append_xml_character(std::string& out, std::string_view text, std::size_t at) {
+    const TextUnit unit = text_unit_at(text, at);
+    if (unit.kind == TextUnitKind::Character && is_xml_character(unit.code))
+        out.append(text.data() + at, unit.length);
+    else
+        out += kReplacementCharacter;
+    return unit.length;
 }
 
 }  // namespace sornela::package

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "package/read_failure.h"
+#include "package/xml_escape.h"
 #include "restructure/column_insertion.h"
 #include "restructure/merged_workbook.h"
 #include "restructure/part_xml.h"
@@ -392,45 +393,9 @@ std::string namespace_prefix(const pugi::xml_document& document) {
     return colon == std::string_view::npos ? std::string() : std::string(root.substr(0, colon + 1));
 }
 
+// Cells appended to a sheet follow the rule of result workbooks, so that both read back alike.
 void append_cell_text(std::string& xml, std::string_view text) {
-    auto hex_escape = [&xml](unsigned code) {
-        static const char digits[] = "0123456789ABCDEF";
-        xml += "_x";
-        for (int shift = 12; shift >= 0; shift -= 4) xml += digits[(code >> shift) & 0xF];
-        xml += '_';
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        switch (c) {
-            case '&':
-                xml += "&amp;";
-                break;
-            case '<':
-                xml += "&lt;";
-                break;
-            case '>':
-                xml += "&gt;";
-                break;
-            case '_': {
-                const std::string_view rest = text.substr(i);
-                const bool looks_escaped =
-                    rest.size() >= 7 && rest[1] == 'x' && rest[6] == '_' &&
-                    std::all_of(rest.begin() + 2, rest.begin() + 6, [](char h) {
-                        return std::isxdigit(static_cast<unsigned char>(h));
-                    });
-                if (looks_escaped)
-                    hex_escape('_');
-                else
-                    xml += c;
-                break;
-            }
-            default:
-                if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
-                    hex_escape(static_cast<unsigned char>(c));
-                else
-                    xml += c;
-        }
-    }
+    package::append_office_text(xml, text);
 }
 
 }  // namespace sornela::merging

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "package/utf8.h"
 #include "stats/careful_sum.h"
 #include "stats/value_ids.h"
 #include "tables/operation_kit.h"
@@ -75,7 +76,7 @@ bool names_need_positions(const std::vector<std::u32string>& names) {
 std::vector<std::u32string> prepared_column_names(const Table& table) {
     std::vector<std::u32string> names;
     for (const Column& column : table.columns())
-        names.push_back(to_qstring(column.name().to_text()).toStdU32String());
+        names.push_back(package::xml_characters(column.name().to_text(), U'_'));
     if (names_need_positions(names)) {
         for (std::size_t i = 0; i < names.size(); ++i)
             names[i] = to_qstring(kPositionName + std::to_string(i + 1)).toStdU32String();

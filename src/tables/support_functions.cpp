@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "package/utf8.h"
 #include "tables/operation_kit.h"
 #include "tables/text_pool.h"
 
@@ -103,7 +104,8 @@ CellStyle header_style() {
 }
 
 std::string shortened_sheet_name(const std::string& name, std::size_t length) {
-    std::u32string chars = QString::fromUtf8(name).toStdU32String();
+    // A character no sheet name holds becomes "_", as the forbidden ones do.
+    std::u32string chars = package::xml_characters(name, U'_');
     if (chars.size() > length) chars.resize(length);
     return replace_forbidden_in_file_name(QString::fromStdU32String(chars).toStdString(), '_',
                                           kSheetNameAlsoReplaced);

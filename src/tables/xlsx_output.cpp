@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "package/utf8.h"
 #include "package/zip_writer.h"
 #include "tables/xlsx_output_parts.h"
 #include "tables/xlsx_output_sheet.h"
@@ -107,6 +108,8 @@ std::string name_key(const std::string& name) {
 std::optional<std::string> sheet_name_problem(const std::string& name) {
     const QString text = QString::fromUtf8(name);
     if (text.isEmpty()) return "a sheet name is empty";
+    if (!package::is_xml_text(name))
+        return "the sheet name " + package::valid_utf8(name) + " holds a character XML cannot hold";
     if (static_cast<std::size_t>(text.toUcs4().size()) > kMaxSheetNameCharacters)
         return "the sheet name " + name + " is longer than 31 characters";
     for (QChar c : text)

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringDecoder>
+
 #include "cli_run.h"
 #include "support/workbook_fixture.h"
 
@@ -42,6 +47,45 @@ TEST(ReadSheetCommand, TypedModeOptionsAndSummary) {
     EXPECT_EQ(
         run.out,
         "{\"columns\": [[\"int\", \"0\"], [\"int\", \"1\"], [\"int\", \"2\"]], \"rows\": 1}\n");
+}
+
+// Texts holding what XML cannot hold print as valid UTF-8 JSON: a lone surrogate as its escape,
+// told apart from the literal text "_xD800_"; bytes that are not UTF-8 as U+FFFD.
+TEST(ReadSheetCommand, PrintsValidUtf8ForCharactersXmlCannotHold) {
+    const std::string shared =
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<si><t>a_xD800_b</t></si><si><t>_xD83D__xDE00_</t></si><si><t>&#xFFFE;_xFFFF_</t></si>"
+        "<si><t>_x005F_xD800_</t></si><si><t>a\xFF\xED\xA0\x80</t></si></sst>";
+    std::string rows;
+    for (int i = 0; i < 5; ++i) {
+        const std::string r = std::to_string(i + 1);
+        rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"s\"><v>" + std::to_string(i) +
+                "</v></c></row>";
+    }
+    const std::string path = testing::WorkbookFixture()
+                                 .part("xl/sharedStrings.xml", shared)
+                                 .sheet("Лист1", rows)
+                                 .save("знаки.xlsx");
+    const CliRun run = run_cli({QStringLiteral("read_sheet"), QString::fromStdString(path),
+                                QStringLiteral("--headerless")});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out,
+              "{\"columns\": [[\"int\", \"0\"]], \"labels\": [0, 1, 2, 3, 4], \"rows\": "
+              "[[[\"text\", \"a\\ud800b\"]], [[\"text\", \"\xF0\x9F\x98\x80\"]], "
+              "[[\"text\", \"\xEF\xBF\xBE\xEF\xBF\xBF\"]], [[\"text\", \"_xD800_\"]], "
+              "[[\"text\", \"a\xEF\xBF\xBD\xEF\xBF\xBD\"]]]}\n");
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder(QByteArrayView(run.out.data(), qsizetype(run.out.size())));
+    EXPECT_FALSE(decoder.hasError());
+    QJsonParseError parse_error;
+    const QJsonDocument json = QJsonDocument::fromJson(decoded.toUtf8(), &parse_error);
+    ASSERT_EQ(parse_error.error, QJsonParseError::NoError)
+        << parse_error.errorString().toStdString();
+    const QJsonArray cells = json.object()[QStringLiteral("rows")].toArray();
+    ASSERT_EQ(cells.size(), 5);
+    EXPECT_EQ(cells[0].toArray()[0].toArray()[1].toString(),
+              QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"));
+    EXPECT_EQ(cells[3].toArray()[0].toArray()[1].toString(), QStringLiteral("_xD800_"));
 }
 
 TEST(ReadSheetCommand, FailuresAndUsage) {

@@ -85,6 +85,19 @@ TEST(DocxTemplate, ValuesAreLiteralText) {
     EXPECT_EQ(document.part("word/document.xml").find("<w:b/>"), std::string::npos);
 }
 
+// A Word document has no escape form for what XML cannot hold: a lone surrogate (as texts read
+// from workbooks keep it), U+FFFE, U+FFFF and bytes that are not UTF-8 show as U+FFFD.
+TEST(DocxTemplate, CharactersXmlCannotHoldBecomeTheReplacementCharacter) {
+    const DocxTemplate t = template_of(paragraph("[{{ ФИО }}]"));
+    const RenderContext odd{{"ФИО",
+                             "a\xED\xA0\x80"
+                             "b\xEF\xBF\xBE\xFF\xF0\x9F\x98\x80"}};
+    const DocxPackage document = t.render(odd);
+    EXPECT_EQ(body_text(document),
+              "[a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD\xEF\xBF\xBD\xF0\x9F\x98\x80]");
+}
+
 TEST(DocxTemplate, UnknownNamesRenderEmptyAndEveryRenderIsFresh) {
     const DocxTemplate t = template_of(paragraph("{% set n = 1 %}[{{ Нет_такого }}]{{ ФИО }}"));
     EXPECT_EQ(body_text(t.render(person())), "[]Иванов Иван");

@@ -51,11 +51,41 @@ TEST(XmlEscape, OfficeTextSpellsWhatXmlCannotHold) {
         {"an escaped underscore", "_x005F_", "_x005F_x005F_"},
         {"almost escapes", "_x004_ _x00G1_ _X0041_ _x0041", "_x004_ _x00G1_ _X0041_ _x0041"},
         {"an escape at the end", "Итог_x0001_", "Итог_x005F_x0001_"},
+        {"a lone surrogate", "а\xED\xA0\x80б", "а_xD800_б"},
+        {"an escape's text before an escaped control character", "_x0041\x01",
+         "_x005F_x0041_x0001_"},
+        {"an escape's text before a lone surrogate", "_xD83D\xED\xB8\x80", "_x005F_xD83D_xDE00_"},
+        {"an escape's text before bytes that are not UTF-8", "_x0041\xFF", "_x0041\xEF\xBF\xBD"},
+        {"a pair held as two surrogates", "\xED\xA0\xBD\xED\xB8\x80", "_xD83D__xDE00_"},
+        {"U+FFFE and U+FFFF", "\xEF\xBF\xBE-\xEF\xBF\xBF", "_xFFFE_-_xFFFF_"},
+        {"U+FFFD as it is", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+        {"bytes that are not UTF-8", "a\xFF<\xC3", "a\xEF\xBF\xBD&lt;\xEF\xBF\xBD"},
+        {"a sequence broken off", "\xE2\x82z", "\xEF\xBF\xBDz"},
+        {"an overlong slash", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
     };
     for (const OfficeTextCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::string out;
         append_office_text(out, c.text);
+        EXPECT_EQ(out, c.expected);
+    }
+}
+
+// Text with no escape form of its own (a Word document's runs) gets U+FFFD for what XML cannot
+// hold.
+TEST(XmlEscape, CharactersXmlCannotHoldBecomeTheReplacementCharacter) {
+    const std::vector<OfficeTextCase> cases{
+        {"a letter", "Ж", "Ж"},
+        {"a character beyond U+FFFF", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"a lone surrogate", "\xED\xB0\x80", "\xEF\xBF\xBD"},
+        {"U+FFFF", "\xEF\xBF\xBF", "\xEF\xBF\xBD"},
+        {"a byte that is not UTF-8", "\xFE", "\xEF\xBF\xBD"},
+    };
+    for (const OfficeTextCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out;
+        EXPECT_EQ(append_xml_character(out, c.text + "z", 0), c.text.size());
         EXPECT_EQ(out, c.expected);
     }
 }

@@ -8,6 +8,7 @@
 
 #include "support/recording_reporter.h"
 #include "support/saved_look.h"
+#include "support/strict_xml.h"
 #include "support/workbook_fixture.h"
 #include "tables/read_sheet.h"
 #include "tables/workbook.h"
@@ -165,6 +166,29 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{{".скрытый", "точка.", "CON"},
                  {".скрытый", "точка.", "CON", "Sheet"},
                  {"CON_.xlsx", "_скрытый.xlsx", "точка_.xlsx"}}));
+
+// Values that spell what XML cannot hold (a lone surrogate, U+FFFE, a pair escaped as two units)
+// come back in the cells; sheet names hold "_" for them; every part of every result is
+// well-formed.
+TEST(SplitTable, ValuesXmlCannotHoldGiveWellFormedParts) {
+    const std::string book = book_of_groups({"a_xD800_b", "_xFFFE_", "_xD83D__xDE00_"});
+    const SplitRun sheets = split(book, "2", 0);
+    EXPECT_EQ(sheets.boxes, Boxes{kDone});
+    const std::string path = only_file(sheets);
+    testing::expect_every_part_well_formed(path);
+    EXPECT_EQ(Workbook::open(path)->sheet_names(),
+              (std::vector<std::string>{"a_b", "_", "\xF0\x9F\x98\x80", "Sheet"}));
+    EXPECT_EQ(sheet_kind_text_grid(path, "a_b").at(1).at(1),
+              "text:a\xED\xA0\x80"
+              "b");
+    EXPECT_EQ(sheet_kind_text_grid(path, "_").at(1).at(1), "text:\xEF\xBF\xBE");
+    const SplitRun files = split(book, "2", 1);
+    EXPECT_EQ(files.boxes, Boxes{kDone});
+    const std::vector<std::string> written = files_in(files.folder);
+    EXPECT_EQ(written.size(), 3u);
+    for (const std::string& file : written)
+        testing::expect_every_part_well_formed(files.folder + "/" + file);
+}
 
 // Written into the folder of the table being split, a part named like the table never replaces it.
 TEST(SplitTable, PartsNeverReplaceTheInput) {

@@ -195,6 +195,18 @@ TEST(UnionTables, VariantAMergesBySheetNamesAndListsFilesThatDoNotFit) {
                      "text:Листы, которые есть в файле: Лист1"}}));
 }
 
+// Appended cells spell what XML cannot hold as the reader understands it, so the merged workbook
+// stays well-formed and gives them back: a lone surrogate (as texts read from workbooks keep it),
+// U+FFFE, U+FFFF and a carriage return as "_xHHHH_", bytes that are not UTF-8 as U+FFFD.
+TEST(UnionTables, AppendedTextsSpellWhatXmlCannotHold) {
+    std::string xml;
+    merging::append_cell_text(xml,
+                              "Ж\xED\xA0\x80"
+                              "a\xEF\xBF\xBE\xEF\xBF\xBF\xFF_xD800_\x01\r_x0041\x02");
+    EXPECT_EQ(xml,
+              "Ж_xD800_a_xFFFE__xFFFF_\xEF\xBF\xBD_x005F_xD800__x0001__x000D__x005F_x0041_x0002_");
+}
+
 TEST(UnionTables, VariantBPairsSheetsByPosition) {
     const std::string reference = two_sheet_reference();
     const std::string data = testing::fresh_folder("данные");

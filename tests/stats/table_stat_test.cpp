@@ -278,6 +278,14 @@ INSTANTIATE_TEST_SUITE_P(
                                {"Время 10:00", "Да?"},
                                {"Время 1000", "Да"},
                                {"Время 1000", "Да"}},
+                      // A lone surrogate, U+FFFE and U+FFFF, which no sheet name holds, become
+                      // "_" as control characters do.
+                      NameCase{"characters XML cannot hold",
+                               {"Цена\xEF\xBF\xBE",
+                                "a\xED\xA0\x80"
+                                "b\xEF\xBF\xBF"},
+                               {"Цена_", "a_b_"},
+                               {"Цена_", "a_b_"}},
                       // The names of the runs' working columns are columns like any other.
                       NameCase{"working names",
                                {"Итого", "Для подсчета", "Sheet"},
@@ -380,6 +388,42 @@ TEST(TableStatFailures, UnreadableFileIsLogged) {
         EXPECT_EQ(result.boxes, Boxes{kUnexpected});
         EXPECT_TRUE(result.file.empty());
         EXPECT_TRUE(log.has_failure());
+    }
+}
+
+struct DamagedBook {
+    const char* what;
+    testing::WorkbookFixture book;
+};
+
+// A workbook that is there but cannot be read, however it is damaged, gets the logged message;
+// the message about long paths is kept for a file or folder that is not there.
+TEST(TableStatFailures, EveryDamagedWorkbookIsLoggedWithTheGeneralMessage) {
+    const std::string header_row = R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)";
+    const std::vector<DamagedBook> cases{
+        {"shared strings not well-formed",
+         testing::WorkbookFixture()
+             .part("xl/sharedStrings.xml",
+                   "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                   "<si><t>Имя</t></sst>")
+             .sheet("Лист1", header_row)},
+        {"a shared string index out of range",
+         testing::WorkbookFixture().shared_strings({"Имя"}).sheet(
+             "Лист1", header_row + R"(<row r="2"><c r="A2" t="s"><v>7</v></c></row>)")},
+        {"a part compressed below the ratio rule",
+         testing::WorkbookFixture().shared_strings({"Имя"}).sheet(
+             "Лист1", header_row, std::string(std::size_t{70} << 20, ' '))},
+    };
+    for (const DamagedBook& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = c.book.save("повреждён.xlsx");
+        for (StatKind run : {StatKind::Counts, StatKind::Stats}) {
+            testing::LogFile log;
+            const StatResult result = run_stat(run, path);
+            EXPECT_EQ(result.boxes, Boxes{kUnexpected});
+            EXPECT_TRUE(result.file.empty());
+            EXPECT_TRUE(log.has_failure());
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "package/archive.h"
 #include "package/read_failure.h"
 #include "package/relationships.h"
+#include "package/utf8.h"
 #include "package/xml_reader.h"
 
 namespace sornela::xlsx {
@@ -39,7 +40,7 @@ PackageInfo read_package_info(const Archive& archive) {
             info.date1904 = is_true(reader.attribute("date1904"));
         } else if (reader.name() == "sheet" && reader.depth() == 3) {
             SheetEntry sheet;
-            sheet.name = reader.attribute("name");
+            sheet.name = package::valid_utf8(reader.attribute("name"));
             sheet.hidden =
                 !reader.attribute("state").empty() && reader.attribute("state") != "visible";
             const auto part = sheet_parts.find(std::string(reader.attribute("id")));

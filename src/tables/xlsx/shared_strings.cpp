@@ -1,8 +1,9 @@
 #include "tables/xlsx/shared_strings.h"
 
-#include <cctype>
+#include <optional>
 
 #include "package/read_failure.h"
+#include "package/utf8.h"
 #include "package/xml_reader.h"
 
 namespace sornela::xlsx {
@@ -11,40 +12,60 @@ using package::XmlReader;
 
 namespace {
 
-bool is_hex_escape(std::string_view s) {
-    if (s.size() < 7 || s[0] != '_' || s[1] != 'x' || s[6] != '_') return false;
-    for (std::size_t i = 2; i < 6; ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(s[i]))) return false;
-    return true;
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The unit an "_xHHHH_" escape at `at` spells, or nothing.
+std::optional<char32_t> escaped_unit(std::string_view text, std::size_t at) {
+    if (text.size() - at < 7 || text[at] != '_' || text[at + 1] != 'x' || text[at + 6] != '_')
+        return std::nullopt;
+    char32_t code = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        const int digit = hex_digit(text[i]);
+        if (digit < 0) return std::nullopt;
+        code = code * 16 + static_cast<char32_t>(digit);
+    }
+    return code;
+}
+
+bool is_high_surrogate(char32_t code) { return code >= 0xD800 && code <= 0xDBFF; }
+bool is_low_surrogate(char32_t code) { return code >= 0xDC00 && code <= 0xDFFF; }
+
+// Replaces the escapes of a text that is valid UTF-8. A character beyond U+FFFF comes as two
+// escapes, its surrogates, and is joined into one; a surrogate without its partner stays on its
+// own (see package/utf8.h).
+std::string replace_escapes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::optional<char32_t> code = escaped_unit(text, i);
+        if (!code) {
+            out += text[i];
+            continue;
+        }
+        i += 6;
+        if (is_high_surrogate(*code)) {
+            const std::optional<char32_t> low = escaped_unit(text, i + 1);
+            if (low && is_low_surrogate(*low)) {
+                code = 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00);
+                i += 7;
+            }
+        }
+        package::append_utf8(out, *code);
+    }
+    return out;
 }
 
 }  // namespace
 
 std::string unescape_ooxml(std::string text) {
+    if (!package::is_valid_utf8(text)) text = package::valid_utf8(text);
     if (text.find("_x") == std::string::npos) return text;
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::string_view rest = std::string_view(text).substr(i);
-        if (!is_hex_escape(rest)) {
-            out += text[i];
-            continue;
-        }
-        const unsigned cp =
-            static_cast<unsigned>(std::stoul(std::string(rest.substr(2, 4)), nullptr, 16));
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-        i += 6;
-    }
-    return out;
+    return replace_escapes(text);
 }
 
 std::string read_string_item(XmlReader& reader) {

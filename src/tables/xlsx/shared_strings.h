@@ -21,7 +21,9 @@ std::vector<std::string> parse_first_shared_strings(std::string_view xml_beginni
 //! Text of a string item (<si> or <is>) whose start tag was just read; consumes the item.
 std::string read_string_item(XmlReader& reader);
 
-//! Replaces the "_xHHHH_" escapes that spreadsheet writers use for control characters.
+//! The text of a stored string: bytes that are not UTF-8 replaced by U+FFFD, then the "_xHHHH_"
+//! escapes that spreadsheet writers use for characters XML cannot hold replaced by what they
+//! spell (a lone surrogate kept in the form package/utf8.h describes).
 std::string unescape_ooxml(std::string text);
 
 }  // namespace sornela::xlsx

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "package/read_failure.h"
+#include "package/utf8.h"
 #include "package/xml_reader.h"
 #include "tables/xlsx/shared_strings.h"
 #include "tables/xlsx/styles.h"
@@ -191,7 +192,7 @@ class SheetParser {
         }
         if (context_.formulas && formula) {
             if (auto text = formula_text(*formula, row, column)) {
-                add_text(row, column, "=" + *text);
+                add_unescaped_text(row, column, "=" + *text);
                 return;
             }
         }
@@ -232,7 +233,7 @@ class SheetParser {
             if (inline_text)
                 add_text(row, column, *inline_text);
             else if (stored)
-                add_text(row, column, *stored);
+                add_unescaped_text(row, column, *stored);
             return;
         }
         if (!stored) return;  // no saved value: an empty cell
@@ -247,7 +248,7 @@ class SheetParser {
             const std::string_view text = trim(*stored);
             add(row, column, Value(text == "1" || text == "true" || text == "TRUE"));
         } else if (type == "e") {
-            add_text(row, column, trim(*stored), StoredKind::Error);
+            add_unescaped_text(row, column, trim(*stored), StoredKind::Error);
         } else if (type == "d") {
             add(row, column, iso_date_value(trim(*stored)));
         } else {
@@ -276,6 +277,14 @@ class SheetParser {
         make_room();
         cells_.add_text(row, column, text, kind);
         stop_past_last_row(row);
+    }
+
+    // A text that spells nothing in escapes (a formula, an error, the value of an inline string
+    // cell): only bytes that are not UTF-8 are replaced.
+    void add_unescaped_text(std::uint32_t row, std::uint32_t column, std::string_view text,
+                            StoredKind kind = StoredKind::Text) {
+        if (package::is_valid_utf8(text)) return add_text(row, column, text, kind);
+        add_text(row, column, package::valid_utf8(text), kind);
     }
 
     void add(std::uint32_t row, std::uint32_t column, const Value& value) {
