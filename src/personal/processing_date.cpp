@@ -13,7 +13,7 @@
 #include "tables/read_sheet.h"
 #include "tables/report.h"
 #include "tables/result_workbook.h"
-#include "tables/support_functions.h"
+#include "tables/streaming_workbook.h"
 #include "tables/xlsx/sheet_cells.h"
 
 namespace sornela {
@@ -83,11 +83,6 @@ Value label_or_wrong(const std::optional<std::string>& label) {
 
 // ---- The derived columns ---------------------------------------------------------------------
 
-struct DerivedColumn {
-    const char* name;
-    std::vector<Value> values;
-};
-
 struct SchemeColumn {
     AgeScheme scheme;
     const char* name;
@@ -98,66 +93,128 @@ const SchemeColumn kSchemeColumns[] = {{AgeScheme::Form1PK, k1PKColumn},
                                        {AgeScheme::FormSPO1, kSPO1Column},
                                        {AgeScheme::Rosstat, kRosstatColumn}};
 
-// The nine columns in the order they are added; a row without a birth date gets the wrong-value
-// mark in each of them. The reference date is there whenever there are rows.
-std::vector<DerivedColumn> derived_columns(const std::vector<std::optional<CivilDate>>& births,
-                                           const std::optional<CivilDate>& reference,
-                                           CancelPoints& safe_points) {
-    std::vector<DerivedColumn> columns{{kAgeColumn, {}},
-                                       {kMaturityColumn, {}},
-                                       {kMonthNumberColumn, {}},
-                                       {kMonthNameColumn, {}},
-                                       {kYearColumn, {}}};
-    for (const SchemeColumn& scheme : kSchemeColumns) columns.push_back({scheme.name, {}});
-    for (DerivedColumn& column : columns) column.values.reserve(births.size());
-    for (const auto& born : births) {
-        safe_points.step();
-        if (!born) {
-            for (DerivedColumn& column : columns) column.values.emplace_back(kWrongValue);
-            continue;
-        }
-        const std::int64_t age = calculate_age(*born, *reference);
-        columns[0].values.emplace_back(age);
-        columns[1].values.emplace_back(calculation_maturity(age));
-        columns[2].values.emplace_back(extract_number_month(*born));
-        columns[3].values.emplace_back(extract_name_month(*born));
-        columns[4].values.emplace_back(extract_year(*born));
-        for (std::size_t s = 0; s < std::size(kSchemeColumns); ++s)
-            columns[5 + s].values.push_back(
-                label_or_wrong(age_band(kSchemeColumns[s].scheme, age)));
+//! The nine derived columns in the order they are added.
+const std::array<const char*, 9> kDerivedColumns{
+    kAgeColumn, kMaturityColumn, kMonthNumberColumn, kMonthNameColumn, kYearColumn,
+    k1PKColumn, k1POColumn,      kSPO1Column,        kRosstatColumn};
+
+using DerivedRow = std::array<Value, kDerivedColumns.size()>;
+
+// A row without a birth date gets the wrong-value mark in each derived column.
+DerivedRow without_birth_date() {
+    DerivedRow row;
+    row.fill(Value(kWrongValue));
+    return row;
+}
+
+DerivedRow derived_row(const CivilDate& born, const CivilDate& reference) {
+    DerivedRow row;
+    const std::int64_t age = calculate_age(born, reference);
+    row[0] = Value(age);
+    row[1] = Value(calculation_maturity(age));
+    row[2] = Value(extract_number_month(born));
+    row[3] = Value(extract_name_month(born));
+    row[4] = Value(extract_year(born));
+    for (std::size_t s = 0; s < std::size(kSchemeColumns); ++s)
+        row[5 + s] = label_or_wrong(age_band(kSchemeColumns[s].scheme, age));
+    return row;
+}
+
+//! Where a column of "Итоговая таблица" takes its cells from: a column of the table as read, a
+//! derived column, or the birth dates as the result shows them.
+struct ResultColumn {
+    enum class Source { Table, Derived, ShownBirth } source;
+    std::size_t index;  //!< of the table column or the derived column
+    Value name;
+};
+
+// The table's columns, a derived column overwriting the one of its name in its place or going at
+// the right end, and the birth-date column showing its display texts.
+std::vector<ResultColumn> result_columns(const Table& table, std::size_t birth_column) {
+    std::vector<ResultColumn> columns;
+    for (std::size_t c = 0; c < table.column_count(); ++c)
+        columns.push_back({ResultColumn::Source::Table, c, table.column(c).name()});
+    for (std::size_t d = 0; d < kDerivedColumns.size(); ++d) {
+        const ResultColumn derived{ResultColumn::Source::Derived, d, Value(kDerivedColumns[d])};
+        if (const auto at = table.find_column_by_text(kDerivedColumns[d]))
+            columns[*at] = derived;
+        else
+            columns.push_back(derived);
     }
+    columns[birth_column] = {ResultColumn::Source::ShownBirth, birth_column,
+                             table.column(birth_column).name()};
     return columns;
 }
 
-// Overwrites the column of that name in its place, or appends it.
-void put_column(Table& table, const std::string& name, std::vector<Value> values) {
-    if (const auto at = table.find_column_by_text(name)) {
-        Column& column = table.column(*at);
-        column.mutable_values() = std::move(values);
-        column.set_kind(ColumnKind::Mixed);
-        return;
+//! The rows of "Итоговая таблица", made one at a time: a full sheet's derived cells would take
+//! several times the memory of the table itself.
+class ResultRows {
+  public:
+    ResultRows(const Table& table, std::size_t birth_column,
+               const std::vector<std::optional<CivilDate>>& births,
+               const std::optional<CivilDate>& reference)
+        : table_(table),
+          birth_column_(birth_column),
+          births_(births),
+          reference_(reference),
+          columns_(result_columns(table, birth_column)) {}
+
+    const std::vector<ResultColumn>& columns() const { return columns_; }
+
+    //! Calls `visit(column, value)` for each cell of a data row, left to right.
+    template <typename Visit>
+    void visit_row(std::size_t row, const DerivedRow& derived, Visit&& visit) const {
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
+            const ResultColumn& column = columns_[c];
+            switch (column.source) {
+                case ResultColumn::Source::Table:
+                    visit(c, table_.column(column.index)[row]);
+                    break;
+                case ResultColumn::Source::Derived:
+                    visit(c, derived[column.index]);
+                    break;
+                case ResultColumn::Source::ShownBirth:
+                    visit(c, display_text(table_.column(birth_column_)[row], births_[row]));
+                    break;
+            }
+        }
     }
-    table.add_column(Column(Value(name), std::move(values), ColumnKind::Mixed));
-}
+
+    DerivedRow derived(std::size_t row) const {
+        if (!births_[row]) return without_birth_date();
+        return derived_row(*births_[row], *reference_);
+    }
+
+  private:
+    const Table& table_;
+    std::size_t birth_column_;
+    const std::vector<std::optional<CivilDate>>& births_;
+    const std::optional<CivilDate>& reference_;
+    std::vector<ResultColumn> columns_;
+};
 
 // ---- Summaries -------------------------------------------------------------------------------
 
 //! Distinct values of a column with the number of rows holding each.
 using SummaryRows = std::vector<std::pair<Value, std::size_t>>;
 
-SummaryRows tally(const std::vector<Value>& values) {
-    SummaryRows rows;
-    std::unordered_map<std::string, std::size_t> index;
-    for (const Value& value : values) {
+//! Counts the values of a column as they come.
+class Tally {
+  public:
+    void add(const Value& value) {
         // The kind goes into the key, so that the number 5 and the text "5" stay apart.
         std::string key = value.to_text();
         key += static_cast<char>('0' + static_cast<int>(value.kind()));
-        const auto [it, added] = index.emplace(std::move(key), rows.size());
-        if (added) rows.emplace_back(value, 0);
-        ++rows[it->second].second;
+        const auto [it, added] = index_.emplace(std::move(key), rows_.size());
+        if (added) rows_.emplace_back(value, 0);
+        ++rows_[it->second].second;
     }
-    return rows;
-}
+    SummaryRows take() { return std::move(rows_); }
+
+  private:
+    SummaryRows rows_;
+    std::unordered_map<std::string, std::size_t> index_;
+};
 
 // Position of a text in a list of labels; texts not in it, the wrong-value mark among them, last.
 template <typename Labels>
@@ -224,46 +281,82 @@ const std::vector<Summary>& summaries() {
     return all;
 }
 
+// The derived column a summary counts.
+std::size_t derived_index(const char* name) {
+    const auto at = std::find_if(kDerivedColumns.begin(), kDerivedColumns.end(),
+                                 [&](const char* c) { return std::string_view(c) == name; });
+    return static_cast<std::size_t>(at - kDerivedColumns.begin());
+}
+
+//! What a pass over the rows finds before anything is written: the rows of each summary sheet,
+//! in the order of the sheets, and the widths of the columns of "Итоговая таблица".
+struct Measured {
+    std::vector<SummaryRows> summaries;
+    std::vector<std::size_t> longest_texts;
+};
+
+void widen_for(std::vector<std::size_t>& longest, std::size_t column, const Value& value) {
+    if (value.is_text()) longest[column] = std::max(longest[column], text_length(value.text()));
+}
+
+Measured measure_rows(const ResultRows& rows, std::size_t row_count, CancelPoints& safe_points) {
+    std::vector<Tally> tallies(summaries().size());
+    Measured measured{{}, std::vector<std::size_t>(rows.columns().size(), 0)};
+    for (std::size_t c = 0; c < rows.columns().size(); ++c)
+        widen_for(measured.longest_texts, c, rows.columns()[c].name);
+    std::vector<std::size_t> counted;
+    for (const Summary& summary : summaries()) counted.push_back(derived_index(summary.column));
+    for (std::size_t r = 0; r < row_count; ++r) {
+        safe_points.step();
+        const DerivedRow derived = rows.derived(r);
+        for (std::size_t s = 0; s < tallies.size(); ++s) tallies[s].add(derived[counted[s]]);
+        rows.visit_row(r, derived, [&](std::size_t column, const Value& value) {
+            widen_for(measured.longest_texts, column, value);
+        });
+    }
+    for (std::size_t s = 0; s < tallies.size(); ++s) {
+        measured.summaries.push_back(tallies[s].take());
+        summaries()[s].order(measured.summaries.back());
+    }
+    return measured;
+}
+
+// The header row, then the data rows, without row labels; each column as wide as its longest
+// text + 2.
+void write_whole_table(StreamingWorkbook& book, const ResultRows& rows, std::size_t row_count,
+                       const std::vector<std::size_t>& longest_texts, CancelPoints& safe_points) {
+    const auto& columns = rows.columns();
+    const std::uint32_t last_row = static_cast<std::uint32_t>(row_count);
+    const std::uint32_t last_column = static_cast<std::uint32_t>(columns.size() - 1);
+    book.add_sheet(kResultSheet, std::pair{last_row, last_column});
+    for (std::size_t c = 0; c < longest_texts.size(); ++c)
+        book.set_column_width(static_cast<std::uint32_t>(c),
+                              static_cast<double>(longest_texts[c] + 2));
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        book.write_cell(static_cast<std::uint32_t>(c), columns[c].name);
+    book.end_row();
+    for (std::size_t r = 0; r < row_count; ++r) {
+        safe_points.step();
+        rows.visit_row(r, rows.derived(r), [&](std::size_t column, const Value& value) {
+            book.write_cell(static_cast<std::uint32_t>(column), value);
+        });
+        book.end_row();
+    }
+}
+
 // A1 empty, "Количество" in B1, the counted column's name in A2, then a value and its count per
-// row.
-void write_summary(ResultSheet& sheet, const char* column, const SummaryRows& rows) {
-    sheet.set(0, 1, Value(kCount));
-    sheet.set(1, 0, Value(column));
-    std::uint32_t row = 2;
+// row; the default widths.
+void write_summary(StreamingWorkbook& book, const Summary& summary, const SummaryRows& rows) {
+    book.add_sheet(summary.sheet);
+    book.write_cell(1, Value(kCount));
+    book.end_row();
+    book.write_cell(0, Value(summary.column));
+    book.end_row();
     for (const auto& [value, count] : rows) {
-        sheet.set(row, 0, value);
-        sheet.set(row++, 1, Value(static_cast<std::int64_t>(count)));
+        book.write_cell(0, value);
+        book.write_cell(1, Value(static_cast<std::int64_t>(count)));
+        book.end_row();
     }
-}
-
-const std::vector<Value>& values_named(const std::vector<DerivedColumn>& columns,
-                                       const char* name) {
-    return std::find_if(columns.begin(), columns.end(),
-                        [&](const DerivedColumn& c) { return std::string_view(c.name) == name; })
-        ->values;
-}
-
-//! The rows of each summary sheet, in the order of the sheets.
-std::vector<SummaryRows> summary_rows(const std::vector<DerivedColumn>& derived) {
-    std::vector<SummaryRows> all;
-    for (const Summary& summary : summaries()) {
-        SummaryRows rows = tally(values_named(derived, summary.column));
-        summary.order(rows);
-        all.push_back(std::move(rows));
-    }
-    return all;
-}
-
-ResultWorkbook result_workbook(const Table& table, const std::vector<SummaryRows>& counted) {
-    ResultWorkbook workbook;
-    ResultSheet& whole = *workbook.sheet(ResultWorkbook::kDefaultSheet);
-    whole.set_name(kResultSheet);
-    table_to_rows(whole, table, false);
-    set_automatic_widths(whole);
-    for (std::size_t s = 0; s < summaries().size(); ++s)
-        write_summary(workbook.create_sheet(summaries()[s].sheet), summaries()[s].column,
-                      counted[s]);
-    return workbook;
 }
 
 // The characters of the column name that become "_" where it stands in the file name.
@@ -274,9 +367,7 @@ const SaveFailureTexts kSaveTexts{kFailure, kFailure, kMoveFiles};
 // The derived columns the table lacks go at its right end, within the sheet's last column.
 void refuse_table_without_room(const Table& table) {
     std::size_t added = 0;
-    for (const char* name : {kAgeColumn, kMaturityColumn, kMonthNumberColumn, kMonthNameColumn,
-                             kYearColumn, k1PKColumn, k1POColumn, kSPO1Column, kRosstatColumn})
-        added += !table.find_column_by_text(name);
+    for (const char* name : kDerivedColumns) added += !table.find_column_by_text(name);
     if (table.column_count() + added <= xlsx::kMaxColumns) return;
     std::string message =
         fill_in(kNoRoomForColumns, "columns", std::to_string(table.column_count()));
@@ -307,33 +398,34 @@ void run_processing(Reporter& reporter, const std::string& raw_date, const std::
 
     const std::vector<Value>& cells = table.column(*birth_column).values();
     std::vector<std::optional<CivilDate>> births;
-    std::vector<Value> shown;
     births.reserve(cells.size());
-    shown.reserve(cells.size());
     CancelPoints safe_points(reporter);
     for (const Value& cell : cells) {
         safe_points.step();
         births.push_back(read_day_first_date(cell));
-        shown.push_back(display_text(cell, births.back()));
     }
     // The reference date is read with the first row's age: a table without rows never needs it.
     std::optional<CivilDate> reference;
     if (!births.empty()) reference = read_reference_date(raw_date);
-    std::vector<DerivedColumn> derived = derived_columns(births, reference, safe_points);
-    const std::vector<SummaryRows> counted = summary_rows(derived);
-    for (DerivedColumn& column : derived) put_column(table, column.name, std::move(column.values));
-    table.column(*birth_column).mutable_values() = std::move(shown);
-    table.column(*birth_column).set_kind(ColumnKind::Mixed);
+    const ResultRows rows(table, *birth_column, births, reference);
+    const Measured measured = measure_rows(rows, table.row_count(), safe_points);
     reporter.progress(2, kSteps);
     stop_if_cancelled(reporter);
 
-    const ResultWorkbook workbook = result_workbook(table, counted);
-    stop_if_cancelled(reporter);
     OutputFolder folder(path_to_end_folder, kSaveTexts);
     std::string stem =
         fill_in(kFileName, "column", replace_characters(name_column, kColumnNameReplaced, '_'));
     stem = safe_file_name(fill_in(stem, "time", run_time_stamp()));
-    folder.save(workbook, folder.fresh_name(stem, "xlsx"));
+    const std::string file_name = folder.fresh_name(stem, "xlsx");
+    // Written row by row: the table is not copied into a workbook first. A run stopped on the
+    // way leaves no file.
+    folder.save(file_name, [&](const std::string& path) {
+        StreamingWorkbook book(path);
+        write_whole_table(book, rows, table.row_count(), measured.longest_texts, safe_points);
+        for (std::size_t s = 0; s < summaries().size(); ++s)
+            write_summary(book, summaries()[s], measured.summaries[s]);
+        return book.close();
+    });
     reporter.progress(kSteps, kSteps);
     reporter.success(kMessageTitle, kDone);
 }

@@ -85,37 +85,14 @@ const Pass kStrictPass{false, "Дубликаты с учетом пробело
 // ---- Reading --------------------------------------------------------------------------------
 
 // Shows the reading failure of a data workbook, if any: true when the table was read.
-bool reading_succeeded(Reporter& reporter, const ReadResult<Table>& read, const std::string& file,
-                       const char* no_sheet_message) {
+bool reading_succeeded(Reporter& reporter, const ReadResult<JoinTable>& read,
+                       const std::string& file, const char* no_sheet_message) {
     if (read) return true;
     reporter.error(kMessageTitle,
                    read.error().kind == ReadErrorKind::SheetNotFound
                        ? no_sheet_message
                        : unreadable_message(read.error(), file, kUnreadableFileMessage));
     return false;
-}
-
-// Both tables, or nothing after their reading failures were shown (the first one's first).
-std::optional<std::pair<Table, Table>> read_data_tables(Reporter& reporter,
-                                                        const JoinRequest& request) {
-    const auto read_one = [](const std::string& file, const std::string& sheet) {
-        ReadOptions options;
-        options.sheet = sheet;
-        options.mode = ReadMode::TextKeepBlanks;
-        return read_sheet(file, options);
-    };
-    // The second workbook is read meanwhile.
-    auto second_reading =
-        std::async(std::launch::async, read_one, request.second_file, request.second_sheet);
-    ReadResult<Table> first = read_one(request.first_file, request.first_sheet);
-    ReadResult<Table> second = second_reading.get();
-    const bool first_read = reading_succeeded(reporter, first, request.first_file, kNoFirstSheet);
-    const bool second_read =
-        reading_succeeded(reporter, second, request.second_file, kNoSecondSheet);
-    if (!first_read || !second_read) return std::nullopt;
-    first->names_to_text();
-    second->names_to_text();
-    return std::pair{std::move(*first), std::move(*second)};
 }
 
 struct KeyNumbers {
@@ -132,11 +109,40 @@ void refuse_tables_without_keys(const KeyNumbers& numbers, const std::string& pa
     throw OperationStop{fill_in(fill_in(kNoKeyNumbers, "file", file), "tables", tables)};
 }
 
-std::optional<KeyNumbers> read_key_numbers(Reporter& reporter, const std::string& parameters) {
+ReadResult<Table> read_parameters(const std::string& parameters) {
     ReadOptions options;
     options.mode = ReadMode::TypedKeepBlanks;
     options.header = false;
-    auto read = read_sheet(parameters, options);
+    return read_sheet(parameters, options);
+}
+
+// The key numbers as the parameter sheet gives them, before anything is checked: the columns a
+// table keeps as read while the rest of it is pooled.
+KeyNumbers key_numbers_given(const ReadResult<Table>& read) {
+    if (!read || read->column_count() < 2) return {};
+    return {key_column_numbers(read->column(0).values()),
+            key_column_numbers(read->column(1).values())};
+}
+
+// A data table in the join's form, pooled a column at a time as it is read: a full sheet is
+// never held as a table.
+ReadResult<JoinTable> read_join_table(const std::string& file, const std::string& sheet,
+                                      const std::vector<std::int64_t>& key_numbers,
+                                      TextPool& pool) {
+    ReadOptions options;
+    options.sheet = sheet;
+    options.mode = ReadMode::TextKeepBlanks;
+    JoinTable table;
+    const auto rows = read_sheet_columns(file, options, [&](Column column) {
+        add_join_column(table, std::move(column), key_numbers, pool);
+    });
+    if (!rows) return rows.error();
+    table.rows = *rows;
+    return table;
+}
+
+std::optional<KeyNumbers> read_key_numbers(Reporter& reporter, const ReadResult<Table>& read,
+                                           const std::string& parameters) {
     if (!read) {
         reporter.error(kMessageTitle,
                        unreadable_message(read.error(), parameters, kUnreadableParameters));
@@ -152,10 +158,10 @@ std::optional<KeyNumbers> read_key_numbers(Reporter& reporter, const std::string
 
 // 0-based key positions of a table, with a box for each number beyond its columns.
 std::vector<std::size_t> key_positions(Reporter& reporter, const std::vector<std::int64_t>& numbers,
-                                       const Table& table, bool& all_within) {
+                                       const JoinTable& table, bool& all_within) {
     std::vector<std::size_t> positions;
     for (const std::int64_t number : numbers) {
-        if (static_cast<std::uint64_t>(number) > table.column_count()) {
+        if (static_cast<std::uint64_t>(number) > table.names.size()) {
             reporter.error(kMessageTitle, kCheckKeyNumbers);
             all_within = false;
             continue;
@@ -250,9 +256,9 @@ void resolve_keys(Reporter& reporter, const KeyNumbers& numbers, Inputs& in) {
         throw OperationStop{kGeneralFailure, "IndexError: a key column number beyond its table"};
 }
 
-std::size_t columns_kept(const Table& table) {
+std::size_t columns_kept(const JoinTable& table) {
     std::size_t kept = 0;
-    for (const Column& column : table.columns()) kept += !is_reserved(column.name().to_text());
+    for (const std::string& name : table.names) kept += !is_reserved(name);
     return kept;
 }
 
@@ -271,30 +277,37 @@ void run_join(Reporter& reporter, const JoinRequest& request) {
     const std::string time = run_time_stamp();
     // Known from the start, so that a run stopped early names it too.
     reporter.report_output_folder(request.output_folder);
-    auto tables = read_data_tables(reporter, request);
-    if (!tables) return;
-    const auto numbers = read_key_numbers(reporter, request.params_file);
+    // The parameters are read first, so that each table keeps its key columns as read; their
+    // failures are told after those of the tables, as the user picked the files.
+    const ReadResult<Table> parameters = read_parameters(request.params_file);
+    const KeyNumbers given = key_numbers_given(parameters);
+    TextPool pool;
+    const FixedTexts fixed(pool);
+    ReadResult<JoinTable> first =
+        read_join_table(request.first_file, request.first_sheet, given.first, pool);
+    ReadResult<JoinTable> second =
+        read_join_table(request.second_file, request.second_sheet, given.second, pool);
+    const bool first_read = reading_succeeded(reporter, first, request.first_file, kNoFirstSheet);
+    const bool second_read =
+        reading_succeeded(reporter, second, request.second_file, kNoSecondSheet);
+    if (!first_read || !second_read) return;
+    const auto numbers = read_key_numbers(reporter, parameters, request.params_file);
     if (!numbers) return;
     stop_if_cancelled(reporter);
-    Inputs in{std::move(tables->first),           std::move(tables->second),          {}, {},
-              join_base_name(request.first_file), join_base_name(request.second_file)};
+    Inputs in{std::move(*first),
+              std::move(*second),
+              {},
+              {},
+              join_base_name(request.first_file),
+              join_base_name(request.second_file)};
     resolve_keys(reporter, *numbers, in);
     refuse_tables_beyond_columns(in);
 
-    TextPool pool;
-    // Every cell, and per pass the key cells and identifiers, may be a text of its own.
-    pool.reserve((in.first.column_count() + 6) * in.first.row_count() +
-                 (in.second.column_count() + 6) * in.second.row_count());
-    const FixedTexts fixed(pool);
     std::vector<PassData> passes;
-    {
-        const auto first_cells = pool_cells(in.first, pool);
-        const auto second_cells = pool_cells(in.second, pool);
-        for (const Pass* pass : {&kLoosePass, &kStrictPass})
-            passes.push_back(prepare_pass(*pass, in, first_cells, second_cells, pool));
-    }
-    in.first = Table();
-    in.second = Table();
+    for (const Pass* pass : {&kLoosePass, &kStrictPass})
+        passes.push_back(prepare_pass(*pass, in, pool));
+    in.first = JoinTable();
+    in.second = JoinTable();
     for (PassData& d : passes) d.plan = plan_join(d.first.ids, d.second.ids, pool.size());
     reporter.progress(1, kWorkbooks + 1);
     stop_if_cancelled(reporter);

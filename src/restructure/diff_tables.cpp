@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <future>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "tables/support_functions.h"
 #include "tables/table.h"
 #include "tables/text_convert.h"
+#include "tables/text_pool.h"
 #include "tables/xlsx/sheet_cells.h"
 
 namespace sornela {
@@ -72,14 +72,38 @@ bool in_no_workbook_format(const std::string& path) {
     return !head.startsWith(zip_signature) && !head.startsWith(compound_signature);
 }
 
-ReadResult<Table> read_compared_table(const std::string& path, const std::string& sheet_name) {
+//! A table as the comparison keeps it: the column names, and every cell as the number of its
+//! text among the run's texts, so that two full sheets fit in memory side by side.
+struct ComparedTable {
+    static constexpr std::uint32_t kMissing = std::numeric_limits<std::uint32_t>::max();
+
+    std::vector<Value> names;
+    std::size_t rows = 0;
+    std::vector<std::vector<std::uint32_t>> cells;  //!< by column, then row
+
+    std::size_t column_count() const { return names.size(); }
+};
+
+// Read a column at a time, each pooled before the next is made.
+ReadResult<ComparedTable> read_compared_table(const std::string& path,
+                                              const std::string& sheet_name, TextPool& pool) {
     ReadOptions options;
     options.sheet = sheet_name;
     options.mode = ReadMode::Text;
-    return read_sheet(path, options);
+    ComparedTable table;
+    const auto rows = read_sheet_columns(path, options, [&](Column column) {
+        table.names.push_back(column.name());
+        std::vector<std::uint32_t>& cells = table.cells.emplace_back();
+        cells.reserve(column.size());
+        for (const Value& v : column.values())
+            cells.push_back(v.is_text() ? pool.add(v.text()) : ComparedTable::kMissing);
+    });
+    if (!rows) return rows.error();
+    table.rows = *rows;
+    return table;
 }
 
-Table table_or_stop(ReadResult<Table> read, const std::string& path) {
+ComparedTable table_or_stop(ReadResult<ComparedTable> read, const std::string& path) {
     if (read) return std::move(*read);
     if (read.error().kind == ReadErrorKind::SheetNotFound || in_no_workbook_format(path))
         throw OperationStop{kNoSuchSheet};
@@ -88,20 +112,13 @@ Table table_or_stop(ReadResult<Table> read, const std::string& path) {
 
 // ---- Compatibility ----
 
-void check_shapes(const Table& first, const Table& second) {
-    if (first.row_count() == second.row_count() && first.column_count() == second.column_count())
-        return;
+void check_shapes(const ComparedTable& first, const ComparedTable& second) {
+    if (first.rows == second.rows && first.column_count() == second.column_count()) return;
     std::string message = kShapeDifference;
-    message = fill_in(message, "r1", std::to_string(first.row_count()));
+    message = fill_in(message, "r1", std::to_string(first.rows));
     message = fill_in(message, "c1", std::to_string(first.column_count()));
-    message = fill_in(message, "r2", std::to_string(second.row_count()));
+    message = fill_in(message, "r2", std::to_string(second.rows));
     throw OperationStop{fill_in(message, "c2", std::to_string(second.column_count()))};
-}
-
-std::vector<Value> column_names(const Table& table) {
-    std::vector<Value> names;
-    for (const Column& column : table.columns()) names.push_back(column.name());
-    return names;
 }
 
 // Names written as a set: {'Сумма', 2024}; "set()" when there are none.
@@ -115,9 +132,9 @@ std::string names_as_set(const std::vector<Value>& names) {
     return text + "}";
 }
 
-void check_column_names(const Table& first, const Table& second) {
-    const std::vector<Value> first_names = column_names(first);
-    const std::vector<Value> second_names = column_names(second);
+void check_column_names(const ComparedTable& first, const ComparedTable& second) {
+    const std::vector<Value>& first_names = first.names;
+    const std::vector<Value>& second_names = second.names;
     if (first_names == second_names) return;
     std::vector<Value> lacking;
     for (const Value& name : first_names)
@@ -128,9 +145,26 @@ void check_column_names(const Table& first, const Table& second) {
 
 // ---- Differences ----
 
-bool cell_differs(const Table& first, const Table& second, std::size_t row, std::size_t column) {
-    return !(first.column(column)[row] == second.column(column)[row]);
+// Equal texts have the same number; a missing value equals only a missing value.
+bool cell_differs(const ComparedTable& first, const ComparedTable& second, std::size_t row,
+                  std::size_t column) {
+    return first.cells[column][row] != second.cells[column][row];
 }
+
+//! The values of the compared cells, made only for the cells that differ.
+class CellValues {
+  public:
+    explicit CellValues(const TextPool& pool) : pool_(pool) {}
+
+    Value operator()(const ComparedTable& table, std::size_t row, std::size_t column) const {
+        const std::uint32_t text = table.cells[column][row];
+        if (text == ComparedTable::kMissing) return Value();
+        return Value(std::string(pool_.text(text)));
+    }
+
+  private:
+    const TextPool& pool_;
+};
 
 //! The rows and columns that hold at least one differing cell, in table order.
 struct Differences {
@@ -138,12 +172,12 @@ struct Differences {
     std::vector<std::size_t> columns;
 };
 
-Differences find_differences(const Table& first, const Table& second) {
+Differences find_differences(const ComparedTable& first, const ComparedTable& second) {
     Differences found;
-    std::vector<bool> row_differs(first.row_count(), false);
+    std::vector<bool> row_differs(first.rows, false);
     for (std::size_t c = 0; c < first.column_count(); ++c) {
-        const std::vector<Value>& a = first.column(c).values();
-        const std::vector<Value>& b = second.column(c).values();
+        const std::vector<std::uint32_t>& a = first.cells[c];
+        const std::vector<std::uint32_t>& b = second.cells[c];
         bool column_differs = false;
         for (std::size_t r = 0; r < a.size(); ++r) {
             if (a[r] == b[r]) continue;
@@ -179,8 +213,8 @@ Value measure_value(const std::optional<double>& measure) {
 
 // One row per differing row: under each differing column's name the first and the second value
 // and, with measures, the three measures of the pair; empty where the column agrees in that row.
-Table pairs_by_columns(const Table& first, const Table& second, const Differences& found,
-                       bool with_measures) {
+Table pairs_by_columns(const ComparedTable& first, const ComparedTable& second,
+                       const CellValues& value_of, const Differences& found, bool with_measures) {
     const std::size_t count = found.rows.size();
     std::vector<Column> columns;
     for (std::size_t c : found.columns) {
@@ -193,15 +227,15 @@ Table pairs_by_columns(const Table& first, const Table& second, const Difference
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t r = found.rows[i];
             if (!cell_differs(first, second, r, c)) continue;
-            a[i] = first.column(c)[r];
-            b[i] = second.column(c)[r];
+            a[i] = value_of(first, r, c);
+            b[i] = value_of(second, r, c);
             if (!with_measures) continue;
             const PairMeasures measures = pair_measures(a[i], b[i]);
             abs_diff[i] = measure_value(measures.abs_diff);
             percent_diff[i] = measure_value(measures.percent_diff);
             change_perc_diff[i] = measure_value(measures.change_perc_diff);
         }
-        const Value& name = first.column(c).name();
+        const Value& name = first.names[c];
         columns.emplace_back(std::vector<Value>{name, Value(kFirstTable)}, std::move(a));
         columns.emplace_back(std::vector<Value>{name, Value(kSecondTable)}, std::move(b));
         if (!with_measures) continue;
@@ -218,7 +252,8 @@ Table pairs_by_columns(const Table& first, const Table& second, const Difference
 
 // Two rows per differing row, the first table's values above the second's, one column per
 // differing column; empty where the column agrees in that row.
-Table pairs_by_rows(const Table& first, const Table& second, const Differences& found) {
+Table pairs_by_rows(const ComparedTable& first, const ComparedTable& second,
+                    const CellValues& value_of, const Differences& found) {
     const std::size_t count = found.rows.size();
     std::vector<Column> columns;
     for (std::size_t c : found.columns) {
@@ -226,10 +261,10 @@ Table pairs_by_rows(const Table& first, const Table& second, const Differences& 
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t r = found.rows[i];
             if (!cell_differs(first, second, r, c)) continue;
-            values[2 * i] = first.column(c)[r];
-            values[2 * i + 1] = second.column(c)[r];
+            values[2 * i] = value_of(first, r, c);
+            values[2 * i + 1] = value_of(second, r, c);
         }
-        columns.emplace_back(first.column(c).name(), std::move(values));
+        columns.emplace_back(first.names[c], std::move(values));
     }
     LabelLevel numbers{Value(kRowNumberLevel), {}};
     LabelLevel sources{Value(kTableLevel), {}};
@@ -342,13 +377,14 @@ void find_diffrence(Reporter& reporter, const std::string& first_sheet_name,
     run_or_stop(reporter, [&] {
         // Known from the start, so that a run stopped early names it too.
         reporter.report_output_folder(end_folder);
-        // The two workbooks are read at the same time; the first one's failure is told first.
-        auto second_read =
-            std::async(std::launch::async, read_compared_table, second_file, second_sheet_name);
-        const Table first =
-            table_or_stop(read_compared_table(first_file, first_sheet_name), first_file);
+        // One after the other, into one pool of texts: the first one's failure is told first.
+        TextPool pool;
+        const ComparedTable first =
+            table_or_stop(read_compared_table(first_file, first_sheet_name, pool), first_file);
         reporter.progress(1, kStages);
-        const Table second = table_or_stop(second_read.get(), second_file);
+        stop_if_cancelled(reporter);
+        const ComparedTable second =
+            table_or_stop(read_compared_table(second_file, second_sheet_name, pool), second_file);
         reporter.progress(2, kStages);
         stop_if_cancelled(reporter);
         check_shapes(first, second);
@@ -358,9 +394,9 @@ void find_diffrence(Reporter& reporter, const std::string& first_sheet_name,
         reporter.progress(3, kStages);
         stop_if_cancelled(reporter);
         const SheetSet sheets{
-            {kByColumnsSheet, pairs_by_columns(first, second, found, false)},
-            {kByRowsSheet, pairs_by_rows(first, second, found)},
-            {kMeasuresSheet, pairs_by_columns(first, second, found, true)},
+            {kByColumnsSheet, pairs_by_columns(first, second, CellValues(pool), found, false)},
+            {kByRowsSheet, pairs_by_rows(first, second, CellValues(pool), found)},
+            {kMeasuresSheet, pairs_by_columns(first, second, CellValues(pool), found, true)},
         };
         const std::string time = run_time_stamp();
         const ResultWorkbook workbook = workbook_of_tables(sheets, true);

@@ -55,15 +55,17 @@ bool is_date_column(const std::string& name) {
 
 }  // namespace
 
-//! Every cell of a table pooled once, for both passes; blanks and unreadable cells are empty.
-PooledColumns pool_cells(const Table& table, TextPool& pool) {
-    PooledColumns cells(table.column_count());
-    for (std::size_t c = 0; c < table.column_count(); ++c) {
-        cells[c].reserve(table.row_count());
-        for (const Value& v : table.column(c).values())
-            cells[c].push_back(v.is_text() ? pool.add(v.text()) : TextPool::kEmpty);
-    }
-    return cells;
+void add_join_column(JoinTable& table, Column column, const std::vector<std::int64_t>& key_numbers,
+                     TextPool& pool) {
+    const std::size_t position = table.names.size();
+    table.names.push_back(column.name().to_text());
+    std::vector<std::uint32_t>& cells = table.cells.emplace_back();
+    cells.reserve(column.size());
+    for (const Value& v : column.values())
+        cells.push_back(v.is_text() ? pool.add(v.text()) : TextPool::kEmpty);
+    const auto number = static_cast<std::int64_t>(position + 1);
+    if (std::find(key_numbers.begin(), key_numbers.end(), number) != key_numbers.end())
+        table.key_columns.emplace(position, std::move(column));
 }
 
 //! The texts of a key column as the pass takes them: as text (trimmed in the loose pass), and
@@ -102,28 +104,28 @@ std::vector<std::uint32_t> join_identifiers(const std::vector<std::vector<std::s
     return ids;
 }
 
-JoinSide prepare_side(const Table& table, PooledColumns cells, const std::vector<std::size_t>& keys,
+JoinSide prepare_side(const JoinTable& table, const std::vector<std::size_t>& keys,
                       const Pass& pass, TextPool& pool) {
-    std::vector<std::vector<std::string>> key_values(table.column_count());
+    PooledColumns cells = table.cells;
+    std::vector<std::vector<std::string>> key_values(table.names.size());
     for (const std::size_t key : keys) {
-        if (!key_values[key].empty() || table.row_count() == 0) continue;
-        key_values[key] = key_texts(table.column(key), pass);
-        for (std::size_t row = 0; row < table.row_count(); ++row)
+        if (!key_values[key].empty() || table.rows == 0) continue;
+        key_values[key] = key_texts(table.key_columns.at(key), pass);
+        for (std::size_t row = 0; row < table.rows; ++row)
             cells[key][row] = pool.add(key_values[key][row]);
     }
     JoinSide side;
-    side.ids = join_identifiers(key_values, keys, table.row_count(), pass, pool);
+    side.ids = join_identifiers(key_values, keys, table.rows, pass, pool);
     // Columns of an earlier join give way to the ones this join makes.
     std::vector<std::size_t> kept;
-    for (std::size_t c = 0; c < table.column_count(); ++c) {
-        const std::string name = table.column(c).name().to_text();
-        if (is_reserved(name)) continue;
-        side.names.push_back(name);
+    for (std::size_t c = 0; c < table.names.size(); ++c) {
+        if (is_reserved(table.names[c])) continue;
+        side.names.push_back(table.names[c]);
         kept.push_back(c);
     }
     side.width = kept.size();
-    side.cells.reserve(side.width * table.row_count());
-    for (std::size_t row = 0; row < table.row_count(); ++row)
+    side.cells.reserve(side.width * table.rows);
+    for (std::size_t row = 0; row < table.rows; ++row)
         for (const std::size_t c : kept) side.cells.push_back(cells[c][row]);
     return side;
 }
@@ -150,12 +152,11 @@ void pair_columns(PassData& data) {
     }
 }
 
-PassData prepare_pass(const Pass& pass, const Inputs& in, const PooledColumns& first_cells,
-                      const PooledColumns& second_cells, TextPool& pool) {
+PassData prepare_pass(const Pass& pass, const Inputs& in, TextPool& pool) {
     PassData data;
     data.pass = &pass;
-    data.first = prepare_side(in.first, first_cells, in.first_keys, pass, pool);
-    data.second = prepare_side(in.second, second_cells, in.second_keys, pass, pool);
+    data.first = prepare_side(in.first, in.first_keys, pass, pool);
+    data.second = prepare_side(in.second, in.second_keys, pass, pool);
     data.first_names = pooled_names(data.first.names, pool);
     data.second_names = pooled_names(data.second.names, pool);
     const SideBySideNames side_by_side =

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,20 @@ struct JoinSide {
 
 using PooledColumns = std::vector<std::vector<std::uint32_t>>;
 
-//! Every cell of a table pooled once, for both passes; blanks and unreadable cells are empty.
-PooledColumns pool_cells(const Table& table, TextPool& pool);
+//! A table read for the join, kept in as little memory as the join needs: its names (as text),
+//! every cell pooled once for both passes (blanks and unreadable cells empty), and as read only
+//! the columns that key numbers may name.
+struct JoinTable {
+    std::vector<std::string> names;
+    std::size_t rows = 0;
+    PooledColumns cells;
+    std::map<std::size_t, Column> key_columns;  //!< by position
+};
+
+//! Adds the next column of a table read in text mode keeping blanks, its cells pooled; the column
+//! itself is kept only where `key_numbers` (1-based column numbers) name it.
+void add_join_column(JoinTable& table, Column column, const std::vector<std::int64_t>& key_numbers,
+                     TextPool& pool);
 
 bool is_reserved(const std::string& name);
 
@@ -72,12 +85,11 @@ struct PassData {
 };
 
 struct Inputs {
-    Table first, second;
+    JoinTable first, second;
     std::vector<std::size_t> first_keys, second_keys;
     std::string first_base, second_base;
 };
 
-PassData prepare_pass(const Pass& pass, const Inputs& in, const PooledColumns& first_cells,
-                      const PooledColumns& second_cells, TextPool& pool);
+PassData prepare_pass(const Pass& pass, const Inputs& in, TextPool& pool);
 
 }  // namespace sornela::joining

@@ -244,6 +244,12 @@ std::size_t MergedWorkbook::column_count(std::size_t sheet) const {
     return state_->sheets[sheet].column_count;
 }
 
+std::uint32_t MergedWorkbook::rows_free(std::size_t sheet) const {
+    // A chart sheet takes no rows: what is appended to it is passed over.
+    const auto& editor = state_->sheets[sheet].editor;
+    return editor ? editor->rows_free() : xlsx::kMaxRows;
+}
+
 void MergedWorkbook::append_row(std::size_t sheet, const std::string& label, const Table& table,
                                 std::size_t row, std::int64_t number) {
     // A chart sheet has no cells to take rows; the sheets paired with it have no columns either.

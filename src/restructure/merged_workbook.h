@@ -45,6 +45,8 @@ class MergedWorkbook {
     //! The sheet's column count as the reference stores it (before the new column).
     std::size_t column_count(std::size_t sheet) const;
 
+    //! Rows that can still be appended to a sheet.
+    std::uint32_t rows_free(std::size_t sheet) const;
     //! Appends one row to a sheet: the label, the row's values as text (missing ones empty),
     //! then the running number. Throws SheetFull.
     void append_row(std::size_t sheet, const std::string& label, const Table& table,

@@ -123,6 +123,8 @@ void SheetEditor::count_text(std::uint32_t column, std::string_view text) {
     longest_[column] = std::max(longest_[column], code_points(text));
 }
 
+std::uint32_t SheetEditor::rows_free() const { return xlsx::kMaxRows - next_row_; }
+
 void SheetEditor::append(const std::string& label, const Table& table, std::size_t row,
                          std::int64_t number, const std::string& sheet) {
     const std::size_t width = table.column_count() + 2;

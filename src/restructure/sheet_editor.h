@@ -38,6 +38,8 @@ class SheetEditor {
     void prepare();
 
     std::uint32_t used_columns() const { return used_columns_; }
+    //! Rows that can still be appended before the last row of the grid.
+    std::uint32_t rows_free() const;
 
     void count_text(std::uint32_t column, std::string_view text);
 

@@ -10,6 +10,7 @@
 #include "tables/read_sheet.h"
 #include "tables/report.h"
 #include "tables/result_workbook.h"
+#include "tables/streaming_workbook.h"
 #include "tables/support_functions.h"
 #include "tables/text_convert.h"
 
@@ -54,10 +55,11 @@ void clean_split_column(Table& table, std::size_t column) {
             v = Value(kNotFilled);
 }
 
-// Row positions of each distinct value, the values in order of first appearance.
-std::vector<std::pair<std::string, std::vector<std::size_t>>> parts_of(const Table& table,
-                                                                       std::size_t column) {
-    std::vector<std::pair<std::string, std::vector<std::size_t>>> parts;
+//! Row positions of each distinct value, the values in order of first appearance.
+using Parts = std::vector<std::pair<std::string, std::vector<std::size_t>>>;
+
+Parts parts_of(const Table& table, std::size_t column) {
+    Parts parts;
     std::unordered_map<std::string, std::size_t> index;
     const auto& values = table.column(column).values();
     for (std::size_t row = 0; row < values.size(); ++row) {
@@ -69,30 +71,58 @@ std::vector<std::pair<std::string, std::vector<std::size_t>>> parts_of(const Tab
     return parts;
 }
 
-void fill_sheet(ResultSheet& sheet, const Table& part) {
-    table_to_rows(sheet, part, false);
-    set_automatic_widths(sheet);
+// The widths of a part's sheet: each column's longest text, header included, + 2.
+void set_part_widths(StreamingWorkbook& book, const Table& table,
+                     const std::vector<std::size_t>& rows) {
+    for (std::size_t c = 0; c < table.column_count(); ++c) {
+        const Column& column = table.column(c);
+        std::size_t longest = column.name().is_text() ? text_length(column.name().text()) : 0;
+        for (const std::size_t row : rows)
+            if (column[row].is_text()) longest = std::max(longest, text_length(column[row].text()));
+        book.set_column_width(static_cast<std::uint32_t>(c), static_cast<double>(longest + 2));
+    }
+}
+
+// A part's sheet: the header row of column names, then its rows, written straight from the
+// table rather than from a copy of the part.
+void write_part(StreamingWorkbook& book, const std::string& sheet_name, const Table& table,
+                const std::vector<std::size_t>& rows) {
+    const auto last_column = static_cast<std::uint32_t>(table.column_count() - 1);
+    book.add_sheet(sheet_name, std::pair{static_cast<std::uint32_t>(rows.size()), last_column});
+    set_part_widths(book, table, rows);
+    for (std::size_t c = 0; c < table.column_count(); ++c)
+        book.write_cell(static_cast<std::uint32_t>(c), table.column(c).name());
+    book.end_row();
+    for (const std::size_t row : rows) {
+        for (std::size_t c = 0; c < table.column_count(); ++c)
+            book.write_cell(static_cast<std::uint32_t>(c), table.column(c)[row]);
+        book.end_row();
+    }
 }
 
 const SaveFailureTexts kSaveTexts{kFileInUse, kUnexpected};
 
-void split_into_sheets(Reporter& reporter, const Table& table,
-                       const std::vector<std::pair<std::string, std::vector<std::size_t>>>& parts,
+// The value sheets in the order of the values, then the default sheet "Sheet", empty. A run
+// stopped on the way leaves no file.
+void split_into_sheets(Reporter& reporter, const Table& table, const Parts& parts,
                        OutputFolder& folder, const std::string& time) {
-    ResultWorkbook workbook;
-    UniqueNames names({ResultWorkbook::kDefaultSheet});
-    for (std::size_t p = 0; p < parts.size(); ++p) {
-        stop_if_cancelled(reporter);
-        const std::string name = names.take(shortened_sheet_name(parts[p].first), p);
-        fill_sheet(workbook.create_sheet(name, p), table.select_rows(parts[p].second));
-        reporter.progress(p + 1, parts.size() + 1);
-    }
-    folder.save(workbook, folder.fresh_name("Вариант А один файл " + time, "xlsx"));
+    const std::string file = folder.fresh_name("Вариант А один файл " + time, "xlsx");
+    folder.save(file, [&](const std::string& path) {
+        StreamingWorkbook book(path);
+        UniqueNames names({ResultWorkbook::kDefaultSheet});
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            stop_if_cancelled(reporter);
+            write_part(book, names.take(shortened_sheet_name(parts[p].first), p), table,
+                       parts[p].second);
+            reporter.progress(p + 1, parts.size() + 1);
+        }
+        book.add_sheet(ResultWorkbook::kDefaultSheet);
+        return book.close();
+    });
     reporter.progress(parts.size() + 1, parts.size() + 1);
 }
 
-void split_into_files(Reporter& reporter, const Table& table,
-                      const std::vector<std::pair<std::string, std::vector<std::size_t>>>& parts,
+void split_into_files(Reporter& reporter, const Table& table, const Parts& parts,
                       const OutputFolder& folder, const std::string& input) {
     UniqueNames names;
     for (std::size_t p = 0; p < parts.size(); ++p) {
@@ -100,10 +130,11 @@ void split_into_files(Reporter& reporter, const Table& table,
         std::string file = names.take(file_name_of(parts[p].first), p) + ".xlsx";
         if (same_file(folder.path(file), input))
             file = names.take(file.substr(0, file.size() - 5), p) + ".xlsx";
-        ResultWorkbook workbook;
-        fill_sheet(*workbook.sheet(ResultWorkbook::kDefaultSheet),
-                   table.select_rows(parts[p].second));
-        folder.save(workbook, file);
+        folder.save(file, [&](const std::string& path) {
+            StreamingWorkbook book(path);
+            write_part(book, ResultWorkbook::kDefaultSheet, table, parts[p].second);
+            return book.close();
+        });
         reporter.progress(p + 1, parts.size());
     }
 }

@@ -14,6 +14,7 @@
 #include "tables/read_sheet.h"
 #include "tables/text_convert.h"
 #include "tables/workbook.h"
+#include "tables/xlsx/cell_references.h"
 
 namespace sornela {
 
@@ -272,6 +273,7 @@ class MergeRun {
             return;
         }
         if (!*fits) return;
+        refuse_rows_beyond_sheets(*workbook, *pairs);
         for (const SheetPair& pair : *pairs) append_sheet(label, path, *workbook, pair);
     }
 
@@ -342,6 +344,21 @@ class MergeRun {
                         "actual", std::to_string(columns)));
         }
         return fit;
+    }
+
+    // Rows that would run past the last row of a merged sheet stop the run before the file's
+    // sheets are read as tables: a full sheet on top of a full reference would otherwise be read
+    // whole only to be refused.
+    void refuse_rows_beyond_sheets(Workbook& workbook, const std::vector<SheetPair>& pairs) const {
+        for (const SheetPair& pair : pairs) {
+            auto cells = workbook.sheet(pair.file_sheet);
+            if (!cells) return;  // told when the sheet is read
+            const auto first_row =
+                static_cast<std::uint32_t>(std::min<std::size_t>(pair.skip_rows, xlsx::kMaxRows));
+            if ((*cells)->rows_with_values(first_row) > reference_.rows_free(pair.reference_sheet))
+                throw OperationStop{
+                    fill_in(kSheetFull, "sheet", reference_names_[pair.reference_sheet])};
+        }
     }
 
     void append_sheet(const std::string& label, const std::string& path, Workbook& workbook,

@@ -252,9 +252,19 @@ std::vector<Column> build_columns_in_two_halves(const ParsedSheet& sheet, const 
     return left;
 }
 
-ReadResult<Table> build_table(const ParsedSheet& sheet, const ReadOptions& options) {
+//! What a reading takes from a sheet before its columns are built: the data rows, the width
+//! of the column range and the names of the sheet's columns.
+struct TableShape {
+    DataRows rows;
+    std::uint32_t width;
+    std::vector<Value> names;
+};
+
+// Nothing for a sheet with no rows after the skipped ones, a read failure for one too large.
+ReadResult<std::optional<TableShape>> table_shape(const ParsedSheet& sheet,
+                                                  const ReadOptions& options) {
     const Extent extent = extent_of(sheet.cells());
-    if (options.skip_rows >= extent.rows) return Table();
+    if (options.skip_rows >= extent.rows) return std::optional<TableShape>();
     const std::uint32_t header_row = static_cast<std::uint32_t>(options.skip_rows);
     const std::uint32_t first_data_row = header_row + (options.header ? 1 : 0);
     std::uint64_t data_rows = extent.rows > first_data_row ? extent.rows - first_data_row : 0;
@@ -282,17 +292,41 @@ ReadResult<Table> build_table(const ParsedSheet& sheet, const ReadOptions& optio
     }
 
     const DataRows rows{first_data_row, first_data_row + data_rows, first_column};
+    return std::optional<TableShape>(TableShape{rows, width, std::move(names)});
+}
+
+std::size_t row_count(const DataRows& rows) {
+    return static_cast<std::size_t>(rows.end - rows.first);
+}
+
+ReadResult<Table> build_table(const ParsedSheet& sheet, const ReadOptions& options) {
+    auto shape = table_shape(sheet, options);
+    if (!shape) return shape.error();
+    if (!*shape) return Table();
+    const auto& [rows, width, names] = **shape;
     std::vector<Column> table_columns =
-        width * data_rows >= kSplitTableCells && width > 1
+        width * row_count(rows) >= kSplitTableCells && width > 1
             ? build_columns_in_two_halves(sheet, rows, names, width, options)
             : build_columns(sheet, rows, names, 0, width, options);
     if (table_columns.empty()) {
         LabelLevel labels;
-        for (std::uint64_t r = 0; r < data_rows; ++r)
+        for (std::size_t r = 0; r < row_count(rows); ++r)
             labels.values.emplace_back(static_cast<std::int64_t>(r));
         return Table({}, {std::move(labels)});
     }
     return Table(std::move(table_columns));
+}
+
+// One column at a time: only the column being handed over is held as values.
+ReadResult<std::size_t> hand_over_columns(const ParsedSheet& sheet, const ReadOptions& options,
+                                          const std::function<void(Column)>& take) {
+    auto shape = table_shape(sheet, options);
+    if (!shape) return shape.error();
+    if (!*shape) return std::size_t{0};
+    const auto& [rows, width, names] = **shape;
+    for (std::uint32_t c = 0; c < width; ++c)
+        take(std::move(build_columns(sheet, rows, names, c, c + 1, options).front()));
+    return row_count(rows);
 }
 
 // The last sheet row a reading with a row limit needs: skipped rows, header, the data rows.
@@ -315,6 +349,22 @@ ReadResult<Table> read_sheet(Workbook& workbook, const ReadOptions& options) {
     if (!cells) return cells.error();
     try {
         return build_table(*cells, options);
+    } catch (const std::bad_alloc&) {
+        return ReadError{ReadErrorKind::ReadFailure, "out of memory"};
+    }
+}
+
+ReadResult<std::size_t> read_sheet_columns(const std::string& path, const ReadOptions& options,
+                                           const std::function<void(Column)>& take) {
+    auto workbook = Workbook::open(path, FormulaReading::SavedResults, FileAccess::ReadWhole);
+    if (!workbook) return workbook.error();
+    const std::vector<std::string>& names = workbook->sheet_names();
+    if (!options.sheet && names.empty())
+        return ReadError{ReadErrorKind::ReadFailure, "the workbook has no sheets"};
+    auto cells = workbook->take_stored_cells(options.sheet ? *options.sheet : names.front());
+    if (!cells) return cells.error();
+    try {
+        return hand_over_columns(*cells, options, take);
     } catch (const std::bad_alloc&) {
         return ReadError{ReadErrorKind::ReadFailure, "out of memory"};
     }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,11 @@ inline constexpr std::uint64_t kMaxTableCells = 25'000'000;
 ReadResult<Table> read_sheet(const std::string& path, const ReadOptions& options = {});
 //! Reads a sheet of a workbook already opened; the workbook's copy of the sheet is released.
 ReadResult<Table> read_sheet(Workbook& workbook, const ReadOptions& options = {});
+//! Reads a sheet as read_sheet does (a reading of only the first rows aside), but hands its columns
+//! to `take` one at a time, left to right, and keeps none of them: a caller that keeps the cells in
+//! a form of its own never holds the whole table. Gives the number of data rows.
+ReadResult<std::size_t> read_sheet_columns(const std::string& path, const ReadOptions& options,
+                                           const std::function<void(Column)>& take);
 ReadResult<std::vector<std::string>> list_sheet_names(const std::string& path);
 
 //! "A:C" gives columns 0 to 2; nothing for text that is not such a span.

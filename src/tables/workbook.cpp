@@ -43,6 +43,19 @@ Value SheetCells::at(std::uint32_t row, std::uint32_t column) const {
     return cells_.value(*found);
 }
 
+std::uint32_t SheetCells::rows_with_values(std::uint32_t first_row) const {
+    std::uint32_t rows = 0;
+    std::optional<std::uint32_t> last_counted;
+    for (const StoredCell& cell : cells_.cells()) {  // sorted by row
+        if (cell.row < first_row || cell.row == last_counted) continue;
+        if (cell.kind == xlsx::StoredKind::Missing || cell.kind == xlsx::StoredKind::Error)
+            continue;
+        ++rows;
+        last_counted = cell.row;
+    }
+    return rows;
+}
+
 ParsedSheet SheetCells::release() { return std::move(cells_); }
 
 ParsedSheet SheetCells::first_rows(std::uint32_t last_row) const {

@@ -31,6 +31,9 @@ class SheetCells {
     std::pair<std::uint32_t, std::uint32_t> extent() const;
     //! The stored value at a position; missing for an empty cell. Errors read as their text.
     Value at(std::uint32_t row, std::uint32_t column) const;
+    //! The rows from `first_row` (0-based) on that hold a value other than an error: the rows a
+    //! table read from the sheet keeps once its blank rows are dropped.
+    std::uint32_t rows_with_values(std::uint32_t first_row) const;
     //! Hands the cells over, leaving this empty.
     xlsx::ParsedSheet release();
     //! A copy of the cells of the rows up to `last_row` and of the first value after them.

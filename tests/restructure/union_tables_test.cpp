@@ -510,6 +510,34 @@ INSTANTIATE_TEST_SUITE_P(
                           "error: Не удалось обработать эталонный файл. Возможно файл поврежден"}),
     [](const auto& test) { return test.param.name; });
 
+// A file whose rows cannot all go below the reference's content is refused before its sheet is
+// read as a table: here a sheet that would be too large to read, under a reference filled to
+// the last row but one.
+TEST(UnionTables, RowsBeyondTheLastRowStopTheRunBeforeTheSheetIsRead) {
+    const auto wide = [](const std::string& rows) {
+        return WorkbookFixture()
+            .sheet(
+                "Лист1",
+                R"(<row r="1"><c r="A1" t="inlineStr"><is><t>h</t></is></c><c r="XFC1"><v>1</v></c></row>)" +
+                    rows)
+            .bytes();
+    };
+    const std::string reference =
+        put(testing::test_folder() + "/почти полный.xlsx",
+            wide(R"(<row r="1048575"><c r="A1048575"><v>7</v></c></row>)"));
+    const std::string data = testing::fresh_folder("две строки");
+    put(data + "/огромный.xlsx",
+        wide(
+            R"(<row r="2"><c r="A2"><v>2</v></c></row><row r="1600"><c r="A1600"><v>3</v></c></row>)"));
+
+    const MergeRun run = merge(MergeVariant::ByNames, "1", reference, data);
+    EXPECT_EQ(
+        run.boxes,
+        Boxes{
+            "error: Данные не помещаются на лист «Лист1» общей таблицы: на листе может быть не больше 1048576 строк и 16384 колонок.\nСлияние остановлено, файлы не созданы."});
+    EXPECT_EQ(files_in(run.folder), std::vector<std::string>{});
+}
+
 // A reference as wide as the grid allows leaves no room for the label and number columns; a
 // data sheet too large for a table cannot be read. Either stops the run before anything is written.
 TEST(UnionTables, RowsThatCannotBeReadOrPlacedStopTheRunWithoutFiles) {

@@ -38,6 +38,47 @@ WorkbookFixture one_column(const std::string& cells) {
         "Лист1", R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)" + cells);
 }
 
+// Columns handed over one at a time are those of the table read whole: names, values, kinds,
+// in every mode, with a header or without, rows skipped and an empty column between.
+TEST(ReadSheet, ColumnsHandedOverOneAtATimeAreTheTableColumns) {
+    const std::string path = WorkbookFixture()
+                                 .shared_strings({"ФИО", "Иванов", "007"})
+                                 .sheet("Лист1", R"(
+        <row r="1"><c r="A1" t="s"><v>0</v></c><c r="C1"><v>2024</v></c><c r="D1" t="s"><v>0</v></c></row>
+        <row r="2"><c r="A2" t="s"><v>1</v></c><c r="C2" t="s"><v>2</v></c><c r="D2" t="b"><v>1</v></c></row>
+        <row r="4"><c r="A4" t="e"><v>#N/A</v></c><c r="C4"><v>12.5</v></c></row>)")
+                                 .save();
+    for (const ReadMode m :
+         {ReadMode::Text, ReadMode::TextKeepBlanks, ReadMode::Typed, ReadMode::TypedKeepBlanks}) {
+        for (const bool header : {true, false}) {
+            for (const std::size_t skip : {0u, 1u, 9u}) {
+                ReadOptions options = mode(m);
+                options.header = header;
+                options.skip_rows = skip;
+                const auto whole = read_sheet(path, options);
+                ASSERT_TRUE(whole);
+                std::vector<Column> handed;
+                const auto rows =
+                    read_sheet_columns(path, options, [&](Column c) { handed.push_back(c); });
+                ASSERT_TRUE(rows);
+                EXPECT_EQ(*rows, whole->row_count());
+                const Table table = handed.empty() ? Table() : Table(handed);
+                EXPECT_EQ(names_of(table), names_of(*whole));
+                if (!handed.empty()) {
+                    EXPECT_EQ(kind_text_grid(table), kind_text_grid(*whole));
+                }
+                for (std::size_t c = 0; c < handed.size(); ++c)
+                    EXPECT_EQ(handed[c].kind(), whole->column(c).kind());
+            }
+        }
+    }
+    ReadOptions missing_sheet;
+    missing_sheet.sheet = "Лист2";
+    const auto none = read_sheet_columns(path, missing_sheet, [](Column) {});
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().kind, ReadErrorKind::SheetNotFound);
+}
+
 TEST(ReadSheet, StoredValuesReadByKindNotByDisplay) {
     const auto book = WorkbookFixture().shared_strings({"Текст", "0001"}).sheet("Лист1", R"(
         <row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1"><v>1</v></c><c r="C1"><v>2</v></c>
