@@ -13,6 +13,7 @@
 #include "tables/streaming_workbook.h"
 #include "tables/support_functions.h"
 #include "tables/text_convert.h"
+#include "tables/text_pool.h"
 
 namespace sornela {
 
@@ -58,15 +59,20 @@ void clean_split_column(Table& table, std::size_t column) {
 //! Row positions of each distinct value, the values in order of first appearance.
 using Parts = std::vector<std::pair<std::string, std::vector<std::size_t>>>;
 
+// A long text that many cells show is held once: its part is looked up at its first cell only.
 Parts parts_of(const Table& table, std::size_t column) {
     Parts parts;
     std::unordered_map<std::string, std::size_t> index;
+    SharedTextMemo<std::size_t> part_of_held_text;
     const auto& values = table.column(column).values();
     for (std::size_t row = 0; row < values.size(); ++row) {
-        const std::string key = values[row].to_text();
-        const auto [it, added] = index.emplace(key, parts.size());
-        if (added) parts.push_back({key, {}});
-        parts[it->second].second.push_back(row);
+        const std::size_t part = part_of_held_text.get(values[row], [&] {
+            std::string key = values[row].to_text();
+            const auto [it, added] = index.emplace(key, parts.size());
+            if (added) parts.push_back({std::move(key), {}});
+            return it->second;
+        });
+        parts[part].second.push_back(row);
     }
     return parts;
 }
@@ -77,8 +83,13 @@ void set_part_widths(StreamingWorkbook& book, const Table& table,
     for (std::size_t c = 0; c < table.column_count(); ++c) {
         const Column& column = table.column(c);
         std::size_t longest = column.name().is_text() ? text_length(column.name().text()) : 0;
-        for (const std::size_t row : rows)
-            if (column[row].is_text()) longest = std::max(longest, text_length(column[row].text()));
+        SharedTextMemo<std::size_t> length_of_held_text;
+        for (const std::size_t row : rows) {
+            const Value& value = column[row];
+            if (!value.is_text()) continue;
+            longest = std::max(
+                longest, length_of_held_text.get(value, [&] { return text_length(value.text()); }));
+        }
         book.set_column_width(static_cast<std::uint32_t>(c), static_cast<double>(longest + 2));
     }
 }

@@ -221,6 +221,37 @@ TEST(SplitTable, DateAndNumberCellsSplitByTheirTextForm) {
               (std::vector<std::string>{"2024-05-10_00_00_00.xlsx", "7.xlsx"}));
 }
 
+// A long text that many cells show is held once by the reader and looked at once by the split;
+// the same text written inline in a cell still belongs to its part.
+TEST(SplitTable, ALongTextHeldOnceAndTheSameTextInlineAreOnePart) {
+    std::string long_text;
+    while (long_text.size() < 200) long_text += "Отдел снабжения и хозяйственного обеспечения ";
+    std::string rows = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>ФИО</t></is></c>
+        <c r="B1" t="inlineStr"><is><t>Группа</t></is></c></row>)";
+    for (int r = 2; r <= 6; ++r) {
+        const std::string row = std::to_string(r);
+        const std::string group = r == 4   ? text_cell(2, long_text)
+                                  : r == 6 ? text_cell(4, "Б")
+                                           : "<c r=\"B" + row + "\" t=\"s\"><v>0</v></c>";
+        rows += "<row r=\"" + row + "\"><c r=\"A" + row + "\" t=\"inlineStr\"><is><t>Человек " +
+                row + "</t></is></c>" + group + "</row>";
+    }
+    const std::string book =
+        WorkbookFixture().shared_strings({long_text}).sheet("Лист1", rows).save("длинный.xlsx");
+    const SplitRun run = split(book, "2", 0);
+    EXPECT_EQ(run.boxes, Boxes{kDone});
+    const std::string path = only_file(run);
+    const std::string long_sheet = "Отдел_снабжения_и_хо";
+    EXPECT_EQ(Workbook::open(path)->sheet_names(),
+              (std::vector<std::string>{long_sheet, "Б", "Sheet"}));
+    const auto grid = sheet_kind_text_grid(path, long_sheet);
+    ASSERT_EQ(grid.size(), 5u);
+    for (std::size_t r = 1; r < grid.size(); ++r) EXPECT_EQ(grid[r][1], "text:" + long_text);
+    EXPECT_EQ(grid[4][0], "text:Человек 5");
+    EXPECT_DOUBLE_EQ(testing::saved_look(path, 1).widths.at(1),
+                     static_cast<double>(QString::fromStdString(long_text).size() + 2));
+}
+
 TEST(SplitTable, SheetLimitOfVariantA) {
     std::vector<std::string> values;
     for (int i = 0; i < 252; ++i) values.push_back("Г" + std::to_string(i));
