@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tables/report.h"
 
@@ -50,5 +52,8 @@ class SilentReporter : public Reporter {
     void warning(const std::string&, const std::string&) override {}
     std::string failure;
 };
+
+//! A package of the given parts (name, content), in memory.
+std::string package_bytes(const std::vector<std::pair<std::string, std::string>>& parts);
 
 }  // namespace sornela::bench

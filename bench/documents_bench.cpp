@@ -3,7 +3,6 @@
 // modes over 1,000 rows; a batch of 5 templates over 500 records.
 //   documents_bench [--benchmark_repetitions=5]
 #include <benchmark/benchmark.h>
-#include <zip.h>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -82,24 +81,7 @@ std::string template_bytes() {
         {"word/theme/theme1.xml",
          "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><!--" +
              filler + "--></a:theme>"}};
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_source_keep(buffer);
-    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-    for (const auto& [name, content] : parts)
-        zip_file_add(archive, name.c_str(),
-                     zip_source_buffer(archive, content.data(), content.size(), 0), 0);
-    zip_close(archive);
-    zip_source_open(buffer);
-    zip_source_seek(buffer, 0, SEEK_END);
-    const auto size = zip_source_tell(buffer);
-    zip_source_seek(buffer, 0, SEEK_SET);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    zip_source_read(buffer, bytes.data(), static_cast<zip_uint64_t>(size));
-    zip_source_close(buffer);
-    zip_source_free(buffer);
-    return bytes;
+    return sornela::bench::package_bytes(parts);
 }
 
 std::vector<RenderContext> records(int count) {

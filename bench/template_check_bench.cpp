@@ -5,7 +5,6 @@
 // The 100,000-field template and the list stay in the temporary folder for timing the command
 // line: sornela-cli check_template /tmp/sornela_bench_fields.docx /tmp/sornela_bench_fields.xlsx
 #include <benchmark/benchmark.h>
-#include <zip.h>
 
 #include <QDir>
 #include <QFile>
@@ -18,27 +17,6 @@ namespace {
 const char* const kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 const char* const kR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
-std::string package_bytes(const std::vector<std::pair<std::string, std::string>>& parts) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_source_keep(buffer);
-    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-    for (const auto& [name, content] : parts)
-        zip_file_add(archive, name.c_str(),
-                     zip_source_buffer(archive, content.data(), content.size(), 0), 0);
-    zip_close(archive);
-    zip_source_open(buffer);
-    zip_source_seek(buffer, 0, SEEK_END);
-    const auto size = zip_source_tell(buffer);
-    zip_source_seek(buffer, 0, SEEK_SET);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    zip_source_read(buffer, bytes.data(), static_cast<zip_uint64_t>(size));
-    zip_source_close(buffer);
-    zip_source_free(buffer);
-    return bytes;
-}
-
 std::string template_bytes(int fields) {
     std::string body;
     for (int i = 0; i < fields; ++i) {
@@ -46,7 +24,7 @@ std::string template_bytes(int fields) {
         body += "<w:p><w:r><w:t xml:space=\"preserve\">" + name + ": {{ " + name +
                 " }}</w:t></w:r></w:p>";
     }
-    return package_bytes(
+    return sornela::bench::package_bytes(
         {{"[Content_Types].xml",
           "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
           "Extension=\"rels\" "

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "package/read_failure.h"
+#include "package/utf8.h"
 
 namespace sornela::package {
 
@@ -28,33 +29,6 @@ bool ends_name(char c) { return kNameEnds.table[static_cast<unsigned char>(c)]; 
 std::size_t next_special(std::string_view raw, std::size_t from) {
     while (from < raw.size() && raw[from] != '&' && raw[from] != '\r') ++from;
     return from;
-}
-
-// One append per character: entity-heavy text (character references for every letter) decodes
-// one reference after another.
-void append_utf8(std::string& out, std::uint32_t cp) {
-    char bytes[4];
-    std::size_t length;
-    if (cp < 0x80) {
-        bytes[0] = static_cast<char>(cp);
-        length = 1;
-    } else if (cp < 0x800) {
-        bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
-        bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        length = 2;
-    } else if (cp < 0x10000) {
-        bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
-        bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
-        length = 3;
-    } else {
-        bytes[0] = static_cast<char>(0xF0 | (cp >> 18));
-        bytes[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        bytes[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        bytes[3] = static_cast<char>(0x80 | (cp & 0x3F));
-        length = 4;
-    }
-    out.append(bytes, length);
 }
 
 std::uint32_t character_reference(std::string_view body) {
