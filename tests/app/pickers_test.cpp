@@ -702,6 +702,17 @@ TEST(TemplateCheck, AnUnparseableTagStopsTheRunSayingWhatIsWrong) {
         << panel->text().toStdString();
 }
 
+// Saves the window as "{width}x{height}_{what}.png" at the two sizes users meet most.
+void grab_at_two_sizes(MainWindow& window, const QString& folder, const QString& what) {
+    for (const QSize size : {QSize(1366, 768), QSize(1024, 600)}) {
+        window.resize(size);
+        window.show();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        EXPECT_TRUE(window.grab().save(QDir(folder).filePath(
+            QStringLiteral("%1x%2_%3.png").arg(size.width()).arg(size.height()).arg(what))));
+    }
+}
+
 TEST(Screenshots, PickersAndTheTemplateCheck) {
     const QString folder = qEnvironmentVariable("SORNELA_SCREENS");
     if (folder.isEmpty()) GTEST_SKIP() << "SORNELA_SCREENS names no folder";
@@ -719,13 +730,7 @@ TEST(Screenshots, PickersAndTheTemplateCheck) {
     tab->name_column_entry()->setText(QStringLiteral("фио"));
     tab->tree_columns_entry()->setText(QStringLiteral("2,4"));
     window.notebook()->setCurrentWidget(tab_of<DocumentsTab>(window));
-    for (const QSize size : {QSize(1366, 768), QSize(1024, 600)}) {
-        window.resize(size);
-        window.show();
-        for (int i = 0; i < 5; ++i) QApplication::processEvents();
-        EXPECT_TRUE(window.grab().save(QDir(folder).filePath(
-            QStringLiteral("%1x%2_pickers.png").arg(size.width()).arg(size.height()))));
-    }
+    grab_at_two_sizes(window, folder, QStringLiteral("pickers"));
     // The drop-down of a table of 200 columns, filtered.
     {
         Dialogs dialogs({many_columns_book("Снимок двухсот колонок.xlsx", 200)});
@@ -759,13 +764,7 @@ TEST(Screenshots, BatchTabGuidance) {
     }));
     tab->name_column_entry()->setText(QStringLiteral("Дата рождения"));
     window.notebook()->setCurrentWidget(tab);
-    for (const QSize size : {QSize(1366, 768), QSize(1024, 600)}) {
-        window.resize(size);
-        window.show();
-        for (int i = 0; i < 5; ++i) QApplication::processEvents();
-        EXPECT_TRUE(window.grab().save(QDir(folder).filePath(
-            QStringLiteral("%1x%2_batch.png").arg(size.width()).arg(size.height()))));
-    }
+    grab_at_two_sizes(window, folder, QStringLiteral("batch"));
 }
 
 }  // namespace
