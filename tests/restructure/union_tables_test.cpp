@@ -510,24 +510,26 @@ INSTANTIATE_TEST_SUITE_P(
                           "error: Не удалось обработать эталонный файл. Возможно файл поврежден"}),
     [](const auto& test) { return test.param.name; });
 
+// A sheet as wide as the grid allows (a header in A1 and XFC1), then the given rows.
+std::string wide_book(const std::string& rows) {
+    return WorkbookFixture()
+        .sheet(
+            "Лист1",
+            R"(<row r="1"><c r="A1" t="inlineStr"><is><t>h</t></is></c><c r="XFC1"><v>1</v></c></row>)" +
+                rows)
+        .bytes();
+}
+
 // A file whose rows cannot all go below the reference's content is refused before its sheet is
 // read as a table: here a sheet that would be too large to read, under a reference filled to
 // the last row but one.
 TEST(UnionTables, RowsBeyondTheLastRowStopTheRunBeforeTheSheetIsRead) {
-    const auto wide = [](const std::string& rows) {
-        return WorkbookFixture()
-            .sheet(
-                "Лист1",
-                R"(<row r="1"><c r="A1" t="inlineStr"><is><t>h</t></is></c><c r="XFC1"><v>1</v></c></row>)" +
-                    rows)
-            .bytes();
-    };
     const std::string reference =
         put(testing::test_folder() + "/почти полный.xlsx",
-            wide(R"(<row r="1048575"><c r="A1048575"><v>7</v></c></row>)"));
+            wide_book(R"(<row r="1048575"><c r="A1048575"><v>7</v></c></row>)"));
     const std::string data = testing::fresh_folder("две строки");
     put(data + "/огромный.xlsx",
-        wide(
+        wide_book(
             R"(<row r="2"><c r="A2"><v>2</v></c></row><row r="1600"><c r="A1600"><v>3</v></c></row>)"));
 
     const MergeRun run = merge(MergeVariant::ByNames, "1", reference, data);
@@ -541,19 +543,11 @@ TEST(UnionTables, RowsBeyondTheLastRowStopTheRunBeforeTheSheetIsRead) {
 // A reference as wide as the grid allows leaves no room for the label and number columns; a
 // data sheet too large for a table cannot be read. Either stops the run before anything is written.
 TEST(UnionTables, RowsThatCannotBeReadOrPlacedStopTheRunWithoutFiles) {
-    const auto wide = [](const std::string& last_row) {
-        return WorkbookFixture()
-            .sheet(
-                "Лист1",
-                R"(<row r="1"><c r="A1" t="inlineStr"><is><t>h</t></is></c><c r="XFC1"><v>1</v></c></row>)" +
-                    last_row)
-            .bytes();
-    };
-    const std::string reference = put(testing::test_folder() + "/эталон.xlsx", wide(""));
+    const std::string reference = put(testing::test_folder() + "/эталон.xlsx", wide_book(""));
     const std::string small = testing::fresh_folder("узкие");
-    put(small + "/широкий.xlsx", wide(R"(<row r="2"><c r="A2"><v>2</v></c></row>)"));
+    put(small + "/широкий.xlsx", wide_book(R"(<row r="2"><c r="A2"><v>2</v></c></row>)"));
     const std::string large = testing::fresh_folder("огромные");
-    put(large + "/огромный.xlsx", wide(R"(<row r="1600"><c r="A1600"><v>2</v></c></row>)"));
+    put(large + "/огромный.xlsx", wide_book(R"(<row r="1600"><c r="A1600"><v>2</v></c></row>)"));
 
     MergeRun run = merge(MergeVariant::ByNames, "1", reference, small);
     EXPECT_EQ(
