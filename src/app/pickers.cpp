@@ -132,7 +132,6 @@ void WorkbookHeaders::follow_sheet_choice() {
 
 void WorkbookHeaders::reload() {
     const int generation = ++generation_;
-    ++pending_;
     const std::string path = this->path().toStdString();
     const SheetRequest request = this->request();
     read_for_ = reading_for(request, sheets_);
@@ -163,7 +162,6 @@ void WorkbookHeaders::reload() {
 
 void WorkbookHeaders::take(int generation, const QStringList& sheets, const QStringList& headers,
                            const std::optional<QString>& sheet, const SheetRequest& request) {
-    --pending_;
     if (generation != generation_) return;  // a later choice is being read
     sheets_ = sheets;
     headers_ = headers;

@@ -53,8 +53,6 @@ class WorkbookHeaders : public QObject {
     void reload();
     //! Reads again when the sheet asked for now is not the one read last.
     void follow_sheet_choice();
-    //! True while a reading is under way.
-    bool loading() const { return pending_ > 0; }
 
   signals:
     void changed();
@@ -72,7 +70,6 @@ class WorkbookHeaders : public QObject {
     //! What the last reading was for: the sheet it found for its request, or why none.
     QString read_for_;
     int generation_ = 0;
-    int pending_ = 0;
 };
 
 //! The drop-down of a name entry: a filter line over a scrolling list of the names, so that a

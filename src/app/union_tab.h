@@ -26,7 +26,6 @@ class UnionTab : public QWidget {
     void set_data_folder(const QString& path) { data_folder_ = path; }
     void set_reference(const QString& path) { reference_ = path; }
     void set_end_folder(const QString& path) { end_folder_ = path; }
-    void set_params_file(const QString& path) { params_file_ = path; }
 
   private:
     bool params_file_choice_open();

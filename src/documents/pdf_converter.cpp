@@ -246,8 +246,4 @@ std::unique_ptr<PdfConverter> find_pdf_converter() {
     return std::make_unique<OfficeConverter>(program);
 }
 
-std::unique_ptr<PdfConverter> office_converter(const std::string& program) {
-    return std::make_unique<OfficeConverter>(QString::fromUtf8(program));
-}
-
 }  // namespace sornela::docs

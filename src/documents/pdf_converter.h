@@ -36,7 +36,5 @@ void write_converter_copy(const std::string& docx, const std::string& copy);
 
 //! The converter this system has (LibreOffice where installed), or nothing.
 std::unique_ptr<PdfConverter> find_pdf_converter();
-//! The converter that runs the office program at `program` (tests give a stand-in).
-std::unique_ptr<PdfConverter> office_converter(const std::string& program);
 
 }  // namespace sornela::docs

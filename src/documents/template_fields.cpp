@@ -380,10 +380,6 @@ TemplateReads docx_template_reads(const std::string& path) {
     return reads;
 }
 
-std::vector<std::string> docx_template_fields(const std::string& path) {
-    return docx_template_reads(path).fields;
-}
-
 bool is_field_name(const std::string& name) {
     try {
         const ExprPtr e = parse_expression(name);
@@ -405,15 +401,6 @@ std::optional<NameCandidate> NearNames::find(const std::string& field) const {
     const auto found = by_loose_name_.find(loose_name(field).toStdString());
     if (found == by_loose_name_.end()) return std::nullopt;
     return found->second;
-}
-
-std::optional<std::string> probable_column(const std::string& field,
-                                           const std::vector<std::string>& columns) {
-    std::vector<NameCandidate> candidates;
-    for (const std::string& column : columns) candidates.push_back({column});
-    const auto found = NearNames(candidates).find(field);
-    if (!found) return std::nullopt;
-    return found->name;
 }
 
 FieldCheck check_fields(const std::vector<std::string>& fields,

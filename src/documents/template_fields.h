@@ -58,8 +58,6 @@ std::vector<std::string> text_fields(std::string_view source);
 //! Throws DocumentError for a file that cannot be read, TemplateTagError for a tag that cannot be
 //! parsed.
 TemplateReads docx_template_reads(const std::string& path);
-//! The fields of docx_template_reads.
-std::vector<std::string> docx_template_fields(const std::string& path);
 
 //! True when a tag can read the name as it is: "Дата_рождения", not "Дата рождения".
 bool is_field_name(const std::string& name);
@@ -109,10 +107,5 @@ struct FieldCheck {
 
 FieldCheck check_fields(const std::vector<std::string>& fields,
                         const std::vector<std::string>& columns);
-
-//! The column a field probably means: equal once trimmed, letter case and the difference of
-//! spaces and "_" set aside; nothing when no column or several columns match.
-std::optional<std::string> probable_column(const std::string& field,
-                                           const std::vector<std::string>& columns);
 
 }  // namespace sornela::docs

@@ -58,7 +58,6 @@ class Budget {
         if (made_ > limits_.max_made_bytes)
             fail("the template makes more data than the render budget allows");
     }
-    std::size_t max_value() const { return limits_.max_value_bytes; }
     std::size_t max_output() const { return limits_.max_output_bytes; }
 
     //! The text of a value within the bound of one value.

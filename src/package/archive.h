@@ -112,9 +112,7 @@ class Archive {
     //! stored deflated (kept uncompressed, encrypted). Throws ReadFailure when missing or
     //! unreadable.
     std::optional<DeflatedPart> deflated_as_stored(const std::string& name) const;
-    //! The libzip handle and an entry's index, for copying entries into another archive as
-    //! they are stored (no inflating and deflating again).
-    zip* handle() const { return zip_; }
+    //! An entry's index, for telling which entries of the archive a copy replaces.
     std::optional<std::int64_t> index_of(const std::string& name) const { return find(name); }
 
   private:

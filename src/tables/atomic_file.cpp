@@ -253,15 +253,6 @@ WrittenFile write_pending(
     return file;
 }
 
-std::optional<std::string> write_whole_file(const std::string& path, const std::string& bytes) {
-    QFile file(QString::fromUtf8(path));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-            static_cast<qint64>(bytes.size()))
-        return "cannot write " + path;
-    return std::nullopt;
-}
-
 std::optional<SaveError> save_atomically(
     const std::string& target,
     const std::function<std::optional<std::string>(const std::string&)>& write) {

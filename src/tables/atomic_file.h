@@ -93,10 +93,6 @@ WrittenFile write_pending(
     const std::string& target,
     const std::function<std::optional<std::string>(const std::string& temporary_path)>& write);
 
-//! Writes `bytes` as the whole file at a path (UTF-8); why it could not, otherwise. Made for the
-//! `write` step of the two functions below.
-std::optional<std::string> write_whole_file(const std::string& path, const std::string& bytes);
-
 //! Writes a file through a PendingFile: `write` fills the temporary path and returns an error
 //! text on failure. Nothing is left behind on failure, and an earlier file at the target stays.
 std::optional<SaveError> save_atomically(

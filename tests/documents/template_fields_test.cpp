@@ -11,12 +11,15 @@
 #include "documents/template_check.h"
 #include "support/docx_fixture.h"
 #include "support/recording_reporter.h"
+#include "support/template_field_lookups.h"
 #include "support/workbook_fixture.h"
 
 namespace sornela::docs {
 namespace {
 
+using testing::docx_template_fields;
 using testing::paragraph;
+using testing::probable_column;
 using Names = std::vector<std::string>;
 
 struct FieldsCase {
