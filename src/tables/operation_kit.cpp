@@ -9,13 +9,12 @@
 
 #include "tables/error_log.h"
 #include "tables/text_convert.h"
+#include "tables/unicode_text.h"
 #include "tables/workbook.h"
 
 namespace sornela {
 
 namespace {
-
-std::string lower(const std::string& text) { return to_qstring(text).toLower().toStdString(); }
 
 bool is_device_name(const QString& name) {
     const QString stem = name.section(QLatin1Char('.'), 0, 0).toUpper();
@@ -182,11 +181,11 @@ std::string OutputFolder::fresh_name(const std::string& stem, const std::string&
     for (int copy = 1;; ++copy) {
         const std::string name =
             stem + (copy == 1 ? "" : " (" + std::to_string(copy) + ")") + "." + extension;
-        if (given_.count(lower(name))) continue;
+        if (given_.count(lower_case(name))) continue;
         auto claim = std::make_unique<ClaimedName>(path(name));
         if (claim->outcome() == ClaimedName::Outcome::Taken) continue;
         claims_.push_back(std::move(claim));
-        given_.insert(lower(name));
+        given_.insert(lower_case(name));
         return name;
     }
 }
@@ -301,7 +300,7 @@ std::string fit_file_name(const std::string& stem, const std::string& extension)
 RunFileNames::RunFileNames(std::string folder) : folder_(std::move(folder)) {}
 
 bool RunFileNames::free(const std::string& file_name) const {
-    if (taken_.count(lower(file_name))) return false;
+    if (taken_.count(lower_case(file_name))) return false;
     return folder_.empty() ||
            !QFileInfo::exists(QDir(to_qstring(folder_)).filePath(to_qstring(file_name)));
 }
@@ -314,7 +313,7 @@ std::string RunFileNames::take(const std::string& stem, const std::string& exten
         name = base + extension;
         for (int n = 2; !free(name); ++n) name = base + "_" + std::to_string(n) + extension;
     }
-    taken_.insert(lower(name));
+    taken_.insert(lower_case(name));
     return name;
 }
 

@@ -1,20 +1,15 @@
 #include "tables/result_workbook.h"
 
-#include <QString>
 #include <algorithm>
 #include <stdexcept>
 
 #include "tables/atomic_file.h"
+#include "tables/unicode_text.h"
 #include "tables/xlsx_output.h"
 
 namespace sornela {
 
 namespace {
-
-// Sheet names are compared without regard to letter case, Cyrillic included.
-std::string name_key(const std::string& name) {
-    return QString::fromUtf8(name).toLower().toStdString();
-}
 
 // The last row and column a sheet uses (0-based), for the sheet's dimension.
 std::pair<std::uint32_t, std::uint32_t> extent_of(const ResultSheet& sheet) {
@@ -82,10 +77,11 @@ ResultSheet* ResultWorkbook::sheet(const std::string& name) {
     return nullptr;
 }
 
+// Sheet names are compared without regard to letter case, Cyrillic included.
 bool ResultWorkbook::has_sheet(const std::string& name) const {
-    const std::string key = name_key(name);
+    const std::string key = lower_case(name);
     return std::any_of(sheets_.begin(), sheets_.end(),
-                       [&](const ResultSheet& s) { return name_key(s.name()) == key; });
+                       [&](const ResultSheet& s) { return lower_case(s.name()) == key; });
 }
 
 void ResultWorkbook::remove_sheet(const std::string& name) {

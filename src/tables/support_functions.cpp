@@ -7,6 +7,7 @@
 #include "package/utf8.h"
 #include "tables/operation_kit.h"
 #include "tables/text_pool.h"
+#include "tables/unicode_text.h"
 
 namespace sornela {
 
@@ -14,10 +15,6 @@ namespace {
 
 // Besides what a file name cannot hold, a sheet name made from a value loses these.
 constexpr std::string_view kSheetNameAlsoReplaced = "[]'+() ";
-
-std::string lower(const std::string& text) {
-    return QString::fromUtf8(text).toLower().toStdString();
-}
 
 // Writes the parts of a level only where they differ from the previous position's part at
 // that level or where a higher level differs.
@@ -112,18 +109,18 @@ std::string shortened_sheet_name(const std::string& name, std::size_t length) {
 }
 
 UniqueNames::UniqueNames(std::vector<std::string> reserved) {
-    for (const std::string& name : reserved) used_.push_back(lower(name));
+    for (const std::string& name : reserved) used_.push_back(lower_case(name));
 }
 
 std::string UniqueNames::take(const std::string& made_name, std::size_t position) {
     std::string name = made_name;
     auto taken = [this](const std::string& n) {
-        return std::find(used_.begin(), used_.end(), lower(n)) != used_.end();
+        return std::find(used_.begin(), used_.end(), lower_case(n)) != used_.end();
     };
     std::string suffix = "_";
     suffix += std::to_string(position);
     while (taken(name)) name += suffix;
-    used_.push_back(lower(name));
+    used_.push_back(lower_case(name));
     return name;
 }
 

@@ -11,6 +11,7 @@
 
 #include "package/utf8.h"
 #include "package/zip_writer.h"
+#include "tables/unicode_text.h"
 #include "tables/xlsx_output_parts.h"
 #include "tables/xlsx_output_sheet.h"
 #include "tables/xlsx_output_styles.h"
@@ -98,10 +99,6 @@ class JobThread {
     bool stopping_ = false;
     std::thread thread_;
 };
-
-std::string name_key(const std::string& name) {
-    return QString::fromUtf8(name).toLower().toStdString();
-}
 
 }  // namespace
 
@@ -232,7 +229,7 @@ bool PackageWriter::begin_sheet(const std::string& name,
         s.fail(*problem);
         return false;
     }
-    const std::string key = name_key(name);
+    const std::string key = lower_case(name);
     if (std::find(s.sheet_keys.begin(), s.sheet_keys.end(), key) != s.sheet_keys.end()) {
         s.fail("the sheet name " + name + " is taken");
         return false;
