@@ -310,7 +310,7 @@ void folder_tree(Run& run, Records& r, const TemplateDocumentsRequest& request,
                  Reporter& reporter) {
     const std::string& folder = request.output_folder;
     const bool pdf = request.pdf_copies, pdf_only = request.pdf_only;
-    const std::vector<long long> positions = prepare_entry_str(request.tree_columns_entry);
+    const std::vector<long long> positions = column_positions_of_entry(request.tree_columns_entry);
     if (positions.empty() || positions.size() > kMaxTreeLevels)
         throw OperationStop{kNoMoreNumberColumn};
     std::vector<std::size_t> levels;

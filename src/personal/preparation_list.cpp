@@ -77,7 +77,7 @@ Table read_list(const std::string& file) {
 }
 
 std::vector<std::size_t> key_columns(const std::string& entry, const Table& table) {
-    const std::vector<long long> positions = prepare_entry_str(entry);
+    const std::vector<long long> positions = column_positions_of_entry(entry);
     if (positions.empty()) {
         SORNELA_LOG_FAILURE("NoMoreNumberColumn: " + entry);
         throw OperationStop{kNoNumbers};

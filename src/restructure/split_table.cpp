@@ -174,14 +174,14 @@ void run_split(Reporter& reporter, const std::string& file, std::int64_t number_
 }  // namespace
 
 void split_table(Reporter& reporter, const std::string& file_data_split, std::int64_t number_column,
-                 int checkbox_split, const std::string& path_to_end_folder) {
+                 int split_variant, const std::string& path_to_end_folder) {
     run_or_stop(reporter, [&] {
-        run_split(reporter, file_data_split, number_column, checkbox_split, path_to_end_folder);
+        run_split(reporter, file_data_split, number_column, split_variant, path_to_end_folder);
     });
 }
 
 void processing_split_table(Reporter& reporter, const std::optional<std::string>& file_data_split,
-                            const std::string& number_column_entry, int checkbox_split,
+                            const std::string& number_column_entry, int split_variant,
                             const std::optional<std::string>& path_to_end_folder) {
     const auto number = read_whole_number(number_column_entry);
     if (!number) {
@@ -192,7 +192,7 @@ void processing_split_table(Reporter& reporter, const std::optional<std::string>
     if (!selections_made(reporter, {file_data_split.has_value(), path_to_end_folder.has_value()},
                          kChooseDataFiles))
         return;
-    split_table(reporter, *file_data_split, *number, checkbox_split, *path_to_end_folder);
+    split_table(reporter, *file_data_split, *number, split_variant, *path_to_end_folder);
 }
 
 }  // namespace sornela

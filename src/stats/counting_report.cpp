@@ -336,7 +336,7 @@ void add_range(FormLayout layout, RangeEntry& entry, const std::string& label,
         check.push_back(Value("Строка " + std::to_string(r + 1)));
         check.push_back(Value(one ? taken.sheet : label));
         for (std::size_t c = 0; c < row.size(); ++c) {
-            const Value number = convert_to_float(row[c]);
+            const Value number = number_or_zero(row[c]);
             entry.totals[r][c] += number.number();
             check.push_back(one ? number : row[c]);
         }

@@ -144,7 +144,7 @@ std::int64_t convert_to_int(const Value& value) {
     }
 }
 
-Value convert_to_float(const Value& value) {
+Value number_or_zero(const Value& value) {
     switch (value.kind()) {
         case ValueKind::Whole:
         case ValueKind::Fractional:
@@ -181,7 +181,7 @@ std::string day_month_year_text(const Value& value) {
     return text.substr(8, 2) + "." + text.substr(5, 2) + "." + text.substr(0, 4);
 }
 
-std::vector<long long> prepare_entry_str(const std::string& text) {
+std::vector<long long> column_positions_of_entry(const std::string& text) {
     std::string kept;
     for (char c : text) {
         if (c == '.')

@@ -15,7 +15,7 @@ std::optional<std::int64_t> read_whole_number(std::string_view text);
 //! Whole number from a cell value; 0 where the value spells none.
 std::int64_t convert_to_int(const Value& value);
 //! Number from a cell value (a fractional number); the whole number 0 where it spells none.
-Value convert_to_float(const Value& value);
+Value number_or_zero(const Value& value);
 //! Date-time from a date text; the empty text where the text is no recognisable date.
 Value date_from_text(const Value& value);
 //! "%d.%m.%Y" text of a date-time; the empty text for anything else.
@@ -24,6 +24,6 @@ std::string day_month_year_text(const Value& value);
 //! Column numbers typed by a user as 0-based positions: "." counts as ",", other characters
 //! than digits and "," are dropped, "0" counts as 1; a piece that names no column (such as
 //! "00") gives -1.
-std::vector<long long> prepare_entry_str(const std::string& text);
+std::vector<long long> column_positions_of_entry(const std::string& text);
 
 }  // namespace sornela

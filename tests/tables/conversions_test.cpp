@@ -33,33 +33,33 @@ INSTANTIATE_TEST_SUITE_P(
                       IntCase{Value(DateTime::from_parts(2024, 5, 10)), 0},
                       IntCase{Value("99999999999999999999"), 0}));
 
-struct FloatCase {
+struct NumberCase {
     Value input;
     Value expected;
 };
 
-class ConvertToFloat : public ::testing::TestWithParam<FloatCase> {};
+class NumberOrZero : public ::testing::TestWithParam<NumberCase> {};
 
-TEST_P(ConvertToFloat, GivesTheNumberOrWholeZero) {
-    EXPECT_EQ(convert_to_float(GetParam().input), GetParam().expected)
-        << GetParam().input.to_text();
+TEST_P(NumberOrZero, GivesTheNumberOrWholeZero) {
+    EXPECT_EQ(number_or_zero(GetParam().input), GetParam().expected) << GetParam().input.to_text();
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ConvertToFloat,
-    ::testing::Values(FloatCase{Value(12), Value(12.0)}, FloatCase{Value(12.5), Value(12.5)},
-                      FloatCase{Value(true), Value(1.0)}, FloatCase{Value("12.5"), Value(12.5)},
-                      FloatCase{Value(" 12.5 "), Value(12.5)}, FloatCase{Value(" 3 "), Value(3.0)},
-                      FloatCase{Value("1e3"), Value(1000.0)}, FloatCase{Value("-.5"), Value(-0.5)},
-                      FloatCase{Value("Infinity"), Value(std::numeric_limits<double>::infinity())},
-                      FloatCase{Value("-INF"), Value(-std::numeric_limits<double>::infinity())},
-                      FloatCase{Value("12,5"), Value(0)}, FloatCase{Value("1 000"), Value(0)},
-                      FloatCase{Value("12 руб"), Value(0)}, FloatCase{Value(""), Value(0)},
-                      FloatCase{Value(), Value(0)}, FloatCase{Value("."), Value(0)},
-                      FloatCase{Value(DateTime::from_parts(2024, 5, 10)), Value(0)}));
+    Cases, NumberOrZero,
+    ::testing::Values(NumberCase{Value(12), Value(12.0)}, NumberCase{Value(12.5), Value(12.5)},
+                      NumberCase{Value(true), Value(1.0)}, NumberCase{Value("12.5"), Value(12.5)},
+                      NumberCase{Value(" 12.5 "), Value(12.5)},
+                      NumberCase{Value(" 3 "), Value(3.0)}, NumberCase{Value("1e3"), Value(1000.0)},
+                      NumberCase{Value("-.5"), Value(-0.5)},
+                      NumberCase{Value("Infinity"), Value(std::numeric_limits<double>::infinity())},
+                      NumberCase{Value("-INF"), Value(-std::numeric_limits<double>::infinity())},
+                      NumberCase{Value("12,5"), Value(0)}, NumberCase{Value("1 000"), Value(0)},
+                      NumberCase{Value("12 руб"), Value(0)}, NumberCase{Value(""), Value(0)},
+                      NumberCase{Value(), Value(0)}, NumberCase{Value("."), Value(0)},
+                      NumberCase{Value(DateTime::from_parts(2024, 5, 10)), Value(0)}));
 
-TEST(ConvertToFloat, NanTextGivesNotANumber) {
-    const Value v = convert_to_float(Value("NaN"));
+TEST(NumberOrZero, NanTextGivesNotANumber) {
+    const Value v = number_or_zero(Value("NaN"));
     ASSERT_EQ(v.kind(), ValueKind::Fractional);
     EXPECT_TRUE(std::isnan(v.fractional()));
 }
@@ -105,13 +105,13 @@ TEST(CreateDocConvertDate, WritesDayMonthYear) {
     EXPECT_EQ(day_month_year_text(Value(12)), "");
 }
 
-TEST(PrepareEntryStr, TypedNumbersBecomePositions) {
-    EXPECT_EQ(prepare_entry_str("3,12,8"), (std::vector<long long>{2, 11, 7}));
-    EXPECT_EQ(prepare_entry_str("4 . 15"), (std::vector<long long>{3, 14}));
-    EXPECT_EQ(prepare_entry_str("0,,007"), (std::vector<long long>{0, 6}));
-    EXPECT_EQ(prepare_entry_str("00"), (std::vector<long long>{-1}));
-    EXPECT_TRUE(prepare_entry_str("а, б").empty());
-    EXPECT_TRUE(prepare_entry_str("abc").empty());
+TEST(ColumnPositionsOfEntry, TypedNumbersBecomePositions) {
+    EXPECT_EQ(column_positions_of_entry("3,12,8"), (std::vector<long long>{2, 11, 7}));
+    EXPECT_EQ(column_positions_of_entry("4 . 15"), (std::vector<long long>{3, 14}));
+    EXPECT_EQ(column_positions_of_entry("0,,007"), (std::vector<long long>{0, 6}));
+    EXPECT_EQ(column_positions_of_entry("00"), (std::vector<long long>{-1}));
+    EXPECT_TRUE(column_positions_of_entry("а, б").empty());
+    EXPECT_TRUE(column_positions_of_entry("abc").empty());
 }
 
 }  // namespace
