@@ -6,7 +6,8 @@
 #include <functional>
 #include <limits>
 
-#include "documents/template_operations.h"
+#include "documents/template_arithmetic.h"
+#include "documents/template_filters.h"
 #include "documents/template_parser.h"
 #include "tables/text_convert.h"
 

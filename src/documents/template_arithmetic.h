@@ -9,7 +9,7 @@
 #include "documents/template_renderer.h"
 #include "documents/template_value.h"
 
-//! The values a rendering computes: arithmetic, comparisons, filters, within its budget.
+//! The values a rendering computes: arithmetic and comparisons, within its budget.
 namespace sornela::docs::rendering {
 
 using Whole = std::int64_t;
@@ -87,11 +87,5 @@ bool less(const TemplateValue& a, const TemplateValue& b, Budget& budget);
 bool equal(const TemplateValue& a, const TemplateValue& b, Budget& budget);
 //! "in": an item of a list, a key of a mapping, a part of a text.
 bool contains(const TemplateValue& container, const TemplateValue& item, Budget& budget);
-//! A filter by its name, with its arguments.
-TemplateValue apply_filter(const std::string& name, const TemplateValue& v,
-                           const std::vector<TemplateValue>& args, Budget& budget);
-//! Length of the UTF-8 character at `at`; an invalid byte counts as a character of its own.
-std::size_t character_length(std::string_view text, std::size_t at);
-std::size_t character_count(std::string_view text);
 
 }  // namespace sornela::docs::rendering
