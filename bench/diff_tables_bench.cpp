@@ -14,7 +14,7 @@
 #include "bench_workbooks.h"
 #include "restructure/diff_tables.h"
 #include "tables/read_sheet.h"
-#include "tables/support_functions.h"
+#include "tables/sheet_set_writers.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <unordered_set>
 
 #include "tables/result_workbook.h"
+#include "tables/sheet_rules.h"
 #include "tables/streaming_workbook.h"
-#include "tables/support_functions.h"
 #include "tables/text_pool.h"
 #include "tables/unicode_text.h"
 

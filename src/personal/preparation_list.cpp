@@ -15,8 +15,8 @@
 #include "tables/read_sheet.h"
 #include "tables/report.h"
 #include "tables/result_workbook.h"
+#include "tables/sheet_set_writers.h"
 #include "tables/streaming_workbook.h"
-#include "tables/support_functions.h"
 #include "tables/text_pool.h"
 #include "tables/unicode_text.h"
 

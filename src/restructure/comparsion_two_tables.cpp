@@ -17,7 +17,6 @@
 #include "tables/read_sheet.h"
 #include "tables/report.h"
 #include "tables/streaming_workbook.h"
-#include "tables/support_functions.h"
 #include "tables/text_convert.h"
 #include "tables/text_pool.h"
 #include "tables/xlsx/sheet_cells.h"

@@ -13,7 +13,7 @@
 #include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
 #include "tables/report.h"
-#include "tables/support_functions.h"
+#include "tables/sheet_set_writers.h"
 #include "tables/table.h"
 #include "tables/text_convert.h"
 #include "tables/text_pool.h"

@@ -1,6 +1,6 @@
 #include "restructure/join_sheets.h"
 
-#include "tables/support_functions.h"
+#include "tables/sheet_rules.h"
 #include "tables/value.h"
 
 namespace sornela::joining {

@@ -10,8 +10,8 @@
 #include "tables/read_sheet.h"
 #include "tables/report.h"
 #include "tables/result_workbook.h"
+#include "tables/sheet_rules.h"
 #include "tables/streaming_workbook.h"
-#include "tables/support_functions.h"
 #include "tables/text_convert.h"
 #include "tables/text_pool.h"
 

@@ -14,7 +14,7 @@
 #include "tables/operation_kit.h"
 #include "tables/ordered_work.h"
 #include "tables/read_sheet.h"
-#include "tables/support_functions.h"
+#include "tables/sheet_set_writers.h"
 #include "tables/text_convert.h"
 #include "tables/workbook.h"
 #include "tables/xlsx/sheet_cells.h"

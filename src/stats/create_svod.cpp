@@ -14,7 +14,7 @@
 #include "tables/read_sheet.h"
 #include "tables/report.h"
 #include "tables/result_workbook.h"
-#include "tables/support_functions.h"
+#include "tables/sheet_rules.h"
 #include "tables/text_convert.h"
 
 namespace sornela {

@@ -14,7 +14,7 @@
 #include "tables/ordered_work.h"
 #include "tables/read_sheet.h"
 #include "tables/result_workbook.h"
-#include "tables/support_functions.h"
+#include "tables/sheet_rules.h"
 #include "tables/workbook.h"
 #include "tables/xlsx/sheet_cells.h"
 

@@ -15,8 +15,8 @@
 #include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
 #include "tables/report.h"
+#include "tables/sheet_rules.h"
 #include "tables/streaming_workbook.h"
-#include "tables/support_functions.h"
 #include "tables/text_convert.h"
 #include "tables/unicode_text.h"
 

@@ -17,7 +17,7 @@
 #include "support/workbook_fixture.h"
 #include "tables/error_log.h"
 #include "tables/read_sheet.h"
-#include "tables/support_functions.h"
+#include "tables/sheet_rules.h"
 
 namespace sornela {
 namespace {

@@ -7,8 +7,8 @@
 #include "support/workbook_fixture.h"
 #include "tables/read_sheet.h"
 #include "tables/result_workbook.h"
+#include "tables/sheet_rules.h"
 #include "tables/streaming_workbook.h"
-#include "tables/support_functions.h"
 
 namespace sornela {
 namespace {

@@ -1,4 +1,4 @@
-#include "tables/support_functions.h"
+#include "tables/sheet_set_writers.h"
 
 #include <gtest/gtest.h>
 
