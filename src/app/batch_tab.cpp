@@ -6,10 +6,12 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "app/name_picker.h"
 #include "app/operation_runner.h"
-#include "app/pickers.h"
+#include "app/sheet_preview.h"
 #include "app/tab_layout.h"
 #include "app/template_check_panel.h"
+#include "app/workbook_headers.h"
 #include "documents/create_batch_documents.h"
 
 namespace sornela::app {

@@ -4,9 +4,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/name_picker.h"
 #include "app/operation_runner.h"
-#include "app/pickers.h"
+#include "app/sheet_preview.h"
 #include "app/tab_layout.h"
+#include "app/workbook_headers.h"
 #include "personal/processing_date.h"
 
 namespace sornela::app {

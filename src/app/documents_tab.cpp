@@ -6,10 +6,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/column_numbers_hint.h"
+#include "app/name_picker.h"
 #include "app/operation_runner.h"
-#include "app/pickers.h"
+#include "app/sheet_preview.h"
 #include "app/tab_layout.h"
 #include "app/template_check_panel.h"
+#include "app/workbook_headers.h"
 #include "documents/generate_docs.h"
 #include "documents/pdf_converter.h"
 

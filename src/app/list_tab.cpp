@@ -4,9 +4,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/column_numbers_hint.h"
 #include "app/operation_runner.h"
-#include "app/pickers.h"
+#include "app/sheet_preview.h"
 #include "app/tab_layout.h"
+#include "app/workbook_headers.h"
 #include "personal/preparation_list.h"
 
 namespace sornela::app {

@@ -5,9 +5,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/column_numbers_hint.h"
 #include "app/operation_runner.h"
-#include "app/pickers.h"
+#include "app/sheet_preview.h"
 #include "app/tab_layout.h"
+#include "app/workbook_headers.h"
 #include "restructure/split_table.h"
 
 namespace sornela::app {

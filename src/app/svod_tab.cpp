@@ -4,9 +4,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/column_numbers_hint.h"
+#include "app/name_picker.h"
 #include "app/operation_runner.h"
-#include "app/pickers.h"
+#include "app/sheet_preview.h"
 #include "app/tab_layout.h"
+#include "app/workbook_headers.h"
 #include "stats/create_svod.h"
 
 namespace sornela::app {

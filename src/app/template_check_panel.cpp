@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "app/pickers.h"
+#include "app/off_gui_thread.h"
 #include "documents/template_check.h"
 
 Q_DECLARE_METATYPE(sornela::app::TemplateCheckOutcome)

@@ -1,7 +1,5 @@
 // The tabs know the chosen table: column and sheet pickers, column numbers resolved, a preview,
 // and the template check with its question before generating.
-#include "app/pickers.h"
-
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
@@ -28,11 +26,14 @@
 
 #include "app/batch_tab.h"
 #include "app/choice_steps.h"
+#include "app/column_numbers_hint.h"
 #include "app/diff_tab.h"
 #include "app/documents_tab.h"
 #include "app/list_tab.h"
 #include "app/main_window.h"
+#include "app/name_picker.h"
 #include "app/recording_presenter.h"
+#include "app/sheet_preview.h"
 #include "app/split_tab.h"
 #include "app/svod_tab.h"
 #include "app/tab_helpers.h"
