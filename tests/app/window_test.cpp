@@ -675,7 +675,7 @@ TEST(LongRuns, ACancelledSplitLeavesOnlyCompleteWorkbooks) {
     MainWindow window(&presenter);
     window.show();
     constexpr int kGroups = 300, kRowsPerGroup = 20;
-    testing::TextGrid rows{{"Группа", "Номер"}};
+    testing::Grid rows{{"Группа", "Номер"}};
     for (int row = 0; row < kGroups * kRowsPerGroup; ++row)
         rows.push_back({"Группа " + std::to_string(row % kGroups), std::to_string(row)});
     const std::string book = testing::text_grid_book(rows, "Лист1", "группы.xlsx");

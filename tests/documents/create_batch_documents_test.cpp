@@ -15,8 +15,8 @@
 namespace sornela {
 namespace {
 
+using testing::Boxes;
 using testing::paragraph;
-using Boxes = std::vector<std::string>;
 const std::string kDone = "info: Создание документов успешно завершено !";
 
 using testing::text_grid_xml;

@@ -18,12 +18,12 @@
 namespace sornela {
 namespace {
 
+using testing::Boxes;
 using testing::paragraph;
-using Boxes = std::vector<std::string>;
 const std::string kDone = "info: Создание документов завершено!";
 
 // A sheet of rows of texts ("" leaves the cell out), the first row the header.
-std::string data_book(const testing::TextGrid& rows, const std::string& file = "данные.xlsx") {
+std::string data_book(const testing::Grid& rows, const std::string& file = "данные.xlsx") {
     return testing::text_grid_book(rows, "Лист1", file);
 }
 
@@ -115,11 +115,11 @@ TEST(GenerateDocs, LongNamesAreCutAndMadeUnique) {
 
 // Documents are stopped between: those finished stay whole, the later ones are never made.
 TEST(GenerateDocs, ACancelledRunKeepsTheDocumentsItFinished) {
-    const testing::TextGrid people{{"ФИО", "Отдел", "Дата_рождения"},
-                                   {"Алексеев", "А", ""},
-                                   {"Борисов", "Б", ""},
-                                   {"Васильев", "В", ""},
-                                   {"Григорьев", "Г", ""}};
+    const testing::Grid people{{"ФИО", "Отдел", "Дата_рождения"},
+                               {"Алексеев", "А", ""},
+                               {"Борисов", "Б", ""},
+                               {"Васильев", "В", ""},
+                               {"Григорьев", "Г", ""}};
     const Result r = generate(data_book(people), {.cancel_after_steps = 2});
     EXPECT_EQ(r.boxes, Boxes{testing::cancelled_box(r.folder)});
     EXPECT_EQ(tree(r.folder),
@@ -381,8 +381,8 @@ class StandInOffice {
     QByteArray old_path_;
 };
 
-const testing::TextGrid kSixPeople{{"ФИО"},       {"Алексеев"}, {"Борисов"}, {"Васильев"},
-                                   {"Григорьев"}, {"Дмитриев"}, {"Егоров"}};
+const testing::Grid kSixPeople{{"ФИО"},       {"Алексеев"}, {"Борисов"}, {"Васильев"},
+                               {"Григорьев"}, {"Дмитриев"}, {"Егоров"}};
 
 // Cancel during the conversions: the office is ended at once, the documents and the PDFs made
 // by then stay, and the run says it was cancelled.
@@ -421,7 +421,7 @@ TEST(GenerateDocs, ACancelReachesThePdfConversion) {
 // The progress counts the PDFs as well as the documents, one count to the end.
 TEST(GenerateDocs, TheProgressCountsTheConversions) {
     StandInOffice office;
-    const testing::TextGrid three(kSixPeople.begin(), kSixPeople.begin() + 4);
+    const testing::Grid three(kSixPeople.begin(), kSixPeople.begin() + 4);
     const Result copies = generate(data_book(three), {.pdf = true});
     EXPECT_EQ(copies.boxes, Boxes{kDone});
     using Steps = std::vector<std::pair<std::size_t, std::size_t>>;

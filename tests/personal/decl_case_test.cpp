@@ -17,10 +17,10 @@
 namespace sornela {
 namespace {
 
+using testing::Boxes;
 using testing::files_in;
 using testing::RecordingReporter;
 using testing::WorkbookFixture;
-using Boxes = std::vector<std::string>;
 
 const std::string kDone = "info: Данные успешно обработаны";
 const std::string kWordCount =

@@ -16,11 +16,11 @@
 namespace sornela {
 namespace {
 
+using testing::Boxes;
 using testing::files_in;
+using testing::Grid;
 using testing::RecordingReporter;
 using testing::WorkbookFixture;
-using Boxes = std::vector<std::string>;
-using Grid = std::vector<std::vector<std::string>>;
 using Fills = std::map<std::string, std::string>;
 
 const std::string kDone = "info: Данные успешно обработаны";

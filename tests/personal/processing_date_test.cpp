@@ -19,11 +19,11 @@
 namespace sornela {
 namespace {
 
+using testing::Boxes;
 using testing::files_in;
+using testing::Grid;
 using testing::RecordingReporter;
 using testing::sheet_kind_text_grid;
-using Boxes = std::vector<std::string>;
-using Grid = std::vector<std::vector<std::string>>;
 
 const std::string kDone = "info: Данные успешно обработаны";
 const std::string kWrong = "Ошибочное значение!!!";

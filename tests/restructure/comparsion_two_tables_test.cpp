@@ -17,11 +17,11 @@
 namespace sornela {
 namespace {
 
+using testing::Boxes;
 using testing::files_in;
+using testing::Grid;
 using testing::RecordingReporter;
 using testing::sheet_kind_text_grid;
-using Boxes = std::vector<std::string>;
-using Grid = std::vector<std::vector<std::string>>;
 using Rows = std::vector<std::vector<Value>>;
 
 const std::string kDone = "info: Данные успешно обработаны";

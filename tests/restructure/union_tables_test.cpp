@@ -25,11 +25,11 @@
 namespace sornela {
 namespace {
 
+using testing::Boxes;
 using testing::files_in;
+using testing::Grid;
 using testing::RecordingReporter;
 using testing::WorkbookFixture;
-using Grid = std::vector<std::vector<std::string>>;
-using Boxes = std::vector<std::string>;
 
 const std::string kDone = "info: Создание общей таблицы успешно завершено!!!";
 const std::string kHeader = "Файл откуда взяты данные";

@@ -14,8 +14,6 @@ namespace sornela {
 namespace {
 
 using namespace testing;
-using Boxes = std::vector<std::string>;
-using Grid = std::vector<std::vector<std::string>>;
 using Names = std::vector<std::string>;
 
 const std::string kDone = "info: Подсчет данных завершен!!!";

@@ -15,8 +15,6 @@ namespace sornela {
 namespace {
 
 using namespace testing;
-using Boxes = std::vector<std::string>;
-using Grid = std::vector<std::vector<std::string>>;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 const std::string kParamsCaption = text_at("A1", "Показатель") + text_at("B1", "Ячейка");

@@ -17,9 +17,6 @@
 
 namespace sornela::testing {
 
-using Boxes = std::vector<std::string>;
-//! Cells of a sheet as "kind:text", row by row.
-using Grid = std::vector<std::vector<std::string>>;
 //! Values of a sheet row by row; a missing value leaves its cell empty.
 using Rows = std::vector<std::vector<Value>>;
 

@@ -9,6 +9,9 @@
 
 namespace sornela::testing {
 
+//! The boxes of a run in order, as RecordingReporter keeps them.
+using Boxes = std::vector<std::string>;
+
 //! Keeps the boxes an operation shows, in order: "error: text", "info: text", "warning: text".
 class RecordingReporter : public Reporter {
   public:

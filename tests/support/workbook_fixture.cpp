@@ -201,7 +201,7 @@ std::string column_letters(std::size_t column) {
     return letters;
 }
 
-std::string text_grid_xml(const TextGrid& rows) {
+std::string text_grid_xml(const Grid& rows) {
     std::string xml;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const std::string row = std::to_string(r + 1);
@@ -217,7 +217,7 @@ std::string text_grid_xml(const TextGrid& rows) {
     return xml;
 }
 
-std::string text_grid_book(const TextGrid& rows, const std::string& sheet,
+std::string text_grid_book(const Grid& rows, const std::string& sheet,
                            const std::string& file_name) {
     return WorkbookFixture().sheet(sheet, text_grid_xml(rows)).save(file_name);
 }

@@ -73,14 +73,14 @@ inline constexpr const char* kCancelledWithoutFilesBox =
 //! Names of the temporary files (".~….tmp") left in a folder or below it.
 std::vector<std::string> temporary_files_below(const std::string& folder);
 
-//! Rows of texts, the first row usually the header.
-using TextGrid = std::vector<std::vector<std::string>>;
+//! Rows of cell texts, row by row; the first row is usually the header.
+using Grid = std::vector<std::vector<std::string>>;
 //! The column letters of a 0-based column: 0 -> "A", 26 -> "AA".
 std::string column_letters(std::size_t column);
 //! The <sheetData> rows of a grid of inline text cells; an empty text leaves the cell out.
-std::string text_grid_xml(const TextGrid& rows);
+std::string text_grid_xml(const Grid& rows);
 //! A workbook whose one sheet holds the grid as text cells; returns its path.
-std::string text_grid_book(const TextGrid& rows, const std::string& sheet = "Лист1",
+std::string text_grid_book(const Grid& rows, const std::string& sheet = "Лист1",
                            const std::string& file_name = "book.xlsx");
 
 //! A shared-strings part holding the given texts (escaped).

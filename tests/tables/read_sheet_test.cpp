@@ -8,10 +8,10 @@
 namespace sornela {
 namespace {
 
+using testing::Grid;
 using testing::kind_text;
 using testing::kind_text_grid;
 using testing::WorkbookFixture;
-using Grid = std::vector<std::vector<std::string>>;
 using Names = std::vector<std::string>;
 
 Names names_of(const Table& t) {

@@ -18,7 +18,7 @@ using xlsx::CellEntry;
 
 constexpr int kRows = 80000;  // about 5 MiB of sheet XML, enough to be split
 
-using Grid = std::map<std::pair<std::uint32_t, std::uint32_t>, Value>;
+using CellsByPlace = std::map<std::pair<std::uint32_t, std::uint32_t>, Value>;
 
 struct SheetCase {
     const char* what;
@@ -67,9 +67,9 @@ std::string row_markup_run() {
     return run;
 }
 
-Grid expected_grid(const std::vector<std::pair<std::string, Value>>& extra,
-                   const std::vector<std::string>& hidden) {
-    Grid grid;
+CellsByPlace expected_grid(const std::vector<std::pair<std::string, Value>>& extra,
+                           const std::vector<std::string>& hidden) {
+    CellsByPlace grid;
     for (std::uint32_t r = 0; r < kRows; ++r) {
         grid[{r, 0}] = Value("a");
         grid[{r, 1}] = Value(std::int64_t{r + 1});
@@ -94,7 +94,7 @@ std::vector<CellEntry> parse(const SheetCase& c) {
         .entries();
 }
 
-void expect_cells(const std::vector<CellEntry>& cells, const Grid& expected) {
+void expect_cells(const std::vector<CellEntry>& cells, const CellsByPlace& expected) {
     ASSERT_EQ(cells.size(), expected.size());
     auto want = expected.begin();
     for (const CellEntry& cell : cells) {

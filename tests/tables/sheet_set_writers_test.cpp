@@ -9,7 +9,7 @@
 namespace sornela {
 namespace {
 
-using Grid = std::vector<std::vector<std::string>>;
+using testing::Grid;
 
 Table people(std::optional<Value> label_name = std::nullopt) {
     LabelLevel labels{label_name, {Value(0), Value(1)}};
