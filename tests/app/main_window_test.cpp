@@ -38,6 +38,7 @@
 #include "app/tab_helpers.h"
 #include "app/union_tab.h"
 #include "app/window_size.h"
+#include "sornela_version.h"
 #include "support/workbook_fixture.h"
 
 namespace sornela::app {
@@ -83,7 +84,7 @@ TEST(MainWindow, FourteenTabsInOrder) {
     RecordingPresenter presenter;
     MainWindow window(&presenter);
     EXPECT_EQ(window.windowTitle().toStdString(),
-              "Сорнела Обработка таблиц и создание документов ver 1.62");
+              std::string("Сорнела Обработка таблиц и создание документов ver ") + SORNELA_VERSION);
     std::vector<std::string> captions;
     for (int i = 0; i < window.notebook()->count(); ++i)
         captions.push_back(window.notebook()->tabText(i).toStdString());
