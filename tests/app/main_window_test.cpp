@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -25,6 +27,7 @@
 #include "app/dates_tab.h"
 #include "app/declension_tab.h"
 #include "app/diff_tab.h"
+#include "app/documents_tab.h"
 #include "app/entry_menu.h"
 #include "app/extract_tab.h"
 #include "app/join_tab.h"
@@ -32,12 +35,14 @@
 #include "app/operation_runner.h"
 #include "app/recording_presenter.h"
 #include "app/report_tab.h"
+#include "app/resources.h"
 #include "app/split_tab.h"
 #include "app/stat_tab.h"
 #include "app/svod_tab.h"
 #include "app/tab_helpers.h"
 #include "app/union_tab.h"
 #include "app/window_size.h"
+#include "documents/pdf_converter.h"
 #include "sornela_version.h"
 #include "support/workbook_fixture.h"
 
@@ -584,6 +589,28 @@ TEST(JoinTab, RunsTheJoinWithItsSelectionsAndSheetNames) {
     wait_until_idle(window.runner());
     EXPECT_EQ(presenter.boxes, (std::vector<std::string>{"info: Данные успешно обработаны"}));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 6);
+}
+
+TEST(DocumentsTab, PdfOnlyOptionSaysOnlyWindowsOnlyWithoutAConverter) {
+    EXPECT_EQ(pdf_only_caption(true).toStdString(),
+              "Поставьте галочку, если вам нужно чтобы создавались ТОЛЬКО pdf файлы.");
+    EXPECT_EQ(
+        pdf_only_caption(false).toStdString(),
+        "Поставьте галочку, если вам нужно чтобы создавались ТОЛЬКО pdf файлы. Работает только в Windows!");
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    auto* documents = tab_of<DocumentsTab>(window);
+    ASSERT_NE(documents, nullptr);
+    EXPECT_EQ(documents->pdf_only_option()->text(),
+              pdf_only_caption(docs::find_pdf_converter() != nullptr));
+}
+
+TEST(Translation, QtsOwnTextsAreRussian) {
+    if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                           QStringLiteral("/qtbase_ru.qm")))
+        GTEST_SKIP() << "Qt's Russian translation is not installed";
+    ASSERT_TRUE(load_qt_translation());
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "Отмена");
 }
 
 }  // namespace

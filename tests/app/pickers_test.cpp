@@ -32,6 +32,7 @@
 #include "app/list_tab.h"
 #include "app/main_window.h"
 #include "app/name_picker.h"
+#include "app/picker_fixtures.h"
 #include "app/recording_presenter.h"
 #include "app/sheet_preview.h"
 #include "app/split_tab.h"
@@ -46,57 +47,6 @@ namespace sornela::app {
 namespace {
 
 using testing::WorkbookFixture;
-
-std::string cell(const std::string& ref, const std::string& text) {
-    return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
-}
-
-QString people_book(const std::string& name) {
-    const std::string data = "<row r=\"1\">" + cell("A1", "ФИО") + cell("B1", "Дата рождения") +
-                             cell("C1", "СНИЛС") + "</row><row r=\"2\">" +
-                             cell("A2", "Иванов Иван") + cell("B2", "01.02.1990") +
-                             cell("C2", "123") + "</row>";
-    return QString::fromStdString(
-        WorkbookFixture().sheet("Лист1", data).sheet("Sheet2", data).save(name));
-}
-
-QString saved_template(const std::string& body) {
-    const QString path = QString::fromStdString(testing::fresh_folder("шаблоны пикеров")) +
-                         QStringLiteral("/Шаблон.docx");
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    const std::string bytes = testing::docx_bytes(testing::paragraph(body));
-    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    return path;
-}
-
-bool wait_for(const std::function<bool()>& done) {
-    for (int i = 0; i < 500 && !done(); ++i) {
-        QThreadPool::globalInstance()->waitForDone(10);
-        QApplication::processEvents();
-    }
-    return done();
-}
-
-// Answers every dialog with the given paths in turn.
-class Dialogs {
-  public:
-    explicit Dialogs(QStringList answers)
-        : before_(set_choice_dialog([answers, this](QWidget*, Choice, const QString&) mutable {
-              return answers.value(next_++);
-          })) {}
-    ~Dialogs() { set_choice_dialog(before_); }
-
-  private:
-    int next_ = 0;
-    ChoiceDialog before_;
-};
-
-QPushButton* step(QWidget* tab, const QString& caption) {
-    for (auto* button : tab->findChildren<QPushButton*>())
-        if (button->text() == caption) return button;
-    return nullptr;
-}
 
 NamePicker* picker_of(QLineEdit* entry) { return entry->findChild<NamePicker*>(); }
 
@@ -281,16 +231,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& case_info) {
         return std::string(case_info.param.tab) + "_" + std::to_string(case_info.index);
     });
-
-// A header row of `count` columns "Колонка 1", "Колонка 2"…
-QString many_columns_book(const std::string& name, int count) {
-    std::string header = "<row r=\"1\">";
-    for (int c = 0; c < count; ++c)
-        header += cell(xlsx::column_letters(static_cast<std::uint32_t>(c)) + "1",
-                       "Колонка " + std::to_string(c + 1));
-    header += "</row>";
-    return QString::fromStdString(WorkbookFixture().sheet("Лист1", header).save(name));
-}
 
 // Pixels of the mismatch frame's colour in the widget as drawn.
 int red_pixels(QWidget& widget) {
@@ -591,20 +531,6 @@ TEST(TemplateCheck, AllFieldsFoundAsksNothing) {
     set_question_asker(before);
 }
 
-// A separate template "Акт раздельный.docx" and, when given, a summary "Список.docx".
-QString batch_templates(const std::string& separate, const std::string& summary = "") {
-    const QString folder = QString::fromStdString(testing::fresh_folder("пакетные шаблоны"));
-    for (const auto& [name, body] : {std::pair{QStringLiteral("Акт раздельный.docx"), separate},
-                                     std::pair{QStringLiteral("Список.docx"), summary}}) {
-        if (body.empty()) continue;
-        QFile file(folder + QLatin1Char('/') + name);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        const std::string bytes = testing::docx_bytes(testing::paragraph(body));
-        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    }
-    return folder;
-}
-
 const char* const kUnusableNameColumn =
     "Название колонки по значениям которой будут создаваться названия файлов должно состоять только из букв и нижнего подчеркивания";
 
@@ -701,71 +627,6 @@ TEST(TemplateCheck, AnUnparseableTagStopsTheRunSayingWhatIsWrong) {
     EXPECT_TRUE(panel->text().contains(QStringLiteral(
         "ошибка в теге «{% if ФИО %}», абзац 1 (основной текст): «{% if ФИО %}{{ ФИО }}»<br>Что не так: нет {% endif %}")))
         << panel->text().toStdString();
-}
-
-// Saves the window as "{width}x{height}_{what}.png" at the two sizes users meet most.
-void grab_at_two_sizes(MainWindow& window, const QString& folder, const QString& what) {
-    for (const QSize size : {QSize(1366, 768), QSize(1024, 600)}) {
-        window.resize(size);
-        window.show();
-        for (int i = 0; i < 5; ++i) QApplication::processEvents();
-        EXPECT_TRUE(window.grab().save(QDir(folder).filePath(
-            QStringLiteral("%1x%2_%3.png").arg(size.width()).arg(size.height()).arg(what))));
-    }
-}
-
-TEST(Screenshots, PickersAndTheTemplateCheck) {
-    const QString folder = qEnvironmentVariable("SORNELA_SCREENS");
-    if (folder.isEmpty()) GTEST_SKIP() << "SORNELA_SCREENS names no folder";
-    QDir().mkpath(folder);
-    RecordingPresenter presenter;
-    MainWindow window(&presenter);
-    auto* tab = tab_of<DocumentsTab>(window);
-    {
-        Dialogs dialogs({saved_template("{{ ФИО }} {{ дата_рождения }} {{ Отдел }}"),
-                         people_book("Снимок.xlsx")});
-        step(tab, QStringLiteral("1) Выберите шаблон документа"))->click();
-        step(tab, QStringLiteral("2) Выберите файл с данными"))->click();
-    }
-    ASSERT_TRUE(wait_for([&] { return tab->template_check()->isVisibleTo(tab); }));
-    tab->name_column_entry()->setText(QStringLiteral("фио"));
-    tab->tree_columns_entry()->setText(QStringLiteral("2,4"));
-    window.notebook()->setCurrentWidget(tab_of<DocumentsTab>(window));
-    grab_at_two_sizes(window, folder, QStringLiteral("pickers"));
-    // The drop-down of a table of 200 columns, filtered.
-    {
-        Dialogs dialogs({many_columns_book("Снимок двухсот колонок.xlsx", 200)});
-        step(tab, QStringLiteral("2) Выберите файл с данными"))->click();
-    }
-    ASSERT_TRUE(wait_for([&] { return tab->name_column_picker()->names().size() == 200; }));
-    tab->name_column_entry()->actions().front()->trigger();
-    NameList* drop_down = tab->name_column_picker()->drop_down();
-    EXPECT_TRUE(drop_down->grab().save(QDir(folder).filePath(QStringLiteral("names.png"))));
-    drop_down->filter()->setText(QStringLiteral("колонка 19"));
-    EXPECT_TRUE(
-        drop_down->grab().save(QDir(folder).filePath(QStringLiteral("names_filtered.png"))));
-    drop_down->hide();
-}
-
-TEST(Screenshots, BatchTabGuidance) {
-    const QString folder = qEnvironmentVariable("SORNELA_SCREENS");
-    if (folder.isEmpty()) GTEST_SKIP() << "SORNELA_SCREENS names no folder";
-    QDir().mkpath(folder);
-    RecordingPresenter presenter;
-    MainWindow window(&presenter);
-    auto* tab = tab_of<BatchTab>(window);
-    {
-        Dialogs dialogs({batch_templates("{{ ФИО }} {{ Дата_рождения }} {{ снилс }}"),
-                         people_book("Снимок пакета.xlsx")});
-        step(tab, QStringLiteral("1) Выберите папку с шаблонами"))->click();
-        step(tab, QStringLiteral("2) Выберите файл с данными"))->click();
-    }
-    ASSERT_TRUE(wait_for([&] {
-        return tab->template_check()->isVisibleTo(tab) && !tab->template_check()->checking();
-    }));
-    tab->name_column_entry()->setText(QStringLiteral("Дата рождения"));
-    window.notebook()->setCurrentWidget(tab);
-    grab_at_two_sizes(window, folder, QStringLiteral("batch"));
 }
 
 }  // namespace
