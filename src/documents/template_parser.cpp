@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <initializer_list>
+#include <optional>
 #include <string>
 
 namespace sornela::docs {
@@ -192,25 +194,27 @@ class ExpressionParser {
     }
 
   private:
-    ExprPtr or_expression() {
-        ExprPtr left = and_expression();
+    // One level of left-associated binary operators: `operators` are the level's words ("and") or
+    // symbols ("+"), `operand` parses what they join.
+    ExprPtr binary_level(ExprPtr (ExpressionParser::*operand)(),
+                         std::initializer_list<std::string_view> operators) {
+        ExprPtr left = (this->*operand)();
         bool chain = false;
-        while (is_word("or")) {
+        while (const auto op = operator_here(operators)) {
             take();
-            left = chained(std::move(left), chain, "or", and_expression());
+            left = chained(std::move(left), chain, std::string(*op), (this->*operand)());
         }
         return left;
+    }
+    std::optional<std::string_view> operator_here(
+        std::initializer_list<std::string_view> operators) const {
+        for (const std::string_view op : operators)
+            if (is_op(op) || is_word(op)) return op;
+        return std::nullopt;
     }
 
-    ExprPtr and_expression() {
-        ExprPtr left = not_expression();
-        bool chain = false;
-        while (is_word("and")) {
-            take();
-            left = chained(std::move(left), chain, "and", not_expression());
-        }
-        return left;
-    }
+    ExprPtr or_expression() { return binary_level(&ExpressionParser::and_expression, {"or"}); }
+    ExprPtr and_expression() { return binary_level(&ExpressionParser::not_expression, {"and"}); }
 
     ExprPtr not_expression() {
         if (!is_word("not")) return comparison();
@@ -254,34 +258,10 @@ class ExpressionParser {
         }
     }
 
-    ExprPtr concatenation() {
-        ExprPtr left = additive();
-        bool chain = false;
-        while (is_op("~")) {
-            take();
-            left = chained(std::move(left), chain, "~", additive());
-        }
-        return left;
-    }
-
-    ExprPtr additive() {
-        ExprPtr left = multiplicative();
-        bool chain = false;
-        while (is_op("+") || is_op("-")) {
-            const std::string op = take().text;
-            left = chained(std::move(left), chain, op, multiplicative());
-        }
-        return left;
-    }
-
+    ExprPtr concatenation() { return binary_level(&ExpressionParser::additive, {"~"}); }
+    ExprPtr additive() { return binary_level(&ExpressionParser::multiplicative, {"+", "-"}); }
     ExprPtr multiplicative() {
-        ExprPtr left = unary();
-        bool chain = false;
-        while (is_op("*") || is_op("/") || is_op("//") || is_op("%")) {
-            const std::string op = take().text;
-            left = chained(std::move(left), chain, op, unary());
-        }
-        return left;
+        return binary_level(&ExpressionParser::unary, {"*", "/", "//", "%"});
     }
 
     ExprPtr unary() {
