@@ -210,11 +210,26 @@ std::int64_t Archive::index_for(const std::string& name) const {
     return *found;
 }
 
-EntryInfo Archive::info(const std::string& name) const {
+zip_stat_t Archive::entry_stat(const std::string& name, std::uint64_t index) const {
     zip_stat_t stat;
     zip_stat_init(&stat);
-    if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index_for(name)), 0, &stat) != 0)
-        throw ReadFailure("unreadable part: " + name);
+    if (zip_stat_index(zip_, index, 0, &stat) != 0) throw ReadFailure("unreadable part: " + name);
+    return stat;
+}
+
+std::string Archive::stored_bytes(const std::string& name, std::uint64_t index,
+                                  std::uint64_t stored_size) const {
+    std::unique_ptr<zip_file_t, ZipFileCloser> file(
+        zip_fopen_index(zip_, index, ZIP_FL_COMPRESSED));
+    if (!file) throw ReadFailure("cannot open part: " + name);
+    std::string bytes(static_cast<std::size_t>(stored_size), '\0');
+    if (zip_fread(file.get(), bytes.data(), bytes.size()) != static_cast<zip_int64_t>(bytes.size()))
+        throw ReadFailure("damaged part: " + name);
+    return bytes;
+}
+
+EntryInfo Archive::info(const std::string& name) const {
+    const zip_stat_t stat = entry_stat(name, static_cast<zip_uint64_t>(index_for(name)));
     EntryInfo info;
     if (stat.valid & ZIP_STAT_SIZE) info.size = stat.size;
     if (stat.valid & ZIP_STAT_COMP_SIZE) info.compressed_size = stat.comp_size;
@@ -223,22 +238,14 @@ EntryInfo Archive::info(const std::string& name) const {
 
 std::optional<DeflatedPart> Archive::deflated_as_stored(const std::string& name) const {
     const auto index = static_cast<zip_uint64_t>(index_for(name));
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(zip_, index, 0, &stat) != 0) throw ReadFailure("unreadable part: " + name);
+    const zip_stat_t stat = entry_stat(name, index);
     constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC |
                                      ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
     if ((stat.valid & kNeeded) != kNeeded || stat.encryption_method != ZIP_EM_NONE ||
         stat.comp_method != ZIP_CM_DEFLATE)
         return std::nullopt;
-    std::unique_ptr<zip_file_t, ZipFileCloser> file(
-        zip_fopen_index(zip_, index, ZIP_FL_COMPRESSED));
-    if (!file) throw ReadFailure("cannot open part: " + name);
     DeflatedPart part;
-    part.bytes.resize(static_cast<std::size_t>(stat.comp_size));
-    if (zip_fread(file.get(), part.bytes.data(), part.bytes.size()) !=
-        static_cast<zip_int64_t>(part.bytes.size()))
-        throw ReadFailure("damaged part: " + name);
+    part.bytes = stored_bytes(name, index, stat.comp_size);
     part.crc = stat.crc;
     part.size = stat.size;
     return part;
@@ -253,9 +260,7 @@ void Archive::count_inflated(const std::string& name, std::size_t bytes) const {
 
 std::string Archive::read(const std::string& name, std::size_t max_bytes) const {
     const auto index = static_cast<zip_uint64_t>(index_for(name));
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(zip_, index, 0, &stat) != 0) throw ReadFailure("unreadable part: " + name);
+    const zip_stat_t stat = entry_stat(name, index);
     const EntryInfo declared{(stat.valid & ZIP_STAT_SIZE) ? stat.size : 0,
                              (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0};
     max_bytes = std::min(max_bytes, kMaxEntryBytes);
@@ -267,13 +272,7 @@ std::string Archive::read(const std::string& name, std::size_t max_bytes) const 
 // The compressed bytes as stored, inflated in one call and checked against the entry's CRC-32.
 std::string Archive::read_whole(const std::string& name, std::uint64_t index,
                                 const struct zip_stat& stat) const {
-    std::unique_ptr<zip_file_t, ZipFileCloser> file(
-        zip_fopen_index(zip_, index, ZIP_FL_COMPRESSED));
-    if (!file) throw ReadFailure("cannot open part: " + name);
-    std::string stored(static_cast<std::size_t>(stat.comp_size), '\0');
-    if (zip_fread(file.get(), stored.data(), stored.size()) !=
-        static_cast<zip_int64_t>(stored.size()))
-        throw ReadFailure("damaged part: " + name);
+    std::string stored = stored_bytes(name, index, stat.comp_size);
     count_inflated(name, static_cast<std::size_t>(stat.size));
     std::string out;
     if (stat.comp_method == ZIP_CM_STORE) {
@@ -292,20 +291,11 @@ std::string Archive::read_whole(const std::string& name, std::uint64_t index,
 
 std::optional<StoredEntry> Archive::read_stored(const std::string& name) const {
     const auto index = static_cast<zip_uint64_t>(index_for(name));
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(zip_, index, 0, &stat) != 0) throw ReadFailure("unreadable part: " + name);
+    const zip_stat_t stat = entry_stat(name, index);
     if (!stored_plainly(stat)) return std::nullopt;
-    std::unique_ptr<zip_file_t, ZipFileCloser> file(
-        zip_fopen_index(zip_, index, ZIP_FL_COMPRESSED));
-    if (!file) throw ReadFailure("cannot open part: " + name);
-    StoredEntry entry{stat.comp_method == ZIP_CM_DEFLATE,
-                      std::string(static_cast<std::size_t>(stat.comp_size), '\0'),
-                      static_cast<std::uint32_t>(stat.crc), stat.size};
-    if (zip_fread(file.get(), entry.bytes.data(), entry.bytes.size()) !=
-        static_cast<zip_int64_t>(entry.bytes.size()))
-        throw ReadFailure("damaged part: " + name);
-    return entry;
+    return StoredEntry{stat.comp_method == ZIP_CM_DEFLATE,
+                       stored_bytes(name, index, stat.comp_size),
+                       static_cast<std::uint32_t>(stat.crc), stat.size};
 }
 
 std::string Archive::read_streaming(const std::string& name, std::uint64_t index,

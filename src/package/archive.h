@@ -128,6 +128,12 @@ class Archive {
     std::optional<std::int64_t> find(const std::string& name) const;
     std::int64_t index_for(const std::string& name) const;
     void count_inflated(const std::string& name, std::size_t bytes) const;
+    //! The entry's stat as libzip gives it; throws ReadFailure when it cannot.
+    struct zip_stat entry_stat(const std::string& name, std::uint64_t index) const;
+    //! The entry's bytes as they are stored (`stored_size` of them, still compressed where the
+    //! entry is); throws ReadFailure when they cannot be read whole.
+    std::string stored_bytes(const std::string& name, std::uint64_t index,
+                             std::uint64_t stored_size) const;
     std::string read_whole(const std::string& name, std::uint64_t index,
                            const struct zip_stat& stat) const;
     std::string read_streaming(const std::string& name, std::uint64_t index,
