@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "app/tab_layout.h"
 #include "app/workbook_headers.h"
 
 namespace sornela::app {
@@ -57,11 +58,12 @@ void ColumnNumbersHint::refresh() {
     setVisible(!text.isEmpty());
 }
 
-ColumnNumbersHint* add_numbers_hint(QBoxLayout* layout, QLineEdit* entry, WorkbookHeaders& headers,
-                                    ColumnNumbering numbering) {
-    auto* hint = new ColumnNumbersHint(entry, headers, numbering);
-    layout->addWidget(hint, 0, Qt::AlignHCenter);
-    return hint;
+QLineEdit* labelled_numbers_entry(QBoxLayout* layout, const QString& label,
+                                  WorkbookHeaders& headers, ColumnNumbering numbering,
+                                  const QString& initial) {
+    QLineEdit* entry = labelled_entry(layout, label, initial);
+    layout->addWidget(new ColumnNumbersHint(entry, headers, numbering), 0, Qt::AlignHCenter);
+    return entry;
 }
 
 }  // namespace sornela::app

@@ -41,8 +41,10 @@ class ColumnNumbersHint : public QLabel {
     ColumnNumbering numbering_;
 };
 
-//! Puts a column numbers line under `entry` (the last widget of `layout`).
-ColumnNumbersHint* add_numbers_hint(QBoxLayout* layout, QLineEdit* entry, WorkbookHeaders& headers,
-                                    ColumnNumbering numbering);
+//! An entry of column numbers with its explaining label above it (as labelled_entry makes it) and
+//! the line under it that names the columns of the workbook's header.
+QLineEdit* labelled_numbers_entry(QBoxLayout* layout, const QString& label,
+                                  WorkbookHeaders& headers, ColumnNumbering numbering,
+                                  const QString& initial = QString());
 
 }  // namespace sornela::app

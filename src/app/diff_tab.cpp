@@ -4,11 +4,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/name_picker.h"
 #include "app/operation_runner.h"
-#include "app/sheet_preview.h"
 #include "app/tab_layout.h"
-#include "app/workbook_headers.h"
+#include "app/workbook_steps.h"
 #include "restructure/diff_tables.h"
 
 namespace sornela::app {
@@ -22,22 +20,12 @@ const char* const kDescription =
 
 DiffTab::DiffTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
-    add_choice_step(this, page.preparation, QStringLiteral("1) Выберите файл с первой таблицей"),
-                    Choice::Workbook, first_file_);
-    auto* first_book = new WorkbookHeaders(first_file_, this);
-    add_preview_button(page.preparation, *first_book);
-    first_sheet_entry_ = labelled_entry(
-        page.preparation, QStringLiteral("2) Введите название листа, где находится первая таблица"),
-        QString());
-    add_choice_step(this, page.preparation, QStringLiteral("3) Выберите файл со второй таблицей"),
-                    Choice::Workbook, second_file_);
-    auto* second_book = new WorkbookHeaders(second_file_, this);
-    add_preview_button(page.preparation, *second_book);
-    second_sheet_entry_ = labelled_entry(
-        page.preparation, QStringLiteral("4) Введите название листа, где находится вторая таблица"),
-        QString());
-    pick_sheet(first_sheet_entry_, *first_book);
-    pick_sheet(second_sheet_entry_, *second_book);
+    first_sheet_entry_ = add_workbook_and_sheet_steps(
+        this, page.preparation, QStringLiteral("1) Выберите файл с первой таблицей"), first_file_,
+        QStringLiteral("2) Введите название листа, где находится первая таблица"));
+    second_sheet_entry_ = add_workbook_and_sheet_steps(
+        this, page.preparation, QStringLiteral("3) Выберите файл со второй таблицей"), second_file_,
+        QStringLiteral("4) Введите название листа, где находится вторая таблица"));
     add_choice_step(this, page.preparation, QStringLiteral("5) Выберите конечную папку"),
                     Choice::Folder, folder_);
     action_ = add_action(this, page, QStringLiteral("6) Обработать таблицы"), [this] { act(); });

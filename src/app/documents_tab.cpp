@@ -59,12 +59,11 @@ DocumentsTab::DocumentsTab(OperationRunner& runner, QWidget* parent)
         options_layout,
         QStringLiteral(
             "Поставьте галочку, если вам нужно чтобы файлы были сохранены по дополнительным папкам"));
-    numbers_ = labelled_entry(
+    numbers_ = labelled_numbers_entry(
         options_layout,
         QStringLiteral(
             "Введите через запятую не более 3 порядковых номеров колонок по которым будет создаваться структура папок.\nНапример: 4,15,8"),
-        QString());
-    add_numbers_hint(options_layout, numbers_, *headers_, ColumnNumbering::ZeroCountsAsOne);
+        *headers_, ColumnNumbering::ZeroCountsAsOne);
     full_ = check_option(options_layout, pdf_only_caption(docs::find_pdf_converter() != nullptr));
     combine_ = check_option(
         options_layout,

@@ -4,11 +4,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/name_picker.h"
 #include "app/operation_runner.h"
-#include "app/sheet_preview.h"
 #include "app/tab_layout.h"
-#include "app/workbook_headers.h"
+#include "app/workbook_steps.h"
 #include "restructure/comparsion_two_tables.h"
 
 namespace sornela::app {
@@ -25,20 +23,12 @@ JoinTab::JoinTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), ru
     add_choice_step(this, page.preparation,
                     QStringLiteral("1) Выберите файл с параметрами слияния"),
                     Choice::ParameterWorkbook, parameters_);
-    add_choice_step(this, page.preparation, QStringLiteral("2) Выберите первый файл с данными"),
-                    Choice::Workbook, first_file_);
-    auto* first_book = new WorkbookHeaders(first_file_, this);
-    add_preview_button(page.preparation, *first_book);
-    first_sheet_ = labelled_entry(
-        page.preparation, QStringLiteral("3) Введите название листа в первом файле"), QString());
-    pick_sheet(first_sheet_, *first_book);
-    add_choice_step(this, page.preparation, QStringLiteral("4) Выберите второй файл с данными"),
-                    Choice::Workbook, second_file_);
-    auto* second_book = new WorkbookHeaders(second_file_, this);
-    add_preview_button(page.preparation, *second_book);
-    second_sheet_ = labelled_entry(
-        page.preparation, QStringLiteral("5) Введите название листа во втором файле"), QString());
-    pick_sheet(second_sheet_, *second_book);
+    first_sheet_ = add_workbook_and_sheet_steps(
+        this, page.preparation, QStringLiteral("2) Выберите первый файл с данными"), first_file_,
+        QStringLiteral("3) Введите название листа в первом файле"));
+    second_sheet_ = add_workbook_and_sheet_steps(
+        this, page.preparation, QStringLiteral("4) Выберите второй файл с данными"), second_file_,
+        QStringLiteral("5) Введите название листа во втором файле"));
     add_choice_step(this, page.preparation, QStringLiteral("6) Выберите конечную папку"),
                     Choice::Folder, folder_);
     action_ =

@@ -37,12 +37,11 @@ ListTab::ListTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), ru
         page.preparation,
         QStringLiteral(
             "Поставьте галочку, если вам нужно искать дубликаты по нескольким колонкам"));
-    columns_entry_ = labelled_entry(
+    columns_entry_ = labelled_numbers_entry(
         page.preparation,
         QStringLiteral(
             "Введите через запятую порядковые номера колонок по которым нужно искать дубликаты.\nНапример: 4,15,8. Порядковые номера начинаются с 1. Введенные числа не должны превышать количество колонок в таблице.\nСортировка дубликатов производится по колонке чей порядковый номер указан первым."),
-        QString());
-    add_numbers_hint(page.preparation, columns_entry_, *headers, ColumnNumbering::FromOne);
+        *headers, ColumnNumbering::FromOne);
     action_ = add_action(this, page, QStringLiteral("3) Выполнить обработку"), [this] { act(); });
 }
 

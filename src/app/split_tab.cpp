@@ -30,12 +30,11 @@ SplitTab::SplitTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), 
                     Choice::Workbook, file_);
     auto* headers = new WorkbookHeaders(file_, this);
     add_preview_button(page.preparation, *headers);
-    column_entry_ = labelled_entry(
+    column_entry_ = labelled_numbers_entry(
         page.preparation,
         QStringLiteral(
             "3) Введите порядковый номер колонки начиная с 1\nпо значениям которой нужно разделить таблицу"),
-        QStringLiteral("0"));
-    add_numbers_hint(page.preparation, column_entry_, *headers, ColumnNumbering::FromOne);
+        *headers, ColumnNumbering::FromOne, QStringLiteral("0"));
     add_choice_step(this, page.preparation, QStringLiteral("4) Выберите конечную папку"),
                     Choice::Folder, folder_);
     action_ = add_action(this, page, QStringLiteral("5) Разделить таблицу"), [this] { act(); });

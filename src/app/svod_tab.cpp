@@ -36,18 +36,16 @@ SvodTab::SvodTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), ru
         QString());
     pick_sheet(sheet_entry_, *book);
     connect(sheet_entry_, &QLineEdit::textChanged, book, &WorkbookHeaders::follow_sheet_choice);
-    groups_entry_ = labelled_entry(
+    groups_entry_ = labelled_numbers_entry(
         page.preparation,
         QStringLiteral(
             "3) Введите порядковые номера колонок по которым \nбудут группироваться данные\nНапример: 2,4,8"),
-        QString());
-    add_numbers_hint(page.preparation, groups_entry_, *book, ColumnNumbering::ZeroCountsAsOne);
-    targets_entry_ = labelled_entry(
+        *book, ColumnNumbering::ZeroCountsAsOne);
+    targets_entry_ = labelled_numbers_entry(
         page.preparation,
         QStringLiteral(
             "4) Введите порядковые номера колонок по которым\nбудет вестить подсчет\nНапример: 7,8"),
-        QString());
-    add_numbers_hint(page.preparation, targets_entry_, *book, ColumnNumbering::ZeroCountsAsOne);
+        *book, ColumnNumbering::ZeroCountsAsOne);
     add_choice_step(this, page.preparation, QStringLiteral("5) Выберите конечную папку"),
                     Choice::Folder, folder_);
     action_ = add_action(this, page, QStringLiteral("6) Обработать данные"), [this] { act(); });
