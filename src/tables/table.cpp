@@ -1,7 +1,6 @@
 #include "tables/table.h"
 
 #include <stdexcept>
-#include <unordered_set>
 
 namespace sornela {
 
@@ -48,17 +47,6 @@ Table::Table(std::vector<Column> columns, std::vector<LabelLevel> labels)
         if (l.values.size() != row_count_) throw std::invalid_argument("labels of wrong length");
 }
 
-const Column* Table::column_by_number(long long number) const {
-    if (number < 1 || static_cast<unsigned long long>(number) > columns_.size()) return nullptr;
-    return &columns_[static_cast<std::size_t>(number - 1)];
-}
-
-std::optional<std::size_t> Table::find_column(const Value& name) const {
-    for (std::size_t i = 0; i < columns_.size(); ++i)
-        if (columns_[i].name() == name) return i;
-    return std::nullopt;
-}
-
 std::optional<std::size_t> Table::find_column_by_text(const std::string& name) const {
     for (std::size_t i = 0; i < columns_.size(); ++i)
         if (columns_[i].name().to_text() == name) return i;
@@ -67,29 +55,6 @@ std::optional<std::size_t> Table::find_column_by_text(const std::string& name) c
 
 void Table::names_to_text() {
     for (Column& c : columns_) c.set_name(Value(c.name().to_text()));
-}
-
-std::vector<Value> Table::distinct_values(std::size_t column) const {
-    std::vector<Value> result;
-    std::unordered_set<std::string> seen_texts;
-    for (const Value& v : columns_[column].values()) {
-        if (v.is_text()) {
-            if (seen_texts.insert(v.text()).second) result.push_back(v);
-            continue;
-        }
-        bool seen = false;
-        for (const Value& r : result) seen = seen || r == v;
-        if (!seen) result.push_back(v);
-    }
-    return result;
-}
-
-Table Table::rows_equal_to(std::size_t column, const Value& value) const {
-    std::vector<std::size_t> positions;
-    const std::vector<Value>& values = columns_[column].values();
-    for (std::size_t row = 0; row < values.size(); ++row)
-        if (values[row] == value) positions.push_back(row);
-    return select_rows(positions);
 }
 
 Table Table::select_rows(const std::vector<std::size_t>& positions) const {
@@ -150,15 +115,6 @@ void Table::fill_missing(const std::vector<std::size_t>& columns, const Value& f
 void Table::column_to_text(std::size_t column) {
     for (Value& v : columns_[column].mutable_values()) v = Value(v.to_text());
     columns_[column].set_kind(ColumnKind::Unspecified);
-}
-
-void Table::add_column(Column column) {
-    if (columns_.empty() && labels_.empty()) {
-        row_count_ = column.size();
-        labels_ = positional_labels(row_count_);
-    }
-    if (column.size() != row_count_) throw std::invalid_argument("column of wrong length");
-    columns_.push_back(std::move(column));
 }
 
 }  // namespace sornela

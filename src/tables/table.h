@@ -63,16 +63,10 @@ class Table {
     //! The single-level label of a row (the first level where there are several).
     const Value& label(std::size_t row) const { return labels_.front().values[row]; }
 
-    //! Column number as users type it: 1 selects the first column.
-    const Column* column_by_number(long long number) const;
-    //! Index of the first column whose name equals the value exactly.
-    std::optional<std::size_t> find_column(const Value& name) const;
     //! Index of the first column whose name in text form equals the text.
     std::optional<std::size_t> find_column_by_text(const std::string& name) const;
 
     void names_to_text();
-    std::vector<Value> distinct_values(std::size_t column) const;
-    Table rows_equal_to(std::size_t column, const Value& value) const;
     //! The rows at the given positions, in that order, with their labels.
     Table select_rows(const std::vector<std::size_t>& positions) const;
     void drop_blank_rows();
@@ -80,8 +74,6 @@ class Table {
     void fill_missing(const Value& filler);
     void fill_missing(const std::vector<std::size_t>& columns, const Value& filler);
     void column_to_text(std::size_t column);
-
-    void add_column(Column column);
 
   private:
     std::vector<Column> columns_;

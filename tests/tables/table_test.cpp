@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "support/table_lookups.h"
+
 namespace sornela {
 namespace {
+
+using testing::column_by_number;
+using testing::distinct_values;
+using testing::find_column;
+using testing::rows_equal_to;
+using testing::with_column;
 
 Table sample() {
     return Table({Column(Value("Город"), {Value("Омск"), Value(), Value("Тула"), Value("Омск")}),
@@ -18,25 +26,25 @@ std::vector<std::string> texts(const std::vector<Value>& values) {
 
 TEST(Table, ColumnByNumberIsOneBased) {
     const Table t = sample();
-    ASSERT_NE(t.column_by_number(1), nullptr);
-    EXPECT_EQ(t.column_by_number(1)->name(), Value("Город"));
-    EXPECT_EQ(t.column_by_number(2)->name(), Value(2024));
-    EXPECT_EQ(t.column_by_number(0), nullptr);
-    EXPECT_EQ(t.column_by_number(3), nullptr);
-    EXPECT_EQ(t.column_by_number(-1), nullptr);
+    ASSERT_NE(column_by_number(t, 1), nullptr);
+    EXPECT_EQ(column_by_number(t, 1)->name(), Value("Город"));
+    EXPECT_EQ(column_by_number(t, 2)->name(), Value(2024));
+    EXPECT_EQ(column_by_number(t, 0), nullptr);
+    EXPECT_EQ(column_by_number(t, 3), nullptr);
+    EXPECT_EQ(column_by_number(t, -1), nullptr);
 }
 
 TEST(Table, ColumnByNameMatchesExactlyOrByText) {
     const Table t = sample();
-    EXPECT_EQ(t.find_column(Value("Город")), 0u);
-    EXPECT_EQ(t.find_column(Value("город")), std::nullopt);
-    EXPECT_EQ(t.find_column(Value("2024")), std::nullopt);
+    EXPECT_EQ(find_column(t, Value("Город")), 0u);
+    EXPECT_EQ(find_column(t, Value("город")), std::nullopt);
+    EXPECT_EQ(find_column(t, Value("2024")), std::nullopt);
     EXPECT_EQ(t.find_column_by_text("2024"), 1u);
 }
 
 TEST(Table, NamesToText) {
     Table t = sample();
-    t.add_column(Column(Value(DateTime::from_parts(2024, 1, 1)), std::vector<Value>(4)));
+    t = with_column(t, Column(Value(DateTime::from_parts(2024, 1, 1)), std::vector<Value>(4)));
     t.names_to_text();
     EXPECT_EQ(t.column(1).name(), Value("2024"));
     EXPECT_EQ(t.column(2).name(), Value("2024-01-01 00:00:00"));
@@ -44,13 +52,13 @@ TEST(Table, NamesToText) {
 
 TEST(Table, DistinctValuesInOrderOfFirstAppearance) {
     const Table t = sample();
-    EXPECT_EQ(texts(t.distinct_values(0)), (std::vector<std::string>{"Омск", "nan", "Тула"}));
+    EXPECT_EQ(texts(distinct_values(t, 0)), (std::vector<std::string>{"Омск", "nan", "Тула"}));
     const Table mixed({Column(Value("x"), {Value(1), Value(1.0), Value("1"), Value(1)})});
-    EXPECT_EQ(mixed.distinct_values(0).size(), 3u);
+    EXPECT_EQ(distinct_values(mixed, 0).size(), 3u);
 }
 
 TEST(Table, RowsEqualToAValueKeepTheirLabels) {
-    const Table t = sample().rows_equal_to(0, Value("Омск"));
+    const Table t = rows_equal_to(sample(), 0, Value("Омск"));
     ASSERT_EQ(t.row_count(), 2u);
     EXPECT_EQ(t.label(0), Value(0));
     EXPECT_EQ(t.label(1), Value(3));
