@@ -140,7 +140,8 @@ FileCount count_file(const std::string& path, std::vector<SheetRoom>& rooms, She
 
 std::optional<std::string> sheet_overflowed_by(const std::string& reference_file,
                                                const std::vector<std::string>& files,
-                                               SheetPairing pairing, std::size_t skip_rows) {
+                                               SheetPairing pairing, std::size_t skip_rows,
+                                               const std::function<void()>& before_file) {
     const std::uint64_t rows_brought = rows_brought_at_most(files);
     if (rows_brought == 0) return std::nullopt;
     auto rooms = reference_rooms(reference_file);
@@ -151,6 +152,7 @@ std::optional<std::string> sheet_overflowed_by(const std::string& reference_file
     if (room_for_all) return std::nullopt;
     std::string overflowed;
     for (const std::string& file : files) {
+        before_file();
         switch (count_file(file, *rooms, pairing, skip_rows, overflowed)) {
             case FileCount::Counted:
                 continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,9 +18,11 @@ enum class SheetPairing { ByNames, ByOrder };
 //! be loaded whole only to be refused. Nothing when the count cannot be sure (a file or the
 //! reference that the merge would report otherwise first), and when the files' parts are too
 //! small to overflow the reference as read: then they are not read, and the merge itself still
-//! refuses what it cannot take.
+//! refuses what it cannot take. `before_file` is called before each file is read (to stop at the
+//! user's request).
 std::optional<std::string> sheet_overflowed_by(const std::string& reference_file,
                                                const std::vector<std::string>& files,
-                                               SheetPairing pairing, std::size_t skip_rows);
+                                               SheetPairing pairing, std::size_t skip_rows,
+                                               const std::function<void()>& before_file);
 
 }  // namespace sornela::merging

@@ -434,19 +434,21 @@ std::vector<std::string> data_files(const UnionRequest& request) {
 
 // Rows that certainly overflow a sheet of the reference stop the run before the reference is
 // prepared for editing, which takes its sheets in whole.
-void refuse_merge_beyond_sheets(const UnionRequest& request, std::size_t skip_rows) {
+void refuse_merge_beyond_sheets(const Reporter& reporter, const UnionRequest& request,
+                                std::size_t skip_rows) {
     if (!data_folder_exists(request)) return;
     const auto pairing = request.variant == MergeVariant::ByNames ? merging::SheetPairing::ByNames
                                                                   : merging::SheetPairing::ByOrder;
-    const auto overflowed = merging::sheet_overflowed_by(request.reference_file,
-                                                         data_files(request), pairing, skip_rows);
+    const auto overflowed =
+        merging::sheet_overflowed_by(request.reference_file, data_files(request), pairing,
+                                     skip_rows, [&] { stop_if_cancelled(reporter); });
     if (overflowed) throw OperationStop{fill_in(kSheetFull, "sheet", *overflowed)};
 }
 
 void run_union(Reporter& reporter, const UnionRequest& request) {
     const bool listed_variant = request.variant == MergeVariant::ByListedNames;
     const std::size_t skip_rows = listed_variant ? 0 : skip_rows_of(request.skip_rows_entry);
-    if (!listed_variant) refuse_merge_beyond_sheets(request, skip_rows);
+    if (!listed_variant) refuse_merge_beyond_sheets(reporter, request, skip_rows);
     MergedWorkbook reference = open_reference(request.reference_file);
     std::vector<ListedSheet> listed;
     if (listed_variant) {

@@ -28,9 +28,10 @@ struct RoomCase {
     const char* what;
     std::string reference_rows;
     std::vector<std::string> file_rows;  //!< the one sheet of each data file, in merge order
+    std::optional<std::string> overflowed;
+    std::size_t files_read;  //!< none when the files' parts are too small to overflow anything
     SheetPairing pairing = SheetPairing::ByNames;
     std::size_t skip_rows = 0;
-    std::optional<std::string> overflowed;
     std::string file_sheet = "Лист1";
 };
 
@@ -50,65 +51,54 @@ TEST_P(MergeRoom, NamesTheSheetTheFilesCertainlyOverflow) {
     for (std::size_t i = 0; i < c.file_rows.size(); ++i)
         files.push_back(saved(folder + "/файл" + std::to_string(i) + ".xlsx",
                               WorkbookFixture().sheet(c.file_sheet, c.file_rows[i])));
-    EXPECT_EQ(merging::sheet_overflowed_by(reference, files, c.pairing, c.skip_rows), c.overflowed);
+    std::size_t files_read = 0;
+    EXPECT_EQ(merging::sheet_overflowed_by(reference, files, c.pairing, c.skip_rows,
+                                           [&] { ++files_read; }),
+              c.overflowed);
+    EXPECT_EQ(files_read, c.files_read);
 }
+
+const std::string kTwoErrorRows =
+    R"(<row r="1"><c r="A1" t="e"><v>#N/A</v></c></row><row r="2"><c r="A2" t="e"><v>#N/A</v></c></row>)";
+const std::string kTwoColumnsThenTwoRows =
+    R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>1</v></c></row>)" + kTwoRows;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MergeRoom,
     ::testing::Values(
-        RoomCase{
-            "TwoRowsBelowRoomForOne", kAlmostFull, {kTwoRows}, SheetPairing::ByNames, 0, "Лист1"},
-        RoomCase{"OneRowBelowRoomForOne",
-                 kAlmostFull,
-                 {kOneRow},
-                 SheetPairing::ByNames,
-                 0,
-                 std::nullopt},
-        RoomCase{"TwoFilesOfOneRowEach",
-                 kAlmostFull,
-                 {kOneRow, kOneRow},
-                 SheetPairing::ByNames,
-                 0,
-                 "Лист1"},
+        RoomCase{"TwoRowsBelowRoomForOne", kAlmostFull, {kTwoRows}, "Лист1", 1},
+        RoomCase{"OneRowBelowRoomForOne", kAlmostFull, {kOneRow}, std::nullopt, 1},
+        RoomCase{"TwoFilesOfOneRowEach", kAlmostFull, {kOneRow, kOneRow}, "Лист1", 2},
         RoomCase{"SkippedRowsDoNotCount",
                  kAlmostFull,
                  {kTwoRows},
-                 SheetPairing::ByNames,
+                 std::nullopt,
                  1,
-                 std::nullopt},
+                 SheetPairing::ByNames,
+                 1},
         RoomCase{"AFileWithAnotherColumnCountAddsNothing",
                  kAlmostFull,
-                 {R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>1</v></c></row>)" + kTwoRows},
-                 SheetPairing::ByNames,
-                 0,
-                 std::nullopt},
+                 {kTwoColumnsThenTwoRows, kOneRow},
+                 std::nullopt,
+                 2},
         RoomCase{"AFileWithoutTheSheetAddsNothingByNames",
                  kAlmostFull,
                  {kTwoRows},
+                 std::nullopt,
+                 1,
                  SheetPairing::ByNames,
                  0,
-                 std::nullopt,
                  "Данные"},
         RoomCase{"ByOrderTheReferenceSheetIsNamed",
                  kAlmostFull,
                  {kTwoRows},
+                 "Лист1",
+                 1,
                  SheetPairing::ByOrder,
                  0,
-                 "Лист1",
                  "Данные"},
-        RoomCase{
-            "RowsOfErrorsOnlyAreNotAppended",
-            kAlmostFull,
-            {R"(<row r="1"><c r="A1" t="e"><v>#N/A</v></c></row><row r="2"><c r="A2" t="e"><v>#N/A</v></c></row>)"},
-            SheetPairing::ByNames,
-            0,
-            std::nullopt},
-        RoomCase{"AReferenceWithRoomTakesTheRows",
-                 kHeader,
-                 {kTwoRows},
-                 SheetPairing::ByNames,
-                 0,
-                 std::nullopt}),
+        RoomCase{"RowsOfErrorsOnlyAreNotAppended", kAlmostFull, {kTwoErrorRows}, std::nullopt, 1},
+        RoomCase{"AReferenceWithRoomReadsNoFile", kHeader, {kTwoRows}, std::nullopt, 0}),
     [](const auto& test) { return std::string(test.param.what); });
 
 }  // namespace
