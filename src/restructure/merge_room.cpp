@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <string_view>
 
 #include "package/archive.h"
 #include "tables/read_sheet.h"
@@ -15,8 +16,39 @@ namespace sornela::merging {
 
 namespace {
 
-//! Bytes of sheet XML that a row holding a value takes at the least: "<row><c><v>1</v></c></row>".
-constexpr std::uint64_t kLeastRowBytes = 26;
+//! Pieces in which a sheet part is inflated for counting its rows.
+constexpr std::size_t kPieceBytes = std::size_t{4} << 20;
+
+bool ends_element_name(char c) {
+    return c == ' ' || c == '>' || c == '/' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Start tags of rows in a text: "row" after "<" or after a namespace prefix's ":", its name ending
+// there. The same letters in a text or a comment count too, which only loosens the count.
+std::uint64_t row_tags_in(std::string_view text) {
+    std::uint64_t rows = 0;
+    for (std::size_t at = text.find("row"); at != std::string_view::npos;
+         at = text.find("row", at + 1)) {
+        if (at == 0 || at + 3 >= text.size()) continue;
+        if ((text[at - 1] == '<' || text[at - 1] == ':') && ends_element_name(text[at + 3])) ++rows;
+    }
+    return rows;
+}
+
+// The rows of a sheet part at most: its row start tags, inflated a piece at a time. The last
+// four characters of a piece are looked at again with the next one, so that a tag across the
+// boundary is counted once.
+std::uint64_t rows_of_part_at_most(const package::Archive& archive, const std::string& part) {
+    package::PartStream stream = archive.stream(part);
+    std::string text;
+    std::uint64_t rows = 0;
+    while (!stream.finished()) {
+        stream.read_more(text, kPieceBytes);
+        rows += row_tags_in(text);
+        text.erase(0, text.size() - std::min<std::size_t>(text.size(), 4));
+    }
+    return rows;
+}
 
 //! A reference sheet as far as the count needs it.
 struct SheetRoom {
@@ -29,15 +61,14 @@ struct SheetRoom {
     std::size_t columns;
 };
 
-// The rows that the sheets of a workbook can hold at most, by the inflated size of their parts;
-// nothing for a file that does not open as a workbook package.
+// The rows that the sheets of a workbook hold at most, counted by their row tags; nothing for a
+// file that does not open as a workbook package.
 std::optional<std::uint64_t> rows_at_most(const std::string& path) {
     try {
         const package::Archive archive = package::Archive::map_file(path);
         std::uint64_t rows = 0;
         for (const xlsx::SheetEntry& sheet : xlsx::read_package_info(archive).sheets)
-            if (archive.contains(sheet.part))
-                rows += archive.info(sheet.part).size / kLeastRowBytes;
+            if (archive.contains(sheet.part)) rows += rows_of_part_at_most(archive, sheet.part);
         return rows;
     } catch (const std::exception&) {
         return std::nullopt;

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MergeRoom,
     ::testing::Values(
         RoomCase{"TwoRowsBelowRoomForOne", kAlmostFull, {kTwoRows}, "Лист1", 1},
-        RoomCase{"OneRowBelowRoomForOne", kAlmostFull, {kOneRow}, std::nullopt, 1},
+        RoomCase{"OneRowBelowRoomForOne", kAlmostFull, {kOneRow}, std::nullopt, 0},
         RoomCase{"TwoFilesOfOneRowEach", kAlmostFull, {kOneRow, kOneRow}, "Лист1", 2},
         RoomCase{"SkippedRowsDoNotCount",
                  kAlmostFull,
