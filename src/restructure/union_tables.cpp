@@ -7,6 +7,7 @@
 #include <exception>
 #include <unordered_map>
 
+#include "restructure/merge_room.h"
 #include "restructure/merged_workbook.h"
 #include "tables/conversions.h"
 #include "tables/folder_walk.h"
@@ -422,9 +423,32 @@ void save_results(const Reporter& reporter, MergeVariant variant, const MergedWo
     output.save(errors.workbook(), output.fresh_name(stem(kErrorsName), "xlsx"));
 }
 
+bool data_folder_exists(const UnionRequest& request) {
+    return !request.data_folder.empty() && QFileInfo(to_qstring(request.data_folder)).isDir();
+}
+
+std::vector<std::string> data_files(const UnionRequest& request) {
+    return workbooks_in_folder(request.data_folder,
+                               to_utf8(QFileInfo(to_qstring(request.reference_file)).fileName()));
+}
+
+// Rows that certainly overflow a sheet of the reference stop the run before the reference is
+// prepared for editing, which takes its sheets in whole.
+void refuse_merge_beyond_sheets(const Reporter& reporter, const UnionRequest& request,
+                                std::size_t skip_rows) {
+    if (!data_folder_exists(request)) return;
+    const auto pairing = request.variant == MergeVariant::ByNames ? merging::SheetPairing::ByNames
+                                                                  : merging::SheetPairing::ByOrder;
+    const auto overflowed =
+        merging::sheet_overflowed_by(request.reference_file, data_files(request), pairing,
+                                     skip_rows, [&] { stop_if_cancelled(reporter); });
+    if (overflowed) throw OperationStop{fill_in(kSheetFull, "sheet", *overflowed)};
+}
+
 void run_union(Reporter& reporter, const UnionRequest& request) {
     const bool listed_variant = request.variant == MergeVariant::ByListedNames;
     const std::size_t skip_rows = listed_variant ? 0 : skip_rows_of(request.skip_rows_entry);
+    if (!listed_variant) refuse_merge_beyond_sheets(reporter, request, skip_rows);
     MergedWorkbook reference = open_reference(request.reference_file);
     std::vector<ListedSheet> listed;
     if (listed_variant) {
@@ -433,12 +457,10 @@ void run_union(Reporter& reporter, const UnionRequest& request) {
         listed = read_merge_params(*request.params_file);
         report_sheets_missing_from_reference(reporter, listed, reference);
     }
-    if (request.data_folder.empty() || !QFileInfo(to_qstring(request.data_folder)).isDir())
-        throw OperationStop{kMoveFilesMessage};
+    if (!data_folder_exists(request)) throw OperationStop{kMoveFilesMessage};
     OutputFolder output(reporter, request.output_folder, kSaveTexts);
 
-    const auto files = workbooks_in_folder(
-        request.data_folder, to_utf8(QFileInfo(to_qstring(request.reference_file)).fileName()));
+    const auto files = data_files(request);
     MergeRun run(reporter, request.variant, skip_rows, reference, std::move(listed),
                  request.data_folder);
     run.merge_all(files);

@@ -147,8 +147,8 @@ ParsedSheet Workbook::State::load_sheet(const xlsx::SheetEntry& entry) {
             shared_reader = std::thread([this, &shared_failure] {
                 try {
                     const package::Archive second = archive.reopen();
-                    shared_strings = xlsx::shared_string_values(
-                        xlsx::parse_shared_strings(second.read(info.shared_strings_part)));
+                    shared_strings =
+                        xlsx::parse_shared_string_values(second.read(info.shared_strings_part));
                 } catch (...) {
                     shared_failure = std::current_exception();
                 }
@@ -176,7 +176,7 @@ ParsedSheet Workbook::State::load_sheet(const xlsx::SheetEntry& entry) {
 
     const xlsx::SheetContext context{shared_strings, formats, info.date1904,
                                      formulas == FormulaReading::FormulaText};
-    return xlsx::parse_sheet_cells(xml, context);
+    return xlsx::parse_sheet_part(std::move(xml), context);
 }
 
 const xlsx::SheetEntry* Workbook::State::find_entry(const std::string& name) const {

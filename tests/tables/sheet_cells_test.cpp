@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "package/read_failure.h"
+#include "tables/xlsx/shared_strings.h"
 #include "tables/xlsx/styles.h"
 
 namespace sornela {
@@ -87,11 +88,15 @@ CellsByPlace expected_grid(const std::vector<std::pair<std::string, Value>>& ext
     return grid;
 }
 
-std::vector<CellEntry> parse(const SheetCase& c) {
+//! The two ways of parsing a part: looking at it, or taking it over and releasing it once read.
+enum class PartGiven { Viewed, HandedOver };
+
+std::vector<CellEntry> parse(const SheetCase& c, PartGiven given = PartGiven::Viewed) {
     const xlsx::CellFormats formats(std::vector<xlsx::NumberKind>{xlsx::NumberKind::Plain});
-    return xlsx::parse_sheet_cells(sheet_xml(c),
-                                   xlsx::SheetContext{xlsx::shared_string_values({"a"}), formats})
-        .entries();
+    const xlsx::SheetContext context{xlsx::shared_string_values({"a"}), formats};
+    if (given == PartGiven::HandedOver)
+        return xlsx::parse_sheet_part(sheet_xml(c), context).entries();
+    return xlsx::parse_sheet_cells(sheet_xml(c), context).entries();
 }
 
 void expect_cells(const std::vector<CellEntry>& cells, const CellsByPlace& expected) {
@@ -139,6 +144,7 @@ TEST(SheetCells, LargeSheetsReadTheSameWhateverLiesWhereTheHalvesMeet) {
     for (const Expectation& c : cases) {
         SCOPED_TRACE(c.sheet.what);
         expect_cells(parse(c.sheet), expected_grid(c.extra, c.hidden));
+        expect_cells(parse(c.sheet, PartGiven::HandedOver), expected_grid(c.extra, c.hidden));
     }
 }
 
@@ -157,13 +163,43 @@ TEST(SheetCells, TheFirstFailureInTheTextIsTheOneReported) {
     };
     for (const SheetCase& c : cases) {
         SCOPED_TRACE(c.what);
-        try {
-            (void)parse(c);
-            ADD_FAILURE() << "read although it should fail";
-        } catch (const package::ReadFailure& e) {
-            EXPECT_STREQ(e.what(), c.failure);
+        for (const PartGiven given : {PartGiven::Viewed, PartGiven::HandedOver}) {
+            try {
+                (void)parse(c, given);
+                ADD_FAILURE() << "read although it should fail";
+            } catch (const package::ReadFailure& e) {
+                EXPECT_STREQ(e.what(), c.failure);
+            }
         }
     }
+}
+
+TEST(SharedStringValues, ShortTextsArePackedAndALongTextIsHeldOnceForAllItsValues) {
+    const std::string long_text(xlsx::kTextHeldOnceBytes, 'x');
+    const std::string longest_packed(xlsx::kTextHeldOnceBytes - 1, 'y');
+    const auto strings = xlsx::shared_string_values({"Иванов", "", long_text, longest_packed});
+    ASSERT_EQ(strings->size(), 4u);
+    EXPECT_EQ(strings->value(0), Value("Иванов"));
+    EXPECT_EQ(strings->value(0).shared_text(), nullptr);
+    EXPECT_TRUE(strings->text(1).empty());
+    EXPECT_EQ(strings->text(2), long_text);
+    const Value first = strings->value(2), second = strings->value(2);
+    ASSERT_NE(first.shared_text(), nullptr);
+    ASSERT_NE(second.shared_text(), nullptr);
+    EXPECT_EQ(first.shared_text()->get(), second.shared_text()->get());
+    EXPECT_EQ(strings->value(3), Value(longest_packed));
+    EXPECT_EQ(strings->value(3).shared_text(), nullptr);
+}
+
+TEST(SharedStringValues, ReadFromThePartAsTheTextsOfTheTableAre) {
+    const std::string xml =
+        "<sst><si><t>a</t></si><si><r><t>б</t></r><r><t>в</t></r><rPh><t>x</t></rPh></si>"
+        "<si><t>_x0041_</t></si></sst>";
+    const std::vector<std::string> texts = xlsx::parse_shared_strings(xml);
+    const auto values = xlsx::parse_shared_string_values(xml);
+    ASSERT_EQ(values->size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(values->text(i), texts[i]);
+    EXPECT_EQ(values->text(1), "бв");
 }
 
 }  // namespace

@@ -19,15 +19,31 @@ bool same_place(const StoredCell& a, const StoredCell& b) {
 
 }  // namespace
 
+void SharedStringValues::add(std::string text) {
+    if (text.size() >= kTextHeldOnceBytes) {
+        entries_.push_back((std::uint64_t{held_.size()} << 8) | kHeldMark);
+        held_.push_back(std::make_shared<const std::string>(std::move(text)));
+        return;
+    }
+    entries_.push_back((std::uint64_t{bytes_.size()} << 8) | text.size());
+    bytes_ += text;
+}
+
+std::string_view SharedStringValues::text(std::size_t index) const {
+    const std::uint64_t entry = entries_[index];
+    if ((entry & 0xFF) == kHeldMark) return *held_[entry >> 8];
+    return std::string_view(bytes_).substr(entry >> 8, entry & 0xFF);
+}
+
+Value SharedStringValues::value(std::size_t index) const {
+    const std::uint64_t entry = entries_[index];
+    if ((entry & 0xFF) == kHeldMark) return Value(held_[entry >> 8]);
+    return Value(std::string(text(index)));
+}
+
 std::shared_ptr<const SharedStringValues> shared_string_values(std::vector<std::string> strings) {
     auto values = std::make_shared<SharedStringValues>();
-    values->reserve(strings.size());
-    for (std::string& text : strings) {
-        if (text.size() >= kTextHeldOnceBytes)
-            values->emplace_back(std::make_shared<const std::string>(std::move(text)));
-        else
-            values->emplace_back(std::move(text));
-    }
+    for (std::string& text : strings) values->add(std::move(text));
     return values;
 }
 
@@ -90,7 +106,7 @@ Value ParsedSheet::value(const StoredCell& cell) const {
         case StoredKind::Error:
             return Value(std::string(stored_text(cell.payload)));
         case StoredKind::SharedString:
-            return (*shared_strings_)[cell.payload];
+            return shared_strings_->value(cell.payload);
         case StoredKind::Whole:
             return Value(static_cast<std::int64_t>(cell.payload));
         case StoredKind::Fractional:

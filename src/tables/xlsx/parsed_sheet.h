@@ -14,10 +14,27 @@ namespace sornela::xlsx {
 //! Cells holding values that one sheet may store: several times any sheet users keep.
 inline constexpr std::size_t kMaxStoredCells = 30'000'000;
 
-//! The shared strings of a workbook as the values of the cells that refer to them.
-using SharedStringValues = std::vector<Value>;
 //! Texts at least this long are held once for every cell that refers to them.
 inline constexpr std::size_t kTextHeldOnceBytes = 64;
+
+//! The shared strings of a workbook, packed one after another (8 bytes of bookkeeping each): the
+//! value of a cell that refers to one is made only when it is asked for. A long text is held
+//! once, and every value made from it shares it.
+class SharedStringValues {
+  public:
+    void add(std::string text);
+    std::size_t size() const { return entries_.size(); }
+    std::string_view text(std::size_t index) const;
+    Value value(std::size_t index) const;
+
+  private:
+    //! A packed text's offset in `bytes_` above its length (below 64) in the low byte; a text
+    //! held once as its position in `held_` above kHeldMark.
+    static constexpr std::uint64_t kHeldMark = 0xFF;
+    std::vector<std::uint64_t> entries_;
+    std::string bytes_;
+    std::vector<std::shared_ptr<const std::string>> held_;
+};
 std::shared_ptr<const SharedStringValues> shared_string_values(std::vector<std::string> strings);
 
 //! One stored cell, 0-based. An error cell holds its error text ("#N/A").

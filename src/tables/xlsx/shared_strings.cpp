@@ -5,6 +5,7 @@
 #include "package/read_failure.h"
 #include "package/utf8.h"
 #include "package/xml_reader.h"
+#include "tables/xlsx/parsed_sheet.h"
 
 namespace sornela::xlsx {
 
@@ -83,24 +84,36 @@ std::string read_string_item(XmlReader& reader) {
     return unescape_ooxml(std::move(text));
 }
 
-std::vector<std::string> parse_shared_strings(std::string_view xml) {
-    std::vector<std::string> strings;
+namespace {
+
+template <class Take>
+void read_string_items(std::string_view xml, Take&& take) {
     XmlReader reader(xml);
     for (auto e = reader.next(); e != XmlReader::Event::End; e = reader.next()) {
         if (e == XmlReader::Event::StartElement && reader.name() == "si")
-            strings.push_back(read_string_item(reader));
+            take(read_string_item(reader));
     }
+}
+
+}  // namespace
+
+std::vector<std::string> parse_shared_strings(std::string_view xml) {
+    std::vector<std::string> strings;
+    read_string_items(xml, [&](std::string text) { strings.push_back(std::move(text)); });
     return strings;
+}
+
+std::shared_ptr<const SharedStringValues> parse_shared_string_values(std::string_view xml) {
+    auto values = std::make_shared<SharedStringValues>();
+    read_string_items(xml, [&](std::string text) { values->add(std::move(text)); });
+    return values;
 }
 
 std::vector<std::string> parse_first_shared_strings(std::string_view xml_beginning) {
     std::vector<std::string> strings;
     try {
-        XmlReader reader(xml_beginning);
-        for (auto e = reader.next(); e != XmlReader::Event::End; e = reader.next()) {
-            if (e == XmlReader::Event::StartElement && reader.name() == "si")
-                strings.push_back(read_string_item(reader));
-        }
+        read_string_items(xml_beginning,
+                          [&](std::string text) { strings.push_back(std::move(text)); });
     } catch (const package::ReadFailure&) {
         // The beginning ends inside an item or an element: the whole items stand.
     }

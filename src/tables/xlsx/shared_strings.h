@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,8 +13,12 @@ namespace sornela::xlsx {
 
 using package::XmlReader;
 
+class SharedStringValues;
+
 //! The shared string table; rich-text runs are joined, phonetic runs left out.
 std::vector<std::string> parse_shared_strings(std::string_view xml);
+//! The shared string table as parse_shared_strings reads it, each text packed as it is read.
+std::shared_ptr<const SharedStringValues> parse_shared_string_values(std::string_view xml);
 //! The strings of the beginning of the part, as far as they are whole; an item cut off, or
 //! anything broken after the last whole item, ends the list.
 std::vector<std::string> parse_first_shared_strings(std::string_view xml_beginning);

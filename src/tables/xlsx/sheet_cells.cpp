@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <unordered_map>
@@ -121,7 +122,8 @@ class SheetParser {
           cells_(context.shared_strings) {}
     ~SheetParser();
 
-    ParsedSheet parse();
+    //! `release_xml`, when given, is called as soon as the part is read to its end (perhaps twice).
+    ParsedSheet parse(const std::function<void()>& release_xml = {});
     RestOfSheetResult parse_rest();
     //! Parses up to the first value after the row `last_row`.
     ParsedSheet parse_rows_to(std::uint32_t last_row);
@@ -131,7 +133,7 @@ class SheetParser {
     void read_element();
     void start_rest();
     std::optional<std::size_t> split_point() const;
-    void join_rest();
+    void join_rest(const std::function<void()>& release_xml);
 
     void start_row() {
         const std::string_view r = reader_.attribute("r");
@@ -265,7 +267,7 @@ class SheetParser {
             if (context_.shared_strings_partial) throw SharedStringsShort();
             throw ReadFailure("shared string index out of range");
         }
-        if ((*context_.shared_strings)[index].text().empty()) return;
+        if (context_.shared_strings->text(index).empty()) return;
         make_room();
         cells_.add_shared_string(row, column, index);
         stop_past_last_row(row);
@@ -375,7 +377,7 @@ void SheetParser::read_element() {
     }
 }
 
-ParsedSheet SheetParser::parse() {
+ParsedSheet SheetParser::parse(const std::function<void()>& release_xml) {
     cells_.reserve(std::min(xml_.size() / kBytesPerCellGuess, kMaxStoredCells));
     read_events();
     if (rest_ != nullptr) {
@@ -383,12 +385,13 @@ ParsedSheet SheetParser::parse() {
             reader_.paused_exactly() && reader_.open_elements() == rest_->open_elements();
         reader_.pause_at(std::string_view::npos, 0);
         if (split_holds) {
-            join_rest();
+            join_rest(release_xml);
         } else {
             rest_.reset();
             read_events();
         }
     }
+    if (release_xml) release_xml();
     finish();
     return std::move(cells_);
 }
@@ -434,13 +437,15 @@ std::optional<std::size_t> SheetParser::split_point() const {
 
 // The cells after the split follow these; a failure after the split counts only if reading
 // in one go would have met it before exceeding the cell bound.
-void SheetParser::join_rest() {
+void SheetParser::join_rest(const std::function<void()>& release_xml) {
     RestOfSheetResult rest = rest_->take();
     rest_.reset();
     if (rest.misplaced) {
         read_events();
         return;
     }
+    // The two halves of the cells and the part need not be held at once.
+    if (release_xml) release_xml();
     const std::size_t rest_cells = rest.failure ? rest.cells_before_failure : rest.cells.size();
     if (cells_.size() + rest_cells > kMaxStoredCells) throw ReadFailure("sheet too large");
     if (rest.failure) std::rethrow_exception(rest.failure);
@@ -488,6 +493,10 @@ std::optional<DateTime> date_time_from_serial(double serial, bool date1904) {
 
 ParsedSheet parse_sheet_cells(std::string_view xml, const SheetContext& context) {
     return SheetParser(xml, context).parse();
+}
+
+ParsedSheet parse_sheet_part(std::string xml, const SheetContext& context) {
+    return SheetParser(xml, context).parse([&xml] { std::string().swap(xml); });
 }
 
 ParsedSheet parse_sheet_rows(std::string_view xml, const SheetContext& context,

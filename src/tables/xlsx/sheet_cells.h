@@ -37,6 +37,10 @@ class SharedStringsShort : public package::ReadFailure {
 //! The cells of a worksheet part that hold something, sorted by row and column, each once.
 ParsedSheet parse_sheet_cells(std::string_view xml, const SheetContext& context);
 
+//! As parse_sheet_cells, the part handed over: it is released as soon as it has been read,
+//! before the cells that its two halves gave are put together.
+ParsedSheet parse_sheet_part(std::string xml, const SheetContext& context);
+
 //! The cells of the rows up to `last_row` (0-based), and the first value after them, which shows
 //! that the sheet goes on: parsing stops there, so `xml` may be the beginning of the part as long
 //! as it reaches that value or the end. A part cut short before then fails as a read failure.
