@@ -1,0 +1,38 @@
+# Shared by the Windows build scripts: where the cache is, how sources are fetched, how builds run.
+# shellcheck shell=bash
+cache="${SORNELA_WINDOWS_CACHE:-/var/cache/sornela-windows}"
+target=x86_64-w64-mingw32
+toolchain_file="$source_dir/cmake/windows/mingw-w64.cmake"
+deps_prefix="$cache/deps"
+mkdir -p "$cache"
+
+# Every build here runs at the lowest priority: the machine is shared.
+low() {
+    nice -n 19 ionice -c3 "$@"
+}
+
+# Fetches a Debian source package into the cache's source folder through a private apt configuration
+# that knows Debian's deb-src entries, leaving the system's own sources as they are.
+fetch_source() {
+    local package="$1" into="$2"
+    [ -d "$into" ] && return 0
+    local apt_dir="$cache/apt"
+    mkdir -p "$apt_dir/lists/partial" "$apt_dir/archives/partial" "$cache/src"
+    cat >"$apt_dir/sources.list" <<'SOURCES'
+deb-src http://deb.debian.org/debian bookworm main
+deb-src http://deb.debian.org/debian bookworm-updates main
+deb-src http://deb.debian.org/debian-security bookworm-security main
+SOURCES
+    local apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=/nonexistent"
+                       -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache::Archives=$apt_dir/archives"
+                       -o "APT::Sandbox::User=root")
+    [ -n "$(ls "$apt_dir/lists" 2>/dev/null | grep -i sources)" ] || apt-get "${apt_options[@]}" update
+    local work
+    work="$(mktemp -d "$cache/src/fetch.XXXXXX")"
+    (cd "$work" && apt-get "${apt_options[@]}" source "$package")
+    local unpacked
+    unpacked="$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)"
+    mv "$unpacked" "$into"
+    rm -rf "$work"
+}
+
