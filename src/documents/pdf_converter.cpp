@@ -26,6 +26,8 @@
 #endif
 #if defined(Q_OS_WIN)
 #include <windows.h>
+
+#include "documents/word_converter.h"
 #endif
 
 namespace sornela::docs {
@@ -296,6 +298,30 @@ class OfficeConverter : public PdfConverter {
     QTemporaryDir profile_;  // a profile of its own: never disturbs a running office window
 };
 
+#if defined(Q_OS_WIN)
+//! Microsoft Word, hidden, one document after another; a run asked to stop quits Word after the
+//! document in hand and keeps the PDFs finished by then.
+class WordConverter : public PdfConverter {
+  public:
+    void convert(const std::vector<PdfJob>& jobs, const ConversionWatch& watch) override {
+        if (jobs.empty()) return;
+        WordSession word;
+        for (std::size_t first = 0; first < jobs.size(); first += kFilesPerStart) {
+            Batch batch(jobs, first, std::min(jobs.size(), first + kFilesPerStart), watch);
+            const QStringList copies = batch.write_copies();
+            for (const QString& copy : copies) {
+                if (stop_requested(watch)) throw OperationCancelled{};
+                QString pdf = copy;
+                pdf.replace(pdf.size() - 5, 5, QStringLiteral(".pdf"));
+                word.export_pdf(copy, pdf);
+                batch.place_finished();
+            }
+            batch.place_all();
+        }
+    }
+};
+#endif
+
 }  // namespace
 
 void write_converter_copy(const std::string& docx, const std::string& copy) {
@@ -311,6 +337,9 @@ void write_converter_copy(const std::string& docx, const std::string& copy) {
 }
 
 std::unique_ptr<PdfConverter> find_pdf_converter() {
+#if defined(Q_OS_WIN)
+    if (word_installed()) return std::make_unique<WordConverter>();
+#endif
     const QString program = find_office();
     if (program.isEmpty()) return nullptr;
     return std::make_unique<OfficeConverter>(program);

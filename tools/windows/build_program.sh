@@ -22,7 +22,7 @@ if [ ! -f "$build/build.ninja" ]; then
         -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
         -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain_file" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-        -DCMAKE_CROSSCOMPILING_EMULATOR="$here/wine.sh" \
+        -DCMAKE_PREFIX_PATH="$deps_prefix" -DCMAKE_CROSSCOMPILING_EMULATOR="$here/wine.sh" \
         -DSORNELA_BENCH=OFF "${launcher[@]}"
 fi
 low cmake --build "$build" --parallel "${SORNELA_WINDOWS_JOBS:-2}"
