@@ -46,7 +46,7 @@ SOURCES
     local apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=/nonexistent"
                        -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache::Archives=$apt_dir/archives"
                        -o "APT::Sandbox::User=root")
-    [ -n "$(ls "$apt_dir/lists" 2>/dev/null | grep -i sources)" ] || apt-get "${apt_options[@]}" update
+    compgen -G "$apt_dir/lists/*_Sources*" >/dev/null || apt-get "${apt_options[@]}" update
     local work
     work="$(mktemp -d "$cache/src/fetch.XXXXXX")"
     (cd "$work" && apt-get "${apt_options[@]}" source "$package")
