@@ -109,6 +109,9 @@ part_cli() {
 
 part_installer() {
     [ -x "$linux_cli" ] || { echo "the Linux build's sornela-cli is missing: $linux_cli" >&2; return 1; }
+    # The installed programs find only the DLLs they brought.
+    local SORNELA_WINE_BUILD_DLLS=no
+    export SORNELA_WINE_BUILD_DLLS
     local folder="C:\\SornelaTest" installed="$WINEPREFIX/drive_c/SornelaTest"
     rm -rf "$installed"
     "$wine_run" "$build/sornela-$version-setup.exe" /S "/D=$folder"

@@ -3,6 +3,7 @@
 # libraries and of MinGW's runtime found where they were built: the emulator of the Windows build's
 # tests (ctest) and of tools/windows/test.sh. The Wine prefix lives in the cache and is made once.
 #   tools/windows/wine.sh PROGRAM.exe [ARGUMENT...]
+# A program that exits 53 with no output misses a DLL.
 # Wine does not pass the host's QT_* variables on; WINEQT_* reach the program as QT_*. The offscreen
 # platform of Qt on Windows reads its fonts only from QT_QPA_FONTDIR.
 set -euo pipefail
@@ -15,7 +16,12 @@ export WINEPREFIX="${WINEPREFIX:-$cache/wine}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko prompts, and no menu entries or desktop files on the host for shortcuts.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}"
-export WINEPATH="$qt_prefix/bin;$deps_prefix/bin;/usr/lib/gcc/$target/12-posix;/usr/$target/lib"
+# SORNELA_WINE_BUILD_DLLS=no leaves them out: an installed program must bring its own.
+if [ "${SORNELA_WINE_BUILD_DLLS:-yes}" = no ]; then
+    export WINEPATH=
+else
+    export WINEPATH="Z:$qt_prefix/bin;Z:$deps_prefix/bin;Z:/usr/lib/gcc/$target/12-posix;Z:/usr/$target/lib"
+fi
 export WINEQT_QPA_PLATFORM="${WINEQT_QPA_PLATFORM:-offscreen}"
 export WINEQT_QPA_FONTDIR="${WINEQT_QPA_FONTDIR:-/usr/share/fonts/truetype/dejavu}"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
