@@ -103,6 +103,21 @@ struct WordSession::Com {
     IDispatch* word = nullptr;
 };
 
+namespace {
+
+// Word quits without saving anything, and this thread's use of COM ends.
+void quit(WordSession::Com& com) {
+    try {
+        invoke(com.word, L"Quit", DISPATCH_METHOD, {number_argument(kWdDoNotSaveChanges)}, nullptr);
+    } catch (const DocumentSaveError&) {
+        // Word already gone: nothing left to end.
+    }
+    com.word->Release();
+    if (com.uninitialize) CoUninitialize();
+}
+
+}  // namespace
+
 WordSession::WordSession() : com_(std::make_unique<Com>()) {
     const HRESULT initialized = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     com_->uninitialize = SUCCEEDED(initialized);
@@ -115,21 +130,17 @@ WordSession::WordSession() : com_(std::make_unique<Com>()) {
         if (com_->uninitialize) CoUninitialize();
         fail("start", result);
     }
-    invoke(com_->word, L"Visible", DISPATCH_PROPERTYPUT, {flag_argument(false)}, nullptr);
-    invoke(com_->word, L"DisplayAlerts", DISPATCH_PROPERTYPUT, {number_argument(kWdAlertsNone)},
-           nullptr);
+    try {
+        invoke(com_->word, L"Visible", DISPATCH_PROPERTYPUT, {flag_argument(false)}, nullptr);
+        invoke(com_->word, L"DisplayAlerts", DISPATCH_PROPERTYPUT, {number_argument(kWdAlertsNone)},
+               nullptr);
+    } catch (...) {
+        quit(*com_);
+        throw;
+    }
 }
 
-WordSession::~WordSession() {
-    try {
-        invoke(com_->word, L"Quit", DISPATCH_METHOD, {number_argument(kWdDoNotSaveChanges)},
-               nullptr);
-    } catch (const DocumentSaveError&) {
-        // Word already gone: nothing left to end.
-    }
-    com_->word->Release();
-    if (com_->uninitialize) CoUninitialize();
-}
+WordSession::~WordSession() { quit(*com_); }
 
 void WordSession::export_pdf(const QString& docx, const QString& pdf) {
     Variant documents;

@@ -23,8 +23,9 @@ class WordSession {
     //! Throws DocumentSaveError.
     void export_pdf(const QString& docx, const QString& pdf);
 
+    struct Com;  // the COM objects, known to the Windows code only
+
   private:
-    struct Com;
     std::unique_ptr<Com> com_;
 };
 
