@@ -237,6 +237,10 @@ TEST(GenerateDocs, FolderNamesEverySystemKeeps) {
 }
 
 TEST(GenerateDocs, ReadOnlyFolderIsNamedAsSuch) {
+#if defined(Q_OS_WIN)
+    GTEST_SKIP() << "a folder is made read-only by its access rights on Windows, which Wine does "
+                    "not enforce; its read-only attribute does not stop writing";
+#endif
     const std::string folder = testing::fresh_folder("только чтение");
     const QString qfolder = QString::fromStdString(folder);
     QFile::setPermissions(qfolder,
