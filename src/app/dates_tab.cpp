@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <clocale>
 
 #include "app/name_picker.h"
 #include "app/operation_runner.h"
@@ -19,6 +20,13 @@ const char* const kDescription =
     "Подсчет по категориям,выделение месяца,года\nподсчет текущего возраста,\nподсчет совершеннолетний/несовершеннолетний\nПРИМЕЧАНИЯ\nДанные обрабатываются С ПЕРВОГО ЛИСТА В ФАЙЛЕ !!!\nЗаголовок таблицы должен занимать только первую строку!\nДля корректной работы программы уберите из таблицы\nобъединенные ячейки";
 
 }  // namespace
+
+void switch_to_russian_locale() {
+#ifdef Q_OS_WIN
+    std::setlocale(LC_ALL, "rus_rus");
+    std::setlocale(LC_NUMERIC, "C");  // files keep their decimal point, as set at start
+#endif
+}
 
 DatesTab::DatesTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
@@ -42,6 +50,7 @@ DatesTab::DatesTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), 
 }
 
 void DatesTab::act() {
+    switch_to_russian_locale();
     runner_.run(this, [date = entry_date_->text().toStdString(),
                        column = entry_name_column_->text().toStdString(), file = slot_path(file_),
                        folder = slot_path(folder_)](Reporter& reporter) {

@@ -11,6 +11,10 @@ namespace sornela::app {
 
 class OperationRunner;
 
+//! On Windows the process locale becomes Russian ("rus_rus") for good, numbers excepted: the
+//! birth-date tab does so before its run. Elsewhere nothing changes.
+void switch_to_russian_locale();
+
 //! The fifth tab: ages, months, years and age groups from a column of birth dates.
 class DatesTab : public QWidget {
     Q_OBJECT

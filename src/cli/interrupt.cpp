@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QUuid>
 #include <atomic>
+#include <mutex>
 #include <string>
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -24,15 +25,48 @@ std::atomic<bool> interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free,
               "the handler of Ctrl+C may only touch a lock-free flag");
 
+#ifdef Q_OS_WIN
+
+// True while the next Ctrl+C only asks the run to stop at its next safe point.
+std::atomic<bool> wait_for_safe_point{false};
+
+// Windows calls the console's control handler on a thread of its own. The first Ctrl+C of a run
+// that has safe points sets the flag; a second one, Ctrl+Break, closing the console, logging off
+// or shutting down end the process through the thread that removes the temporary files first.
+BOOL WINAPI on_console_control(DWORD event) {
+    if (event == CTRL_C_EVENT) {
+        interrupted.store(true);
+        if (wait_for_safe_point.exchange(false)) return TRUE;
+    }
+    remove_temporary_files_and_exit(SIGINT);
+    Sleep(INFINITE);  // that thread ends the process
+    return TRUE;
+}
+
+// Put in place after the C runtime's own handler of Ctrl+C, so that it is asked first.
+void handle_console_control(bool at_safe_point) {
+    static std::once_flag installed;
+    wait_for_safe_point.store(at_safe_point);
+    std::call_once(installed, [] { SetConsoleCtrlHandler(on_console_control, TRUE); });
+}
+
+#else
+
 extern "C" void on_first_interrupt(int signal_number) {
     interrupted.store(true);
     // The next Ctrl+C no longer waits for a safe point.
     std::signal(signal_number, remove_temporary_files_and_exit);
 }
 
+#endif
+
 }  // namespace
 
 void stop_at_safe_point_on_interrupt() {
+#ifdef Q_OS_WIN
+    remove_temporary_files_on_interrupt();
+    handle_console_control(true);
+#else
 #ifdef Q_OS_UNIX
     // Ctrl+C waits while the handlers are put in place: at no moment would it end the process at
     // once instead of at a safe point.
@@ -46,10 +80,15 @@ void stop_at_safe_point_on_interrupt() {
 #ifdef Q_OS_UNIX
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 #endif
+#endif
 }
 
 bool end_at_once_on_interrupt() {
+#ifdef Q_OS_WIN
+    handle_console_control(false);
+#else
     std::signal(SIGINT, remove_temporary_files_and_exit);
+#endif
     return interrupted.load();
 }
 

@@ -5,6 +5,10 @@
 #include <iostream>
 #include <string>
 #include <vector>
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "cli/check_template_command.h"
 #include "cli/interrupt.h"
@@ -86,6 +90,11 @@ int main(int argc, char** argv) {
     // Before anything else: a Ctrl+C or a request to terminate while the program starts is met
     // by the handlers, not by the system's default of ending the process.
     sornela::cli::stop_at_safe_point_on_interrupt();
+#ifdef Q_OS_WIN
+    // Lines end in "\n" on every system: what the command line prints is read by programs.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     QCoreApplication app(argc, argv);
     sornela::name_application();
     std::setlocale(LC_NUMERIC, "C");  // numbers in files are written with a decimal point

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -22,6 +23,11 @@
 #if defined(Q_OS_UNIX)
 #include <signal.h>
 #include <unistd.h>
+#endif
+#if defined(Q_OS_WIN)
+#include <windows.h>
+
+#include "documents/word_converter.h"
 #endif
 
 namespace sornela::docs {
@@ -70,40 +76,106 @@ std::optional<std::string> without_external_targets(const std::string& rels,
     return out.str();
 }
 
+#if defined(Q_OS_WIN)
+// Where the office's installer says it put the program: the system's list of application paths,
+// then LibreOffice's own key (its program folder).
+QString registered_office() {
+    const QString app_paths = QStringLiteral(
+        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\soffice.exe");
+    const QString program =
+        QSettings(app_paths, QSettings::NativeFormat).value("Default").toString();
+    if (!program.isEmpty() && QFile::exists(program)) return QDir::fromNativeSeparators(program);
+    const QString uno =
+        QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\LibreOffice\\UNO\\InstallPath");
+    const QString folder = QSettings(uno, QSettings::NativeFormat).value("Default").toString();
+    const QString in_folder = QDir(folder).filePath(QStringLiteral("soffice.exe"));
+    if (!folder.isEmpty() && QFile::exists(in_folder)) return QDir::fromNativeSeparators(in_folder);
+    return {};
+}
+#endif
+
 QString find_office() {
     for (const QString& name : {QStringLiteral("soffice"), QStringLiteral("libreoffice")}) {
         const QString found = QStandardPaths::findExecutable(name);
         if (!found.isEmpty()) return found;
     }
 #if defined(Q_OS_WIN)
-    for (const QString& candidate :
-         {QStringLiteral("C:/Program Files/LibreOffice/program/soffice.exe"),
-          QStringLiteral("C:/Program Files (x86)/LibreOffice/program/soffice.exe")})
-        if (QFile::exists(candidate)) return candidate;
+    if (const QString registered = registered_office(); !registered.isEmpty()) return registered;
+    for (const char* variable : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) {
+        const QString folder = qEnvironmentVariable(variable);
+        const QString candidate = folder + QStringLiteral("/LibreOffice/program/soffice.exe");
+        if (!folder.isEmpty() && QFile::exists(candidate)) return candidate;
+    }
 #endif
     return {};
 }
 
+#if defined(Q_OS_WIN)
+
+// The office program is a launcher that runs the office itself as its child. On Windows it starts
+// suspended, joins a job object of its own and only then runs, so that its children are in the job
+// too and ending the job ends them all; closing the job's last handle ends them as well.
+class OfficeProcessTree {
+  public:
+    OfficeProcessTree() : job_(CreateJobObjectW(nullptr, nullptr)) {
+        if (!job_) return;
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    }
+    OfficeProcessTree(const OfficeProcessTree&) = delete;
+    OfficeProcessTree& operator=(const OfficeProcessTree&) = delete;
+    ~OfficeProcessTree() {
+        if (job_) CloseHandle(job_);
+    }
+
+    void start(QProcess& office, const QString& program, const QStringList& arguments) {
+        PROCESS_INFORMATION* started = nullptr;
+        office.setCreateProcessArgumentsModifier([&](QProcess::CreateProcessArguments* how) {
+            how->flags |= CREATE_SUSPENDED | CREATE_NO_WINDOW;
+            started = how->processInformation;
+        });
+        office.start(program, arguments);
+        if (!started || !started->hProcess) return;
+        if (job_) AssignProcessToJobObject(job_, started->hProcess);
+        ResumeThread(started->hThread);
+    }
+
+    void end(QProcess& office) {
+        if (job_) TerminateJobObject(job_, 1);
+        office.kill();
+        office.waitForFinished();
+    }
+
+  private:
+    HANDLE job_;
+};
+
+#else
+
 // The office program is a launcher that runs the office itself as its child. On Unix-like
 // systems it leads a process group of its own, so that ending it ends the office too.
-void start_in_own_group(QProcess& office) {
+class OfficeProcessTree {
+  public:
+    void start(QProcess& office, const QString& program, const QStringList& arguments) {
 #if defined(Q_OS_UNIX)
-    office.setChildProcessModifier([] { ::setpgid(0, 0); });
-#else
-    (void)office;
+        office.setChildProcessModifier([] { ::setpgid(0, 0); });
 #endif
-}
+        office.start(program, arguments);
+    }
 
-// Ends the office program this converter started (and, where it leads its own group, what it
-// started in turn), by its process id.
-void end_office(QProcess& office) {
+    // Ends the office program this converter started and what it started in turn.
+    void end(QProcess& office) {
 #if defined(Q_OS_UNIX)
-    const qint64 id = office.processId();
-    if (id > 0) ::kill(-static_cast<pid_t>(id), SIGKILL);
+        const qint64 id = office.processId();
+        if (id > 0) ::kill(-static_cast<pid_t>(id), SIGKILL);
 #endif
-    office.kill();
-    office.waitForFinished();
-}
+        office.kill();
+        office.waitForFinished();
+    }
+};
+
+#endif
 
 // Moves a PDF the office made to its place, replacing a file of that name.
 void place(const QString& made, const PdfJob& job) {
@@ -199,8 +271,8 @@ class OfficeConverter : public PdfConverter {
         arguments << batch.write_copies();
         const qint64 timeout = kStartMs + qint64{kPerFileMs} * static_cast<qint64>(batch.size());
         QProcess office;
-        start_in_own_group(office);
-        office.start(program_, arguments);
+        OfficeProcessTree tree;
+        tree.start(office, program_, arguments);
         try {
             QElapsedTimer clock;
             clock.start();
@@ -212,11 +284,11 @@ class OfficeConverter : public PdfConverter {
                                             "the PDF converter did not finish");
             }
         } catch (const OperationCancelled&) {
-            end_office(office);
+            tree.end(office);
             batch.place_finished();
             throw;
         } catch (...) {
-            end_office(office);
+            tree.end(office);
             throw;
         }
         batch.place_all();
@@ -225,6 +297,30 @@ class OfficeConverter : public PdfConverter {
     QString program_;
     QTemporaryDir profile_;  // a profile of its own: never disturbs a running office window
 };
+
+#if defined(Q_OS_WIN)
+//! Microsoft Word, hidden, one document after another; a run asked to stop quits Word after the
+//! document in hand and keeps the PDFs finished by then.
+class WordConverter : public PdfConverter {
+  public:
+    void convert(const std::vector<PdfJob>& jobs, const ConversionWatch& watch) override {
+        if (jobs.empty()) return;
+        WordSession word;
+        for (std::size_t first = 0; first < jobs.size(); first += kFilesPerStart) {
+            Batch batch(jobs, first, std::min(jobs.size(), first + kFilesPerStart), watch);
+            const QStringList copies = batch.write_copies();
+            for (const QString& copy : copies) {
+                if (stop_requested(watch)) throw OperationCancelled{};
+                QString pdf = copy;
+                pdf.replace(pdf.size() - 5, 5, QStringLiteral(".pdf"));
+                word.export_pdf(copy, pdf);
+                batch.place_finished();
+            }
+            batch.place_all();
+        }
+    }
+};
+#endif
 
 }  // namespace
 
@@ -241,6 +337,9 @@ void write_converter_copy(const std::string& docx, const std::string& copy) {
 }
 
 std::unique_ptr<PdfConverter> find_pdf_converter() {
+#if defined(Q_OS_WIN)
+    if (word_installed()) return std::make_unique<WordConverter>();
+#endif
     const QString program = find_office();
     if (program.isEmpty()) return nullptr;
     return std::make_unique<OfficeConverter>(program);

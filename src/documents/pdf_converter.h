@@ -34,7 +34,8 @@ class PdfConverter {
 //! Throws DocumentError, DocumentSaveError.
 void write_converter_copy(const std::string& docx, const std::string& copy);
 
-//! The converter this system has (LibreOffice where installed), or nothing.
+//! The converter this system has, or nothing: on Windows Microsoft Word where installed, else
+//! LibreOffice where installed; elsewhere LibreOffice where installed.
 std::unique_ptr<PdfConverter> find_pdf_converter();
 
 }  // namespace sornela::docs

@@ -27,9 +27,10 @@ bool empty_or_create(const QString& path) {
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate);
 }
 
-// error.log in the user's data folder, made when missing; empty when there is no such folder.
+// error.log in the user's local data folder (%LOCALAPPDATA% on Windows), made when missing; empty
+// when there is no such folder.
 QString log_in_data_folder() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (folder.isEmpty() || !QDir().mkpath(folder)) return {};
     return QDir(folder).filePath(QString::fromUtf8(kLogFileName));
 }

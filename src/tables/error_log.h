@@ -6,8 +6,9 @@ namespace sornela {
 
 //! The log is "error.log", emptied at every start; records of level WARNING and above, one a
 //! line: "{time} - {module} - {level} - {function}: {line} - {message}". It is kept in the working
-//! directory when it can be written there, else in the user's data folder (QStandardPaths'
-//! AppDataLocation: a program started from the menu may work in a folder it cannot write).
+//! directory when it can be written there, else in the user's local data folder (QStandardPaths'
+//! AppLocalDataLocation, %LOCALAPPDATA% on Windows: a program started from the menu may work in a
+//! folder it cannot write).
 void start_error_log();
 //! The log at `path` (a scratch log); messages keep naming it "error.log".
 void start_error_log(const std::string& path);

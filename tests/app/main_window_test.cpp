@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <clocale>
 
 #include "app/about_tab.h"
 #include "app/dates_tab.h"
@@ -504,6 +505,24 @@ TEST(DatesTab, PassesItsEntriesToTheRun) {
             .entryList({QStringLiteral("Результат обработки колонки Дата_рождения от *.xlsx")})
             .size(),
         1);
+}
+
+TEST(DatesTab, SwitchesTheProcessToRussianOnWindowsKeepingTheDecimalPoint) {
+#ifndef Q_OS_WIN
+    GTEST_SKIP() << "the process locale is switched on Windows only";
+#else
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    auto* dates = tab_of<DatesTab>(window);
+    ASSERT_NE(dates, nullptr);
+    dates->action()->click();
+    wait_until_idle(window.runner());
+    const std::string time_locale = std::setlocale(LC_TIME, nullptr);
+    const std::string numbers_locale = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(time_locale.rfind("Russian", 0), 0u) << time_locale;
+    EXPECT_EQ(numbers_locale, "C");
+#endif
 }
 
 TEST(UnionTab, RefusesTheParameterFileOutsideVariantVAndRunsTheMerge) {

@@ -237,6 +237,10 @@ TEST(GenerateDocs, FolderNamesEverySystemKeeps) {
 }
 
 TEST(GenerateDocs, ReadOnlyFolderIsNamedAsSuch) {
+#if defined(Q_OS_WIN)
+    GTEST_SKIP() << "a folder is made read-only by its access rights on Windows, which Wine does "
+                    "not enforce; its read-only attribute does not stop writing";
+#endif
     const std::string folder = testing::fresh_folder("только чтение");
     const QString qfolder = QString::fromStdString(folder);
     QFile::setPermissions(qfolder,
@@ -334,7 +338,6 @@ TEST(GenerateDocs, Failures) {
 
 using testing::pdf_text;
 
-#if !defined(Q_OS_WIN)
 // Stands in for the office while it is installed: converts the documents it is given one by one,
 // slowly, in a child process as the office's launcher does, and notes each PDF in a log.
 class StandInOffice {
@@ -342,6 +345,13 @@ class StandInOffice {
     StandInOffice()
         : folder_(testing::fresh_folder("подставной офис")), old_path_(qgetenv("PATH")) {
         log_ = folder_ + "/сделано.txt";
+#if defined(Q_OS_WIN)
+        // A program of the tests' own, with the log named in its environment.
+        const QString office = QString::fromStdString(folder_) + QStringLiteral("/soffice.exe");
+        QFile::copy(QStringLiteral(SORNELA_STAND_IN_OFFICE), office);
+        qputenv("SORNELA_STAND_IN_LOG", QByteArray::fromStdString(log_));
+        qputenv("PATH", QByteArray::fromStdString(folder_) + ";" + old_path_);
+#else
         const std::string script =
             testing::write_file("подставной офис/soffice",
                                 "#!/bin/sh\n"
@@ -366,6 +376,7 @@ class StandInOffice {
         QFile::setPermissions(QString::fromStdString(script),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("PATH", QByteArray::fromStdString(folder_) + ":" + old_path_);
+#endif
     }
     ~StandInOffice() { qputenv("PATH", old_path_); }
 
@@ -440,7 +451,6 @@ TEST(GenerateDocs, TheProgressCountsTheConversions) {
     EXPECT_EQ(leaves.steps, (Steps{{1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}}));
     EXPECT_EQ(tree(leaves.folder).size(), 6u);
 }
-#endif
 
 TEST(GenerateDocs, PdfCopiesAndPdfOnly) {
     if (!docs::find_pdf_converter()) GTEST_SKIP() << "no PDF converter installed";

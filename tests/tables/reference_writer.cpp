@@ -2,6 +2,7 @@
 
 #include <xlsxwriter.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <charconv>
 #include <cmath>
@@ -156,7 +157,11 @@ std::optional<std::string> write_with_reference(const ResultWorkbook& book,
     lxw_workbook_options options{};
     options.constant_memory = merged ? LXW_FALSE : LXW_TRUE;
     options.tmpdir = const_cast<char*>(scratch_path.c_str());
-    lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
+    // libxlsxwriter opens its file through the narrow C library, which on Windows cannot name
+    // every path (Cyrillic folder names): it writes in the scratch folder, and the finished file
+    // is moved to its place by Qt.
+    const std::string written = scratch_path + "/reference.xlsx";
+    lxw_workbook* workbook = workbook_new_opt(written.c_str(), &options);
     if (workbook == nullptr) return "cannot create " + path;
     Formats formats(workbook, book.styles());
     std::optional<std::string> failure;
@@ -167,6 +172,9 @@ std::optional<std::string> write_with_reference(const ResultWorkbook& book,
     const lxw_error closed = workbook_close(workbook);
     if (failure) return failure;
     if (closed != LXW_NO_ERROR) return std::string(lxw_strerror(closed));
+    const QString target = QString::fromUtf8(path);
+    QFile::remove(target);
+    if (!QFile::rename(QString::fromStdString(written), target)) return "cannot write " + path;
     return std::nullopt;
 }
 
