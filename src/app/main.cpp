@@ -5,9 +5,9 @@
 #include "app/main_window.h"
 #include "app/resources.h"
 #include "app/window_size.h"
-#include "tables/atomic_file.h"
-#include "tables/error_log.h"
-#include "tables/installation.h"
+#include "files/atomic_file.h"
+#include "files/error_log.h"
+#include "run/installation.h"
 
 int main(int argc, char** argv) {
     // Before anything else, so that a Ctrl+C or a request to terminate at any moment, the start

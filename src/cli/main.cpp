@@ -11,11 +11,11 @@
 #include "cli/json_reporter.h"
 #include "cli/operations.h"
 #include "cli/read_sheet_command.h"
+#include "files/error_log.h"
+#include "run/installation.h"
+#include "run/operation_guard.h"
+#include "run/operation_kit.h"
 #include "sornela_version.h"
-#include "tables/error_log.h"
-#include "tables/installation.h"
-#include "tables/operation_guard.h"
-#include "tables/operation_kit.h"
 
 namespace {
 

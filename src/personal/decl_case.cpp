@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "tables/operation_kit.h"
+#include "run/operation_kit.h"
+#include "run/report.h"
 #include "tables/read_sheet.h"
-#include "tables/report.h"
 #include "tables/streaming_workbook.h"
 #include "tables/text_pool.h"
 #include "tables/unicode_text.h"

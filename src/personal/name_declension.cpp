@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tables/installation.h"
+#include "run/installation.h"
 
 namespace sornela {
 

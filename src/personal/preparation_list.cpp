@@ -7,13 +7,13 @@
 #include <future>
 #include <limits>
 
+#include "files/atomic_file.h"
+#include "files/error_log.h"
 #include "personal/list_duplicates.h"
-#include "tables/atomic_file.h"
+#include "run/operation_kit.h"
+#include "run/report.h"
 #include "tables/conversions.h"
-#include "tables/error_log.h"
-#include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
-#include "tables/report.h"
 #include "tables/result_workbook.h"
 #include "tables/streaming_workbook.h"
 #include "tables/support_functions.h"

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "tables/operation_kit.h"
+#include "run/operation_kit.h"
+#include "run/report.h"
 #include "tables/read_sheet.h"
-#include "tables/report.h"
 #include "tables/result_workbook.h"
 #include "tables/streaming_workbook.h"
 #include "tables/xlsx/sheet_cells.h"

@@ -8,14 +8,14 @@
 #include <future>
 #include <string_view>
 
+#include "files/atomic_file.h"
 #include "restructure/join_pass.h"
 #include "restructure/join_plan.h"
 #include "restructure/join_sheets.h"
-#include "tables/atomic_file.h"
+#include "run/operation_kit.h"
+#include "run/report.h"
 #include "tables/conversions.h"
-#include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
-#include "tables/report.h"
 #include "tables/streaming_workbook.h"
 #include "tables/support_functions.h"
 #include "tables/text_convert.h"

@@ -4,11 +4,11 @@
 #include <QString>
 #include <unordered_map>
 
+#include "files/error_log.h"
+#include "run/operation_kit.h"
+#include "run/report.h"
 #include "tables/conversions.h"
-#include "tables/error_log.h"
-#include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
-#include "tables/report.h"
 #include "tables/result_workbook.h"
 #include "tables/streaming_workbook.h"
 #include "tables/support_functions.h"

@@ -8,9 +8,9 @@
 #include <unordered_map>
 
 #include "restructure/merged_workbook.h"
+#include "run/operation_kit.h"
 #include "tables/conversions.h"
 #include "tables/folder_walk.h"
-#include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
 #include "tables/text_convert.h"
 #include "tables/workbook.h"

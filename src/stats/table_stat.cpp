@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "package/utf8.h"
+#include "run/operation_kit.h"
+#include "run/report.h"
 #include "stats/careful_sum.h"
 #include "stats/value_ids.h"
-#include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
-#include "tables/report.h"
 #include "tables/streaming_workbook.h"
 #include "tables/support_functions.h"
 #include "tables/text_convert.h"

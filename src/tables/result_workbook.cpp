@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "tables/atomic_file.h"
+#include "files/atomic_file.h"
 #include "tables/xlsx_output.h"
 
 namespace sornela {

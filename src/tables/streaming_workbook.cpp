@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tables/atomic_file.h"
+#include "files/atomic_file.h"
 #include "tables/xlsx_output.h"
 
 namespace sornela {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "tables/atomic_file.h"
+#include "files/atomic_file.h"
 #include "tables/result_workbook.h"
 #include "tables/value.h"
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "files/result_names.h"
 #include "package/utf8.h"
-#include "tables/operation_kit.h"
 #include "tables/text_pool.h"
 
 namespace sornela {

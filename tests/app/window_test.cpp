@@ -55,9 +55,9 @@
 #include "app/tab_rows.h"
 #include "app/union_tab.h"
 #include "documents/pdf_converter.h"
+#include "run/operation_kit.h"
 #include "sornela_version.h"
 #include "support/workbook_fixture.h"
-#include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
 #include "tables/result_workbook.h"
 

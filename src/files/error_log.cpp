@@ -1,4 +1,4 @@
-#include "tables/error_log.h"
+#include "files/error_log.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "tables/operation_kit.h"
+#include "run/operation_kit.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <thread>
 #include <tuple>
 
+#include "files/error_log.h"
 #include "support/recording_reporter.h"
 #include "support/workbook_fixture.h"
-#include "tables/error_log.h"
 #include "tables/read_sheet.h"
 #include "tables/support_functions.h"
 
