@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "files/atomic_file.h"
-#include "tables/xlsx_output.h"
+#include "tables/xlsx/writer.h"
 
 namespace sornela {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "files/atomic_file.h"
-#include "tables/xlsx_output.h"
+#include "tables/xlsx/writer.h"
 
 namespace sornela {
 

@@ -1,4 +1,4 @@
-#include "tables/xlsx_output.h"
+#include "tables/xlsx/writer.h"
 
 #include <QList>
 #include <QString>
@@ -11,10 +11,10 @@
 
 #include "package/utf8.h"
 #include "package/zip_writer.h"
-#include "tables/xlsx_output_parts.h"
-#include "tables/xlsx_output_sheet.h"
-#include "tables/xlsx_output_styles.h"
-#include "tables/xlsx_output_xml.h"
+#include "tables/xlsx/writer_parts.h"
+#include "tables/xlsx/writer_sheet.h"
+#include "tables/xlsx/writer_styles.h"
+#include "tables/xlsx/writer_xml.h"
 
 namespace sornela::xlsx {
 

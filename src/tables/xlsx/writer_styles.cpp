@@ -1,8 +1,8 @@
-#include "tables/xlsx_output_styles.h"
+#include "tables/xlsx/writer_styles.h"
 
 #include <cstdio>
 
-#include "tables/xlsx_output_xml.h"
+#include "tables/xlsx/writer_xml.h"
 
 namespace sornela::xlsx {
 
