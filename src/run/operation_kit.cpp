@@ -15,8 +15,6 @@ namespace sornela {
 
 namespace {
 
-std::string lower(const std::string& text) { return to_qstring(text).toLower().toStdString(); }
-
 // "run_split" out of "void sornela::{anonymous}::run_split(sornela::Reporter&, …)".
 std::string bare_function_name(std::string_view signature) {
     std::string_view name = signature.substr(0, signature.find('('));
@@ -148,7 +146,7 @@ void stop_on_save_failure(const std::optional<SaveError>& failure, const std::st
 }
 
 OutputFolder::OutputFolder(const std::string& folder, SaveFailureTexts texts)
-    : folder_(folder), texts_(std::move(texts)) {
+    : folder_(folder), texts_(std::move(texts)), claims_(folder) {
     if (folder_.empty()) throw OperationStop{texts_.path_not_found};
 }
 
@@ -169,21 +167,12 @@ std::string OutputFolder::path(const std::string& file_name) const {
 }
 
 std::string OutputFolder::fresh_name(const std::string& stem, const std::string& extension) {
-    for (int copy = 1;; ++copy) {
-        const std::string name =
-            stem + (copy == 1 ? "" : " (" + std::to_string(copy) + ")") + "." + extension;
-        if (given_.count(lower(name))) continue;
-        auto claim = std::make_unique<ClaimedName>(path(name));
-        if (claim->outcome() == ClaimedName::Outcome::Taken) continue;
-        claims_.push_back(std::move(claim));
-        given_.insert(lower(name));
-        return name;
-    }
+    return claims_.fresh_name(stem, extension);
 }
 
 std::string OutputFolder::fresh_stem(const std::string& stem,
                                      std::initializer_list<const char*> extensions) const {
-    return sornela::fresh_stem(folder_, stem, extensions);
+    return claims_.fresh_stem(stem, extensions);
 }
 
 void OutputFolder::save(const ResultWorkbook& workbook, const std::string& file_name) const {
@@ -219,8 +208,8 @@ void OutputFolder::hold_written(WrittenFile written, const std::string& file_nam
 void OutputFolder::publish() {
     auto held = std::move(held_);
     for (auto& [pending, file_name] : held) stop_on_failure(pending->commit(), file_name);
-    // A claim whose file was written holds it now; ending the claim removes only empty files.
-    claims_.clear();
+    // A claim whose file was written holds it now; giving it up removes only empty files.
+    claims_.give_up_unfilled();
 }
 
 }  // namespace sornela

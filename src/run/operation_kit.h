@@ -4,7 +4,6 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -164,13 +163,10 @@ class OutputFolder {
     const SaveFailureTexts& texts() const { return texts_; }
     //! The path of a file in the folder (UTF-8).
     std::string path(const std::string& file_name) const;
-    //! "{stem}.{extension}", or "{stem} (2).{extension}", "{stem} (3)…" when the folder holds
-    //! that name already or the run gave it before: two runs in the same second never replace
-    //! each other's time-stamped files. The name is claimed in the folder at once (an empty file
-    //! made only where none is), so a run started at the same moment takes the next one; a
-    //! claim the run never filled is given up when the folder object ends.
+    //! FolderClaims::fresh_name in this folder: two runs in the same second never replace each
+    //! other's time-stamped files.
     std::string fresh_name(const std::string& stem, const std::string& extension);
-    //! fresh_stem in this folder.
+    //! FolderClaims::fresh_stem in this folder, for time-stamped documents.
     std::string fresh_stem(const std::string& stem,
                            std::initializer_list<const char*> extensions) const;
     //! Saves a workbook; a failure ends the run with the operation's text.
@@ -195,8 +191,9 @@ class OutputFolder {
 
     std::string folder_;
     SaveFailureTexts texts_;
-    std::set<std::string> given_;  //!< fresh names given by this run, in lower case
-    std::vector<std::unique_ptr<ClaimedName>> claims_;
+    //! The fresh names this run has given. Claiming a name changes neither where nor how the
+    //! folder saves, so documents saved through a const folder claim their names too.
+    mutable FolderClaims claims_;
     std::vector<std::pair<std::unique_ptr<PendingFile>, std::string>> held_;
 };
 

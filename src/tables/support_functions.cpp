@@ -15,10 +15,6 @@ namespace {
 // Besides what a file name cannot hold, a sheet name made from a value loses these.
 constexpr std::string_view kSheetNameAlsoReplaced = "[]'+() ";
 
-std::string lower(const std::string& text) {
-    return QString::fromUtf8(text).toLower().toStdString();
-}
-
 // Writes the parts of a level only where they differ from the previous position's part at
 // that level or where a higher level differs.
 template <class PartAt>
@@ -109,22 +105,6 @@ std::string shortened_sheet_name(const std::string& name, std::size_t length) {
     if (chars.size() > length) chars.resize(length);
     return replace_forbidden_in_file_name(QString::fromStdU32String(chars).toStdString(), '_',
                                           kSheetNameAlsoReplaced);
-}
-
-UniqueNames::UniqueNames(std::vector<std::string> reserved) {
-    for (const std::string& name : reserved) used_.push_back(lower(name));
-}
-
-std::string UniqueNames::take(const std::string& made_name, std::size_t position) {
-    std::string name = made_name;
-    auto taken = [this](const std::string& n) {
-        return std::find(used_.begin(), used_.end(), lower(n)) != used_.end();
-    };
-    std::string suffix = "_";
-    suffix += std::to_string(position);
-    while (taken(name)) name += suffix;
-    used_.push_back(lower(name));
-    return name;
 }
 
 std::uint32_t table_to_rows(ResultSheet& sheet, const Table& table, bool write_labels) {

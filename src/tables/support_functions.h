@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/result_names.h"
 #include "tables/result_workbook.h"
 #include "tables/table.h"
 
@@ -42,18 +43,6 @@ void set_automatic_widths(ResultSheet& sheet, std::optional<double> cap = std::n
 
 //! The first characters of a value with the characters a sheet name cannot hold replaced by "_".
 std::string shortened_sheet_name(const std::string& name, std::size_t length = kSheetNameLength);
-
-//! Gives each value of a run a distinct sheet or file name: the made name, or the name followed
-//! by "_{position}" when that name (in lower case) was given before. A suffixed name that is
-//! itself taken gets suffixed again, so that no two names (nor a reserved one) coincide.
-class UniqueNames {
-  public:
-    explicit UniqueNames(std::vector<std::string> reserved = {});
-    std::string take(const std::string& made_name, std::size_t position);
-
-  private:
-    std::vector<std::string> used_;
-};
 
 //! The style rows are highlighted with: black text on orange.
 CellStyle highlight_style();
