@@ -61,96 +61,138 @@ void StylesPart::append_alignment(std::string& out, const CellStyle& style) {
     out += "/>";
 }
 
-std::string StylesPart::part() const {
+struct StylesPart::Lists {
+    std::vector<NumberFormat> formats;  //!< the workbook's own, from kFirstCustomFormatId
     std::vector<Font> fonts{{false, std::nullopt}};
+    //! The two fills every workbook starts with (none, gray125), then the solid ones.
     std::vector<std::optional<std::uint32_t>> fills{std::nullopt, std::nullopt};
     std::vector<bool> borders{false};
-    std::string xfs = "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>";
-    std::vector<NumberFormat> custom_formats;
+};
+
+struct StylesPart::CellFormat {
+    std::uint32_t format = 0, font = 0, fill = 0, border = 0;
+    CellStyle style;
+};
+
+std::vector<StylesPart::CellFormat> StylesPart::cell_formats(Lists& lists) const {
+    std::vector<CellFormat> formats;
     for (const auto& [style_index, number] : used_) {
-        const CellStyle style =
+        CellFormat format;
+        format.style =
             style_index >= 0 ? styles_.at(static_cast<std::size_t>(style_index)) : CellStyle{};
-        std::uint32_t format_id = 0;
-        if (number != NumberFormat::None) format_id = 164 + position(custom_formats, number);
-        const std::uint32_t font = position(fonts, Font{style.bold, style.font_color});
-        const std::uint32_t fill = style.fill_color ? position(fills, style.fill_color) : 0;
-        const std::uint32_t border = style.border ? position(borders, true) : 0;
+        if (number != NumberFormat::None)
+            format.format = kFirstCustomFormatId + position(lists.formats, number);
+        format.font = position(lists.fonts, Font{format.style.bold, format.style.font_color});
+        format.fill = format.style.fill_color ? position(lists.fills, format.style.fill_color) : 0;
+        format.border = format.style.border ? position(lists.borders, true) : 0;
+        formats.push_back(format);
+    }
+    return formats;
+}
+
+void StylesPart::append_number_formats(std::string& out, const std::vector<NumberFormat>& formats) {
+    if (formats.empty()) return;
+    out += "<numFmts count=\"";
+    append_number(out, formats.size());
+    out += "\">";
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        out += "<numFmt numFmtId=\"";
+        append_number(out, kFirstCustomFormatId + i);
+        out += "\" formatCode=\"";
+        out += formats[i] == NumberFormat::Date       ? kDateFormat
+               : formats[i] == NumberFormat::DateTime ? kDateTimeFormat
+                                                      : kTimeFormat;
+        out += "\"/>";
+    }
+    out += "</numFmts>";
+}
+
+void StylesPart::append_fonts(std::string& out, const std::vector<Font>& fonts) {
+    out += "<fonts count=\"";
+    append_number(out, fonts.size());
+    out += "\">";
+    for (const Font& font : fonts) append_font(out, font);
+    out += "</fonts>";
+}
+
+void StylesPart::append_fills(std::string& out,
+                              const std::vector<std::optional<std::uint32_t>>& fills) {
+    out += "<fills count=\"";
+    append_number(out, fills.size());
+    out +=
+        "\"><fill><patternFill patternType=\"none\"/></fill>"
+        "<fill><patternFill patternType=\"gray125\"/></fill>";
+    for (std::size_t i = 2; i < fills.size(); ++i) append_fill(out, fills[i]);
+    out += "</fills>";
+}
+
+void StylesPart::append_borders(std::string& out, const std::vector<bool>& borders) {
+    out += "<borders count=\"";
+    append_number(out, borders.size());
+    out += "\"><border><left/><right/><top/><bottom/><diagonal/></border>";
+    if (borders.size() > 1) {
+        out += "<border>";
+        for (const char* side : {"left", "right", "top", "bottom"}) {
+            out += '<';
+            out += side;
+            out += " style=\"thin\"><color auto=\"1\"/></";
+            out += side;
+            out += '>';
+        }
+        out += "<diagonal/></border>";
+    }
+    out += "</borders>";
+}
+
+void StylesPart::append_cell_formats(std::string& out, const std::vector<CellFormat>& formats) {
+    out += "<cellXfs count=\"";
+    append_number(out, formats.size() + 1);
+    out += "\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>";
+    for (const CellFormat& format : formats) {
+        const CellStyle& style = format.style;
         const bool aligned =
             style.horizontal != CellStyle::Align::General || style.vertical_center || style.wrap;
-        xfs += "<xf numFmtId=\"";
-        append_number(xfs, format_id);
-        xfs += "\" fontId=\"";
-        append_number(xfs, font);
-        xfs += "\" fillId=\"";
-        append_number(xfs, fill);
-        xfs += "\" borderId=\"";
-        append_number(xfs, border);
-        xfs += "\" xfId=\"0\"";
-        if (format_id != 0) xfs += " applyNumberFormat=\"1\"";
-        if (font != 0) xfs += " applyFont=\"1\"";
-        if (fill != 0) xfs += " applyFill=\"1\"";
-        if (border != 0) xfs += " applyBorder=\"1\"";
+        out += "<xf numFmtId=\"";
+        append_number(out, format.format);
+        out += "\" fontId=\"";
+        append_number(out, format.font);
+        out += "\" fillId=\"";
+        append_number(out, format.fill);
+        out += "\" borderId=\"";
+        append_number(out, format.border);
+        out += "\" xfId=\"0\"";
+        if (format.format != 0) out += " applyNumberFormat=\"1\"";
+        if (format.font != 0) out += " applyFont=\"1\"";
+        if (format.fill != 0) out += " applyFill=\"1\"";
+        if (format.border != 0) out += " applyBorder=\"1\"";
         if (!aligned) {
-            xfs += "/>";
+            out += "/>";
             continue;
         }
-        xfs += " applyAlignment=\"1\">";
-        append_alignment(xfs, style);
-        xfs += "</xf>";
+        out += " applyAlignment=\"1\">";
+        append_alignment(out, style);
+        out += "</xf>";
     }
+    out += "</cellXfs>";
+}
 
+std::string StylesPart::part() const {
+    Lists lists;
+    const std::vector<CellFormat> formats = cell_formats(lists);
     std::string xml = kXmlDeclaration;
     xml += "<styleSheet xmlns=\"";
     xml += kMainNamespace;
     xml += "\">";
-    if (!custom_formats.empty()) {
-        xml += "<numFmts count=\"";
-        append_number(xml, custom_formats.size());
-        xml += "\">";
-        for (std::size_t i = 0; i < custom_formats.size(); ++i) {
-            xml += "<numFmt numFmtId=\"";
-            append_number(xml, 164 + i);
-            xml += "\" formatCode=\"";
-            xml += custom_formats[i] == NumberFormat::Date       ? kDateFormat
-                   : custom_formats[i] == NumberFormat::DateTime ? kDateTimeFormat
-                                                                 : kTimeFormat;
-            xml += "\"/>";
-        }
-        xml += "</numFmts>";
-    }
-    xml += "<fonts count=\"";
-    append_number(xml, fonts.size());
-    xml += "\">";
-    for (const Font& font : fonts) append_font(xml, font);
-    xml += "</fonts><fills count=\"";
-    append_number(xml, fills.size());
+    append_number_formats(xml, lists.formats);
+    append_fonts(xml, lists.fonts);
+    append_fills(xml, lists.fills);
+    append_borders(xml, lists.borders);
     xml +=
-        "\"><fill><patternFill patternType=\"none\"/></fill>"
-        "<fill><patternFill patternType=\"gray125\"/></fill>";
-    for (std::size_t i = 2; i < fills.size(); ++i) append_fill(xml, fills[i]);
-    xml += "</fills><borders count=\"";
-    append_number(xml, borders.size());
-    xml += "\"><border><left/><right/><top/><bottom/><diagonal/></border>";
-    if (borders.size() > 1) {
-        xml += "<border>";
-        for (const char* side : {"left", "right", "top", "bottom"}) {
-            xml += '<';
-            xml += side;
-            xml += " style=\"thin\"><color auto=\"1\"/></";
-            xml += side;
-            xml += '>';
-        }
-        xml += "<diagonal/></border>";
-    }
+        "<cellStyleXfs count=\"1\">"
+        "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>";
+    append_cell_formats(xml, formats);
     xml +=
-        "</borders><cellStyleXfs count=\"1\">"
-        "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-        "<cellXfs count=\"";
-    append_number(xml, used_.size() + 1);
-    xml += "\">";
-    xml += xfs;
-    xml +=
-        "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" "
+        "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" "
         "builtinId=\"0\"/></cellStyles><dxfs count=\"0\"/><tableStyles count=\"0\" "
         "defaultTableStyle=\"TableStyleMedium9\" defaultPivotStyle=\"PivotStyleLight16\"/>"
         "</styleSheet>";
