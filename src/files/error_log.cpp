@@ -13,6 +13,13 @@
 
 namespace sornela {
 
+std::string failure_text(FailureKind kind, const std::string& description) {
+    static constexpr const char* kPrefixes[] = {
+        "ValueError: ", "KeyError: ",    "NameError: ",
+        "IndexError: ", "MemoryError: ", "PermissionError: "};
+    return kPrefixes[static_cast<int>(kind)] + description;
+}
+
 namespace {
 
 constexpr const char* kLogFileName = "error.log";

@@ -48,7 +48,8 @@ const char* const kDone = "Данные успешно обработаны";
 const char* const kErrorRowNumber = "№ строки с ошибкой в исходном файле";
 const std::vector<std::string> kSpareSheets{"Sheet", "Sheet1", "Для подсчета"};
 
-constexpr std::size_t kMaxPerColumnColumns = 252;
+// Each column gets a sheet of its own.
+constexpr std::size_t kMaxPerColumnColumns = kMaxResultSheets;
 constexpr std::size_t kErrorSheetNameLength = 27;
 constexpr double kCountValueWidth = 50;
 

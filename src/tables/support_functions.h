@@ -14,7 +14,8 @@ namespace sornela {
 //! Named tables in the order in which their sheets appear.
 using SheetSet = std::vector<std::pair<std::string, Table>>;
 
-//! Most sheets a writer with a limit puts into one workbook.
+//! Most sheets a writer with a limit puts into one workbook. The split's message for more says
+//! "больше 253": its own wording, kept.
 inline constexpr std::size_t kMaxResultSheets = 252;
 //! Characters of a value that make a sheet name.
 inline constexpr std::size_t kSheetNameLength = 20;

@@ -111,7 +111,8 @@ std::optional<std::string> sheet_name_problem(const std::string& name) {
     if (!package::is_xml_text(name))
         return "the sheet name " + package::valid_utf8(name) + " holds a character XML cannot hold";
     if (static_cast<std::size_t>(text.toUcs4().size()) > kMaxSheetNameCharacters)
-        return "the sheet name " + name + " is longer than 31 characters";
+        return "the sheet name " + name + " is longer than " +
+               std::to_string(kMaxSheetNameCharacters) + " characters";
     for (QChar c : text)
         if (QStringLiteral("[]:*?/\\").contains(c))
             return "the sheet name " + name + " holds a character a workbook refuses";
