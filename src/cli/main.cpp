@@ -1,7 +1,6 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <algorithm>
-#include <clocale>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -12,9 +11,9 @@
 #include "cli/operations.h"
 #include "cli/read_sheet_command.h"
 #include "files/error_log.h"
-#include "run/installation.h"
 #include "run/operation_guard.h"
 #include "run/operation_kit.h"
+#include "run/program_start.h"
 #include "sornela_version.h"
 
 namespace {
@@ -83,12 +82,10 @@ const sornela::cli::Operation* operation_named(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Before anything else: a Ctrl+C or a request to terminate while the program starts is met
-    // by the handlers, not by the system's default of ending the process.
-    sornela::cli::stop_at_safe_point_on_interrupt();
-    QCoreApplication app(argc, argv);
-    sornela::name_application();
-    std::setlocale(LC_NUMERIC, "C");  // numbers in files are written with a decimal point
+    // A Ctrl+C or a request to terminate while the program starts is met by the handlers, not
+    // by the system's default of ending the process.
+    const auto application = sornela::start_program<QCoreApplication>(
+        argc, argv, sornela::cli::stop_at_safe_point_on_interrupt);
     // Arguments through Qt, so that paths arrive as Unicode on every system.
     std::vector<std::string> args;
     const QStringList all = QCoreApplication::arguments();
