@@ -13,7 +13,7 @@
 #include "documents/docx_composer.h"
 #include "documents/docx_template.h"
 #include "documents/generate_docs.h"
-#include "tables/operation_kit.h"
+#include "run/operation_kit.h"
 #include "tables/result_workbook.h"
 
 namespace {

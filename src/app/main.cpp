@@ -1,25 +1,20 @@
 #include <QApplication>
 #include <QScreen>
-#include <clocale>
 
 #include "app/main_window.h"
 #include "app/resources.h"
 #include "app/window_size.h"
-#include "tables/atomic_file.h"
-#include "tables/error_log.h"
-#include "tables/installation.h"
+#include "files/atomic_file.h"
+#include "files/error_log.h"
+#include "run/program_start.h"
 
 int main(int argc, char** argv) {
-    // Before anything else, so that a Ctrl+C or a request to terminate at any moment, the start
-    // included, removes the temporary files before the process ends.
-    sornela::remove_temporary_files_on_interrupt();
-    // The names come first: they place the remembered folders and, where the working folder
-    // cannot be written (a start from the menu), the log.
-    sornela::name_application();
+    // A Ctrl+C or a request to terminate at any moment, the start included, removes the
+    // temporary files before the process ends.
+    const auto application = sornela::start_program<QApplication>(
+        argc, argv, sornela::remove_temporary_files_on_interrupt);
     sornela::start_error_log();
-    QApplication application(argc, argv);
     sornela::app::load_qt_translation();
-    std::setlocale(LC_NUMERIC, "C");  // numbers in files are written with a decimal point
 
     sornela::app::MainWindow window;
     QApplication::setWindowIcon(window.windowIcon());

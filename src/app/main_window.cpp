@@ -33,7 +33,7 @@
 #include "app/tab_layout.h"
 #include "app/tab_rows.h"
 #include "app/union_tab.h"
-#include "tables/report.h"
+#include "run/report.h"
 
 namespace sornela::app {
 

@@ -9,7 +9,7 @@
 #include <QThread>
 #include <QUrl>
 
-#include "tables/operation_guard.h"
+#include "run/operation_guard.h"
 
 namespace sornela::app {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "tables/report.h"
+#include "run/report.h"
 
 class QWidget;
 

@@ -7,7 +7,7 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "tables/installation.h"
+#include "run/installation.h"
 
 namespace sornela::app {
 

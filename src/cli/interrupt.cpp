@@ -14,7 +14,7 @@
 #endif
 #include <csignal>
 
-#include "tables/atomic_file.h"
+#include "files/atomic_file.h"
 
 namespace sornela::cli {
 

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "tables/report.h"
+#include "run/report.h"
 
 namespace sornela::cli {
 

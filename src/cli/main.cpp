@@ -1,7 +1,6 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <algorithm>
-#include <clocale>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -15,11 +14,11 @@
 #include "cli/json_reporter.h"
 #include "cli/operations.h"
 #include "cli/read_sheet_command.h"
+#include "files/error_log.h"
+#include "run/operation_guard.h"
+#include "run/operation_kit.h"
+#include "run/program_start.h"
 #include "sornela_version.h"
-#include "tables/error_log.h"
-#include "tables/installation.h"
-#include "tables/operation_guard.h"
-#include "tables/operation_kit.h"
 
 namespace {
 
@@ -89,15 +88,13 @@ const sornela::cli::Operation* operation_named(const std::string& name) {
 int main(int argc, char** argv) {
     // Before anything else: a Ctrl+C or a request to terminate while the program starts is met
     // by the handlers, not by the system's default of ending the process.
-    sornela::cli::stop_at_safe_point_on_interrupt();
+    const auto application = sornela::start_program<QCoreApplication>(
+        argc, argv, sornela::cli::stop_at_safe_point_on_interrupt);
 #ifdef Q_OS_WIN
     // Lines end in "\n" on every system: what the command line prints is read by programs.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
-    QCoreApplication app(argc, argv);
-    sornela::name_application();
-    std::setlocale(LC_NUMERIC, "C");  // numbers in files are written with a decimal point
     // Arguments through Qt, so that paths arrive as Unicode on every system.
     std::vector<std::string> args;
     const QStringList all = QCoreApplication::arguments();

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tables/report.h"
+#include "run/report.h"
 
 namespace sornela::cli {
 

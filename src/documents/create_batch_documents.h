@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "tables/report.h"
+#include "run/report.h"
 #include "tables/value.h"
 
 namespace sornela {

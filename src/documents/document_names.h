@@ -3,7 +3,7 @@
 #include <QString>
 #include <string>
 
-#include "tables/operation_kit.h"
+#include "run/operation_kit.h"
 #include "tables/text_convert.h"
 
 namespace sornela::docs {

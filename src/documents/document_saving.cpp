@@ -10,7 +10,7 @@
 #include "documents/document_names.h"
 #include "documents/docx_composer.h"
 #include "documents/docx_template.h"
-#include "tables/operation_kit.h"
+#include "run/operation_kit.h"
 #include "tables/text_convert.h"
 
 namespace sornela::docs {

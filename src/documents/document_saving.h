@@ -10,7 +10,7 @@
 #include "documents/docx_package.h"
 #include "documents/pdf_converter.h"
 #include "documents/template_value.h"
-#include "tables/operation_kit.h"
+#include "run/operation_kit.h"
 #include "tables/result_workbook.h"
 
 namespace sornela::docs {

@@ -6,13 +6,13 @@
 #include <iterator>
 #include <string_view>
 
+#include "files/atomic_file.h"
+#include "files/error_log.h"
 #include "package/archive.h"
 #include "package/read_failure.h"
 #include "package/relationships.h"
 #include "package/xml_reader.h"
 #include "package/zip_writer.h"
-#include "tables/atomic_file.h"
-#include "tables/error_log.h"
 
 namespace sornela::docs {
 

@@ -4,10 +4,10 @@
 #include <iterator>
 #include <optional>
 
+#include "files/error_log.h"
 #include "package/read_failure.h"
 #include "package/xml_escape.h"
 #include "package/xml_reader.h"
-#include "tables/error_log.h"
 
 namespace sornela::docs {
 

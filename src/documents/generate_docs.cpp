@@ -6,10 +6,10 @@
 #include "documents/document_names.h"
 #include "documents/document_saving.h"
 #include "documents/docx_template.h"
-#include "tables/atomic_file.h"
+#include "files/atomic_file.h"
+#include "files/error_log.h"
+#include "run/operation_kit.h"
 #include "tables/conversions.h"
-#include "tables/error_log.h"
-#include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
 #include "tables/text_convert.h"
 

@@ -15,10 +15,10 @@
 
 #include "documents/document_saving.h"
 #include "documents/docx_package.h"
+#include "files/atomic_file.h"
 #include "package/read_failure.h"
 #include "package/xml_reader.h"
-#include "tables/atomic_file.h"
-#include "tables/operation_kit.h"
+#include "run/operation_kit.h"
 
 #if defined(Q_OS_UNIX)
 #include <signal.h>

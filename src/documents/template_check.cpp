@@ -9,8 +9,8 @@
 
 #include "documents/create_batch_documents.h"
 #include "documents/docx_package.h"
+#include "run/operation_kit.h"
 #include "tables/folder_walk.h"
-#include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
 #include "tables/sheet_head.h"
 #include "tables/xlsx/cell_references.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "documents/template_fields.h"
-#include "tables/report.h"
+#include "run/report.h"
 
 namespace sornela {
 

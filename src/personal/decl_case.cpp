@@ -8,9 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "tables/operation_kit.h"
+#include "files/error_log.h"
+#include "run/operation_kit.h"
+#include "run/report.h"
 #include "tables/read_sheet.h"
-#include "tables/report.h"
 #include "tables/streaming_workbook.h"
 #include "tables/text_pool.h"
 #include "tables/unicode_text.h"
@@ -224,8 +225,9 @@ void refuse_present_columns(const Table& table) {
         listed += (listed.empty() ? "'" : ", '") + name + "'";
     }
     if (listed.empty()) return;
-    throw OperationStop{fill_in(kColumnsPresent, "columns", "{" + listed + "}"),
-                        "ValueError: the declension columns are present: " + listed};
+    throw OperationStop{
+        fill_in(kColumnsPresent, "columns", "{" + listed + "}"),
+        failure_text(FailureKind::Value, "the declension columns are present: " + listed)};
 }
 
 // The 29 columns join the table's own on one sheet.

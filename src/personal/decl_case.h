@@ -5,7 +5,7 @@
 #include <string>
 
 #include "personal/name_declension.h"
-#include "tables/report.h"
+#include "run/report.h"
 
 // The declension tab's operation: a column of full names declined into five cases, with the
 // initials forms of the name in every case.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tables/operation_kit.h"
+#include "run/operation_kit.h"
 #include "tables/table.h"
 
 // The parts of list preparation that find equal values and repeated rows, and the workbook of

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "package/utf8.h"
-#include "tables/installation.h"
+#include "run/installation.h"
 
 namespace sornela {
 

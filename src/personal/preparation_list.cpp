@@ -7,13 +7,13 @@
 #include <future>
 #include <limits>
 
+#include "files/atomic_file.h"
+#include "files/error_log.h"
 #include "personal/list_duplicates.h"
-#include "tables/atomic_file.h"
+#include "run/operation_kit.h"
+#include "run/report.h"
 #include "tables/conversions.h"
-#include "tables/error_log.h"
-#include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
-#include "tables/report.h"
 #include "tables/result_workbook.h"
 #include "tables/sheet_set_writers.h"
 #include "tables/streaming_workbook.h"
@@ -48,7 +48,8 @@ const char* const kDone = "Данные успешно обработаны";
 const char* const kErrorRowNumber = "№ строки с ошибкой в исходном файле";
 const std::vector<std::string> kSpareSheets{"Sheet", "Sheet1", "Для подсчета"};
 
-constexpr std::size_t kMaxPerColumnColumns = 252;
+// Each column gets a sheet of its own.
+constexpr std::size_t kMaxPerColumnColumns = kMaxResultSheets;
 constexpr std::size_t kErrorSheetNameLength = 27;
 constexpr double kCountValueWidth = 50;
 

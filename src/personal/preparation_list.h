@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "personal/personal_fields.h"
-#include "tables/report.h"
+#include "run/report.h"
 #include "tables/table.h"
 
 namespace sornela {

@@ -9,9 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "tables/operation_kit.h"
+#include "files/error_log.h"
+#include "run/operation_kit.h"
+#include "run/report.h"
 #include "tables/read_sheet.h"
-#include "tables/report.h"
 #include "tables/result_workbook.h"
 #include "tables/streaming_workbook.h"
 #include "tables/xlsx/sheet_cells.h"
@@ -73,7 +74,8 @@ CivilDate read_reference_date(const std::string& raw_date) {
     const auto reference = read_day_first_date(Value(raw_date));
     if (!reference)
         throw OperationStop{kBadReferenceDate,
-                            "ValueError: the reference date is not a date: '" + raw_date + "'"};
+                            failure_text(FailureKind::Value,
+                                         "the reference date is not a date: '" + raw_date + "'")};
     return *reference;
 }
 
@@ -391,7 +393,8 @@ void run_processing(Reporter& reporter, const std::string& raw_date, const std::
     Table table = std::move(*read);
     const auto birth_column = table.find_column_by_text(name_column);
     if (!birth_column)
-        throw OperationStop{kNoSuchColumn, "KeyError: no column '" + name_column + "'"};
+        throw OperationStop{kNoSuchColumn,
+                            failure_text(FailureKind::Key, "no column '" + name_column + "'")};
     refuse_table_without_room(table);
     reporter.progress(1, kSteps);
     stop_if_cancelled(reporter);

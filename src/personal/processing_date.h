@@ -4,7 +4,7 @@
 #include <string>
 
 #include "personal/birth_dates.h"
-#include "tables/report.h"
+#include "run/report.h"
 
 namespace sornela {
 

@@ -8,14 +8,15 @@
 #include <future>
 #include <string_view>
 
+#include "files/atomic_file.h"
+#include "files/error_log.h"
 #include "restructure/join_pass.h"
 #include "restructure/join_plan.h"
 #include "restructure/join_sheets.h"
-#include "tables/atomic_file.h"
+#include "run/operation_kit.h"
+#include "run/report.h"
 #include "tables/conversions.h"
-#include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
-#include "tables/report.h"
 #include "tables/streaming_workbook.h"
 #include "tables/text_convert.h"
 #include "tables/text_pool.h"
@@ -148,7 +149,8 @@ std::optional<KeyNumbers> read_key_numbers(Reporter& reporter, const ReadResult<
         return std::nullopt;
     }
     if (read->column_count() < 2)
-        throw OperationStop{kNoColumn, "KeyError: the join parameter sheet has no column B"};
+        throw OperationStop{
+            kNoColumn, failure_text(FailureKind::Key, "the join parameter sheet has no column B")};
     KeyNumbers numbers{key_column_numbers(read->column(0).values()),
                        key_column_numbers(read->column(1).values())};
     refuse_tables_without_keys(numbers, parameters);
@@ -252,7 +254,8 @@ void resolve_keys(Reporter& reporter, const KeyNumbers& numbers, Inputs& in) {
     in.first_keys = key_positions(reporter, numbers.first, in.first, all_within);
     in.second_keys = key_positions(reporter, numbers.second, in.second, all_within);
     if (!all_within)
-        throw OperationStop{kGeneralFailure, "IndexError: a key column number beyond its table"};
+        throw OperationStop{kGeneralFailure, failure_text(FailureKind::Index,
+                                                          "a key column number beyond its table")};
 }
 
 std::size_t columns_kept(const JoinTable& table) {

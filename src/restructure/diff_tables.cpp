@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tables/operation_kit.h"
+#include "run/operation_kit.h"
+#include "run/report.h"
 #include "tables/read_sheet.h"
-#include "tables/report.h"
 #include "tables/sheet_set_writers.h"
 #include "tables/table.h"
 #include "tables/text_convert.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "files/atomic_file.h"
 #include "restructure/join_pass.h"
-#include "tables/atomic_file.h"
-#include "tables/operation_kit.h"
-#include "tables/report.h"
+#include "run/operation_kit.h"
+#include "run/report.h"
 #include "tables/streaming_workbook.h"
 
 namespace sornela::joining {

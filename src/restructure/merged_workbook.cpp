@@ -7,13 +7,13 @@
 #include <map>
 #include <pugixml.hpp>
 
+#include "files/atomic_file.h"
 #include "package/archive.h"
 #include "package/read_failure.h"
 #include "package/relationships.h"
 #include "package/zip_writer.h"
 #include "restructure/part_xml.h"
 #include "restructure/sheet_editor.h"
-#include "tables/atomic_file.h"
 #include "tables/text_convert.h"
 #include "tables/workbook.h"
 #include "tables/xlsx/package.h"

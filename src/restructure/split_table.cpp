@@ -4,11 +4,11 @@
 #include <QString>
 #include <unordered_map>
 
+#include "files/error_log.h"
+#include "run/operation_kit.h"
+#include "run/report.h"
 #include "tables/conversions.h"
-#include "tables/error_log.h"
-#include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
-#include "tables/report.h"
 #include "tables/result_workbook.h"
 #include "tables/sheet_rules.h"
 #include "tables/streaming_workbook.h"
@@ -22,6 +22,8 @@ namespace {
 const char* const kNotWholeNumber = "Введите целое числа начиная с 1 !!!";
 const char* const kNumberBelowOne = "Порядковые номера колонок начинаются с 1 !!!";
 const char* const kNoSuchColumn = "В таблице нет колонки с таким порядковым номером";
+// Variant A makes a sheet per value, at most kMaxResultSheets (252) of them; "больше 253" is how
+// the message has always put it, and it stays so.
 const char* const kTooManyValues =
     "Количество уникальных значений в выбранной колонке больше 253!!!\nВыберите вариант Б для создания отдельных файлов или уменьшите количество уникальных значений";
 const char* const kFileInUse =
@@ -185,7 +187,8 @@ void processing_split_table(Reporter& reporter, const std::optional<std::string>
                             const std::optional<std::string>& path_to_end_folder) {
     const auto number = read_whole_number(number_column_entry);
     if (!number) {
-        SORNELA_LOG_FAILURE(std::string("ValueError: not a whole number: ") + number_column_entry);
+        SORNELA_LOG_FAILURE(
+            failure_text(FailureKind::Value, "not a whole number: " + number_column_entry));
         reporter.error(kMessageTitle, kNotWholeNumber);
         return;
     }

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "tables/report.h"
+#include "run/report.h"
 
 namespace sornela {
 

@@ -9,9 +9,9 @@
 
 #include "restructure/merge_room.h"
 #include "restructure/merged_workbook.h"
+#include "run/operation_kit.h"
 #include "tables/conversions.h"
 #include "tables/folder_walk.h"
-#include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
 #include "tables/text_convert.h"
 #include "tables/workbook.h"

@@ -7,11 +7,11 @@
 #include <set>
 #include <variant>
 
+#include "run/operation_kit.h"
 #include "stats/report_forms.h"
 #include "stats/result_files.h"
 #include "tables/conversions.h"
 #include "tables/folder_walk.h"
-#include "tables/operation_kit.h"
 #include "tables/ordered_work.h"
 #include "tables/read_sheet.h"
 #include "tables/sheet_set_writers.h"

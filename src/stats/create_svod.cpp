@@ -8,11 +8,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "run/operation_kit.h"
+#include "run/report.h"
 #include "stats/careful_sum.h"
 #include "stats/value_ids.h"
-#include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
-#include "tables/report.h"
 #include "tables/result_workbook.h"
 #include "tables/sheet_rules.h"
 #include "tables/text_convert.h"

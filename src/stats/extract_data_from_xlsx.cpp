@@ -7,10 +7,10 @@
 #include <new>
 #include <unordered_map>
 
+#include "run/operation_kit.h"
 #include "stats/report_forms.h"
 #include "stats/result_files.h"
 #include "tables/folder_walk.h"
-#include "tables/operation_kit.h"
 #include "tables/ordered_work.h"
 #include "tables/read_sheet.h"
 #include "tables/result_workbook.h"

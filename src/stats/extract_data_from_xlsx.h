@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "tables/report.h"
+#include "run/report.h"
 
 namespace sornela {
 

@@ -9,12 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "files/error_log.h"
 #include "package/utf8.h"
+#include "run/operation_kit.h"
+#include "run/report.h"
 #include "stats/careful_sum.h"
 #include "stats/value_ids.h"
-#include "tables/operation_kit.h"
 #include "tables/read_sheet.h"
-#include "tables/report.h"
 #include "tables/sheet_rules.h"
 #include "tables/streaming_workbook.h"
 #include "tables/text_convert.h"
@@ -99,11 +100,13 @@ std::vector<std::string> column_sheet_names(const std::vector<std::u32string>& n
         std::replace_if(
             sheet.begin(), sheet.end(), [](char32_t c) { return c < 0x20 || c == 0x7F; }, U'_');
         if (sheet.empty())
-            throw OperationStop{kUnexpected, "ValueError: not a sheet name: " + to_utf8(name)};
+            throw OperationStop{kUnexpected, failure_text(FailureKind::Value,
+                                                          "not a sheet name: " + to_utf8(name))};
         const QString text = QString::fromStdU32String(sheet);
         if (!taken.insert(text.toLower()).second)
             throw OperationStop{kUnexpected,
-                                "ValueError: two columns give the sheet name " + to_utf8(text)};
+                                failure_text(FailureKind::Value,
+                                             "two columns give the sheet name " + to_utf8(text))};
         sheets.push_back(to_utf8(text));
     }
     return sheets;

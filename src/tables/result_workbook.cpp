@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "tables/atomic_file.h"
+#include "files/atomic_file.h"
 #include "tables/unicode_text.h"
-#include "tables/xlsx_output.h"
+#include "tables/xlsx/writer.h"
 
 namespace sornela {
 

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "files/save_error.h"
 #include "tables/value.h"
 
 namespace sornela {
@@ -65,14 +66,6 @@ class ResultSheet {
     std::vector<std::vector<ResultCell>> rows_;
     std::map<std::uint32_t, double> widths_;
     std::vector<MergedRange> merged_;
-};
-
-//! Why a workbook could not be saved.
-enum class SaveErrorKind { AccessDenied, PathNotFound, General };
-
-struct SaveError {
-    SaveErrorKind kind;
-    std::string detail;
 };
 
 //! A workbook built in memory and saved once. It starts with one empty sheet "Sheet".

@@ -3,8 +3,8 @@
 #include <QString>
 #include <algorithm>
 
+#include "files/result_names.h"
 #include "package/utf8.h"
-#include "tables/operation_kit.h"
 #include "tables/text_pool.h"
 #include "tables/unicode_text.h"
 
@@ -57,22 +57,6 @@ std::string shortened_sheet_name(const std::string& name, std::size_t length) {
     if (chars.size() > length) chars.resize(length);
     return replace_forbidden_in_file_name(QString::fromStdU32String(chars).toStdString(), '_',
                                           kSheetNameAlsoReplaced);
-}
-
-UniqueNames::UniqueNames(std::vector<std::string> reserved) {
-    for (const std::string& name : reserved) used_.push_back(lower_case(name));
-}
-
-std::string UniqueNames::take(const std::string& made_name, std::size_t position) {
-    std::string name = made_name;
-    auto taken = [this](const std::string& n) {
-        return std::find(used_.begin(), used_.end(), lower_case(n)) != used_.end();
-    };
-    std::string suffix = "_";
-    suffix += std::to_string(position);
-    while (taken(name)) name += suffix;
-    used_.push_back(lower_case(name));
-    return name;
 }
 
 std::uint32_t table_to_rows(ResultSheet& sheet, const Table& table, bool write_labels) {

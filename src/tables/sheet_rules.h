@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "files/result_names.h"
 #include "tables/result_workbook.h"
 #include "tables/table.h"
 
@@ -12,7 +13,8 @@
 
 namespace sornela {
 
-//! Most sheets a writer with a limit puts into one workbook.
+//! Most sheets a writer with a limit puts into one workbook. The split's message for more says
+//! "больше 253": its own wording, kept.
 inline constexpr std::size_t kMaxResultSheets = 252;
 //! Characters of a value that make a sheet name.
 inline constexpr std::size_t kSheetNameLength = 20;
@@ -25,18 +27,6 @@ void set_automatic_widths(ResultSheet& sheet, std::optional<double> cap = std::n
 
 //! The first characters of a value with the characters a sheet name cannot hold replaced by "_".
 std::string shortened_sheet_name(const std::string& name, std::size_t length = kSheetNameLength);
-
-//! Gives each value of a run a distinct sheet or file name: the made name, or the name followed
-//! by "_{position}" when that name (in lower case) was given before. A suffixed name that is
-//! itself taken gets suffixed again, so that no two names (nor a reserved one) coincide.
-class UniqueNames {
-  public:
-    explicit UniqueNames(std::vector<std::string> reserved = {});
-    std::string take(const std::string& made_name, std::size_t position);
-
-  private:
-    std::vector<std::string> used_;
-};
 
 //! The style rows are highlighted with: black text on orange.
 CellStyle highlight_style();

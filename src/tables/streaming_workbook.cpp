@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "tables/atomic_file.h"
-#include "tables/xlsx_output.h"
+#include "files/atomic_file.h"
+#include "tables/xlsx/writer.h"
 
 namespace sornela {
 

@@ -7,9 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "tables/atomic_file.h"
+#include "files/atomic_file.h"
 #include "tables/result_workbook.h"
 #include "tables/value.h"
+#include "tables/xlsx/cell_references.h"
 
 namespace sornela {
 
@@ -19,7 +20,7 @@ namespace sornela {
 class StreamingWorkbook {
   public:
     //! Most rows a sheet holds.
-    static constexpr std::uint32_t kMaxRows = 1'048'576;
+    static constexpr std::uint32_t kMaxRows = xlsx::kMaxRows;
 
     explicit StreamingWorkbook(const std::string& path);
     ~StreamingWorkbook();

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <thread>
 
+#include "files/error_log.h"
 #include "package/archive.h"
 #include "package/read_failure.h"
-#include "tables/error_log.h"
 #include "tables/xlsx/package.h"
 #include "tables/xlsx/shared_strings.h"
 #include "tables/xlsx/sheet_cells.h"

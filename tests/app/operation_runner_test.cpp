@@ -28,7 +28,7 @@
 #include "app/tab_helpers.h"
 #include "app/tab_rows.h"
 #include "support/workbook_fixture.h"
-#include "tables/operation_kit.h"
+#include "run/operation_kit.h"
 #include "tables/read_sheet.h"
 #include "tables/result_workbook.h"
 

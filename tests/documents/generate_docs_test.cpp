@@ -10,10 +10,10 @@
 
 #include "documents/docx_package.h"
 #include "documents/pdf_converter.h"
+#include "run/operation_kit.h"
 #include "support/docx_fixture.h"
 #include "support/recording_reporter.h"
 #include "support/workbook_fixture.h"
-#include "tables/operation_kit.h"
 
 namespace sornela {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "files/error_log.h"
 #include "support/recording_reporter.h"
 #include "support/saved_look.h"
 #include "support/workbook_fixture.h"
-#include "tables/error_log.h"
 #include "tables/result_workbook.h"
 #include "tables/workbook.h"
 

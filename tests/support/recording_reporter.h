@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tables/report.h"
+#include "run/report.h"
 
 namespace sornela::testing {
 

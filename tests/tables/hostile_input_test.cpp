@@ -3,9 +3,9 @@
 
 #include <QFile>
 
+#include "files/error_log.h"
 #include "support/raw_zip.h"
 #include "support/workbook_fixture.h"
-#include "tables/error_log.h"
 #include "tables/read_sheet.h"
 #include "tables/workbook.h"
 

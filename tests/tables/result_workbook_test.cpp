@@ -7,9 +7,9 @@
 #include <cmath>
 #include <limits>
 
+#include "files/atomic_file.h"
 #include "support/saved_look.h"
 #include "support/workbook_fixture.h"
-#include "tables/atomic_file.h"
 #include "tables/read_sheet.h"
 #include "tables/streaming_workbook.h"
 #include "tables/workbook.h"

@@ -1,4 +1,4 @@
-#include "tables/error_log.h"
+#include "files/error_log.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +12,13 @@
 #endif
 
 namespace sornela {
+
+std::string failure_text(FailureKind kind, const std::string& description) {
+    static constexpr const char* kPrefixes[] = {
+        "ValueError: ", "KeyError: ",    "NameError: ",
+        "IndexError: ", "MemoryError: ", "PermissionError: "};
+    return kPrefixes[static_cast<int>(kind)] + description;
+}
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "tables/result_workbook.h"
+#include "files/save_error.h"
 
 namespace sornela {
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "tables/report.h"
+#include "run/report.h"
 
 namespace sornela {
 

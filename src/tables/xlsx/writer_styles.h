@@ -11,6 +11,9 @@
 
 namespace sornela::xlsx {
 
+//! The first number format id a workbook's own formats take: those below are built in.
+inline constexpr std::uint32_t kFirstCustomFormatId = 164;
+
 //! The number format a cell's value asks for.
 enum class NumberFormat { None, Date, DateTime, Time };
 
@@ -47,10 +50,23 @@ class StylesPart {
         list.push_back(item);
         return static_cast<std::uint32_t>(list.size() - 1);
     }
+    struct Lists;
+    struct CellFormat;
+
+    //! The cell formats in use, after the default one, with the lists they draw on.
+    std::vector<CellFormat> cell_formats(Lists& lists) const;
+
     static void append_rgb(std::string& out, std::uint32_t rgb);
     static void append_font(std::string& out, const Font& font);
     static void append_fill(std::string& out, std::optional<std::uint32_t> color);
     static void append_alignment(std::string& out, const CellStyle& style);
+    // The elements of the style sheet, in their order.
+    static void append_number_formats(std::string& out, const std::vector<NumberFormat>& formats);
+    static void append_fonts(std::string& out, const std::vector<Font>& fonts);
+    static void append_fills(std::string& out,
+                             const std::vector<std::optional<std::uint32_t>>& fills);
+    static void append_borders(std::string& out, const std::vector<bool>& borders);
+    static void append_cell_formats(std::string& out, const std::vector<CellFormat>& formats);
 
     const std::vector<CellStyle>& styles_;
     std::map<std::pair<int, NumberFormat>, std::uint32_t> indexes_;

@@ -1,4 +1,4 @@
-#include "tables/operation_kit.h"
+#include "run/operation_kit.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <thread>
 #include <tuple>
 
+#include "files/error_log.h"
 #include "support/recording_reporter.h"
 #include "support/workbook_fixture.h"
-#include "tables/error_log.h"
 #include "tables/read_sheet.h"
 #include "tables/sheet_rules.h"
 
@@ -169,6 +169,34 @@ TEST(OperationKit, RunsStartedTogetherClaimDifferentNames) {
     const auto read = read_sheet(folder + "/Итог 10_00_00 (2).xlsx");
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(read->column(0).name(), Value("второй"));
+}
+
+// Two runs in one second make their combined documents in one folder: the first claims the
+// document's name, so the second takes the next one and neither replaces the other. Only the
+// document is claimed: no empty PDF stands in the folder for a run that makes none.
+TEST(OperationKit, TimeStampedDocumentsOfRunsStartedTogetherGetDifferentNames) {
+    const std::string folder = fresh_folder("document_claims");
+    OutputFolder first(folder, {"{name}", "unexpected"});
+    OutputFolder second(folder, {"{name}", "unexpected"});
+    const std::string stem = "Объединенный файл от 10_00_00";
+    const std::string first_stem = first.fresh_stem(stem, {".docx", ".pdf"});
+    const std::string second_stem = second.fresh_stem(stem, {".docx", ".pdf"});
+    EXPECT_EQ(first_stem, stem);
+    EXPECT_EQ(second_stem, stem + " (2)");
+    EXPECT_EQ(testing::files_in(folder),
+              (std::vector<std::string>{stem + " (2).docx", stem + ".docx"}));
+    for (auto [output, name, text] :
+         {std::tuple{&first, first_stem, "первый"}, std::tuple{&second, second_stem, "второй"}}) {
+        output->save(name + ".docx", [text = std::string(text)](const std::string& path) {
+            QFile file(QString::fromStdString(path));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(text.data(), static_cast<qint64>(text.size()));
+            return std::optional<SaveError>();
+        });
+    }
+    QFile second_file(QString::fromStdString(folder + "/" + stem + " (2).docx"));
+    ASSERT_TRUE(second_file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(second_file.readAll().toStdString(), "второй");
 }
 
 TEST(OperationKit, AClaimNeverFilledIsGivenUpWhenTheRunEnds) {

@@ -19,6 +19,13 @@ std::string error_log_name();
 //! False when the last record (or the emptying at start) could not be written.
 bool error_log_writable();
 
+//! The kind a logged failure names first, as "ValueError: a reference date that is not a date":
+//! people who read error.log search it by these words, so every record keeps them.
+enum class FailureKind { Value, Key, Name, Index, Memory, Permission };
+
+//! "{kind}Error: {description}", the text of a logged failure of that kind.
+std::string failure_text(FailureKind kind, const std::string& description);
+
 void log_record(const char* level, const char* file, const char* function, int line,
                 const std::string& message);
 

@@ -1,4 +1,4 @@
-#include "tables/operation_kit.h"
+#include "run/operation_kit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -7,7 +7,7 @@
 #include <exception>
 #include <new>
 
-#include "tables/error_log.h"
+#include "files/error_log.h"
 #include "tables/text_convert.h"
 #include "tables/unicode_text.h"
 #include "tables/workbook.h"
@@ -15,16 +15,6 @@
 namespace sornela {
 
 namespace {
-
-bool is_device_name(const QString& name) {
-    const QString stem = name.section(QLatin1Char('.'), 0, 0).toUpper();
-    static const QStringList kDevices{QStringLiteral("CON"), QStringLiteral("PRN"),
-                                      QStringLiteral("AUX"), QStringLiteral("NUL")};
-    if (kDevices.contains(stem)) return true;
-    return stem.size() == 4 &&
-           (stem.startsWith(QStringLiteral("COM")) || stem.startsWith(QStringLiteral("LPT"))) &&
-           stem[3] >= QLatin1Char('1') && stem[3] <= QLatin1Char('9');
-}
 
 // "run_split" out of "void sornela::{anonymous}::run_split(sornela::Reporter&, …)".
 std::string bare_function_name(std::string_view signature) {
@@ -157,7 +147,7 @@ void stop_on_save_failure(const std::optional<SaveError>& failure, const std::st
 }
 
 OutputFolder::OutputFolder(const std::string& folder, SaveFailureTexts texts)
-    : folder_(folder), texts_(std::move(texts)) {
+    : folder_(folder), texts_(std::move(texts)), claims_(folder) {
     if (folder_.empty()) throw OperationStop{texts_.path_not_found};
 }
 
@@ -178,21 +168,12 @@ std::string OutputFolder::path(const std::string& file_name) const {
 }
 
 std::string OutputFolder::fresh_name(const std::string& stem, const std::string& extension) {
-    for (int copy = 1;; ++copy) {
-        const std::string name =
-            stem + (copy == 1 ? "" : " (" + std::to_string(copy) + ")") + "." + extension;
-        if (given_.count(lower_case(name))) continue;
-        auto claim = std::make_unique<ClaimedName>(path(name));
-        if (claim->outcome() == ClaimedName::Outcome::Taken) continue;
-        claims_.push_back(std::move(claim));
-        given_.insert(lower_case(name));
-        return name;
-    }
+    return claims_.fresh_name(stem, extension);
 }
 
 std::string OutputFolder::fresh_stem(const std::string& stem,
                                      std::initializer_list<const char*> extensions) const {
-    return sornela::fresh_stem(folder_, stem, extensions);
+    return claims_.fresh_stem(stem, extensions);
 }
 
 void OutputFolder::save(const ResultWorkbook& workbook, const std::string& file_name) const {
@@ -228,93 +209,8 @@ void OutputFolder::hold_written(WrittenFile written, const std::string& file_nam
 void OutputFolder::publish() {
     auto held = std::move(held_);
     for (auto& [pending, file_name] : held) stop_on_failure(pending->commit(), file_name);
-    // A claim whose file was written holds it now; ending the claim removes only empty files.
-    claims_.clear();
-}
-
-std::string fresh_stem(const std::string& folder, const std::string& stem,
-                       std::initializer_list<const char*> extensions) {
-    auto taken = [&](const std::string& candidate) {
-        for (const char* extension : extensions)
-            if (QFileInfo::exists(
-                    QDir(to_qstring(folder)).filePath(to_qstring(candidate + extension))))
-                return true;
-        return false;
-    };
-    std::string fresh = stem;
-    for (int copy = 2; taken(fresh); ++copy) fresh = stem + " (" + std::to_string(copy) + ")";
-    return fresh;
-}
-
-bool forbidden_in_file_name(char c) {
-    const auto code = static_cast<unsigned char>(c);
-    return code < 0x20 || code == 0x7F || kFileNameForbidden.find(c) != std::string_view::npos;
-}
-
-std::string replace_forbidden_in_file_name(std::string text, char replacement,
-                                           std::string_view also) {
-    for (char& c : text)
-        if (forbidden_in_file_name(c) || also.find(c) != std::string_view::npos) c = replacement;
-    return text;
-}
-
-std::string replace_characters(std::string text, std::string_view characters, char replacement) {
-    for (char& c : text)
-        if (characters.find(c) != std::string_view::npos) c = replacement;
-    return text;
-}
-
-std::string safe_file_name(const std::string& name) {
-    QString safe = to_qstring(replace_forbidden_in_file_name(name));
-    if (safe.startsWith(QLatin1Char('.'))) safe[0] = QLatin1Char('_');
-    for (qsizetype i = safe.size() - 1;
-         i >= 0 && (safe[i] == QLatin1Char('.') || safe[i] == QLatin1Char(' ')); --i)
-        safe[i] = QLatin1Char('_');
-    if (is_device_name(safe)) safe += QLatin1Char('_');
-    return safe.toStdString();
-}
-
-std::size_t file_name_units(const std::string& name) {
-#if defined(Q_OS_WIN)
-    return static_cast<std::size_t>(to_qstring(name).size());
-#else
-    return name.size();
-#endif
-}
-
-std::string fit_file_name(const std::string& stem, const std::string& extension) {
-    const std::size_t budget =
-        kMaxFileNameUnits - std::min(kMaxFileNameUnits, file_name_units(extension));
-    if (file_name_units(stem) <= budget) return stem;
-    const std::u32string characters = to_qstring(stem).toStdU32String();
-    std::string fitted;
-    for (char32_t c : characters) {
-        const std::string next =
-            fitted + QString::fromStdU32String(std::u32string(1, c)).toStdString();
-        if (file_name_units(next) > budget) break;
-        fitted = next;
-    }
-    return fitted;
-}
-
-RunFileNames::RunFileNames(std::string folder) : folder_(std::move(folder)) {}
-
-bool RunFileNames::free(const std::string& file_name) const {
-    if (taken_.count(lower_case(file_name))) return false;
-    return folder_.empty() ||
-           !QFileInfo::exists(QDir(to_qstring(folder_)).filePath(to_qstring(file_name)));
-}
-
-std::string RunFileNames::take(const std::string& stem, const std::string& extension,
-                               const std::string& suffixed) {
-    std::string name = stem + extension;
-    if (!free(name)) {
-        const std::string base = suffixed.empty() ? stem : suffixed;
-        name = base + extension;
-        for (int n = 2; !free(name); ++n) name = base + "_" + std::to_string(n) + extension;
-    }
-    taken_.insert(lower_case(name));
-    return name;
+    // A claim whose file was written holds it now; giving it up removes only empty files.
+    claims_.give_up_unfilled();
 }
 
 }  // namespace sornela

@@ -1,4 +1,4 @@
-#include "tables/error_log.h"
+#include "files/error_log.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <QString>
 #include <stdexcept>
 
+#include "run/installation.h"
+#include "run/operation_guard.h"
+#include "run/operation_kit.h"
 #include "support/recording_reporter.h"
 #include "support/workbook_fixture.h"
-#include "tables/installation.h"
-#include "tables/operation_guard.h"
-#include "tables/operation_kit.h"
 
 namespace sornela {
 namespace {

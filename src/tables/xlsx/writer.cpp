@@ -1,4 +1,4 @@
-#include "tables/xlsx_output.h"
+#include "tables/xlsx/writer.h"
 
 #include <QList>
 #include <QString>
@@ -12,10 +12,10 @@
 #include "package/utf8.h"
 #include "package/zip_writer.h"
 #include "tables/unicode_text.h"
-#include "tables/xlsx_output_parts.h"
-#include "tables/xlsx_output_sheet.h"
-#include "tables/xlsx_output_styles.h"
-#include "tables/xlsx_output_xml.h"
+#include "tables/xlsx/writer_parts.h"
+#include "tables/xlsx/writer_sheet.h"
+#include "tables/xlsx/writer_styles.h"
+#include "tables/xlsx/writer_xml.h"
 
 namespace sornela::xlsx {
 
@@ -108,7 +108,8 @@ std::optional<std::string> sheet_name_problem(const std::string& name) {
     if (!package::is_xml_text(name))
         return "the sheet name " + package::valid_utf8(name) + " holds a character XML cannot hold";
     if (static_cast<std::size_t>(text.toUcs4().size()) > kMaxSheetNameCharacters)
-        return "the sheet name " + name + " is longer than 31 characters";
+        return "the sheet name " + name + " is longer than " +
+               std::to_string(kMaxSheetNameCharacters) + " characters";
     for (QChar c : text)
         if (QStringLiteral("[]:*?/\\").contains(c))
             return "the sheet name " + name + " holds a character a workbook refuses";

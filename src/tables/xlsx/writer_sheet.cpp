@@ -1,11 +1,11 @@
-#include "tables/xlsx_output_sheet.h"
+#include "tables/xlsx/writer_sheet.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "package/xml_escape.h"
-#include "tables/xlsx_output_xml.h"
+#include "tables/xlsx/writer_xml.h"
 
 namespace sornela::xlsx {
 

@@ -1,11 +1,11 @@
-#include "tables/operation_guard.h"
+#include "run/operation_guard.h"
 
 #include <exception>
 #include <new>
 
-#include "tables/atomic_file.h"
-#include "tables/error_log.h"
-#include "tables/operation_kit.h"
+#include "files/atomic_file.h"
+#include "files/error_log.h"
+#include "run/operation_kit.h"
 
 namespace sornela {
 

@@ -1,10 +1,10 @@
-#include "tables/xlsx_output_parts.h"
+#include "tables/xlsx/writer_parts.h"
 
 #include <QDateTime>
 #include <QString>
 
 #include "package/xml_escape.h"
-#include "tables/xlsx_output_xml.h"
+#include "tables/xlsx/writer_xml.h"
 
 namespace sornela::xlsx {
 

@@ -4,7 +4,6 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,9 +13,10 @@
 #include <source_location>
 #endif
 
-#include "tables/atomic_file.h"
+#include "files/atomic_file.h"
+#include "files/result_names.h"
+#include "run/report.h"
 #include "tables/read_result.h"
-#include "tables/report.h"
 #include "tables/result_workbook.h"
 #include "tables/streaming_workbook.h"
 
@@ -163,13 +163,10 @@ class OutputFolder {
     const SaveFailureTexts& texts() const { return texts_; }
     //! The path of a file in the folder (UTF-8).
     std::string path(const std::string& file_name) const;
-    //! "{stem}.{extension}", or "{stem} (2).{extension}", "{stem} (3)…" when the folder holds
-    //! that name already or the run gave it before: two runs in the same second never replace
-    //! each other's time-stamped files. The name is claimed in the folder at once (an empty file
-    //! made only where none is), so a run started at the same moment takes the next one; a
-    //! claim the run never filled is given up when the folder object ends.
+    //! FolderClaims::fresh_name in this folder: two runs in the same second never replace each
+    //! other's time-stamped files.
     std::string fresh_name(const std::string& stem, const std::string& extension);
-    //! fresh_stem in this folder.
+    //! FolderClaims::fresh_stem in this folder, for time-stamped documents.
     std::string fresh_stem(const std::string& stem,
                            std::initializer_list<const char*> extensions) const;
     //! Saves a workbook; a failure ends the run with the operation's text.
@@ -194,63 +191,10 @@ class OutputFolder {
 
     std::string folder_;
     SaveFailureTexts texts_;
-    std::set<std::string> given_;  //!< fresh names given by this run, in lower case
-    std::vector<std::unique_ptr<ClaimedName>> claims_;
+    //! The fresh names this run has given. Claiming a name changes neither where nor how the
+    //! folder saves, so documents saved through a const folder claim their names too.
+    mutable FolderClaims claims_;
     std::vector<std::pair<std::unique_ptr<PendingFile>, std::string>> held_;
-};
-
-//! "{stem}{extension}" in the folder, or "{stem} (2){extension}", " (3)"… when a file of that
-//! name (with any of `extensions`) is there already: time-stamped files of two runs in the same
-//! second never replace each other. Returns the stem taken.
-std::string fresh_stem(const std::string& folder, const std::string& stem,
-                       std::initializer_list<const char*> extensions);
-
-//! Printable characters that some system refuses in a file name; control characters are refused
-//! as well. All of them are ASCII, so a byte of a longer UTF-8 character is never one of them.
-inline constexpr std::string_view kFileNameForbidden = "<>:\"/\\|?*";
-//! Whether a file name may not hold this character: a control character or one of
-//! kFileNameForbidden. Bytes of longer UTF-8 characters are never forbidden.
-bool forbidden_in_file_name(char c);
-//! The text with every character forbidden in a file name, and every one of `also`, replaced by
-//! `replacement`.
-std::string replace_forbidden_in_file_name(std::string text, char replacement = '_',
-                                           std::string_view also = {});
-//! The text with every one of `characters` (all ASCII) replaced by `replacement`: for names whose
-//! rule is a fixed list of characters of their own.
-std::string replace_characters(std::string text, std::string_view characters, char replacement);
-
-//! A file or folder name that every system accepts: control characters and the characters no
-//! system allows (< > : " / \ | ? *) become "_", as do a leading dot (a hidden file) and trailing
-//! dots and spaces (Windows drops them); a device name of Windows (CON, NUL, COM1…) gets "_".
-std::string safe_file_name(const std::string& name);
-
-//! Longest file name (one path component) the file systems take, in their own units: UTF-16
-//! code units on Windows, bytes of UTF-8 elsewhere.
-inline constexpr std::size_t kMaxFileNameUnits = 255;
-//! The length of a file name in the units of this system's file names.
-std::size_t file_name_units(const std::string& name);
-//! The stem cut at a character boundary (never inside a character or a surrogate pair) so that
-//! "{stem}{extension}" fits the system's longest file name.
-std::string fit_file_name(const std::string& stem, const std::string& extension);
-
-//! File names of one run in one folder, so that no file of the run replaces another: a name
-//! given before in the run, or present in the folder, is not given again. Names are compared
-//! without regard to letter case, as Windows does.
-class RunFileNames {
-  public:
-    //! `folder` is looked at for names already present; empty to look at none.
-    explicit RunFileNames(std::string folder = {});
-    //! "{stem}{extension}" when free; else the operation's own suffixed form
-    //! "{suffixed}{extension}" (the stem when none is given), then "{suffixed}_2{extension}",
-    //! "_3"… until one is free.
-    std::string take(const std::string& stem, const std::string& extension,
-                     const std::string& suffixed = {});
-
-  private:
-    bool free(const std::string& file_name) const;
-
-    std::string folder_;
-    std::set<std::string> taken_;
 };
 
 }  // namespace sornela

@@ -1,4 +1,4 @@
-#include "tables/atomic_file.h"
+#include "files/atomic_file.h"
 
 #include <QDir>
 #include <QFile>

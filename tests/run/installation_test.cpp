@@ -1,4 +1,4 @@
-#include "tables/installation.h"
+#include "run/installation.h"
 
 #include <gtest/gtest.h>
 
