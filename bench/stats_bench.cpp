@@ -56,8 +56,9 @@ BENCHMARK_CAPTURE(run, counting_quantitative_stat, sornela::counting_quantitativ
 BENCHMARK_CAPTURE(run, generate_svod_two_groups_three_targets,
                   [](sornela::Reporter& reporter, const std::string& book,
                      const std::string& folder) {
-                      sornela::generate_svod_for_columns(reporter, book, "Лист1", folder, "2,1",
-                                                         "3,4,7");
+                      sornela::run_operation(reporter,
+                                             sornela::generate_svod_for_columns_operation(),
+                                             {book, "Лист1", folder, "2,1", "3,4,7"});
                   })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
