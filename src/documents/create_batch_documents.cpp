@@ -38,7 +38,7 @@ const char* const kNotFileSource = "В папке с шаблонами не н�
 const char* const kCannotCreate =
     "Не удалось создать файл с названием {path}\nУменьшите количество символов в соответствующей строке файла с данными в колонке по которой создаются имена файлов или выберите более короткий путь к итоговой папке";
 const char* const kInUse = "Закройте все файлы Word созданные Сорнелой";
-const char* const kGeneral = "Возникла ошибка!!! Подробности ошибки в файле error.log";
+const char* const kGeneral = kSeeErrorLogMessage;
 const char* const kDone = "Создание документов успешно завершено !";
 
 const SaveFailureTexts kSaveTexts{kInUse, kGeneral, kCannotCreate};

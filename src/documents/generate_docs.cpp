@@ -39,7 +39,7 @@ const char* const kNoMoreNumberColumn =
     "Проверьте количество введенных порядковых номеров колонок.\nНе более 3 чисел разделенных запятыми.\nНапример 3,12,8";
 const char* const kLongPath =
     "Слишком длинный путь к файлу. Выберите конечную папку в корне диска или выберите другие колонки для создания структуры папок";
-const char* const kGeneral = "Возникла ошибка!!! Подробности ошибки в файле error.log";
+const char* const kGeneral = kSeeErrorLogMessage;
 const char* const kFolderReadOnly =
     "Нет прав на запись в конечную папку {folder}\nВыберите другую конечную папку";
 const char* const kDone = "Создание документов завершено!";

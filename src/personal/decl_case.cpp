@@ -30,7 +30,7 @@ const char* const kNoRoomForColumns =
     "Удалите в файле с данными лишние колонки.";
 const char* const kUnexpected =
     "Возникла ошибка!!! Подробности ошибки в файле error.log Возможно обрабатываемый файл поврежден.";
-const char* const kDone = "Данные успешно обработаны";
+const char* const kDone = kDataProcessedMessage;
 const char* const kWordCount =
     "Проверьте количество слов, должно быть 3 или 2 разделенных пробелами слова";
 const char* const kCannotDecline = "Не удалось просклонять";

@@ -43,7 +43,7 @@ const char* const kFileInUse =
     "Не удалось сохранить файл {name}.\nЗакройте файлы Excel в конечной папке, открытые в других программах, и повторите обработку.";
 const char* const kUnexpected =
     "При обработке списка возникла непредвиденная ошибка.\nПодробности записаны в файл error.log";
-const char* const kDone = "Данные успешно обработаны";
+const char* const kDone = kDataProcessedMessage;
 
 const char* const kErrorRowNumber = "№ строки с ошибкой в исходном файле";
 const std::vector<std::string> kSpareSheets{"Sheet", "Sheet1", "Для подсчета"};

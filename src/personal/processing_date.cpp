@@ -26,14 +26,16 @@ const char* const kNoReferenceDate =
     "Введите дату на которую нужно подсчитать текущий возраст.\nПример корректной даты 01.09.2022";
 const char* const kBadReferenceDate =
     "Введена некорректная дата относительно которой нужно провести обработку\nПример корректной даты 01.09.2022";
+// "работаете", as this run writes it; kMoveFilesMessage writes "работете": the two spellings are
+// deliberate.
 const char* const kMoveFiles =
     "Перенесите файлы, конечную папку с которой вы работаете в корень диска. Проблема может быть\n в слишком длинном пути к обрабатываемым файлам или конечной папке.";
 const char* const kNoRoomForColumns =
     "В таблице нет места для колонок с результатами обработки!\n"
     "В таблице {columns} колонок, обработка добавит еще {added}, а лист вмещает не более {limit}.\n"
     "Удалите лишние колонки из таблицы и повторите обработку.";
-const char* const kFailure = "Возникла ошибка!!! Подробности ошибки в файле error.log";
-const char* const kDone = "Данные успешно обработаны";
+const char* const kFailure = kSeeErrorLogMessage;
+const char* const kDone = kDataProcessedMessage;
 
 const char* const kWrongValue = "Ошибочное значение!!!";
 const char* const kNotADate = "Некорректное значение - ";

@@ -40,7 +40,7 @@ const char* const kCheckKeyNumbers =
     "Проверьте порядковые номера колонок которые вы хотите обработать.";
 const char* const kMoveFiles =
     "Перенесите файлы которые вы хотите обработать в корень диска. Проблема может быть\n в слишком длинном пути к обрабатываемым файлам";
-const char* const kDone = "Данные успешно обработаны";
+const char* const kDone = kDataProcessedMessage;
 const char* const kBadDate = "Не удалось конвертировать дату.Проверьте значение ячейки!!!";
 
 const char* const kTooManyRows =

@@ -30,7 +30,7 @@ const char* const kWrongNumber =
     "В таблице нет колонки с таким порядковым номером: {number} \nВ таблице только {count} колонок ";
 const char* const kUnexpected =
     "Возникла ошибка!!! Подробности ошибки в файле error.log. Возможно обрабатываемый файл поврежден.";
-const char* const kDone = "Данные успешно обработаны";
+const char* const kDone = kDataProcessedMessage;
 
 const char* const kCountHeader = "Количество";
 const char* const kShareInGroup = "Доля в % внутри группы";

@@ -29,7 +29,7 @@ const char* const kParamsUnreadable =
     "Не удалось обработать файл с параметрами. Возможно файл поврежден";
 const char* const kNotCorrectParams =
     "Не найдено ни одного корректного адреса ячейки. Адрес ячейки должен выглядить так A5, AB14 и т.п.";
-const char* const kGeneralError = "Возникла ошибка!!! Подробности ошибки в файле error.log";
+const char* const kGeneralError = kSeeErrorLogMessage;
 
 const char* const kBadAddress =
     "Ошибка в написании адреса ячейки- {address} . Правильный формат написания 1,2,3 буквы латинского алфавита потом число. Например AZ10";

@@ -26,10 +26,10 @@ namespace {
 
 const char* const kCountsPathNotFound =
     "Перенесите файлы которые вы хотите обработать в корень диска. Проблема может быть\n в слишком длинном пути к обрабатываемым файлам";
-const char* const kUnexpected = "Возникла ошибка!!! Подробности ошибки в файле error.log";
+const char* const kUnexpected = kSeeErrorLogMessage;
 const char* const kTooManyColumns =
     "В таблице больше 252 колонок.\nПодсчет по всем колонкам возможен только в таблицах не более чем из 252 колонок.";
-const char* const kDone = "Данные успешно обработаны";
+const char* const kDone = kDataProcessedMessage;
 
 const char* const kCountHeader = "Количество";
 const char* const kPositionName = "Колонка №";

@@ -165,17 +165,17 @@ Argument<Request> radio_argument(std::string name, Choice Request::*field, int b
 
 template <class Request>
 std::string Argument<Request>::shown() const {
-    switch (kind) {
-        case ArgumentKind::Flag:
-            return name + "(Yes|No)";
-        case ArgumentKind::Radio: {
-            std::string choices;
-            for (int n = 0; n < buttons; ++n) choices += (n == 0 ? "" : "|") + std::to_string(n);
-            return name + "(" + choices + ")";
-        }
-        default:
-            return optional ? "[" + name + "]" : name;
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "(" + text.
+    std::string text;
+    if (optional) text.push_back('[');
+    text.append(name);
+    if (kind == ArgumentKind::Flag) text.append("(Yes|No)");
+    if (kind == ArgumentKind::Radio) {
+        for (int n = 0; n < buttons; ++n) text.append(n == 0 ? "(" : "|").append(std::to_string(n));
+        text.push_back(')');
     }
+    if (optional) text.push_back(']');
+    return text;
 }
 
 }  // namespace sornela
