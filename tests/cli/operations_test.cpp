@@ -195,7 +195,7 @@ QString join_params(const char* first_key, const char* name) {
 // What a command prints: the whole box line, or a text its error box holds.
 struct Printed {
     enum Kind { Success, WholeError, ErrorHolding, Unchecked } kind;
-    std::string text;
+    const char* text;
 };
 
 // The line of an error box.
@@ -213,7 +213,7 @@ struct CommandCase {
     int exit_code;
     Printed printed;
     std::vector<std::pair<QString, int>> files;
-    std::vector<std::string> logged;
+    std::vector<const char*> logged;
 };
 
 const QString kYes = QStringLiteral("Yes");
@@ -530,7 +530,7 @@ TEST(CliOperations, EveryCommandPrintsItsBoxesAndWritesItsFiles) {
         for (const auto& [pattern, count] : c.files)
             EXPECT_EQ(QDir(out).entryList({pattern}, QDir::Files).size(), count)
                 << c.label << ": " << pattern.toStdString();
-        for (const std::string& logged : c.logged) {
+        for (const std::string logged : c.logged) {
             if (logged.empty())
                 EXPECT_EQ(run.log, "") << c.label;
             else
