@@ -45,10 +45,20 @@ void run(benchmark::State& state, const Operation& operation) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(run, counting_by_category, sornela::counting_by_category)
+BENCHMARK_CAPTURE(
+    run, counting_by_category,
+    [](sornela::Reporter& reporter, const std::string& book, const std::string& folder) {
+        sornela::run_operation(reporter, sornela::counting_by_category_operation(), {book, folder});
+    })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(run, counting_quantitative_stat, sornela::counting_quantitative_stat)
+BENCHMARK_CAPTURE(run, counting_quantitative_stat,
+                  [](sornela::Reporter& reporter, const std::string& book,
+                     const std::string& folder) {
+                      sornela::run_operation(reporter,
+                                             sornela::counting_quantitative_stat_operation(),
+                                             {book, folder});
+                  })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 // Groups: "Группа" (10 values) and "ФИО" (100 values); targets: two number columns and one of
