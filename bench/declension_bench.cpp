@@ -32,7 +32,8 @@ void declension_fio_by_case(benchmark::State& state) {
         QTemporaryDir folder;
         state.ResumeTiming();
         sornela::bench::SilentReporter reporter;
-        sornela::declension_fio_by_case(reporter, "ФИО", book, folder.path().toStdString());
+        sornela::run_operation(reporter, sornela::declension_fio_by_case_operation(),
+                               {"ФИО", book, folder.path().toStdString()});
         if (!reporter.failure.empty()) state.SkipWithError(reporter.failure.c_str());
         state.PauseTiming();
         folder.remove();

@@ -95,7 +95,8 @@ void find_differences(benchmark::State& state) {
         QTemporaryDir folder;
         state.ResumeTiming();
         bench::SilentReporter reporter;
-        find_diffrence(reporter, "Лист1", "Лист1", first, second, folder.path().toStdString());
+        run_operation(reporter, find_diffrence_operation(),
+                      {"Лист1", "Лист1", first, second, folder.path().toStdString()});
         if (!reporter.failure.empty()) state.SkipWithError(reporter.failure.c_str());
         state.PauseTiming();
         folder.remove();

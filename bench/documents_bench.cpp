@@ -206,7 +206,7 @@ void generate_from_template(benchmark::State& state, bool combine, bool tree) {
         request.combine = combine;
         request.folder_tree = tree;
         request.tree_columns_entry = "13,14";
-        sornela::generate_docs_from_template(reporter, request);
+        sornela::run_operation(reporter, sornela::generate_docs_from_template_operation(), request);
         if (!reporter.failure.empty()) state.SkipWithError(reporter.failure.c_str());
     }
 }
@@ -225,8 +225,9 @@ void batch_500(benchmark::State& state) {
         QTemporaryDir out;
         state.ResumeTiming();
         sornela::bench::SilentReporter reporter;
-        sornela::processing_create_batch_documents(reporter, data, templates.path().toStdString(),
-                                                   out.path().toStdString(), "ФИО");
+        sornela::run_operation(
+            reporter, sornela::processing_create_batch_documents_operation(),
+            {data, templates.path().toStdString(), out.path().toStdString(), "ФИО"});
         if (!reporter.failure.empty()) state.SkipWithError(reporter.failure.c_str());
     }
 }

@@ -62,21 +62,24 @@ void run_into_fresh_folder(benchmark::State& state, Operation operation) {
 void extract_sums(benchmark::State& state) {
     const Inputs& in = forms();
     run_into_fresh_folder(state, [&](sornela::Reporter& reporter, const std::string& out) {
-        sornela::extract_data_from_hard_xlsx(reporter, false, in.params, in.folder, out);
+        sornela::run_operation(reporter, sornela::extract_data_from_hard_xlsx_operation(),
+                               {false, in.params, in.folder, out});
     });
 }
 
 void extract_text_counts(benchmark::State& state) {
     const Inputs& in = forms();
     run_into_fresh_folder(state, [&](sornela::Reporter& reporter, const std::string& out) {
-        sornela::extract_data_from_hard_xlsx(reporter, true, in.params, in.folder, out);
+        sornela::run_operation(reporter, sornela::extract_data_from_hard_xlsx_operation(),
+                               {true, in.params, in.folder, out});
     });
 }
 
 void sum_reports(benchmark::State& state) {
     const Inputs& in = reports();
     run_into_fresh_folder(state, [&](sornela::Reporter& reporter, const std::string& out) {
-        sornela::counting_table_report(reporter, in.params, in.folder, out);
+        sornela::run_operation(reporter, sornela::counting_table_report_operation(),
+                               {in.params, in.folder, out});
     });
 }
 

@@ -28,9 +28,10 @@ void merging_two_tables(benchmark::State& state) {
         QTemporaryDir out;
         state.ResumeTiming();
         sornela::bench::SilentReporter reporter;
-        sornela::merging_two_tables(
-            reporter, {books + "/join_params.xlsx", "Лист1", "Лист1", books + "/join_first.xlsx",
-                       books + "/join_second.xlsx", out.path().toStdString()});
+        sornela::run_operation(
+            reporter, sornela::merging_two_tables_operation(),
+            {books + "/join_params.xlsx", "Лист1", "Лист1", books + "/join_first.xlsx",
+             books + "/join_second.xlsx", out.path().toStdString()});
         if (!reporter.failure.empty()) state.SkipWithError(reporter.failure.c_str());
         state.PauseTiming();
         out.remove();

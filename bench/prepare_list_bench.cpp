@@ -30,8 +30,8 @@ void prepare_list(benchmark::State& state) {
         QTemporaryDir folder;
         state.ResumeTiming();
         sornela::bench::SilentReporter reporter;
-        sornela::prepare_list(reporter,
-                              {book, folder.path().toStdString(), true, true, true, "1,2,3,4"});
+        sornela::run_operation(reporter, sornela::prepare_list_operation(),
+                               {book, folder.path().toStdString(), true, true, true, "1,2,3,4"});
         if (!reporter.failure.empty()) state.SkipWithError(reporter.failure.c_str());
         state.PauseTiming();
         folder.remove();

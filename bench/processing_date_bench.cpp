@@ -42,8 +42,8 @@ void run_processing(benchmark::State& state, const std::string& book) {
         QTemporaryDir folder;
         state.ResumeTiming();
         sornela::bench::SilentReporter reporter;
-        sornela::proccessing_date(reporter, "25.12.2024", "Дата рождения", book,
-                                  folder.path().toStdString());
+        sornela::run_operation(reporter, sornela::proccessing_date_operation(),
+                               {"25.12.2024", "Дата рождения", book, folder.path().toStdString()});
         if (!reporter.failure.empty()) state.SkipWithError(reporter.failure.c_str());
         state.PauseTiming();
         folder.remove();

@@ -29,7 +29,8 @@ void split(benchmark::State& state, int variant) {
         QTemporaryDir folder;
         state.ResumeTiming();
         sornela::bench::SilentReporter reporter;
-        sornela::split_table(reporter, book, 2, variant, folder.path().toStdString());
+        sornela::run_operation(reporter, sornela::split_table_operation(),
+                               {book, "2", variant, folder.path().toStdString()});
         if (!reporter.failure.empty()) state.SkipWithError(reporter.failure.c_str());
         state.PauseTiming();
         folder.remove();

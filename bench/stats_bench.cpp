@@ -45,10 +45,20 @@ void run(benchmark::State& state, const Operation& operation) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(run, counting_by_category, sornela::counting_by_category)
+BENCHMARK_CAPTURE(
+    run, counting_by_category,
+    [](sornela::Reporter& reporter, const std::string& book, const std::string& folder) {
+        sornela::run_operation(reporter, sornela::counting_by_category_operation(), {book, folder});
+    })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(run, counting_quantitative_stat, sornela::counting_quantitative_stat)
+BENCHMARK_CAPTURE(run, counting_quantitative_stat,
+                  [](sornela::Reporter& reporter, const std::string& book,
+                     const std::string& folder) {
+                      sornela::run_operation(reporter,
+                                             sornela::counting_quantitative_stat_operation(),
+                                             {book, folder});
+                  })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 // Groups: "Группа" (10 values) and "ФИО" (100 values); targets: two number columns and one of
@@ -56,8 +66,9 @@ BENCHMARK_CAPTURE(run, counting_quantitative_stat, sornela::counting_quantitativ
 BENCHMARK_CAPTURE(run, generate_svod_two_groups_three_targets,
                   [](sornela::Reporter& reporter, const std::string& book,
                      const std::string& folder) {
-                      sornela::generate_svod_for_columns(reporter, book, "Лист1", folder, "2,1",
-                                                         "3,4,7");
+                      sornela::run_operation(reporter,
+                                             sornela::generate_svod_for_columns_operation(),
+                                             {book, "Лист1", folder, "2,1", "3,4,7"});
                   })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

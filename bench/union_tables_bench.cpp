@@ -78,7 +78,7 @@ void merge(benchmark::State& state, sornela::MergeVariant variant) {
         request.reference_file = in.reference;
         request.data_folder = in.data;
         request.output_folder = folder.path().toStdString();
-        sornela::union_tables(reporter, request);
+        sornela::run_operation(reporter, sornela::union_tables_operation(), request);
         if (!reporter.failure.empty()) state.SkipWithError(reporter.failure.c_str());
         state.PauseTiming();
         folder.remove();

@@ -97,11 +97,9 @@ void BatchTab::show_unusable_columns() {
 
 void BatchTab::act() {
     if (!check_->confirm_run(this)) return;
-    runner_.run(this, [templates = slot_path(templates_), data = slot_path(data_),
-                       name = name_column_->text().toStdString(),
-                       folder = slot_path(folder_)](Reporter& reporter) {
-        generate_docs_batch(reporter, templates, data, name, folder);
-    });
+    runner_.run(this, processing_create_batch_documents_operation(),
+                {slot_path(data_), slot_path(templates_), slot_path(folder_),
+                 name_column_->text().toStdString()});
 }
 
 }  // namespace sornela::app

@@ -51,11 +51,9 @@ DatesTab::DatesTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), 
 
 void DatesTab::act() {
     switch_to_russian_locale();
-    runner_.run(this, [date = entry_date_->text().toStdString(),
-                       column = entry_name_column_->text().toStdString(), file = slot_path(file_),
-                       folder = slot_path(folder_)](Reporter& reporter) {
-        calculate_date(reporter, date, column, file, folder);
-    });
+    runner_.run(this, proccessing_date_operation(),
+                {entry_date_->text().toStdString(), entry_name_column_->text().toStdString(),
+                 slot_path(file_), slot_path(folder_)});
 }
 
 }  // namespace sornela::app

@@ -40,10 +40,8 @@ DeclensionTab::DeclensionTab(OperationRunner& runner, QWidget* parent)
 }
 
 void DeclensionTab::act() {
-    runner_.run(this, [file = slot_path(file_), column = column_entry_->text().toStdString(),
-                       folder = slot_path(folder_)](Reporter& reporter) {
-        process_decl_case(reporter, file, column, folder);
-    });
+    runner_.run(this, declension_fio_by_case_operation(),
+                {column_entry_->text().toStdString(), slot_path(file_), slot_path(folder_)});
 }
 
 }  // namespace sornela::app

@@ -32,12 +32,10 @@ DiffTab::DiffTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), ru
 }
 
 void DiffTab::act() {
-    runner_.run(this, [first_sheet = first_sheet_entry_->text().toStdString(),
-                       second_sheet = second_sheet_entry_->text().toStdString(),
-                       first_file = slot_path(first_file_), second_file = slot_path(second_file_),
-                       folder = slot_path(folder_)](Reporter& reporter) {
-        processing_diffrence(reporter, first_sheet, second_sheet, first_file, second_file, folder);
-    });
+    runner_.run(
+        this, find_diffrence_operation(),
+        {first_sheet_entry_->text().toStdString(), second_sheet_entry_->text().toStdString(),
+         slot_path(first_file_), slot_path(second_file_), slot_path(folder_)});
 }
 
 }  // namespace sornela::app

@@ -97,10 +97,10 @@ void DocumentsTab::act() {
     request.folder_tree = tree_->isChecked();
     request.tree_columns_entry = numbers_->text().toStdString();
     request.pdf_only = full_->isChecked();
-    runner_.run(this, [templ = slot_path(template_), data = slot_path(data_),
-                       folder = slot_path(folder_), request](Reporter& reporter) {
-        generate_docs_other(reporter, templ, data, folder, request);
-    });
+    request.template_file = slot_path(template_);
+    request.data_file = slot_path(data_);
+    request.output_folder = slot_path(folder_);
+    runner_.run(this, generate_docs_from_template_operation(), request);
 }
 
 }  // namespace sornela::app

@@ -27,11 +27,9 @@ ExtractTab::ExtractTab(OperationRunner& runner, QWidget* parent)
 }
 
 void ExtractTab::act() {
-    runner_.run(this,
-                [count_text = text_option_->isChecked(), params = slot_path(params_),
-                 data = slot_path(data_folder_), end = slot_path(end_folder_)](Reporter& reporter) {
-                    calculate_data(reporter, count_text, params, data, end);
-                });
+    runner_.run(this, extract_data_from_hard_xlsx_operation(),
+                {text_option_->isChecked(), slot_path(params_), slot_path(data_folder_),
+                 slot_path(end_folder_)});
 }
 
 }  // namespace sornela::app

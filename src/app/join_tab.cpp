@@ -36,14 +36,10 @@ JoinTab::JoinTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), ru
 }
 
 void JoinTab::act() {
-    JoinRequest request;
-    request.first_sheet = first_sheet_->text().toStdString();
-    request.second_sheet = second_sheet_->text().toStdString();
-    runner_.run(this, [parameters = slot_path(parameters_), first_file = slot_path(first_file_),
-                       second_file = slot_path(second_file_), folder = slot_path(folder_),
-                       request](Reporter& reporter) {
-        processing_comparison(reporter, parameters, first_file, second_file, folder, request);
-    });
+    runner_.run(this, merging_two_tables_operation(),
+                {slot_path(parameters_), first_sheet_->text().toStdString(),
+                 second_sheet_->text().toStdString(), slot_path(first_file_),
+                 slot_path(second_file_), slot_path(folder_)});
 }
 
 }  // namespace sornela::app

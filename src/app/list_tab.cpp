@@ -46,15 +46,10 @@ ListTab::ListTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), ru
 }
 
 void ListTab::act() {
-    PrepareListRequest request;
-    request.duplicates_per_column = duplicates_->isChecked();
-    request.mixed_alphabets = mixing_->isChecked();
-    request.duplicates_over_columns = many_duplicates_->isChecked();
-    request.key_columns_entry = columns_entry_->text().toStdString();
     runner_.run(
-        this, [file = slot_path(file_), folder = slot_path(folder_), request](Reporter& reporter) {
-            processing_preparation_file(reporter, file, folder, request);
-        });
+        this, prepare_list_operation(),
+        {slot_path(file_), slot_path(folder_), duplicates_->isChecked(), mixing_->isChecked(),
+         many_duplicates_->isChecked(), columns_entry_->text().toStdString()});
 }
 
 }  // namespace sornela::app

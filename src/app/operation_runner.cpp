@@ -114,14 +114,20 @@ void DialogPresenter::show_folder_path(const QString& title, const QString& fold
 OperationRunner::OperationRunner(MessagePresenter& presenter, QObject* parent)
     : QObject(parent), presenter_(presenter) {}
 
-bool OperationRunner::run(QWidget* requester, std::function<void(Reporter&)> operation) {
+bool OperationRunner::run(QWidget* requester, std::function<void(Reporter&)> work) {
+    return start(requester, [work = std::move(work)](Reporter& reporter) {
+        guard_operation(reporter, [&] { work(reporter); });
+    });
+}
+
+bool OperationRunner::start(QWidget* requester, std::function<void(Reporter&)> guarded) {
     if (running_) return false;
     running_ = true;
     cancel_requested_ = false;
     emit started(requester);
-    QThread* worker = QThread::create([this, operation = std::move(operation)] {
+    QThread* worker = QThread::create([this, guarded = std::move(guarded)] {
         GuiReporter reporter(*this, presenter_);
-        guard_operation(reporter, [&] { operation(reporter); });
+        guarded(reporter);
     });
     connect(worker, &QThread::finished, this, [this, worker] {
         worker->deleteLater();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "run/operation.h"
 #include "run/report.h"
 
 class QWidget;
@@ -62,10 +63,18 @@ class OperationRunner : public QObject {
     bool running() const { return running_; }
     //! False (and nothing started) while another operation runs. `requester` is the tab that
     //! asked for the run (the window names it while the run goes on).
-    bool run(QWidget* requester, std::function<void(Reporter&)> operation);
-    bool run(std::function<void(Reporter&)> operation) {
-        return run(nullptr, std::move(operation));
+    //! Runs an operation as its tab's action button does (run_operation: the checks of the
+    //! handler, then the run in the operation's one guard).
+    template <class Request>
+    bool run(QWidget* requester, const Operation<Request>& operation, Request request) {
+        return start(requester, [&operation, request = std::move(request)](Reporter& reporter) {
+            run_operation(reporter, operation, request);
+        });
     }
+    //! Runs work that is no operation of its own (a tab's check before a dialog), guarded with
+    //! the general unexpected-failure text.
+    bool run(QWidget* requester, std::function<void(Reporter&)> work);
+    bool run(std::function<void(Reporter&)> work) { return run(nullptr, std::move(work)); }
     //! True once the user asked the running operation to stop; read from the worker thread.
     bool cancel_requested() const { return cancel_requested_.load(); }
 
@@ -82,6 +91,9 @@ class OperationRunner : public QObject {
     void finished();
 
   private:
+    //! Starts `guarded`, which meets every failure itself, on the worker thread.
+    bool start(QWidget* requester, std::function<void(Reporter&)> guarded);
+
     MessagePresenter& presenter_;
     bool running_ = false;
     std::atomic<bool> cancel_requested_{false};

@@ -33,10 +33,8 @@ ReportTab::ReportTab(OperationRunner& runner, QWidget* parent) : QWidget(parent)
 }
 
 void ReportTab::act() {
-    runner_.run(this, [params = slot_path(params_), reports = slot_path(report_folder_),
-                       end = slot_path(end_folder_)](Reporter& reporter) {
-        processing_counting_report(reporter, params, reports, end);
-    });
+    runner_.run(this, counting_table_report_operation(),
+                {slot_path(params_), slot_path(report_folder_), slot_path(end_folder_)});
 }
 
 }  // namespace sornela::app

@@ -41,11 +41,9 @@ SplitTab::SplitTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), 
 }
 
 void SplitTab::act() {
-    runner_.run(this,
-                [file = slot_path(file_), entry = column_entry_->text().toStdString(),
-                 variant = variant_->checkedId(), folder = slot_path(folder_)](Reporter& reporter) {
-                    processing_split_table(reporter, file, entry, variant, folder);
-                });
+    runner_.run(this, split_table_operation(),
+                {slot_path(file_), column_entry_->text().toStdString(), variant_->checkedId(),
+                 slot_path(folder_)});
 }
 
 }  // namespace sornela::app

@@ -31,15 +31,12 @@ StatTab::StatTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), ru
 }
 
 void StatTab::count_categories() {
-    runner_.run(this, [file = slot_path(file_), folder = slot_path(folder_)](Reporter& reporter) {
-        groupby_category(reporter, file, folder);
-    });
+    runner_.run(this, counting_by_category_operation(), {slot_path(file_), slot_path(folder_)});
 }
 
 void StatTab::count_statistics() {
-    runner_.run(this, [file = slot_path(file_), folder = slot_path(folder_)](Reporter& reporter) {
-        groupby_stat(reporter, file, folder);
-    });
+    runner_.run(this, counting_quantitative_stat_operation(),
+                {slot_path(file_), slot_path(folder_)});
 }
 
 }  // namespace sornela::app

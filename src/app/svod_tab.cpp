@@ -52,11 +52,9 @@ SvodTab::SvodTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), ru
 }
 
 void SvodTab::act() {
-    runner_.run(this, [file = slot_path(file_), sheet = sheet_entry_->text().toStdString(),
-                       folder = slot_path(folder_), groups = groups_entry_->text().toStdString(),
-                       targets = targets_entry_->text().toStdString()](Reporter& reporter) {
-        processing_svod(reporter, file, sheet, folder, groups, targets);
-    });
+    runner_.run(this, generate_svod_for_columns_operation(),
+                {slot_path(file_), sheet_entry_->text().toStdString(), slot_path(folder_),
+                 groups_entry_->text().toStdString(), targets_entry_->text().toStdString()});
 }
 
 }  // namespace sornela::app

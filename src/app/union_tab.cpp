@@ -16,8 +16,6 @@ namespace {
 const char* const kDescription =
     "Слияние файлов Excel с одинаковой структурой\nПРИМЕЧАНИЕ\nДля корректной работы программы уберите из таблицы\n объединенные ячейки";
 
-MergeVariant variant_of(int id) { return static_cast<MergeVariant>(id); }
-
 }  // namespace
 
 UnionTab::UnionTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
@@ -49,7 +47,7 @@ UnionTab::UnionTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), 
 // The parameter workbook is chosen only for variant В; otherwise the refusal is shown as the
 // operations show their boxes.
 bool UnionTab::params_file_choice_open() {
-    const MergeVariant variant = variant_of(variant_->checkedId());
+    const MergeVariant variant = radio_choice<MergeVariant>(variant_->checkedId());
     if (variant == MergeVariant::ByListedNames) return true;
     runner_.run(this,
                 [variant](Reporter& reporter) { params_file_choice_allowed(reporter, variant); });
@@ -58,13 +56,13 @@ bool UnionTab::params_file_choice_open() {
 
 void UnionTab::merge_tables() {
     UnionRequest request;
-    request.variant = variant_of(variant_->checkedId());
+    request.variant = radio_choice<MergeVariant>(variant_->checkedId());
     request.skip_rows_entry = skip_rows_entry_->text().toStdString();
+    request.reference_file = slot_path(reference_);
+    request.data_folder = slot_path(data_folder_);
+    request.output_folder = slot_path(end_folder_);
     request.params_file = slot_path(params_file_);
-    runner_.run(this, [reference = slot_path(reference_), data = slot_path(data_folder_),
-                       end = slot_path(end_folder_), request](Reporter& reporter) {
-        sornela::merge_tables(reporter, reference, data, end, request);
-    });
+    runner_.run(this, union_tables_operation(), request);
 }
 
 }  // namespace sornela::app

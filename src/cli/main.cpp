@@ -12,10 +12,9 @@
 #include "cli/check_template_command.h"
 #include "cli/interrupt.h"
 #include "cli/json_reporter.h"
-#include "cli/operations.h"
 #include "cli/read_sheet_command.h"
 #include "files/error_log.h"
-#include "run/operation_guard.h"
+#include "operations/registry.h"
 #include "run/operation_kit.h"
 #include "run/program_start.h"
 #include "sornela_version.h"
@@ -25,6 +24,14 @@ namespace {
 constexpr int kUsageError = 2;
 // As a shell reports a program ended by Ctrl+C: 128 + SIGINT.
 constexpr int kCancelled = 130;
+
+// "split_table FILE COLUMN_NUMBER VARIANT(0|1) FOLDER"
+std::string usage_line(const sornela::RegisteredOperation& operation) {
+    std::string line = operation.command();
+    for (const sornela::ArgumentName& argument : operation.arguments())
+        line += ' ' + argument.shown;
+    return line;
+}
 
 void print_help(std::ostream& out) {
     out << "sornela-cli OPERATION ARG...\n\n"
@@ -37,24 +44,52 @@ void print_help(std::ostream& out) {
            "Ctrl+C ends the program at once.\n"
            "error.log is written in the working folder, or in the user's data folder when the\n"
            "working folder cannot be written.\n"
-           "sornela-cli --version prints the version.\n\nOperations:\n";
-    for (const auto& operation : sornela::cli::operations()) {
-        out << "  " << operation.name;
-        for (const std::string& argument : operation.arguments) out << ' ' << argument;
-        out << '\n';
-    }
+           "sornela-cli --version prints the version; sornela-cli --help OPERATION the arguments\n"
+           "of one operation.\n\nOperations:\n";
+    for (const auto& operation : sornela::registered_operations())
+        out << "  " << usage_line(operation) << '\n';
     out << "\nInspection:\n" << sornela::cli::kReadSheetUsage << sornela::cli::kCheckTemplateUsage;
 }
 
-std::size_t required_arguments(const sornela::cli::Operation& operation) {
-    return static_cast<std::size_t>(
-        std::count_if(operation.arguments.begin(), operation.arguments.end(),
-                      [](const std::string& name) { return name.front() != '['; }));
+// What each kind of argument is, for the help of one operation.
+const char* kind_text(sornela::ArgumentKind kind) {
+    switch (kind) {
+        case sornela::ArgumentKind::File:
+            return "a file (the tab's selection)";
+        case sornela::ArgumentKind::Folder:
+            return "a folder (the tab's selection)";
+        case sornela::ArgumentKind::Text:
+            return "a text, as typed in the tab";
+        case sornela::ArgumentKind::Number:
+            return "numbers as typed in the tab; the operation reads them";
+        case sornela::ArgumentKind::Flag:
+            return "a check box: Yes or No";
+        case sornela::ArgumentKind::Radio:
+            return "a radio choice: the number of the button, 0 for the first";
+    }
+    return "";
 }
 
-int run_operation(const sornela::cli::Operation& operation, const std::vector<std::string>& args) {
-    if (args.size() < required_arguments(operation) || args.size() > operation.arguments.size()) {
-        std::cerr << "wrong number of arguments for " << operation.name << "\n\n";
+// sornela-cli --help OPERATION: its usage, what its name means and each argument's kind.
+int print_operation_help(const std::string& command) {
+    const sornela::RegisteredOperation* operation = sornela::operation_named(command);
+    if (!operation) {
+        std::cerr << "unknown operation: " << command << "\n\n";
+        print_help(std::cerr);
+        return kUsageError;
+    }
+    std::cout << "sornela-cli " << usage_line(*operation) << "\n\n" << operation->note() << "\n\n";
+    for (const sornela::ArgumentName& argument : operation->arguments())
+        std::cout << "  " << argument.shown << ": " << kind_text(argument.kind)
+                  << (argument.optional ? " (optional)" : "") << '\n';
+    return 0;
+}
+
+int run_operation(const sornela::RegisteredOperation& operation,
+                  const std::vector<std::string>& args) {
+    if (args.size() < operation.required_arguments() ||
+        args.size() > operation.arguments().size()) {
+        std::cerr << "wrong number of arguments for " << operation.command() << "\n\n";
         print_help(std::cerr);
         return kUsageError;
     }
@@ -66,21 +101,14 @@ int run_operation(const sornela::cli::Operation& operation, const std::vector<st
     if (sornela::cli::interrupt_requested())
         sornela::run_or_stop(reporter, [&] { sornela::stop_if_cancelled(reporter); });
     else
-        sornela::guard_operation(reporter,
-                                 [&] { arguments_valid = operation.run(reporter, args); });
+        arguments_valid = operation.run(reporter, args);
     if (!arguments_valid) {
-        std::cerr << "invalid arguments for " << operation.name << "\n\n";
+        std::cerr << "invalid arguments for " << operation.command() << "\n\n";
         print_help(std::cerr);
         return kUsageError;
     }
     if (reporter.cancelled()) return kCancelled;
     return reporter.error_shown() ? 1 : 0;
-}
-
-const sornela::cli::Operation* operation_named(const std::string& name) {
-    for (const auto& operation : sornela::cli::operations())
-        if (operation.name == name) return &operation;
-    return nullptr;
 }
 
 }  // namespace
@@ -100,12 +128,14 @@ int main(int argc, char** argv) {
     const QStringList all = QCoreApplication::arguments();
     for (qsizetype i = 1; i < all.size(); ++i) args.push_back(all[i].toStdString());
     if (!args.empty()) {
-        if (const auto* operation = operation_named(args[0])) {
+        if (const auto* operation = sornela::operation_named(args[0])) {
             args.erase(args.begin());
             return run_operation(*operation, args);
         }
     }
     if (sornela::cli::end_at_once_on_interrupt()) return kCancelled;
+    if (args.size() == 2 && (args[0] == "--help" || args[0] == "-h"))
+        return print_operation_help(args[1]);
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         print_help(args.empty() ? std::cerr : std::cout);
         return args.empty() ? kUsageError : 0;

@@ -38,7 +38,7 @@ const char* const kNotFileSource = "В папке с шаблонами не н�
 const char* const kCannotCreate =
     "Не удалось создать файл с названием {path}\nУменьшите количество символов в соответствующей строке файла с данными в колонке по которой создаются имена файлов или выберите более короткий путь к итоговой папке";
 const char* const kInUse = "Закройте все файлы Word созданные Сорнелой";
-const char* const kGeneral = "Возникла ошибка!!! Подробности ошибки в файле error.log";
+const char* const kGeneral = kSeeErrorLogMessage;
 const char* const kDone = "Создание документов успешно завершено !";
 
 const SaveFailureTexts kSaveTexts{kInUse, kGeneral, kCannotCreate};
@@ -367,29 +367,36 @@ std::vector<std::pair<std::string, std::string>> copy_folder_structure(
 
 }  // namespace batch
 
-void processing_create_batch_documents(Reporter& reporter, const std::string& file_data,
-                                       const std::string& folder_template,
-                                       const std::string& end_folder,
-                                       const std::string& name_column) {
-    run_or_stop(reporter, kGeneral, [&] {
-        try {
-            run_batch(reporter, file_data, folder_template, end_folder, name_column);
-        } catch (const TemplateSyntaxError&) {
-            throw OperationStop{kTemplateSyntaxMessage};
-        }
-    });
+namespace {
+
+// A template that cannot be parsed ends the run with its own text.
+void processing_create_batch_documents(Reporter& reporter, const BatchDocumentsRequest& request) {
+    try {
+        run_batch(reporter, request.data_file.value(), request.template_folder.value(),
+                  request.output_folder.value(), request.name_column);
+    } catch (const TemplateSyntaxError&) {
+        throw OperationStop{kTemplateSyntaxMessage};
+    }
 }
 
-void generate_docs_batch(Reporter& reporter, const std::optional<std::string>& folder_template,
-                         const std::optional<std::string>& file_data,
-                         const std::string& name_column,
-                         const std::optional<std::string>& end_folder) {
-    if (!selections_made(
-            reporter, {folder_template.has_value(), file_data.has_value(), end_folder.has_value()},
-            kChoose))
-        return;
-    processing_create_batch_documents(reporter, *file_data, *folder_template, *end_folder,
-                                      name_column);
+}  // namespace
+
+const Operation<BatchDocumentsRequest>& processing_create_batch_documents_operation() {
+    using R = BatchDocumentsRequest;
+    static const Operation<R> operation{
+        "processing_create_batch_documents",
+        "Fills every template of a folder from a two-sheet workbook; \"processing_\" here names "
+        "the whole batch run.",
+        {file_argument("DATA_FILE", &R::data_file),
+         folder_argument("TEMPLATE_FOLDER", &R::template_folder),
+         folder_argument("RESULT_FOLDER", &R::output_folder),
+         text_argument("NAME_COLUMN", &R::name_column)},
+        {{{&R::template_folder}, {&R::data_file}, {&R::output_folder}}, kChoose},
+        kGeneral,
+        {__FILE__, "processing_create_batch_documents", __LINE__},
+        processing_create_batch_documents,
+    };
+    return operation;
 }
 
 }  // namespace sornela

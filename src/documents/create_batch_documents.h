@@ -5,25 +5,25 @@
 #include <utility>
 #include <vector>
 
-#include "run/report.h"
+#include "run/operation.h"
 #include "tables/value.h"
 
 namespace sornela {
 
-//! The batch tab's action: checks that the three selections were made (unset ones are
-//! nothing), then runs processing_create_batch_documents.
-void generate_docs_batch(Reporter& reporter, const std::optional<std::string>& folder_template,
-                         const std::optional<std::string>& file_data,
-                         const std::string& name_column,
-                         const std::optional<std::string>& end_folder);
+//! What the batch tab asks for, in the command line's order.
+struct BatchDocumentsRequest {
+    //! The workbook of two sheets: the constants, then a row per set of documents.
+    Slot data_file;
+    Slot template_folder;
+    Slot output_folder;
+    //! The column of the second sheet whose values name the files, as typed.
+    std::string name_column;
+};
 
 //! Fills every Word template of a folder tree from a two-sheet workbook (constants, then data):
 //! per record, one combined document, or one summary, as each template's file name says; the
 //! result folder mirrors the template folder.
-void processing_create_batch_documents(Reporter& reporter, const std::string& file_data,
-                                       const std::string& folder_template,
-                                       const std::string& end_folder,
-                                       const std::string& name_column);
+const Operation<BatchDocumentsRequest>& processing_create_batch_documents_operation();
 
 namespace batch {
 

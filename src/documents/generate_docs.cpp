@@ -39,7 +39,7 @@ const char* const kNoMoreNumberColumn =
     "Проверьте количество введенных порядковых номеров колонок.\nНе более 3 чисел разделенных запятыми.\nНапример 3,12,8";
 const char* const kLongPath =
     "Слишком длинный путь к файлу. Выберите конечную папку в корне диска или выберите другие колонки для создания структуры папок";
-const char* const kGeneral = "Возникла ошибка!!! Подробности ошибки в файле error.log";
+const char* const kGeneral = kSeeErrorLogMessage;
 const char* const kFolderReadOnly =
     "Нет прав на запись в конечную папку {folder}\nВыберите другую конечную папку";
 const char* const kDone = "Создание документов завершено!";
@@ -308,7 +308,7 @@ void remove_name_filler(Table& table) {
 
 void folder_tree(Run& run, Records& r, const TemplateDocumentsRequest& request,
                  Reporter& reporter) {
-    const std::string& folder = request.output_folder;
+    const std::string& folder = request.output_folder.value();
     const bool pdf = request.pdf_copies, pdf_only = request.pdf_only;
     const std::vector<long long> positions = column_positions_of_entry(request.tree_columns_entry);
     if (positions.empty() || positions.size() > kMaxTreeLevels)
@@ -352,7 +352,7 @@ void folder_tree(Run& run, Records& r, const TemplateDocumentsRequest& request,
 }
 
 void run_generation(Reporter& reporter, const TemplateDocumentsRequest& request) {
-    const std::string& folder = request.output_folder;
+    const std::string& folder = request.output_folder.value();
     const bool pdf = request.pdf_copies, combine = request.combine, group = request.one_value;
     const bool tree = request.folder_tree, pdf_only = request.pdf_only;
     std::unique_ptr<PdfConverter> converter;
@@ -360,11 +360,12 @@ void run_generation(Reporter& reporter, const TemplateDocumentsRequest& request)
         converter = find_pdf_converter();
         if (!converter) throw OperationStop{kPdfUnavailable};
     }
-    Records records = prepare(request.data_file, request.name_column);
+    Records records = prepare(request.data_file.value(), request.name_column);
     // No folder chosen (a cancelled dialog): nothing may be written outside a chosen folder.
     const OutputFolder output = OutputFolder::existing(reporter, folder, kSaveTexts);
     if (!pdf_only && !tree && combine && group) throw OperationStop{kCheckBoxes};
-    Run run(reporter, request.template_file, output, request.document_type, converter.get());
+    Run run(reporter, request.template_file.value(), output, request.document_type,
+            converter.get());
     run.open_template();
     if (tree) {
         folder_tree(run, records, request, reporter);
@@ -386,34 +387,39 @@ void run_generation(Reporter& reporter, const TemplateDocumentsRequest& request)
     reporter.success(kMessageTitle, kDone);
 }
 
-}  // namespace
-
+// A template that cannot be parsed, and a document that cannot be saved, end the run with their
+// own texts.
 void generate_docs_from_template(Reporter& reporter, const TemplateDocumentsRequest& request) {
-    run_or_stop(reporter, kGeneral, [&] {
-        try {
-            run_generation(reporter, request);
-        } catch (const TemplateSyntaxError&) {
-            throw OperationStop{kTemplateSyntaxMessage};
-        } catch (const DocumentSaveError& e) {
-            stop_on_save_failure(SaveError{e.kind(), e.what()}, {}, kSaveTexts);
-        }
-    });
+    try {
+        run_generation(reporter, request);
+    } catch (const TemplateSyntaxError&) {
+        throw OperationStop{kTemplateSyntaxMessage};
+    } catch (const DocumentSaveError& e) {
+        stop_on_save_failure(SaveError{e.kind(), e.what()}, {}, kSaveTexts);
+    }
 }
 
-void generate_docs_other(Reporter& reporter,
-                         const std::optional<std::string>& name_file_template_doc,
-                         const std::optional<std::string>& name_file_data_doc,
-                         const std::optional<std::string>& path_to_end_folder_doc,
-                         TemplateDocumentsRequest request) {
-    if (!selections_made(reporter,
-                         {name_file_template_doc.has_value(), name_file_data_doc.has_value(),
-                          path_to_end_folder_doc.has_value()},
-                         kChoose))
-        return;
-    request.template_file = *name_file_template_doc;
-    request.data_file = *name_file_data_doc;
-    request.output_folder = *path_to_end_folder_doc;
-    generate_docs_from_template(reporter, request);
+}  // namespace
+
+const Operation<TemplateDocumentsRequest>& generate_docs_from_template_operation() {
+    using R = TemplateDocumentsRequest;
+    static const Operation<R> operation{
+        "generate_docs_from_template",
+        "Fills a Word template from every row of a table.",
+        {file_argument("TEMPLATE", &R::template_file), file_argument("DATA_FILE", &R::data_file),
+         text_argument("NAME_COLUMN", &R::name_column), text_argument("TYPE", &R::document_type),
+         folder_argument("FOLDER", &R::output_folder),
+         text_argument("GROUP_VALUE", &R::group_value), flag_argument("PDF", &R::pdf_copies),
+         flag_argument("COMBINE", &R::combine), flag_argument("GROUP", &R::one_value),
+         flag_argument("FOLDER_TREE", &R::folder_tree),
+         text_argument("TREE_COLUMNS", &R::tree_columns_entry, ArgumentKind::Number),
+         flag_argument("PDF_ONLY", &R::pdf_only)},
+        {{{&R::template_file}, {&R::data_file}, {&R::output_folder}}, kChoose},
+        kGeneral,
+        {__FILE__, "generate_docs_from_template", __LINE__},
+        generate_docs_from_template,
+    };
+    return operation;
 }
 
 }  // namespace sornela

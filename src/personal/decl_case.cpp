@@ -31,7 +31,7 @@ const char* const kNoRoomForColumns =
     "Удалите в файле с данными лишние колонки.";
 const char* const kUnexpected =
     "Возникла ошибка!!! Подробности ошибки в файле error.log Возможно обрабатываемый файл поврежден.";
-const char* const kDone = "Данные успешно обработаны";
+const char* const kDone = kDataProcessedMessage;
 const char* const kWordCount =
     "Проверьте количество слов, должно быть 3 или 2 разделенных пробелами слова";
 const char* const kCannotDecline = "Не удалось просклонять";
@@ -524,6 +524,11 @@ void run_declension(Reporter& reporter, const std::string& name_column,
     reporter.success(kMessageTitle, kDone);
 }
 
+void declension_fio_by_case(Reporter& reporter, const DeclensionRequest& request) {
+    run_declension(reporter, request.name_column, request.data_file.value(),
+                   request.output_folder.value());
+}
+
 }  // namespace
 
 const std::array<std::string, 29>& declension_column_names() {
@@ -561,19 +566,20 @@ const std::array<std::string, 29>& declension_column_names() {
     return names;
 }
 
-void process_decl_case(Reporter& reporter, const std::optional<std::string>& data_file,
-                       const std::string& name_column,
-                       const std::optional<std::string>& end_folder) {
-    if (!selections_made(reporter, {data_file.has_value(), end_folder.has_value()},
-                         kChooseDataFiles))
-        return;
-    declension_fio_by_case(reporter, name_column, *data_file, *end_folder);
-}
-
-void declension_fio_by_case(Reporter& reporter, const std::string& name_column,
-                            const std::string& data_file, const std::string& end_folder) {
-    run_or_stop(reporter, kUnexpected,
-                [&] { run_declension(reporter, name_column, data_file, end_folder); });
+const Operation<DeclensionRequest>& declension_fio_by_case_operation() {
+    using R = DeclensionRequest;
+    static const Operation<R> operation{
+        "declension_fio_by_case",
+        "Declines full names by case; \"fio\" is a full name (фамилия, имя, отчество), "
+        "\"decl\" declension.",
+        {text_argument("COLUMN", &R::name_column), file_argument("INPUT", &R::data_file),
+         folder_argument("FOLDER", &R::output_folder)},
+        {{{&R::data_file}, {&R::output_folder}}, kChooseDataFiles},
+        kUnexpected,
+        {__FILE__, "declension_fio_by_case", __LINE__},
+        declension_fio_by_case,
+    };
+    return operation;
 }
 
 std::string decl_on_case(const std::string& full_name, GrammaticalCase grammatical_case) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "personal/name_declension.h"
-#include "run/report.h"
+#include "run/operation.h"
 
 // The declension tab's operation: a column of full names declined into five cases, with the
 // initials forms of the name in every case.
@@ -21,16 +21,17 @@ enum class InitialsSpacing { NoSpace, Space };
 //! The 29 columns the operation puts after the name column, in order.
 const std::array<std::string, 29>& declension_column_names();
 
-//! The declension tab's action: checks that a workbook and a folder were chosen (unset ones are
-//! nothing) and runs declension_fio_by_case.
-void process_decl_case(Reporter& reporter, const std::optional<std::string>& data_file,
-                       const std::string& name_column,
-                       const std::optional<std::string>& end_folder);
+//! What the declension tab asks for, in the command line's order.
+struct DeclensionRequest {
+    //! The column of full names, as typed.
+    std::string name_column;
+    Slot data_file;
+    Slot output_folder;
+};
 
 //! Declines the full names of a column of the first sheet into five cases, adds their initials
 //! forms and writes the whole table with the 29 new columns into the folder.
-void declension_fio_by_case(Reporter& reporter, const std::string& name_column,
-                            const std::string& data_file, const std::string& end_folder);
+const Operation<DeclensionRequest>& declension_fio_by_case_operation();
 
 //! A full name of three words (last, first, middle name) or two (last and first name) declined;
 //! any other number of words gives the word-count message.

@@ -43,7 +43,7 @@ const char* const kFileInUse =
     "Не удалось сохранить файл {name}.\nЗакройте файлы Excel в конечной папке, открытые в других программах, и повторите обработку.";
 const char* const kUnexpected =
     "При обработке списка возникла непредвиденная ошибка.\nПодробности записаны в файл error.log";
-const char* const kDone = "Данные успешно обработаны";
+const char* const kDone = kDataProcessedMessage;
 
 const char* const kErrorRowNumber = "№ строки с ошибкой в исходном файле";
 const std::vector<std::string> kSpareSheets{"Sheet", "Sheet1", "Для подсчета"};
@@ -421,24 +421,24 @@ void write_whole_workbooks(Reporter& reporter, const Table& table,
     write_cleaned_list(table, folder, files.cleaned);
     reporter.progress(4, kStages);
     stop_if_cancelled(reporter);
-    write_errors(table, folder, list_base_name(request.data_file));
+    write_errors(table, folder, list_base_name(request.data_file.value()));
     reporter.progress(5, kStages);
 }
 
-void run_preparation(Reporter& reporter, const PrepareListRequest& request) {
-    Table table = read_list(request.data_file);
+void prepare_list(Reporter& reporter, const PrepareListRequest& request) {
+    Table table = read_list(request.data_file.value());
     const std::vector<std::size_t> keys = request.duplicates_over_columns
                                               ? key_columns(request.key_columns_entry, table)
                                               : std::vector<std::size_t>{};
     table = normalise_list(clean_list_texts(std::move(table)));
     reporter.progress(1, kStages);
-    OutputFolder folder(reporter, request.output_folder, kSaveTexts);
+    OutputFolder folder(reporter, request.output_folder.value(), kSaveTexts);
     // A sheet per column: the per-column workbooks are refused for wide tables before anything
     // is written.
     if ((request.duplicates_per_column || request.mixed_alphabets) &&
         table.column_count() > kMaxPerColumnColumns)
         throw OperationStop{kTooManyColumns};
-    const ListFileNames files = list_file_names(folder, list_base_name(request.data_file));
+    const ListFileNames files = list_file_names(folder, list_base_name(request.data_file.value()));
     FoundBeforeWriting found = find_before_writing(table, keys, request, files);
     // The per-column workbooks take longest; they are written on a thread of their own while
     // the others are built, and the others appear after them, as if written one by one.
@@ -506,20 +506,23 @@ std::string list_base_name(const std::string& path) {
     return cut == std::string::npos ? name : name.substr(0, cut);
 }
 
-void prepare_list(Reporter& reporter, const PrepareListRequest& request) {
-    run_or_stop(reporter, kUnexpected, [&] { run_preparation(reporter, request); });
-}
-
-void processing_preparation_file(Reporter& reporter,
-                                 const std::optional<std::string>& name_file_data,
-                                 const std::optional<std::string>& path_to_end_folder,
-                                 PrepareListRequest request) {
-    if (!selections_made(reporter, {name_file_data.has_value(), path_to_end_folder.has_value()},
-                         kChooseDataFile))
-        return;
-    request.data_file = *name_file_data;
-    request.output_folder = *path_to_end_folder;
-    prepare_list(reporter, request);
+const Operation<PrepareListRequest>& prepare_list_operation() {
+    using R = PrepareListRequest;
+    static const Operation<R> operation{
+        "prepare_list",
+        "Cleans and checks a list of personal data; \"fio\" in the code is a full name "
+        "(фамилия, имя, отчество).",
+        {file_argument("INPUT", &R::data_file), folder_argument("FOLDER", &R::output_folder),
+         flag_argument("DUPL_FLAG", &R::duplicates_per_column),
+         flag_argument("MIX_FLAG", &R::mixed_alphabets),
+         flag_argument("MANY_FLAG", &R::duplicates_over_columns),
+         text_argument("ENTRY", &R::key_columns_entry, ArgumentKind::Number)},
+        {{{&R::data_file}, {&R::output_folder}}, kChooseDataFile},
+        kUnexpected,
+        {__FILE__, "prepare_list", __LINE__},
+        prepare_list,
+    };
+    return operation;
 }
 
 }  // namespace sornela

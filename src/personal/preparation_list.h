@@ -5,15 +5,15 @@
 #include <vector>
 
 #include "personal/personal_fields.h"
-#include "run/report.h"
+#include "run/operation.h"
 #include "tables/table.h"
 
 namespace sornela {
 
 //! What a list preparation is asked to do.
 struct PrepareListRequest {
-    std::string data_file;
-    std::string output_folder;
+    Slot data_file;
+    Slot output_folder;
     bool duplicates_per_column = false;
     bool mixed_alphabets = false;
     bool duplicates_over_columns = false;
@@ -21,17 +21,10 @@ struct PrepareListRequest {
     std::string key_columns_entry;
 };
 
-//! The list tab's action: checks that a file and a folder were chosen (unset ones are nothing)
-//! and runs prepare_list with them.
-void processing_preparation_file(Reporter& reporter,
-                                 const std::optional<std::string>& name_file_data,
-                                 const std::optional<std::string>& path_to_end_folder,
-                                 PrepareListRequest request);
-
 //! Cleans and checks the list on the first sheet of a workbook and writes the cleaned list, its
 //! errors, value counts and, as asked, duplicates per column, cells that mix alphabets and
 //! duplicates over the typed columns into the folder.
-void prepare_list(Reporter& reporter, const PrepareListRequest& request);
+const Operation<PrepareListRequest>& prepare_list_operation();
 
 //! Every text trimmed and each run of white space inside it made one space.
 Table clean_list_texts(Table table);

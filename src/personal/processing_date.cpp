@@ -27,14 +27,16 @@ const char* const kNoReferenceDate =
     "Введите дату на которую нужно подсчитать текущий возраст.\nПример корректной даты 01.09.2022";
 const char* const kBadReferenceDate =
     "Введена некорректная дата относительно которой нужно провести обработку\nПример корректной даты 01.09.2022";
+// "работаете", as this run writes it; kMoveFilesMessage writes "работете": the two spellings are
+// deliberate.
 const char* const kMoveFiles =
     "Перенесите файлы, конечную папку с которой вы работаете в корень диска. Проблема может быть\n в слишком длинном пути к обрабатываемым файлам или конечной папке.";
 const char* const kNoRoomForColumns =
     "В таблице нет места для колонок с результатами обработки!\n"
     "В таблице {columns} колонок, обработка добавит еще {added}, а лист вмещает не более {limit}.\n"
     "Удалите лишние колонки из таблицы и повторите обработку.";
-const char* const kFailure = "Возникла ошибка!!! Подробности ошибки в файле error.log";
-const char* const kDone = "Данные успешно обработаны";
+const char* const kFailure = kSeeErrorLogMessage;
+const char* const kDone = kDataProcessedMessage;
 
 const char* const kWrongValue = "Ошибочное значение!!!";
 const char* const kNotADate = "Некорректное значение - ";
@@ -433,26 +435,28 @@ void run_processing(Reporter& reporter, const std::string& raw_date, const std::
     reporter.success(kMessageTitle, kDone);
 }
 
-}  // namespace
-
-void proccessing_date(Reporter& reporter, const std::string& raw_date,
-                      const std::string& name_column, const std::string& name_file_data,
-                      const std::string& path_to_end_folder) {
-    run_or_stop(reporter, kFailure, [&] {
-        run_processing(reporter, raw_date, name_column, name_file_data, path_to_end_folder);
-    });
+void proccessing_date(Reporter& reporter, const BirthDatesRequest& request) {
+    run_processing(reporter, request.date_entry, request.name_column, request.data_file.value(),
+                   request.output_folder.value());
 }
 
-void calculate_date(Reporter& reporter, const std::string& entry_date,
-                    const std::string& entry_name_column,
-                    const std::optional<std::string>& name_file_data,
-                    const std::optional<std::string>& path_to_end_folder) {
-    // A selection never made is the user's slip, not a failure: it is not logged.
-    if (!name_file_data || !path_to_end_folder) {
-        reporter.error(kMessageTitle, kChooseDataFile);
-        return;
-    }
-    proccessing_date(reporter, entry_date, entry_name_column, *name_file_data, *path_to_end_folder);
+}  // namespace
+
+const Operation<BirthDatesRequest>& proccessing_date_operation() {
+    using R = BirthDatesRequest;
+    static const Operation<R> operation{
+        "proccessing_date",
+        "Ages and age groups from birth dates; \"proccessing\" is the old spelling the command "
+        "and error.log keep.",
+        {text_argument("DATE", &R::date_entry), text_argument("COLUMN", &R::name_column),
+         file_argument("INPUT", &R::data_file), folder_argument("FOLDER", &R::output_folder)},
+        // A selection never made is the user's slip, not a failure: it is not logged.
+        {{{&R::data_file}, {&R::output_folder}}, kChooseDataFile, false},
+        kFailure,
+        {__FILE__, "proccessing_date", __LINE__},
+        proccessing_date,
+    };
+    return operation;
 }
 
 }  // namespace sornela

@@ -40,7 +40,7 @@ const char* const kCheckKeyNumbers =
     "Проверьте порядковые номера колонок которые вы хотите обработать.";
 const char* const kMoveFiles =
     "Перенесите файлы которые вы хотите обработать в корень диска. Проблема может быть\n в слишком длинном пути к обрабатываемым файлам";
-const char* const kDone = "Данные успешно обработаны";
+const char* const kDone = kDataProcessedMessage;
 const char* const kBadDate = "Не удалось конвертировать дату.Проверьте значение ячейки!!!";
 
 const char* const kTooManyRows =
@@ -275,33 +275,32 @@ void refuse_tables_beyond_columns(const Inputs& in) {
     throw OperationStop{fill_in(message, "second", std::to_string(second))};
 }
 
-void run_join(Reporter& reporter, const JoinRequest& request) {
+void merging_two_tables(Reporter& reporter, const JoinRequest& request) {
+    const std::string &params_file = request.params_file.value(),
+                      &first_file = request.first_file.value(),
+                      &second_file = request.second_file.value(),
+                      &output_folder = request.output_folder.value();
     const std::string time = run_time_stamp();
     // Known from the start, so that a run stopped early names it too.
-    reporter.report_output_folder(request.output_folder);
+    reporter.report_output_folder(output_folder);
     // The parameters are read first, so that each table keeps its key columns as read; their
     // failures are told after those of the tables, as the user picked the files.
-    const ReadResult<Table> parameters = read_parameters(request.params_file);
+    const ReadResult<Table> parameters = read_parameters(params_file);
     const KeyNumbers given = key_numbers_given(parameters);
     TextPool pool;
     const FixedTexts fixed(pool);
     ReadResult<JoinTable> first =
-        read_join_table(request.first_file, request.first_sheet, given.first, pool);
+        read_join_table(first_file, request.first_sheet, given.first, pool);
     ReadResult<JoinTable> second =
-        read_join_table(request.second_file, request.second_sheet, given.second, pool);
-    const bool first_read = reading_succeeded(reporter, first, request.first_file, kNoFirstSheet);
-    const bool second_read =
-        reading_succeeded(reporter, second, request.second_file, kNoSecondSheet);
+        read_join_table(second_file, request.second_sheet, given.second, pool);
+    const bool first_read = reading_succeeded(reporter, first, first_file, kNoFirstSheet);
+    const bool second_read = reading_succeeded(reporter, second, second_file, kNoSecondSheet);
     if (!first_read || !second_read) return;
-    const auto numbers = read_key_numbers(reporter, parameters, request.params_file);
+    const auto numbers = read_key_numbers(reporter, parameters, params_file);
     if (!numbers) return;
     stop_if_cancelled(reporter);
-    Inputs in{std::move(*first),
-              std::move(*second),
-              {},
-              {},
-              join_base_name(request.first_file),
-              join_base_name(request.second_file)};
+    Inputs in{std::move(*first),          std::move(*second),         {}, {},
+              join_base_name(first_file), join_base_name(second_file)};
     resolve_keys(reporter, *numbers, in);
     refuse_tables_beyond_columns(in);
 
@@ -314,7 +313,7 @@ void run_join(Reporter& reporter, const JoinRequest& request) {
     reporter.progress(1, kWorkbooks + 1);
     stop_if_cancelled(reporter);
 
-    OutputFolder folder(request.output_folder,
+    OutputFolder folder(output_folder,
                         SaveFailureTexts{kGeneralFailure, kGeneralFailure, kMoveFiles});
     const PassData& loose = passes[0];
     const PassData& strict = passes[1];
@@ -369,24 +368,27 @@ std::string date_or_check_text(const Value& value) {
 }
 }  // namespace comparsion_two_tables
 
-void merging_two_tables(Reporter& reporter, const JoinRequest& request) {
-    run_or_stop(reporter, kGeneralFailure, [&] { run_join(reporter, request); });
-}
-
-void processing_comparison(Reporter& reporter, const std::optional<std::string>& params_file,
-                           const std::optional<std::string>& first_file,
-                           const std::optional<std::string>& second_file,
-                           const std::optional<std::string>& end_folder, JoinRequest request) {
-    if (!selections_made(reporter,
-                         {params_file.has_value(), first_file.has_value(), second_file.has_value(),
-                          end_folder.has_value()},
-                         kChooseDataFiles))
-        return;
-    request.params_file = *params_file;
-    request.first_file = *first_file;
-    request.second_file = *second_file;
-    request.output_folder = *end_folder;
-    merging_two_tables(reporter, request);
+const Operation<JoinRequest>& merging_two_tables_operation() {
+    static const Operation<JoinRequest> operation{
+        "merging_two_tables",
+        "Joins two tables on key columns; its module keeps the old name "
+        "\"comparsion_two_tables\" (sic), though it joins rather than compares.",
+        {file_argument("PARAMS", &JoinRequest::params_file),
+         text_argument("SHEET1", &JoinRequest::first_sheet),
+         text_argument("SHEET2", &JoinRequest::second_sheet),
+         file_argument("FILE1", &JoinRequest::first_file),
+         file_argument("FILE2", &JoinRequest::second_file),
+         folder_argument("FOLDER", &JoinRequest::output_folder)},
+        {{{&JoinRequest::params_file},
+          {&JoinRequest::first_file},
+          {&JoinRequest::second_file},
+          {&JoinRequest::output_folder}},
+         kChooseDataFiles},
+        kGeneralFailure,
+        {__FILE__, "merging_two_tables", __LINE__},
+        merging_two_tables,
+    };
+    return operation;
 }
 
 }  // namespace sornela

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "run/report.h"
+#include "run/operation.h"
 #include "tables/value.h"
 
 namespace sornela {
@@ -13,26 +13,18 @@ namespace sornela {
 //! What a join of two tables is asked to do.
 struct JoinRequest {
     //! The workbook listing the key column numbers: column A for the first table, B the second.
-    std::string params_file;
+    Slot params_file;
     std::string first_sheet;
     std::string second_sheet;
-    std::string first_file;
-    std::string second_file;
-    std::string output_folder;
+    Slot first_file;
+    Slot second_file;
+    Slot output_folder;
 };
-
-//! The join tab's action: checks that the parameter workbook, both data workbooks and the
-//! folder were chosen (unset ones are nothing) and runs merging_two_tables with them and the
-//! sheet names of the request as typed.
-void processing_comparison(Reporter& reporter, const std::optional<std::string>& params_file,
-                           const std::optional<std::string>& first_file,
-                           const std::optional<std::string>& second_file,
-                           const std::optional<std::string>& end_folder, JoinRequest request);
 
 //! Joins the tables of two named sheets on the key columns that a parameter workbook lists by
 //! number, once ignoring case and spaces and once respecting them, and writes for each pass the
 //! duplicate keys, the join and the updated first table into the folder.
-void merging_two_tables(Reporter& reporter, const JoinRequest& request);
+const Operation<JoinRequest>& merging_two_tables_operation();
 
 //! The key numbers of one parameter column: the cells holding a positive whole number, in order.
 std::vector<std::int64_t> key_column_numbers(const std::vector<Value>& cells);

@@ -371,55 +371,64 @@ PairMeasures pair_measures(const Value& first, const Value& second) {
     return measures;
 }
 
-void find_diffrence(Reporter& reporter, const std::string& first_sheet_name,
-                    const std::string& second_sheet_name, const std::string& first_file,
-                    const std::string& second_file, const std::string& end_folder) {
-    run_or_stop(reporter, [&] {
-        // Known from the start, so that a run stopped early names it too.
-        reporter.report_output_folder(end_folder);
-        // One after the other, into one pool of texts: the first one's failure is told first.
-        TextPool pool;
-        const ComparedTable first =
-            table_or_stop(read_compared_table(first_file, first_sheet_name, pool), first_file);
-        reporter.progress(1, kStages);
-        stop_if_cancelled(reporter);
-        const ComparedTable second =
-            table_or_stop(read_compared_table(second_file, second_sheet_name, pool), second_file);
-        reporter.progress(2, kStages);
-        stop_if_cancelled(reporter);
-        check_shapes(first, second);
-        check_column_names(first, second);
-        const Differences found = find_differences(first, second);
-        check_result_fits_on_sheets(found);
-        reporter.progress(3, kStages);
-        stop_if_cancelled(reporter);
-        const SheetSet sheets{
-            {kByColumnsSheet, pairs_by_columns(first, second, CellValues(pool), found, false)},
-            {kByRowsSheet, pairs_by_rows(first, second, CellValues(pool), found)},
-            {kMeasuresSheet, pairs_by_columns(first, second, CellValues(pool), found, true)},
-        };
-        const std::string time = run_time_stamp();
-        const ResultWorkbook workbook = workbook_of_tables(sheets, true);
-        reporter.progress(4, kStages);
-        stop_if_cancelled(reporter);
-        OutputFolder output(end_folder, kSaveTexts);
-        output.save(workbook, output.fresh_name(kResultStem + time, "xlsx"));
-        reporter.progress(kStages, kStages);
-        reporter.success(kMessageTitle, kDone);
-    });
+namespace {
+
+void find_diffrence(Reporter& reporter, const DiffRequest& request) {
+    const std::string &first_file = request.first_file.value(),
+                      &second_file = request.second_file.value(),
+                      &end_folder = request.folder.value();
+    // Known from the start, so that a run stopped early names it too.
+    reporter.report_output_folder(end_folder);
+    // One after the other, into one pool of texts: the first one's failure is told first.
+    TextPool pool;
+    const ComparedTable first =
+        table_or_stop(read_compared_table(first_file, request.first_sheet, pool), first_file);
+    reporter.progress(1, kStages);
+    stop_if_cancelled(reporter);
+    const ComparedTable second =
+        table_or_stop(read_compared_table(second_file, request.second_sheet, pool), second_file);
+    reporter.progress(2, kStages);
+    stop_if_cancelled(reporter);
+    check_shapes(first, second);
+    check_column_names(first, second);
+    const Differences found = find_differences(first, second);
+    check_result_fits_on_sheets(found);
+    reporter.progress(3, kStages);
+    stop_if_cancelled(reporter);
+    const SheetSet sheets{
+        {kByColumnsSheet, pairs_by_columns(first, second, CellValues(pool), found, false)},
+        {kByRowsSheet, pairs_by_rows(first, second, CellValues(pool), found)},
+        {kMeasuresSheet, pairs_by_columns(first, second, CellValues(pool), found, true)},
+    };
+    const std::string time = run_time_stamp();
+    const ResultWorkbook workbook = workbook_of_tables(sheets, true);
+    reporter.progress(4, kStages);
+    stop_if_cancelled(reporter);
+    OutputFolder output(end_folder, kSaveTexts);
+    output.save(workbook, output.fresh_name(kResultStem + time, "xlsx"));
+    reporter.progress(kStages, kStages);
+    reporter.success(kMessageTitle, kDone);
 }
 
-void processing_diffrence(Reporter& reporter, const std::string& first_sheet_name,
-                          const std::string& second_sheet_name,
-                          const std::optional<std::string>& first_file,
-                          const std::optional<std::string>& second_file,
-                          const std::optional<std::string>& end_folder) {
-    if (!selections_made(reporter,
-                         {first_file.has_value(), second_file.has_value(), end_folder.has_value()},
-                         kChooseDataFiles))
-        return;
-    find_diffrence(reporter, first_sheet_name, second_sheet_name, *first_file, *second_file,
-                   *end_folder);
+}  // namespace
+
+const Operation<DiffRequest>& find_diffrence_operation() {
+    static const Operation<DiffRequest> operation{
+        "find_diffrence",
+        "Lists the cell differences of two tables; \"diffrence\" is the old spelling the command "
+        "and error.log keep.",
+        {text_argument("SHEET1", &DiffRequest::first_sheet),
+         text_argument("SHEET2", &DiffRequest::second_sheet),
+         file_argument("FILE1", &DiffRequest::first_file),
+         file_argument("FILE2", &DiffRequest::second_file),
+         folder_argument("FOLDER", &DiffRequest::folder)},
+        {{{&DiffRequest::first_file}, {&DiffRequest::second_file}, {&DiffRequest::folder}},
+         kChooseDataFiles},
+        kUnexpected,
+        {__FILE__, "find_diffrence", __LINE__},
+        find_diffrence,
+    };
+    return operation;
 }
 
 }  // namespace sornela

@@ -3,25 +3,24 @@
 #include <optional>
 #include <string>
 
-#include "run/report.h"
+#include "run/operation.h"
 #include "tables/value.h"
 
 namespace sornela {
 
-//! The differences tab's action: checks that both workbooks and the folder were chosen (unset
-//! ones are nothing) and runs find_diffrence.
-void processing_diffrence(Reporter& reporter, const std::string& first_sheet_name,
-                          const std::string& second_sheet_name,
-                          const std::optional<std::string>& first_file,
-                          const std::optional<std::string>& second_file,
-                          const std::optional<std::string>& end_folder);
+//! What the differences tab asks for: the sheet names as typed, the two workbooks and the folder.
+struct DiffRequest {
+    std::string first_sheet;
+    std::string second_sheet;
+    Slot first_file;
+    Slot second_file;
+    Slot folder;
+};
 
 //! Compares two tables of one shape and one header cell by cell (sheets named exactly as typed)
 //! and writes the differing cells arranged by columns, by rows and with their numeric measures
 //! into "Разница между 2 таблицами {time}.xlsx" in the folder.
-void find_diffrence(Reporter& reporter, const std::string& first_sheet_name,
-                    const std::string& second_sheet_name, const std::string& first_file,
-                    const std::string& second_file, const std::string& end_folder);
+const Operation<DiffRequest>& find_diffrence_operation();
 
 //! The number a cell text spells: a decimal number with "." as separator, an optional sign and
 //! exponent, white space allowed at either end; nothing for any other value.

@@ -173,29 +173,37 @@ void run_split(Reporter& reporter, const std::string& file, std::int64_t number_
     reporter.success(kMessageTitle, kDone);
 }
 
-}  // namespace
-
-void split_table(Reporter& reporter, const std::string& file_data_split, std::int64_t number_column,
-                 int split_variant, const std::string& path_to_end_folder) {
-    run_or_stop(reporter, [&] {
-        run_split(reporter, file_data_split, number_column, split_variant, path_to_end_folder);
-    });
+// Converts the column-number entry before anything else is looked at.
+bool processing_split_table(Reporter& reporter, const SplitRequest& request) {
+    if (read_whole_number(request.column_entry)) return true;
+    SORNELA_LOG_FAILURE(
+        failure_text(FailureKind::Value, "not a whole number: " + request.column_entry));
+    reporter.error(kMessageTitle, kNotWholeNumber);
+    return false;
 }
 
-void processing_split_table(Reporter& reporter, const std::optional<std::string>& file_data_split,
-                            const std::string& number_column_entry, int split_variant,
-                            const std::optional<std::string>& path_to_end_folder) {
-    const auto number = read_whole_number(number_column_entry);
-    if (!number) {
-        SORNELA_LOG_FAILURE(
-            failure_text(FailureKind::Value, "not a whole number: " + number_column_entry));
-        reporter.error(kMessageTitle, kNotWholeNumber);
-        return;
-    }
-    if (!selections_made(reporter, {file_data_split.has_value(), path_to_end_folder.has_value()},
-                         kChooseDataFiles))
-        return;
-    split_table(reporter, *file_data_split, *number, split_variant, *path_to_end_folder);
+void split_table(Reporter& reporter, const SplitRequest& request) {
+    run_split(reporter, request.file.value(), *read_whole_number(request.column_entry),
+              request.variant, request.folder.value());
+}
+
+}  // namespace
+
+const Operation<SplitRequest>& split_table_operation() {
+    static const Operation<SplitRequest> operation{
+        "split_table",
+        "Splits a table by the values of one column.",
+        {file_argument("FILE", &SplitRequest::file),
+         text_argument("COLUMN_NUMBER", &SplitRequest::column_entry, ArgumentKind::Number),
+         radio_argument("VARIANT", &SplitRequest::variant, 2),
+         folder_argument("FOLDER", &SplitRequest::folder)},
+        {{{&SplitRequest::file}, {&SplitRequest::folder}}, kChooseDataFiles},
+        kUnexpected,
+        {__FILE__, "split_table", __LINE__},
+        split_table,
+        processing_split_table,
+    };
+    return operation;
 }
 
 }  // namespace sornela

@@ -1,22 +1,23 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string>
 
-#include "run/report.h"
+#include "run/operation.h"
 
 namespace sornela {
 
-//! The split tab's action: converts the column-number entry, checks the selections (unset ones
-//! are nothing) and runs split_table.
-void processing_split_table(Reporter& reporter, const std::optional<std::string>& file_data_split,
-                            const std::string& number_column_entry, int split_variant,
-                            const std::optional<std::string>& path_to_end_folder);
+//! What the split tab asks for.
+struct SplitRequest {
+    Slot file;
+    //! The 1-based number of the column to split by, as typed.
+    std::string column_entry;
+    //! 0 puts each part on a sheet of one new workbook, any other variant writes a workbook per
+    //! part.
+    int variant = 0;
+    Slot folder;
+};
 
-//! Divides the first sheet of a workbook by the values of one column (1-based number): variant
-//! 0 puts each part on a sheet of one new workbook, any other variant writes a workbook per part.
-void split_table(Reporter& reporter, const std::string& file_data_split, std::int64_t number_column,
-                 int split_variant, const std::string& path_to_end_folder);
+//! Divides the first sheet of a workbook by the values of one column.
+const Operation<SplitRequest>& split_table_operation();
 
 }  // namespace sornela

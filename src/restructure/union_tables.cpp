@@ -423,33 +423,38 @@ void save_results(const Reporter& reporter, MergeVariant variant, const MergedWo
     output.save(errors.workbook(), output.fresh_name(stem(kErrorsName), "xlsx"));
 }
 
-bool data_folder_exists(const UnionRequest& request) {
-    return !request.data_folder.empty() && QFileInfo(to_qstring(request.data_folder)).isDir();
+bool data_folder_exists(const std::string& data_folder) {
+    return !data_folder.empty() && QFileInfo(to_qstring(data_folder)).isDir();
 }
 
-std::vector<std::string> data_files(const UnionRequest& request) {
-    return workbooks_in_folder(request.data_folder,
-                               to_utf8(QFileInfo(to_qstring(request.reference_file)).fileName()));
+std::vector<std::string> data_files(const std::string& reference_file,
+                                    const std::string& data_folder) {
+    return workbooks_in_folder(data_folder,
+                               to_utf8(QFileInfo(to_qstring(reference_file)).fileName()));
 }
 
 // Rows that certainly overflow a sheet of the reference stop the run before the reference is
 // prepared for editing, which takes its sheets in whole.
 void refuse_merge_beyond_sheets(const Reporter& reporter, const UnionRequest& request,
                                 std::size_t skip_rows) {
-    if (!data_folder_exists(request)) return;
+    const std::string &reference_file = request.reference_file.value(),
+                      &data_folder = request.data_folder.value();
+    if (!data_folder_exists(data_folder)) return;
     const auto pairing = request.variant == MergeVariant::ByNames ? merging::SheetPairing::ByNames
                                                                   : merging::SheetPairing::ByOrder;
     const auto overflowed =
-        merging::sheet_overflowed_by(request.reference_file, data_files(request), pairing,
-                                     skip_rows, [&] { stop_if_cancelled(reporter); });
+        merging::sheet_overflowed_by(reference_file, data_files(reference_file, data_folder),
+                                     pairing, skip_rows, [&] { stop_if_cancelled(reporter); });
     if (overflowed) throw OperationStop{fill_in(kSheetFull, "sheet", *overflowed)};
 }
 
-void run_union(Reporter& reporter, const UnionRequest& request) {
+void union_tables(Reporter& reporter, const UnionRequest& request) {
+    const std::string &reference_file = request.reference_file.value(),
+                      &data_folder = request.data_folder.value();
     const bool listed_variant = request.variant == MergeVariant::ByListedNames;
     const std::size_t skip_rows = listed_variant ? 0 : skip_rows_of(request.skip_rows_entry);
     if (!listed_variant) refuse_merge_beyond_sheets(reporter, request, skip_rows);
-    MergedWorkbook reference = open_reference(request.reference_file);
+    MergedWorkbook reference = open_reference(reference_file);
     std::vector<ListedSheet> listed;
     if (listed_variant) {
         if (!request.params_file || request.params_file->empty())
@@ -457,12 +462,11 @@ void run_union(Reporter& reporter, const UnionRequest& request) {
         listed = read_merge_params(*request.params_file);
         report_sheets_missing_from_reference(reporter, listed, reference);
     }
-    if (!data_folder_exists(request)) throw OperationStop{kMoveFilesMessage};
-    OutputFolder output(reporter, request.output_folder, kSaveTexts);
+    if (!data_folder_exists(data_folder)) throw OperationStop{kMoveFilesMessage};
+    OutputFolder output(reporter, request.output_folder.value(), kSaveTexts);
 
-    const auto files = data_files(request);
-    MergeRun run(reporter, request.variant, skip_rows, reference, std::move(listed),
-                 request.data_folder);
+    const auto files = data_files(reference_file, data_folder);
+    MergeRun run(reporter, request.variant, skip_rows, reference, std::move(listed), data_folder);
     run.merge_all(files);
     if (!listed_variant && !reference.sheet_names().empty()) reference.set_automatic_widths(0);
     stop_if_cancelled(reporter);
@@ -471,27 +475,34 @@ void run_union(Reporter& reporter, const UnionRequest& request) {
     reporter.success(kMessageTitle, kDone);
 }
 
-}  // namespace
-
-void union_tables(Reporter& reporter, const UnionRequest& request) {
-    run_or_stop(reporter, [&] { run_union(reporter, request); });
+// Only variant В reads a merge parameter workbook.
+bool reads_params_file(const UnionRequest& request) {
+    return request.variant == MergeVariant::ByListedNames;
 }
 
-void merge_tables(Reporter& reporter, const std::optional<std::string>& reference_file,
-                  const std::optional<std::string>& data_folder,
-                  const std::optional<std::string>& end_folder, UnionRequest request) {
-    const bool listed_variant = request.variant == MergeVariant::ByListedNames;
-    if (!selections_made(
-            reporter,
-            {data_folder.has_value(), reference_file.has_value(), end_folder.has_value(),
-             !listed_variant || request.params_file.has_value()},
-            kChooseFiles))
-        return;
-    request.reference_file = *reference_file;
-    request.data_folder = *data_folder;
-    request.output_folder = *end_folder;
-    if (!listed_variant) request.params_file = std::nullopt;
-    union_tables(reporter, request);
+}  // namespace
+
+const Operation<UnionRequest>& union_tables_operation() {
+    static const Operation<UnionRequest> operation{
+        "union_tables",
+        "Merges the workbooks of a folder that share one structure.",
+        {radio_argument("VARIANT", &UnionRequest::variant, 3),
+         text_argument("SKIP_ROWS", &UnionRequest::skip_rows_entry, ArgumentKind::Number),
+         file_argument("REFERENCE", &UnionRequest::reference_file),
+         folder_argument("DATA_FOLDER", &UnionRequest::data_folder),
+         folder_argument("OUTPUT_FOLDER", &UnionRequest::output_folder),
+         // Taken in every variant, as the tab keeps it; only variant В reads it.
+         file_argument("PARAMS", &UnionRequest::params_file, true)},
+        {{{&UnionRequest::data_folder},
+          {&UnionRequest::reference_file},
+          {&UnionRequest::output_folder},
+          {&UnionRequest::params_file, reads_params_file}},
+         kChooseFiles},
+        kUnexpected,
+        {__FILE__, "union_tables", __LINE__},
+        union_tables,
+    };
+    return operation;
 }
 
 bool params_file_choice_allowed(Reporter& reporter, MergeVariant variant) {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "run/report.h"
+#include "run/operation.h"
 
 namespace sornela {
 
@@ -19,18 +19,12 @@ struct UnionRequest {
     MergeVariant variant = MergeVariant::ByNames;
     //! The number of header rows to skip in each sheet, as typed (variants А and Б).
     std::string skip_rows_entry;
-    std::string reference_file;
-    std::string data_folder;
-    std::string output_folder;
+    Slot reference_file;
+    Slot data_folder;
+    Slot output_folder;
     //! The merge parameter workbook (variant В only).
-    std::optional<std::string> params_file;
+    Slot params_file;
 };
-
-//! The merge tab's action: checks the selections (unset ones are nothing; variant В needs the
-//! parameter workbook too) and runs union_tables with them and the rest of the request.
-void merge_tables(Reporter& reporter, const std::optional<std::string>& reference_file,
-                  const std::optional<std::string>& data_folder,
-                  const std::optional<std::string>& end_folder, UnionRequest request);
 
 //! The parameter button's check: true for variant В; otherwise shows why no file is chosen.
 bool params_file_choice_allowed(Reporter& reporter, MergeVariant variant);
@@ -38,6 +32,6 @@ bool params_file_choice_allowed(Reporter& reporter, MergeVariant variant);
 //! Collects the data rows of every workbook of a folder (subfolders too) that fits the reference
 //! workbook below the reference's own content, each row marked with its file and number, and
 //! lists the files that do not fit. Writes the merged workbook and the merge error list.
-void union_tables(Reporter& reporter, const UnionRequest& request);
+const Operation<UnionRequest>& union_tables_operation();
 
 }  // namespace sornela

@@ -8,23 +8,12 @@
 #include <new>
 
 #include "files/error_log.h"
+#include "run/operation_guard.h"
 #include "tables/text_convert.h"
 #include "tables/unicode_text.h"
 #include "tables/workbook.h"
 
 namespace sornela {
-
-namespace {
-
-// "run_split" out of "void sornela::{anonymous}::run_split(sornela::Reporter&, …)".
-std::string bare_function_name(std::string_view signature) {
-    std::string_view name = signature.substr(0, signature.find('('));
-    const std::size_t last = name.find_last_of(": ");
-    if (last != std::string_view::npos && last + 1 < name.size()) name = name.substr(last + 1);
-    return std::string(name.empty() ? signature : name);
-}
-
-}  // namespace
 
 std::string without_log_reference(const std::string& message) {
     const std::size_t details = message.find("Подробности");
@@ -66,26 +55,14 @@ void run_or_stop(Reporter& reporter, const std::function<void()>& body) {
     } catch (const OperationCancelled&) {
         report_cancelled(reporter);
     } catch (const OperationStop& stop) {
-        if (stop.log_detail)
-            log_failure(stop.where.file_name(),
-                        bare_function_name(stop.where.function_name()).c_str(),
-                        static_cast<int>(stop.where.line()), *stop.log_detail);
+        if (stop.log_detail) {
+            const LogPlace place = log_place_of(stop.where);
+            log_failure(place.file.c_str(), place.function.c_str(), static_cast<int>(place.line),
+                        *stop.log_detail);
+        }
         reporter.error(kMessageTitle,
                        stop.log_detail ? pointing_to_log(stop.message) : stop.message);
     }
-}
-
-void run_or_stop(Reporter& reporter, const std::string& unexpected,
-                 const std::function<void()>& body, SourcePlace caller) {
-    run_or_stop(reporter, [&] {
-        try {
-            body();
-        } catch (const std::bad_alloc&) {
-            throw OperationStop{unexpected, "MemoryError: out of memory", caller};
-        } catch (const std::exception& failure) {
-            throw OperationStop{unexpected, failure.what(), caller};
-        }
-    });
 }
 
 std::string fill_in(std::string pattern, std::string_view field, std::string_view value) {
@@ -121,15 +98,12 @@ std::string unreadable_file_message(const std::string& path, const std::string& 
     return unreadable_message(ReadError{ReadErrorKind::ReadFailure, *detail}, path, operation_text);
 }
 
-bool selections_made(Reporter& reporter, std::initializer_list<bool> made,
-                     const std::string& message) {
-    for (bool m : made) {
-        if (m) continue;
-        SORNELA_LOG_FAILURE("NameError: a selection was never made");
-        reporter.error(kMessageTitle, message);
-        return false;
-    }
-    return true;
+bool selections_made(Reporter& reporter, const std::vector<bool>& made, const std::string& message,
+                     bool logged) {
+    if (std::all_of(made.begin(), made.end(), [](bool m) { return m; })) return true;
+    if (logged) SORNELA_LOG_FAILURE("NameError: a selection was never made");
+    reporter.error(kMessageTitle, message);
+    return false;
 }
 
 void stop_on_save_failure(const std::optional<SaveError>& failure, const std::string& file_name,

@@ -93,12 +93,8 @@ void report_cancelled(Reporter& reporter);
 
 //! Runs an operation's body; an OperationStop ends the run with its error box (its pointer to
 //! error.log as `pointing_to_log` makes it), an OperationCancelled with the cancellation box.
+//! Other failures pass: a whole run goes through guard_operation, which meets them.
 void run_or_stop(Reporter& reporter, const std::function<void()>& body);
-//! run_or_stop for an operation's whole run: any other failure (out of memory among them) ends
-//! the run with the operation's `unexpected` text as its error box, the failure written to
-//! error.log as coming from the caller.
-void run_or_stop(Reporter& reporter, const std::string& unexpected,
-                 const std::function<void()>& body, SourcePlace caller = SourcePlace::current());
 
 //! A message without its pointer to error.log ("Подробности … error.log" to its end), for when
 //! the log could not be written.
@@ -124,9 +120,10 @@ std::string unreadable_message(const ReadError& error, const std::string& path,
 //! itself tells whether it is password-protected or an old binary workbook.
 std::string unreadable_file_message(const std::string& path, const std::string& operation_text);
 
-//! False, after logging it and showing `message`, when a tab's selection was never made.
-bool selections_made(Reporter& reporter, std::initializer_list<bool> made,
-                     const std::string& message);
+//! False, after showing `message` (and logging it when `logged`), when a tab's selection was
+//! never made.
+bool selections_made(Reporter& reporter, const std::vector<bool>& made, const std::string& message,
+                     bool logged = true);
 
 //! An operation's own texts for a save that fails.
 struct SaveFailureTexts {

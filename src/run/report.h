@@ -9,12 +9,22 @@ namespace sornela {
 inline constexpr const char* kMessageTitle = "Сорнела Обработка таблиц и создание документов";
 
 //! The message for a file or folder that cannot be found on saving, most often a path too long.
+//! "работете" is this message's own spelling; the birth-date run's message writes "работаете":
+//! the two spellings are deliberate.
 inline constexpr const char* kMoveFilesMessage =
     "Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема может быть\n в слишком длинном пути к обрабатываемым файлам или конечной папке.";
 
 //! The message for an input file that cannot be read.
 inline constexpr const char* kUnreadableFileMessage =
     "Не удалось обработать файл. Возможно файл поврежден";
+
+//! The error box with which several operations end a failure they do not name: it points to
+//! the log.
+inline constexpr const char* kSeeErrorLogMessage =
+    "Возникла ошибка!!! Подробности ошибки в файле error.log";
+
+//! The box that ends a successful run of the operations that only say their data were processed.
+inline constexpr const char* kDataProcessedMessage = "Данные успешно обработаны";
 
 //! What an operation asks for when its data file or its result folder is not chosen.
 inline constexpr const char* kChooseDataFile =

@@ -473,29 +473,37 @@ bool same_folder(const std::string& a, const std::string& b) {
     return !first.isEmpty() && first == QFileInfo(to_qstring(b)).canonicalFilePath();
 }
 
-}  // namespace
-
-void counting_table_report(Reporter& reporter, const std::string& file_params,
-                           const std::string& path_folder_report,
-                           const std::string& path_end_folder) {
-    run_or_stop(reporter, kUnexpected,
-                [&] { run_counting(reporter, file_params, path_folder_report, path_end_folder); });
+void counting_table_report(Reporter& reporter, const ReportRequest& request) {
+    run_counting(reporter, request.params_file.value(), request.report_folder.value(),
+                 request.output_folder.value());
 }
 
-void processing_counting_report(Reporter& reporter, const std::optional<std::string>& file_params,
-                                const std::optional<std::string>& path_folder_report,
-                                const std::optional<std::string>& path_end_folder) {
-    if (path_folder_report && path_end_folder &&
-        same_folder(*path_folder_report, *path_end_folder)) {
-        reporter.error(kMessageTitle, kSameFolder);
-        return;
-    }
-    if (!selections_made(
-            reporter,
-            {file_params.has_value(), path_folder_report.has_value(), path_end_folder.has_value()},
-            kChooseFiles))
-        return;
-    counting_table_report(reporter, *file_params, *path_folder_report, *path_end_folder);
+// The tab refuses one folder chosen for the reports and the results before anything else.
+bool processing_counting_report(Reporter& reporter, const ReportRequest& request) {
+    if (!request.report_folder || !request.output_folder ||
+        !same_folder(*request.report_folder, *request.output_folder))
+        return true;
+    reporter.error(kMessageTitle, kSameFolder);
+    return false;
+}
+
+}  // namespace
+
+const Operation<ReportRequest>& counting_table_report_operation() {
+    using R = ReportRequest;
+    static const Operation<R> operation{
+        "counting_table_report",
+        "Adds up tabular reports cell by cell.",
+        {file_argument("PARAMS", &R::params_file),
+         folder_argument("REPORT_FOLDER", &R::report_folder),
+         folder_argument("OUT_FOLDER", &R::output_folder)},
+        {{{&R::params_file}, {&R::report_folder}, {&R::output_folder}}, kChooseFiles},
+        kUnexpected,
+        {__FILE__, "counting_table_report", __LINE__},
+        counting_table_report,
+        processing_counting_report,
+    };
+    return operation;
 }
 
 }  // namespace sornela

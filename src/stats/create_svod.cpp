@@ -30,7 +30,7 @@ const char* const kWrongNumber =
     "В таблице нет колонки с таким порядковым номером: {number} \nВ таблице только {count} колонок ";
 const char* const kUnexpected =
     "Возникла ошибка!!! Подробности ошибки в файле error.log. Возможно обрабатываемый файл поврежден.";
-const char* const kDone = "Данные успешно обработаны";
+const char* const kDone = kDataProcessedMessage;
 
 const char* const kCountHeader = "Количество";
 const char* const kShareInGroup = "Доля в % внутри группы";
@@ -530,27 +530,28 @@ void run_svod(Reporter& reporter, const std::string& file, const std::string& sh
     reporter.success(kMessageTitle, kDone);
 }
 
-}  // namespace
-
-void generate_svod_for_columns(Reporter& reporter, const std::string& file_data,
-                               const std::string& sheet_name, const std::string& path_to_end_folder,
-                               const std::string& group_columns,
-                               const std::string& target_columns) {
-    run_or_stop(reporter, [&] {
-        run_svod(reporter, file_data, sheet_name, path_to_end_folder, group_columns,
-                 target_columns);
-    });
+void generate_svod_for_columns(Reporter& reporter, const SvodRequest& request) {
+    run_svod(reporter, request.data_file.value(), request.sheet_name, request.output_folder.value(),
+             request.group_columns, request.target_columns);
 }
 
-void processing_svod(Reporter& reporter, const std::optional<std::string>& file_data,
-                     const std::string& sheet_name,
-                     const std::optional<std::string>& path_to_end_folder,
-                     const std::string& group_columns, const std::string& target_columns) {
-    if (!selections_made(reporter, {file_data.has_value(), path_to_end_folder.has_value()},
-                         kChooseDataFiles))
-        return;
-    generate_svod_for_columns(reporter, *file_data, sheet_name, *path_to_end_folder, group_columns,
-                              target_columns);
+}  // namespace
+
+const Operation<SvodRequest>& generate_svod_for_columns_operation() {
+    using R = SvodRequest;
+    static const Operation<R> operation{
+        "generate_svod_for_columns",
+        "Pivot summaries of one sheet; \"svod\" is a pivot summary (сводная таблица).",
+        {file_argument("INPUT", &R::data_file), text_argument("SHEET", &R::sheet_name),
+         folder_argument("FOLDER", &R::output_folder),
+         text_argument("GROUPS", &R::group_columns, ArgumentKind::Number),
+         text_argument("TARGETS", &R::target_columns, ArgumentKind::Number)},
+        {{{&R::data_file}, {&R::output_folder}}, kChooseDataFiles},
+        kUnexpected,
+        {__FILE__, "generate_svod_for_columns", __LINE__},
+        generate_svod_for_columns,
+    };
+    return operation;
 }
 
 }  // namespace sornela

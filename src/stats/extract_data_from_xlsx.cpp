@@ -29,7 +29,7 @@ const char* const kParamsUnreadable =
     "Не удалось обработать файл с параметрами. Возможно файл поврежден";
 const char* const kNotCorrectParams =
     "Не найдено ни одного корректного адреса ячейки. Адрес ячейки должен выглядить так A5, AB14 и т.п.";
-const char* const kGeneralError = "Возникла ошибка!!! Подробности ошибки в файле error.log";
+const char* const kGeneralError = kSeeErrorLogMessage;
 
 const char* const kBadAddress =
     "Ошибка в написании адреса ячейки- {address} . Правильный формат написания 1,2,3 буквы латинского алфавита потом число. Например AZ10";
@@ -466,27 +466,28 @@ void run_extraction(Reporter& reporter, bool count_text, const std::string& file
     reporter.success(kMessageTitle, fill_counts(walk.problems > 0 ? kSomeErrors : kDone));
 }
 
-}  // namespace
-
-void extract_data_from_hard_xlsx(Reporter& reporter, bool count_text,
-                                 const std::string& file_params, const std::string& path_to_files,
-                                 const std::string& path_to_end_folder) {
-    run_or_stop(reporter, kGeneralError, [&] {
-        run_extraction(reporter, count_text, file_params, path_to_files, path_to_end_folder);
-    });
+void extract_data_from_hard_xlsx(Reporter& reporter, const ExtractionRequest& request) {
+    run_extraction(reporter, request.count_text, request.params_file.value(),
+                   request.data_folder.value(), request.output_folder.value());
 }
 
-void calculate_data(Reporter& reporter, bool count_text,
-                    const std::optional<std::string>& file_params,
-                    const std::optional<std::string>& path_to_files,
-                    const std::optional<std::string>& path_to_end_folder) {
-    if (!selections_made(
-            reporter,
-            {file_params.has_value(), path_to_files.has_value(), path_to_end_folder.has_value()},
-            kChooseFiles))
-        return;
-    extract_data_from_hard_xlsx(reporter, count_text, *file_params, *path_to_files,
-                                *path_to_end_folder);
+}  // namespace
+
+const Operation<ExtractionRequest>& extract_data_from_hard_xlsx_operation() {
+    using R = ExtractionRequest;
+    static const Operation<R> operation{
+        "extract_data_from_hard_xlsx",
+        "Gathers values from fixed cells of many forms; \"hard\" means workbooks of a free "
+        "layout.",
+        {flag_argument("FLAG", &R::count_text), file_argument("PARAMS", &R::params_file),
+         folder_argument("DATA_FOLDER", &R::data_folder),
+         folder_argument("OUT_FOLDER", &R::output_folder)},
+        {{{&R::params_file}, {&R::data_folder}, {&R::output_folder}}, kChooseFiles},
+        kGeneralError,
+        {__FILE__, "extract_data_from_hard_xlsx", __LINE__},
+        extract_data_from_hard_xlsx,
+    };
+    return operation;
 }
 
 }  // namespace sornela

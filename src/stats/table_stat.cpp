@@ -27,10 +27,10 @@ namespace {
 
 const char* const kCountsPathNotFound =
     "Перенесите файлы которые вы хотите обработать в корень диска. Проблема может быть\n в слишком длинном пути к обрабатываемым файлам";
-const char* const kUnexpected = "Возникла ошибка!!! Подробности ошибки в файле error.log";
+const char* const kUnexpected = kSeeErrorLogMessage;
 const char* const kTooManyColumns =
     "В таблице больше 252 колонок.\nПодсчет по всем колонкам возможен только в таблицах не более чем из 252 колонок.";
-const char* const kDone = "Данные успешно обработаны";
+const char* const kDone = kDataProcessedMessage;
 
 const char* const kCountHeader = "Количество";
 const char* const kPositionName = "Колонка №";
@@ -330,38 +330,48 @@ void run_table_stat(Reporter& reporter, const std::string& file, const std::stri
     reporter.success(kMessageTitle, kDone);
 }
 
-// An unmade selection is not logged here.
-bool both_chosen(Reporter& reporter, const std::optional<std::string>& file,
-                 const std::optional<std::string>& folder) {
-    if (file && folder) return true;
-    reporter.error(kMessageTitle, kChooseDataFile);
-    return false;
+void counting_by_category(Reporter& reporter, const StatRequest& request) {
+    run_table_stat(reporter, request.data_file.value(), request.output_folder.value(), kCountsRun);
 }
+
+void counting_quantitative_stat(Reporter& reporter, const StatRequest& request) {
+    run_table_stat(reporter, request.data_file.value(), request.output_folder.value(), kStatsRun);
+}
+
+// The two buttons share their arguments and their check; an unmade selection is not logged.
+std::vector<Argument<StatRequest>> stat_arguments() {
+    return {file_argument("INPUT", &StatRequest::data_file),
+            folder_argument("FOLDER", &StatRequest::output_folder)};
+}
+const SelectionCheck<StatRequest> kStatSelections{
+    {{&StatRequest::data_file}, {&StatRequest::output_folder}}, kChooseDataFile, false};
 
 }  // namespace
 
-void counting_by_category(Reporter& reporter, const std::string& file_data,
-                          const std::string& path_to_end_folder) {
-    run_or_stop(reporter,
-                [&] { run_table_stat(reporter, file_data, path_to_end_folder, kCountsRun); });
+const Operation<StatRequest>& counting_by_category_operation() {
+    static const Operation<StatRequest> operation{
+        "counting_by_category",
+        "Counts the values of every column.",
+        stat_arguments(),
+        kStatSelections,
+        kUnexpected,
+        {__FILE__, "counting_by_category", __LINE__},
+        counting_by_category,
+    };
+    return operation;
 }
 
-void counting_quantitative_stat(Reporter& reporter, const std::string& file_data,
-                                const std::string& path_to_end_folder) {
-    run_or_stop(reporter,
-                [&] { run_table_stat(reporter, file_data, path_to_end_folder, kStatsRun); });
-}
-
-void groupby_category(Reporter& reporter, const std::optional<std::string>& file_data,
-                      const std::optional<std::string>& path_to_end_folder) {
-    if (both_chosen(reporter, file_data, path_to_end_folder))
-        counting_by_category(reporter, *file_data, *path_to_end_folder);
-}
-
-void groupby_stat(Reporter& reporter, const std::optional<std::string>& file_data,
-                  const std::optional<std::string>& path_to_end_folder) {
-    if (both_chosen(reporter, file_data, path_to_end_folder))
-        counting_quantitative_stat(reporter, *file_data, *path_to_end_folder);
+const Operation<StatRequest>& counting_quantitative_stat_operation() {
+    static const Operation<StatRequest> operation{
+        "counting_quantitative_stat",
+        "Basic statistics of every column.",
+        stat_arguments(),
+        kStatSelections,
+        kUnexpected,
+        {__FILE__, "counting_quantitative_stat", __LINE__},
+        counting_quantitative_stat,
+    };
+    return operation;
 }
 
 }  // namespace sornela

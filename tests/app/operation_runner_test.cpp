@@ -27,8 +27,8 @@
 #include "app/svod_tab.h"
 #include "app/tab_helpers.h"
 #include "app/tab_rows.h"
-#include "support/workbook_fixture.h"
 #include "run/operation_kit.h"
+#include "support/workbook_fixture.h"
 #include "tables/read_sheet.h"
 #include "tables/result_workbook.h"
 

@@ -7,6 +7,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <csignal>
+#include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
@@ -86,110 +89,6 @@ TEST(CliOperations, TheLogGoesToTheUsersDataFolderWhenTheWorkingFolderCannotHold
     EXPECT_TRUE(QFileInfo(out + QStringLiteral("/error.log")).isDir());
 }
 
-TEST(CliOperations, SplitTablePrintsItsBoxesAndWritesFiles) {
-    const QString out = folder();
-    const CliRun run = run_in(out, {QStringLiteral("split_table"), book(), QStringLiteral(" 1 "),
-                                    QStringLiteral("1"), out});
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.out, success_line("Разделение таблицы завершено!", out));
-    EXPECT_TRUE(QFile::exists(out + QStringLiteral("/М.xlsx")));
-    EXPECT_TRUE(QFile::exists(out + QStringLiteral("/Ж.xlsx")));
-    EXPECT_EQ(run.log, "");
-}
-
-TEST(CliOperations, ErrorBoxesExitWithOneAndAreLogged) {
-    const QString out = folder();
-    const CliRun run = run_in(out, {QStringLiteral("split_table"), book(), QStringLiteral("первая"),
-                                    QStringLiteral("0"), out});
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(
-        run.out,
-        "{\"box\": \"error\", \"title\": \"Сорнела Обработка таблиц и создание документов\", \"text\": \"Введите целое числа начиная с 1 !!!\"}\n");
-    EXPECT_NE(run.log.find(" - split_table - ERROR - processing_split_table: "), std::string::npos)
-        << run.log;
-    EXPECT_NE(run.log.find(" - AN ERROR HAS OCCURRED\n"), std::string::npos) << run.log;
-}
-
-TEST(CliOperations, GenerateDocsFromTemplate) {
-    const QString out = folder();
-    const QString templ = QString::fromStdString(testing::write_file(
-        "шаблон.docx", testing::docx_bytes("<w:p><w:r><w:t>{{Пол}}</w:t></w:r></w:p>")));
-    const CliRun run = run_in(
-        out, {QStringLiteral("generate_docs_from_template"), templ, book(), QStringLiteral("Пол"),
-              QStringLiteral("Анкета"), out, QString(), QStringLiteral("No"), QStringLiteral("No"),
-              QStringLiteral("No"), QStringLiteral("No"), QString(), QStringLiteral("No")});
-    EXPECT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_EQ(run.out, success_line("Создание документов завершено!", out));
-    EXPECT_TRUE(QFile::exists(out + QStringLiteral("/Анкета М.docx")));
-    EXPECT_TRUE(QFile::exists(out + QStringLiteral("/Анкета Ж.docx")));
-}
-
-TEST(CliOperations, BatchDocuments) {
-    const QString out = folder();
-    const QString templates =
-        QString::fromStdString(testing::test_folder()) + QStringLiteral("/шаблоны");
-    QDir().mkpath(templates);
-    QFile templ(templates + QStringLiteral("/Анкета раздельный.docx"));
-    templ.open(QIODevice::WriteOnly);
-    const std::string bytes =
-        testing::docx_bytes("<w:p><w:r><w:t>{{Пол}} {{Город}}</w:t></w:r></w:p>");
-    templ.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    templ.close();
-    const QString data = QString::fromStdString(
-        testing::WorkbookFixture()
-            .sheet("Константы", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Имя</t></is></c></row>
-            <row r="2"><c r="A2" t="inlineStr"><is><t>Город</t></is></c><c r="B2" t="inlineStr"><is><t>Омск</t></is></c></row>)")
-            .sheet("Данные", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Пол</t></is></c></row>
-            <row r="2"><c r="A2" t="inlineStr"><is><t>М</t></is></c></row>)")
-            .save("пакет.xlsx"));
-    const CliRun run = run_in(out, {QStringLiteral("processing_create_batch_documents"), data,
-                                    templates, out, QStringLiteral("Пол")});
-    EXPECT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_EQ(run.out, success_line("Создание документов успешно завершено !", out));
-    EXPECT_TRUE(QFile::exists(out + QStringLiteral("/Анкета _М.docx")));
-}
-
-TEST(CliOperations, PrepareList) {
-    const QString out = folder();
-    const CliRun run =
-        run_in(out, {QStringLiteral("prepare_list"), book(), out, QStringLiteral("Yes"),
-                     QStringLiteral("No"), QStringLiteral("Yes"), QStringLiteral("1")});
-    EXPECT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_EQ(run.out, success_line("Данные успешно обработаны", out));
-    EXPECT_TRUE(QFile::exists(out + QStringLiteral("/Дублей не обнаружено.xlsx")));
-    EXPECT_TRUE(QFile::exists(out + QStringLiteral("/Ошибок пол.xlsx")));
-    EXPECT_EQ(QDir(out).entryList({QStringLiteral("Дубликаты в каждой колонке *.xlsx")}).size(), 1);
-
-    const CliRun refused =
-        run_in(out, {QStringLiteral("prepare_list"), book(), out, QStringLiteral("No"),
-                     QStringLiteral("No"), QStringLiteral("Yes"), QStringLiteral("два")});
-    EXPECT_EQ(refused.exit_code, 1);
-    EXPECT_NE(refused.out.find("Введите числа через запятую. Например 3,8,25,1"),
-              std::string::npos);
-    EXPECT_NE(refused.log.find(" - preparation_list - ERROR - "), std::string::npos) << refused.log;
-}
-
-TEST(CliOperations, DeclensionFioByCase) {
-    const QString out = folder();
-    const QString names = QString::fromStdString(
-        testing::WorkbookFixture()
-            .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>ФИО</t></is></c></row>
-            <row r="2"><c r="A2" t="inlineStr"><is><t>Петрова Анна Сергеевна</t></is></c></row>)")
-            .save("фио.xlsx"));
-    const CliRun run =
-        run_in(out, {QStringLiteral("declension_fio_by_case"), QStringLiteral("ФИО"), names, out});
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.out, success_line("Данные успешно обработаны", out));
-    EXPECT_EQ(QDir(out).entryList({QStringLiteral("ФИО по падежам от *.xlsx")}).size(), 1);
-    const CliRun missing =
-        run_in(out, {QStringLiteral("declension_fio_by_case"), QStringLiteral("Имя"), names, out});
-    EXPECT_EQ(missing.exit_code, 1);
-    EXPECT_NE(missing.out.find("В таблице не найдена указанная колонка c ФИО: Имя"),
-              std::string::npos);
-    const CliRun help = run_in(out, {QStringLiteral("--help")});
-    EXPECT_NE(help.out.find("declension_fio_by_case COLUMN INPUT FOLDER"), std::string::npos);
-}
-
 // Two forms with 2 and 5 in B3 of the sheet "Анкета" in the folder "формы", and parameters that
 // name B3 as `address` on a row that starts with the sheet's name (after the sheet's own row,
 // which parameters for several workbooks begin with).
@@ -210,81 +109,492 @@ QString forms_and_params(const QString& address) {
             .save("параметры.xlsx"));
 }
 
-TEST(CliOperations, ExtractDataFromHardXlsx) {
-    const QString out = folder();
-    const QString params = forms_and_params(QStringLiteral("B3"));
-    const QString forms = QString::fromStdString(testing::test_folder()) + QStringLiteral("/формы");
-    const CliRun run = run_in(out, {QStringLiteral("extract_data_from_hard_xlsx"),
-                                    QStringLiteral("No"), params, forms, out});
-    EXPECT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_EQ(
-        run.out,
-        success_line("Обработка файлов успешно завершена!\\nОбработано файлов:  2 из 2", out));
-    EXPECT_EQ(QDir(out).entryList({QStringLiteral("Итоговые значения *.xlsx")}).size(), 1);
-
-    const CliRun unset = run_in(out, {QStringLiteral("extract_data_from_hard_xlsx"),
-                                      QStringLiteral("No"), params, QString(), out});
-    EXPECT_EQ(unset.exit_code, 1);
-    EXPECT_NE(unset.out.find("В выбранной папке отсутствуют файлы Excel (xlsx))"),
-              std::string::npos)
-        << unset.out;
+// The two-sheet workbook of the batch run and its folder of one template.
+QString batch_templates() {
+    const QString templates =
+        QString::fromStdString(testing::test_folder()) + QStringLiteral("/шаблоны");
+    QDir().mkpath(templates);
+    QFile templ(templates + QStringLiteral("/Анкета раздельный.docx"));
+    templ.open(QIODevice::WriteOnly);
+    const std::string bytes =
+        testing::docx_bytes("<w:p><w:r><w:t>{{Пол}} {{Город}}</w:t></w:r></w:p>");
+    templ.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    return templates;
 }
 
-TEST(CliOperations, CountingTableReport) {
-    const QString out = folder();
-    const QString params = forms_and_params(QStringLiteral("B3:B3"));
-    const QString forms = QString::fromStdString(testing::test_folder()) + QStringLiteral("/формы");
-    const CliRun run = run_in(out, {QStringLiteral("counting_table_report"), params, forms, out});
-    EXPECT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_EQ(run.out, success_line("Подсчет данных завершен!!!", out));
-    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.xlsx")}).size(), 3);
-
-    const CliRun same =
-        run_in(out, {QStringLiteral("counting_table_report"), params, forms, forms});
-    EXPECT_EQ(same.exit_code, 1);
-    EXPECT_NE(same.out.find("Выберите разные папки в качестве исходной и конечной"),
-              std::string::npos)
-        << same.out;
+QString batch_data() {
+    return QString::fromStdString(
+        testing::WorkbookFixture()
+            .sheet("Константы", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Имя</t></is></c></row>
+            <row r="2"><c r="A2" t="inlineStr"><is><t>Город</t></is></c><c r="B2" t="inlineStr"><is><t>Омск</t></is></c></row>)")
+            .sheet("Данные", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Пол</t></is></c></row>
+            <row r="2"><c r="A2" t="inlineStr"><is><t>М</t></is></c></row>)")
+            .save("пакет.xlsx"));
 }
 
-TEST(CliOperations, ColumnStatisticsAndPivots) {
-    const QString out = folder();
-    const std::string done = success_line("Данные успешно обработаны", out);
-    for (const char* command : {"counting_by_category", "counting_quantitative_stat"}) {
-        const CliRun run = run_in(out, {QString::fromUtf8(command), book(), out});
-        EXPECT_EQ(run.exit_code, 0) << command;
-        EXPECT_EQ(run.out, done) << command;
+QString word_template() {
+    return QString::fromStdString(testing::write_file(
+        "шаблон.docx", testing::docx_bytes("<w:p><w:r><w:t>{{Пол}}</w:t></w:r></w:p>")));
+}
+
+QString names_book() {
+    return QString::fromStdString(
+        testing::WorkbookFixture()
+            .sheet("Лист1", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>ФИО</t></is></c></row>
+            <row r="2"><c r="A2" t="inlineStr"><is><t>Петрова Анна Сергеевна</t></is></c></row>)")
+            .save("фио.xlsx"));
+}
+
+QString forms_folder() {
+    return QString::fromStdString(testing::test_folder()) + QStringLiteral("/формы");
+}
+
+QString changed_book() {
+    return QString::fromStdString(
+        testing::WorkbookFixture()
+            .sheet("Итог", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Пол</t></is></c></row>
+            <row r="2"><c r="A2" t="inlineStr"><is><t>М</t></is></c></row>
+            <row r="3"><c r="A3" t="inlineStr"><is><t>М</t></is></c></row>)")
+            .save("пол итог.xlsx"));
+}
+
+QString births_book() {
+    return QString::fromStdString(
+        testing::WorkbookFixture()
+            .sheet("Лист1",
+                   R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Дата рождения</t></is></c></row>
+            <row r="2"><c r="A2" t="inlineStr"><is><t>25.12.2006</t></is></c></row>)")
+            .save("рождения.xlsx"));
+}
+
+// A folder of one workbook to merge, inside the output folder.
+QString union_data(const QString& out) {
+    const QString data = out + QStringLiteral("/данные");
+    QDir().mkpath(data);
+    QFile::copy(book(), data + QStringLiteral("/школа.xlsx"));
+    return data;
+}
+
+QString union_params() {
+    return QString::fromStdString(
+        testing::WorkbookFixture()
+            .sheet(
+                "П",
+                R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Лист1</t></is></c><c r="B1"><v>1</v></c></row>)")
+            .save("параметры.xlsx"));
+}
+
+QString join_params(const char* first_key, const char* name) {
+    return QString::fromStdString(testing::WorkbookFixture()
+                                      .sheet("Лист1", std::string(R"(<row r="1"><c r="A1"><v>)") +
+                                                          first_key +
+                                                          R"(</v></c><c r="B1"><v>1</v></c></row>)")
+                                      .save(name));
+}
+
+// What a command prints: the whole box line, or a text its error box holds.
+struct Printed {
+    enum Kind { Success, WholeError, ErrorHolding, Unchecked } kind;
+    const char* text;
+};
+
+// The line of an error box.
+std::string error_line(const std::string& json_text) {
+    return "{\"box\": \"error\", \"title\": \"Сорнела Обработка таблиц и создание документов\", \"text\": \"" +
+           json_text + "\"}\n";
+}
+
+// One run of a command: its arguments (made in the output folder given), its exit status, what
+// it prints, the files it leaves there (a name pattern and how many files match it) and what
+// error.log holds (an empty list: nothing is checked; {""}: the log is empty).
+struct CommandCase {
+    const char* label;
+    std::function<QStringList(const QString& out)> arguments;
+    int exit_code;
+    Printed printed;
+    std::vector<std::pair<QString, int>> files;
+    std::vector<const char*> logged;
+};
+
+const QString kYes = QStringLiteral("Yes");
+const QString kNo = QStringLiteral("No");
+
+const std::vector<CommandCase>& command_cases() {
+    static const std::vector<CommandCase> cases{
+        {"split_table",
+         [](const QString& out) {
+             return QStringList{QStringLiteral("split_table"), book(), QStringLiteral(" 1 "),
+                                QStringLiteral("1"), out};
+         },
+         0,
+         {Printed::Success, "Разделение таблицы завершено!"},
+         {{QStringLiteral("М.xlsx"), 1}, {QStringLiteral("Ж.xlsx"), 1}},
+         {""}},
+        {"split_table, a column number that is no number",
+         [](const QString& out) {
+             return QStringList{QStringLiteral("split_table"), book(), QStringLiteral("первая"),
+                                QStringLiteral("0"), out};
+         },
+         1,
+         {Printed::WholeError, "Введите целое числа начиная с 1 !!!"},
+         {},
+         {" - split_table - ERROR - processing_split_table: ", " - AN ERROR HAS OCCURRED\n"}},
+        {"generate_docs_from_template",
+         [](const QString& out) {
+             return QStringList{QStringLiteral("generate_docs_from_template"),
+                                word_template(),
+                                book(),
+                                QStringLiteral("Пол"),
+                                QStringLiteral("Анкета"),
+                                out,
+                                QString(),
+                                kNo,
+                                kNo,
+                                kNo,
+                                kNo,
+                                QString(),
+                                kNo};
+         },
+         0,
+         {Printed::Success, "Создание документов завершено!"},
+         {{QStringLiteral("Анкета М.docx"), 1}, {QStringLiteral("Анкета Ж.docx"), 1}},
+         {}},
+        {"processing_create_batch_documents",
+         [](const QString& out) {
+             return QStringList{QStringLiteral("processing_create_batch_documents"), batch_data(),
+                                batch_templates(), out, QStringLiteral("Пол")};
+         },
+         0,
+         {Printed::Success, "Создание документов успешно завершено !"},
+         {{QStringLiteral("Анкета _М.docx"), 1}},
+         {}},
+        {"prepare_list",
+         [](const QString& out) {
+             return QStringList{
+                 QStringLiteral("prepare_list"), book(), out, kYes, kNo, kYes, QStringLiteral("1")};
+         },
+         0,
+         {Printed::Success, "Данные успешно обработаны"},
+         {{QStringLiteral("Дублей не обнаружено.xlsx"), 1},
+          {QStringLiteral("Ошибок пол.xlsx"), 1},
+          {QStringLiteral("Дубликаты в каждой колонке *.xlsx"), 1}},
+         {}},
+        {"prepare_list, key columns that are no numbers",
+         [](const QString& out) {
+             return QStringList{QStringLiteral("prepare_list"), book(), out, kNo, kNo, kYes,
+                                QStringLiteral("два")};
+         },
+         1,
+         {Printed::ErrorHolding, "Введите числа через запятую. Например 3,8,25,1"},
+         {},
+         {" - preparation_list - ERROR - "}},
+        {"declension_fio_by_case",
+         [](const QString& out) {
+             return QStringList{QStringLiteral("declension_fio_by_case"), QStringLiteral("ФИО"),
+                                names_book(), out};
+         },
+         0,
+         {Printed::Success, "Данные успешно обработаны"},
+         {{QStringLiteral("ФИО по падежам от *.xlsx"), 1}},
+         {}},
+        {"declension_fio_by_case, a column the table lacks",
+         [](const QString& out) {
+             return QStringList{QStringLiteral("declension_fio_by_case"), QStringLiteral("Имя"),
+                                names_book(), out};
+         },
+         1,
+         {Printed::ErrorHolding, "В таблице не найдена указанная колонка c ФИО: Имя"},
+         {},
+         {}},
+        {"extract_data_from_hard_xlsx",
+         [](const QString& out) {
+             const QString params = forms_and_params(QStringLiteral("B3"));
+             return QStringList{QStringLiteral("extract_data_from_hard_xlsx"), kNo, params,
+                                forms_folder(), out};
+         },
+         0,
+         {Printed::Success, "Обработка файлов успешно завершена!\\nОбработано файлов:  2 из 2"},
+         {{QStringLiteral("Итоговые значения *.xlsx"), 1}},
+         {}},
+        {"extract_data_from_hard_xlsx, no data folder",
+         [](const QString& out) {
+             return QStringList{QStringLiteral("extract_data_from_hard_xlsx"), kNo,
+                                forms_and_params(QStringLiteral("B3")), QString(), out};
+         },
+         1,
+         {Printed::ErrorHolding, "В выбранной папке отсутствуют файлы Excel (xlsx))"},
+         {},
+         {}},
+        {"counting_table_report",
+         [](const QString& out) {
+             const QString params = forms_and_params(QStringLiteral("B3:B3"));
+             return QStringList{QStringLiteral("counting_table_report"), params, forms_folder(),
+                                out};
+         },
+         0,
+         {Printed::Success, "Подсчет данных завершен!!!"},
+         {{QStringLiteral("*.xlsx"), 3}},
+         {}},
+        {"counting_table_report, one folder for the reports and the results",
+         [](const QString&) {
+             const QString params = forms_and_params(QStringLiteral("B3:B3"));
+             return QStringList{QStringLiteral("counting_table_report"), params, forms_folder(),
+                                forms_folder()};
+         },
+         1,
+         {Printed::ErrorHolding, "Выберите разные папки в качестве исходной и конечной"},
+         {},
+         {}},
+        {"counting_by_category",
+         [](const QString& out) {
+             return QStringList{QStringLiteral("counting_by_category"), book(), out};
+         },
+         0,
+         {Printed::Success, "Данные успешно обработаны"},
+         {{QStringLiteral("Подсчет частоты значений для всех колонок таблицы от *.xlsx"), 1}},
+         {}},
+        {"counting_quantitative_stat",
+         [](const QString& out) {
+             return QStringList{QStringLiteral("counting_quantitative_stat"), book(), out};
+         },
+         0,
+         {Printed::Success, "Данные успешно обработаны"},
+         {{QStringLiteral("Подсчет базовых статистик для всех колонок таблицы от *.xlsx"), 1}},
+         {}},
+        {"generate_svod_for_columns",
+         [](const QString& out) {
+             return QStringList{QStringLiteral("generate_svod_for_columns"),
+                                book(),
+                                QStringLiteral("Лист1"),
+                                out,
+                                QStringLiteral("1"),
+                                QStringLiteral("0")};
+         },
+         0,
+         {Printed::Success, "Данные успешно обработаны"},
+         {{QStringLiteral("Сводные данные *.xlsx"), 1}},
+         {}},
+        {"generate_svod_for_columns, the same column to group by and to count",
+         [](const QString& out) {
+             return QStringList{QStringLiteral("generate_svod_for_columns"),
+                                book(),
+                                QStringLiteral("Лист1"),
+                                out,
+                                QStringLiteral("1"),
+                                QStringLiteral("1")};
+         },
+         1,
+         {Printed::ErrorHolding, "Порядковые номера колонок должны быть разными."},
+         {},
+         {" - ERROR - ", "SameColumns: {'1'}"}},
+        {"find_diffrence",
+         [](const QString& out) {
+             return QStringList{QStringLiteral("find_diffrence"),
+                                QStringLiteral("Лист1"),
+                                QStringLiteral("Итог"),
+                                book(),
+                                changed_book(),
+                                out};
+         },
+         0,
+         {Printed::Success, "Таблицы успешно обработаны"},
+         {{QStringLiteral("Разница между 2 таблицами *.xlsx"), 1}},
+         {}},
+        {"find_diffrence, a sheet the second table lacks",
+         [](const QString& out) {
+             return QStringList{QStringLiteral("find_diffrence"),
+                                QStringLiteral("Лист1"),
+                                QStringLiteral("Лист1"),
+                                book(),
+                                changed_book(),
+                                out};
+         },
+         1,
+         {Printed::ErrorHolding, "В файлах нет листа с таким названием!"},
+         {},
+         {}},
+        {"proccessing_date",
+         [](const QString& out) {
+             return QStringList{QStringLiteral("proccessing_date"), QStringLiteral("25.12.2024"),
+                                QStringLiteral("Дата рождения"), births_book(), out};
+         },
+         0,
+         {Printed::Success, "Данные успешно обработаны"},
+         {{QStringLiteral("Результат обработки колонки Дата_рождения от *.xlsx"), 1}},
+         {""}},
+        {"proccessing_date, a column the table lacks",
+         [](const QString& out) {
+             return QStringList{QStringLiteral("proccessing_date"), QStringLiteral("25.12.2024"),
+                                QStringLiteral("Дата"), births_book(), out};
+         },
+         1,
+         {Printed::ErrorHolding,
+          "В таблице нет такой колонки!\\nПроверьте написание названия колонки"},
+         {},
+         {" - AN ERROR HAS OCCURRED\n"}},
+        {"union_tables",
+         [](const QString& out) {
+             return QStringList{QStringLiteral("union_tables"),
+                                QStringLiteral("0"),
+                                QStringLiteral("1"),
+                                book(),
+                                union_data(out),
+                                out};
+         },
+         0,
+         {Printed::Success, "Создание общей таблицы успешно завершено!!!"},
+         {{QStringLiteral("Слияние по варианту А Общая таблица от *.xlsx"), 1},
+          {QStringLiteral("Слияние по варианту А Ошибки от *.xlsx"), 1}},
+         {}},
+        // The parameter workbook is taken only in variant В, which needs it.
+        {"union_tables, variant В without its parameters",
+         [](const QString& out) {
+             return QStringList{QStringLiteral("union_tables"),
+                                QStringLiteral("2"),
+                                QString(),
+                                book(),
+                                union_data(out),
+                                out};
+         },
+         1,
+         {Printed::ErrorHolding,
+          "Выберите папку с файлами,эталонный файл и папку куда будут генерироваться файлы"},
+         {},
+         {}},
+        {"union_tables, variant В with its parameters",
+         [](const QString& out) {
+             return QStringList{QStringLiteral("union_tables"),
+                                QStringLiteral("2"),
+                                QString(),
+                                book(),
+                                union_data(out),
+                                out,
+                                union_params()};
+         },
+         0,
+         {Printed::Unchecked, ""},
+         {},
+         {}},
+        {"merging_two_tables",
+         [](const QString& out) {
+             const QString table = book();
+             return QStringList{QStringLiteral("merging_two_tables"),
+                                join_params("1", "параметры.xlsx"),
+                                QStringLiteral("Лист1"),
+                                QStringLiteral("Лист1"),
+                                table,
+                                table,
+                                out};
+         },
+         0,
+         {Printed::Success, "Данные успешно обработаны"},
+         {{QStringLiteral("*.xlsx"), 6}},
+         {}},
+        {"merging_two_tables, a key column beyond the table",
+         [](const QString& out) {
+             const QString table = book();
+             return QStringList{QStringLiteral("merging_two_tables"),
+                                join_params("2", "параметры 2.xlsx"),
+                                QStringLiteral("Лист1"),
+                                QStringLiteral("Лист1"),
+                                table,
+                                table,
+                                out};
+         },
+         1,
+         {Printed::Unchecked, ""},
+         {},
+         {" - AN ERROR HAS OCCURRED\n", "IndexError: a key column number beyond its table"}},
+    };
+    return cases;
+}
+
+TEST(CliOperations, EveryCommandPrintsItsBoxesAndWritesItsFiles) {
+    for (const CommandCase& c : command_cases()) {
+        const QString out = folder();
+        const CliRun run = run_in(out, c.arguments(out));
+        EXPECT_EQ(run.exit_code, c.exit_code) << c.label << "\n" << run.out;
+        switch (c.printed.kind) {
+            case Printed::Success:
+                EXPECT_EQ(run.out, success_line(c.printed.text, out)) << c.label;
+                break;
+            case Printed::WholeError:
+                EXPECT_EQ(run.out, error_line(c.printed.text)) << c.label;
+                break;
+            case Printed::ErrorHolding:
+                EXPECT_NE(run.out.find(c.printed.text), std::string::npos) << c.label << run.out;
+                break;
+            case Printed::Unchecked:
+                break;
+        }
+        for (const auto& [pattern, count] : c.files)
+            EXPECT_EQ(QDir(out).entryList({pattern}, QDir::Files).size(), count)
+                << c.label << ": " << pattern.toStdString();
+        for (const std::string logged : c.logged) {
+            if (logged.empty())
+                EXPECT_EQ(run.log, "") << c.label;
+            else
+                EXPECT_NE(run.log.find(logged), std::string::npos) << c.label << run.log;
+        }
     }
-    EXPECT_EQ(QDir(out)
-                  .entryList({QStringLiteral(
-                      "Подсчет частоты значений для всех колонок таблицы от *.xlsx")})
-                  .size(),
-              1);
-    EXPECT_EQ(QDir(out)
-                  .entryList({QStringLiteral(
-                      "Подсчет базовых статистик для всех колонок таблицы от *.xlsx")})
-                  .size(),
-              1);
+}
 
-    const CliRun pivot =
-        run_in(out, {QStringLiteral("generate_svod_for_columns"), book(), QStringLiteral("Лист1"),
-                     out, QStringLiteral("1"), QStringLiteral("0")});
-    EXPECT_EQ(pivot.exit_code, 0) << pivot.out;
-    EXPECT_EQ(pivot.out, done);
-    EXPECT_EQ(QDir(out).entryList({QStringLiteral("Сводные данные *.xlsx")}).size(), 1);
+// The help names every command with its arguments.
+TEST(CliOperations, HelpNamesEveryCommandWithItsArguments) {
+    const CliRun help = run_in(folder(), {QStringLiteral("--help")});
+    EXPECT_EQ(help.exit_code, 0);
+    for (const char* line : {
+             "declension_fio_by_case COLUMN INPUT FOLDER",
+             "generate_svod_for_columns INPUT SHEET FOLDER GROUPS TARGETS",
+             "counting_by_category INPUT FOLDER",
+             "split_table FILE COLUMN_NUMBER VARIANT(0|1) FOLDER",
+             "extract_data_from_hard_xlsx FLAG(Yes|No) PARAMS DATA_FOLDER OUT_FOLDER",
+             "counting_table_report PARAMS REPORT_FOLDER OUT_FOLDER",
+             "find_diffrence SHEET1 SHEET2 FILE1 FILE2 FOLDER",
+             "proccessing_date DATE COLUMN INPUT FOLDER",
+             "merging_two_tables PARAMS SHEET1 SHEET2 FILE1 FILE2 FOLDER",
+         })
+        EXPECT_NE(help.out.find(line), std::string::npos) << line;
+}
 
-    const CliRun same =
-        run_in(out, {QStringLiteral("generate_svod_for_columns"), book(), QStringLiteral("Лист1"),
-                     out, QStringLiteral("1"), QStringLiteral("1")});
-    EXPECT_EQ(same.exit_code, 1);
-    EXPECT_NE(same.out.find("Порядковые номера колонок должны быть разными."), std::string::npos)
-        << same.out;
-    EXPECT_NE(same.log.find(" - ERROR - "), std::string::npos) << same.log;
-    EXPECT_NE(same.log.find("SameColumns: {'1'}"), std::string::npos) << same.log;
-    const CliRun help = run_in(out, {QStringLiteral("--help")});
-    EXPECT_NE(help.out.find("generate_svod_for_columns INPUT SHEET FOLDER GROUPS TARGETS"),
-              std::string::npos);
-    EXPECT_NE(help.out.find("counting_by_category INPUT FOLDER"), std::string::npos);
+// The operations README's command line section lists, each on one line (a line ending in "\"
+// goes on on the next), are those the help lists, in its order.
+std::vector<std::string> readme_commands() {
+    QFile readme(QStringLiteral(SORNELA_README));
+    EXPECT_TRUE(readme.open(QIODevice::ReadOnly));
+    std::vector<std::string> commands;
+    std::string pending;
+    for (const QByteArray& raw : readme.readAll().split('\n')) {
+        std::string line = QString::fromUtf8(raw).trimmed().toStdString();
+        if (pending.empty() && line.rfind("sornela-cli ", 0) != 0) continue;
+        const bool goes_on = !line.empty() && line.back() == '\\';
+        if (goes_on) line = QString::fromStdString(line).chopped(1).trimmed().toStdString();
+        pending += (pending.empty() ? "" : " ") + line;
+        if (goes_on) continue;
+        commands.push_back(pending.substr(std::string("sornela-cli ").size()));
+        pending.clear();
+    }
+    return commands;
+}
+
+std::vector<std::string> help_commands() {
+    const std::string help = run_in(folder(), {QStringLiteral("--help")}).out;
+    const std::size_t from = help.find("Operations:\n");
+    const std::size_t to = help.find("\n\n", from);
+    std::vector<std::string> commands;
+    for (const QString& line :
+         QString::fromStdString(help.substr(from, to - from)).split(QLatin1Char('\n')).mid(1))
+        commands.push_back(line.trimmed().toStdString());
+    return commands;
+}
+
+TEST(CliOperations, TheReadmeListsTheCommandsOfTheHelp) {
+    std::vector<std::string> listed;
+    for (const std::string& command : readme_commands())
+        if (command.rfind("OPERATION", 0) != 0 && command.rfind("read_sheet", 0) != 0 &&
+            command.rfind("check_template", 0) != 0 && command.rfind("--", 0) != 0)
+            listed.push_back(command);
+    EXPECT_EQ(listed, help_commands());
 }
 
 // Argument lists the command line refuses before any work: too few or too many arguments, a
@@ -316,147 +626,6 @@ TEST(CliOperations, UsageErrors) {
     };
     for (const QStringList& arguments : refused)
         EXPECT_EQ(run_in(out, arguments).exit_code, 2) << arguments.join(' ').toStdString();
-    const CliRun help = run_in(out, {QStringLiteral("--help")});
-    EXPECT_EQ(help.exit_code, 0);
-    EXPECT_NE(help.out.find("split_table FILE COLUMN_NUMBER VARIANT(0|1) FOLDER"),
-              std::string::npos);
-    EXPECT_NE(
-        help.out.find("extract_data_from_hard_xlsx FLAG(Yes|No) PARAMS DATA_FOLDER OUT_FOLDER"),
-        std::string::npos);
-    EXPECT_NE(help.out.find("counting_table_report PARAMS REPORT_FOLDER OUT_FOLDER"),
-              std::string::npos);
-}
-
-TEST(CliOperations, FindDiffrence) {
-    const QString out = folder();
-    const QString changed = QString::fromStdString(
-        testing::WorkbookFixture()
-            .sheet("Итог", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Пол</t></is></c></row>
-            <row r="2"><c r="A2" t="inlineStr"><is><t>М</t></is></c></row>
-            <row r="3"><c r="A3" t="inlineStr"><is><t>М</t></is></c></row>)")
-            .save("пол итог.xlsx"));
-    const CliRun run = run_in(out, {QStringLiteral("find_diffrence"), QStringLiteral("Лист1"),
-                                    QStringLiteral("Итог"), book(), changed, out});
-    EXPECT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_EQ(run.out, success_line("Таблицы успешно обработаны", out));
-    EXPECT_EQ(QDir(out).entryList({QStringLiteral("Разница между 2 таблицами *.xlsx")}).size(), 1);
-
-    const CliRun wrong_sheet =
-        run_in(out, {QStringLiteral("find_diffrence"), QStringLiteral("Лист1"),
-                     QStringLiteral("Лист1"), book(), changed, out});
-    EXPECT_EQ(wrong_sheet.exit_code, 1);
-    EXPECT_NE(wrong_sheet.out.find("В файлах нет листа с таким названием!"), std::string::npos)
-        << wrong_sheet.out;
-    EXPECT_NE(run_in(out, {QStringLiteral("--help")})
-                  .out.find("find_diffrence SHEET1 SHEET2 FILE1 FILE2 FOLDER"),
-              std::string::npos);
-}
-
-}  // namespace
-}  // namespace sornela
-
-namespace sornela {
-namespace {
-
-TEST(CliOperations, ProccessingDate) {
-    const QString out = folder();
-    const QString births = QString::fromStdString(
-        testing::WorkbookFixture()
-            .sheet("Лист1",
-                   R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Дата рождения</t></is></c></row>
-            <row r="2"><c r="A2" t="inlineStr"><is><t>25.12.2006</t></is></c></row>)")
-            .save("рождения.xlsx"));
-    const CliRun run =
-        run_in(out, {QStringLiteral("proccessing_date"), QStringLiteral("25.12.2024"),
-                     QStringLiteral("Дата рождения"), births, out});
-    EXPECT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_EQ(run.out, success_line("Данные успешно обработаны", out));
-    EXPECT_EQ(
-        QDir(out)
-            .entryList({QStringLiteral("Результат обработки колонки Дата_рождения от *.xlsx")})
-            .size(),
-        1);
-    EXPECT_EQ(run.log, "");
-
-    const CliRun missing =
-        run_in(out, {QStringLiteral("proccessing_date"), QStringLiteral("25.12.2024"),
-                     QStringLiteral("Дата"), births, out});
-    EXPECT_EQ(missing.exit_code, 1);
-    EXPECT_NE(
-        missing.out.find("В таблице нет такой колонки!\\nПроверьте написание названия колонки"),
-        std::string::npos)
-        << missing.out;
-    EXPECT_NE(missing.log.find(" - AN ERROR HAS OCCURRED\n"), std::string::npos) << missing.log;
-
-    EXPECT_NE(run_in(out, {QStringLiteral("--help")})
-                  .out.find("proccessing_date DATE COLUMN INPUT FOLDER"),
-              std::string::npos);
-}
-
-TEST(CliOperations, UnionTablesTakesTheParameterWorkbookOnlyInVariantV) {
-    const QString out = folder();
-    const QString data = out + QStringLiteral("/данные");
-    QDir().mkpath(data);
-    QFile::copy(book(), data + QStringLiteral("/школа.xlsx"));
-    const QString reference = book();
-    const CliRun run = run_in(out, {QStringLiteral("union_tables"), QStringLiteral("0"),
-                                    QStringLiteral("1"), reference, data, out});
-    EXPECT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_EQ(run.out, success_line("Создание общей таблицы успешно завершено!!!", out));
-    EXPECT_EQ(QDir(out)
-                  .entryList({QStringLiteral("Слияние по варианту А Общая таблица от *.xlsx")})
-                  .size(),
-              1);
-    EXPECT_EQ(
-        QDir(out).entryList({QStringLiteral("Слияние по варианту А Ошибки от *.xlsx")}).size(), 1);
-
-    const CliRun without_params = run_in(out, {QStringLiteral("union_tables"), QStringLiteral("2"),
-                                               QString(), reference, data, out});
-    EXPECT_EQ(without_params.exit_code, 1);
-    EXPECT_NE(
-        without_params.out.find(
-            "Выберите папку с файлами,эталонный файл и папку куда будут генерироваться файлы"),
-        std::string::npos);
-    const QString params = QString::fromStdString(
-        testing::WorkbookFixture()
-            .sheet(
-                "П",
-                R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Лист1</t></is></c><c r="B1"><v>1</v></c></row>)")
-            .save("параметры.xlsx"));
-    const CliRun with_params = run_in(out, {QStringLiteral("union_tables"), QStringLiteral("2"),
-                                            QString(), reference, data, out, params});
-    EXPECT_EQ(with_params.exit_code, 0) << with_params.out;
-}
-
-TEST(CliOperations, MergingTwoTables) {
-    const QString out = folder();
-    const QString parameters = QString::fromStdString(
-        testing::WorkbookFixture()
-            .sheet("Лист1", R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>1</v></c></row>)")
-            .save("параметры.xlsx"));
-    const QString table = book();
-    const CliRun run =
-        run_in(out, {QStringLiteral("merging_two_tables"), parameters, QStringLiteral("Лист1"),
-                     QStringLiteral("Лист1"), table, table, out});
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.out, success_line("Данные успешно обработаны", out));
-    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.xlsx")}, QDir::Files).size(), 6);
-    const CliRun beyond = run_in(
-        out,
-        {QStringLiteral("merging_two_tables"),
-         QString::fromStdString(
-             testing::WorkbookFixture()
-                 .sheet("Лист1", R"(<row r="1"><c r="A1"><v>2</v></c><c r="B1"><v>1</v></c></row>)")
-                 .save("параметры 2.xlsx")),
-         QStringLiteral("Лист1"), QStringLiteral("Лист1"), table, table, out});
-    EXPECT_EQ(beyond.exit_code, 1);
-    EXPECT_NE(beyond.log.find(" - AN ERROR HAS OCCURRED\n"), std::string::npos) << beyond.log;
-    EXPECT_NE(beyond.log.find("IndexError: a key column number beyond its table"),
-              std::string::npos)
-        << beyond.log;
-    EXPECT_NE(run_in(out, {QStringLiteral("--help")})
-                  .out.find("merging_two_tables PARAMS SHEET1 SHEET2 FILE1 FILE2 FOLDER"),
-              std::string::npos);
 }
 
 // A column of distinct codes: split by it, every row is a workbook of its own.

@@ -79,7 +79,8 @@ std::string text_of(const std::string& folder, const std::string& pattern) {
 Boxes run(const std::string& data, const std::string& templates, const std::string& result,
           const std::string& name_column = "ФИО") {
     testing::RecordingReporter reporter;
-    generate_docs_batch(reporter, templates, data, name_column, result);
+    run_operation(reporter, processing_create_batch_documents_operation(),
+                  {data, templates, result, name_column});
     EXPECT_EQ(reporter.success_folders, reporter.expected_success_folders(kDone, result));
     return reporter.boxes;
 }
@@ -117,7 +118,8 @@ TEST(BatchDocuments, ACancelledRunStopsBetweenTemplates) {
     put(templates, "Справка раздельный.docx", paragraph("Справка {{ФИО}}"));
     testing::RecordingReporter reporter;
     reporter.cancel_after_steps = 1;
-    generate_docs_batch(reporter, templates, data_file(), "ФИО", result);
+    run_operation(reporter, processing_create_batch_documents_operation(),
+                  {data_file(), templates, result, "ФИО"});
     EXPECT_EQ(reporter.boxes, Boxes{testing::cancelled_box(result)});
     EXPECT_EQ(
         files_under(result),
@@ -176,7 +178,8 @@ TEST(BatchDocuments, Failures) {
     ASSERT_EQ(syntax.size(), 1u);
     EXPECT_EQ(syntax[0].rfind("error: Ошибка в оформлении вставляемых значений в шаблоне", 0), 0u);
     testing::RecordingReporter never;
-    generate_docs_batch(never, std::nullopt, data_file(), "ФИО", result);
+    run_operation(never, processing_create_batch_documents_operation(),
+                  {data_file(), std::nullopt, result, "ФИО"});
     EXPECT_EQ(
         never.boxes,
         Boxes{

@@ -20,6 +20,15 @@ namespace {
 
 using testing::Boxes;
 using testing::paragraph;
+// The template run as its tab runs it: the chosen files (unset ones are nothing) and the rest of
+// the request.
+void generate_as_tab(Reporter& reporter, Slot templ, Slot data, Slot folder,
+                     TemplateDocumentsRequest request) {
+    request.template_file = std::move(templ);
+    request.data_file = std::move(data);
+    request.output_folder = std::move(folder);
+    run_operation(reporter, generate_docs_from_template_operation(), request);
+}
 const std::string kDone = "info: Создание документов завершено!";
 
 // A sheet of rows of texts ("" leaves the cell out), the first row the header.
@@ -79,7 +88,7 @@ Result generate(const std::string& data, const Options& o = {},
     request.folder_tree = o.tree;
     request.tree_columns_entry = o.numbers;
     request.pdf_only = o.full;
-    generate_docs_other(reporter, templ, data, result.folder, request);
+    generate_as_tab(reporter, templ, data, result.folder, request);
     result.boxes = reporter.boxes;
     result.steps = reporter.steps;
     EXPECT_EQ(reporter.success_folders, reporter.expected_success_folders(kDone, result.folder));
@@ -251,7 +260,7 @@ TEST(GenerateDocs, ReadOnlyFolderIsNamedAsSuch) {
     request.folder_tree = true;
     request.tree_columns_entry = "2";
     testing::RecordingReporter reporter;
-    generate_docs_other(reporter, template_file(), data_book(kPeople), folder, request);
+    generate_as_tab(reporter, template_file(), data_book(kPeople), folder, request);
     QFile::setPermissions(qfolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(reporter.boxes, Boxes{"error: Нет прав на запись в конечную папку " + folder +
                                     "\nВыберите другую конечную папку"});
@@ -328,7 +337,7 @@ TEST(GenerateDocs, Failures) {
     r = generate(data, {}, testing::write_file("не шаблон.docx", "текст"));
     EXPECT_EQ(r.boxes, Boxes{"error: Возникла ошибка!!! Подробности ошибки в файле error.log"});
     testing::RecordingReporter never;
-    generate_docs_other(never, std::nullopt, data, std::string("/tmp"), {});
+    generate_as_tab(never, std::nullopt, data, std::string("/tmp"), {});
     EXPECT_EQ(
         never.boxes,
         Boxes{"error: Выберите шаблон,файл с данными и папку куда будут генерироваться файлы"});

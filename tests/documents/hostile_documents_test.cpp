@@ -101,7 +101,7 @@ std::vector<std::string> boxes_of_run(const std::string& template_path, const st
     request.document_type = "Справка";
     request.combine = combine;
     testing::RecordingReporter reporter;
-    generate_docs_from_template(reporter, request);
+    run_operation(reporter, generate_docs_from_template_operation(), request);
     return reporter.boxes;
 }
 
@@ -239,7 +239,8 @@ TEST(HostileDocuments, FilesThatHoldNoWordDocumentAreRefusedAsUnreadableTemplate
         QFile::copy(QString::fromStdString(path), QString::fromStdString(batch_template));
         const std::string results = testing::fresh_folder("результаты");
         testing::RecordingReporter reporter;
-        processing_create_batch_documents(reporter, batch_data(), templates, results, "ФИО");
+        run_operation(reporter, processing_create_batch_documents_operation(),
+                      {batch_data(), templates, results, "ФИО"});
         EXPECT_EQ(
             reporter.boxes,
             std::vector<std::string>{

@@ -30,7 +30,8 @@ TEST(Corpus, EveryWorkbookIsPreparedOrRefusedCleanly) {
     for (const std::string& file : files) {
         QTemporaryDir folder;
         testing::RecordingReporter reporter;
-        prepare_list(reporter, {file, folder.path().toStdString(), true, true, true, "1"});
+        run_operation(reporter, prepare_list_operation(),
+                      {file, folder.path().toStdString(), true, true, true, "1"});
         ASSERT_EQ(reporter.boxes.size(), 1u) << file;
         const std::string password = testing::password_protected_box(file);
         EXPECT_TRUE(one_of(reporter.boxes[0], expected) || reporter.boxes[0] == password)

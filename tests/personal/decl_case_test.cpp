@@ -183,7 +183,7 @@ struct DeclensionRun {
 DeclensionRun decline_book(const std::string& book, const std::string& column = "ФИО") {
     RecordingReporter reporter;
     DeclensionRun run{{}, testing::fresh_folder("результат")};
-    declension_fio_by_case(reporter, column, book, run.folder);
+    run_operation(reporter, declension_fio_by_case_operation(), {column, book, run.folder});
     run.boxes = reporter.boxes;
     EXPECT_EQ(reporter.success_folders, reporter.expected_success_folders(kDone, run.folder));
     for (const std::string& title : reporter.titles) EXPECT_EQ(title, kMessageTitle);
@@ -550,14 +550,16 @@ TEST(DeclCase, ACancelledRunWritesNothing) {
     const std::string folder = testing::fresh_folder("отмена");
     RecordingReporter reporter;
     reporter.cancel_after_steps = 0;
-    declension_fio_by_case(reporter, "ФИО", people_book({"Иванов Иван", "Петрова Анна"}), folder);
+    run_operation(reporter, declension_fio_by_case_operation(),
+                  {"ФИО", people_book({"Иванов Иван", "Петрова Анна"}), folder});
     EXPECT_EQ(reporter.boxes, Boxes{testing::kCancelledWithoutFilesBox});
     EXPECT_TRUE(files_in(folder).empty());
 }
 
 TEST(DeclCase, NoFolderChosenWritesNothing) {
     RecordingReporter reporter;
-    declension_fio_by_case(reporter, "ФИО", people_book({"Иванов Иван"}), "");
+    run_operation(reporter, declension_fio_by_case_operation(),
+                  {"ФИО", people_book({"Иванов Иван"}), ""});
     EXPECT_EQ(reporter.boxes, Boxes{std::string("error: ") + kMoveFilesMessage});
 }
 
@@ -570,12 +572,12 @@ TEST(DeclCase, TheTabAsksForBothSelections) {
          std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>>{
              {std::nullopt, folder}, {book, std::nullopt}, {std::nullopt, std::nullopt}}) {
         RecordingReporter reporter;
-        process_decl_case(reporter, file, "ФИО", end);
+        run_operation(reporter, declension_fio_by_case_operation(), {"ФИО", file, end});
         EXPECT_EQ(reporter.boxes, Boxes{message});
     }
     EXPECT_TRUE(files_in(folder).empty());
     RecordingReporter reporter;
-    process_decl_case(reporter, book, "ФИО", folder);
+    run_operation(reporter, declension_fio_by_case_operation(), {"ФИО", book, folder});
     EXPECT_EQ(reporter.boxes, Boxes{kDone});
     EXPECT_EQ(files_in(folder).size(), 1u);
 }
@@ -585,7 +587,7 @@ TEST(DeclCase, TwoRunsInOneSecondKeepBothFiles) {
     const std::string folder = testing::fresh_folder("дважды");
     for (int run = 0; run < 2; ++run) {
         RecordingReporter reporter;
-        declension_fio_by_case(reporter, "ФИО", book, folder);
+        run_operation(reporter, declension_fio_by_case_operation(), {"ФИО", book, folder});
         EXPECT_EQ(reporter.boxes, Boxes{kDone});
     }
     EXPECT_GE(files_in(folder).size(), 2u);

@@ -68,7 +68,7 @@ PrepareListRequest plain_run(const std::string& book, const std::string& folder)
 ListRun prepare(const std::string& book, bool dupl, bool mix, bool many, const std::string& entry) {
     RecordingReporter reporter;
     ListRun run{{}, testing::fresh_folder("списки")};
-    prepare_list(reporter, {book, run.folder, dupl, mix, many, entry});
+    run_operation(reporter, prepare_list_operation(), {book, run.folder, dupl, mix, many, entry});
     run.boxes = reporter.boxes;
     EXPECT_EQ(reporter.success_folders, reporter.expected_success_folders(kDone, run.folder));
     for (const std::string& title : reporter.titles) EXPECT_EQ(title, kMessageTitle);
@@ -283,7 +283,7 @@ TEST(PrepareList, TheSuccessBoxFindsOnlyTheWrittenWorkbooks) {
         }
     } reporter;
     const std::string folder = testing::fresh_folder("списки без опций");
-    prepare_list(reporter, plain_run(list_book(kPeople), folder));
+    run_operation(reporter, prepare_list_operation(), plain_run(list_book(kPeople), folder));
     ASSERT_EQ(reporter.boxes, Boxes{kDone});
     ASSERT_EQ(reporter.files.size(), 3u);
     EXPECT_EQ(reporter.files[0].rfind("Количество ", 0), 0u) << reporter.files[0];
@@ -450,13 +450,15 @@ TEST(PrepareList, FailuresBeforeWriting) {
     const std::string missing_folder =
         "error: Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема может быть\n в слишком длинном пути к обрабатываемым файлам или конечной папке.";
     RecordingReporter reporter;
-    prepare_list(reporter, plain_run(testing::write_file("битый.xlsx", "not a zip"),
-                                     testing::fresh_folder("списки")));
-    prepare_list(reporter,
-                 plain_run(list_book(kPeople), testing::test_folder() + "/нет такой папки"));
-    prepare_list(reporter, plain_run(list_book(kPeople), ""));
-    processing_preparation_file(reporter, std::nullopt, testing::fresh_folder("списки"), {});
-    processing_preparation_file(reporter, list_book(kPeople), std::nullopt, {});
+    run_operation(
+        reporter, prepare_list_operation(),
+        plain_run(testing::write_file("битый.xlsx", "not a zip"), testing::fresh_folder("списки")));
+    run_operation(reporter, prepare_list_operation(),
+                  plain_run(list_book(kPeople), testing::test_folder() + "/нет такой папки"));
+    run_operation(reporter, prepare_list_operation(), plain_run(list_book(kPeople), ""));
+    run_operation(reporter, prepare_list_operation(),
+                  {std::nullopt, testing::fresh_folder("списки")});
+    run_operation(reporter, prepare_list_operation(), {list_book(kPeople), std::nullopt});
     EXPECT_EQ(reporter.boxes,
               (Boxes{"error: Не удалось обработать файл. Возможно файл поврежден", missing_folder,
                      missing_folder,
@@ -472,7 +474,8 @@ TEST(PrepareList, ACancelledRunKeepsTheWorkbooksItFinished) {
     const std::string folder = testing::fresh_folder("отмена списка");
     RecordingReporter reporter;
     reporter.cancel_after_steps = 3;  // after the value counts and the duplicates over keys
-    prepare_list(reporter, {list_book(kPeople), folder, false, false, true, "1,2"});
+    run_operation(reporter, prepare_list_operation(),
+                  {list_book(kPeople), folder, false, false, true, "1,2"});
     EXPECT_EQ(reporter.boxes, Boxes{testing::cancelled_box(folder)});
     const auto files = files_in(folder);
     ASSERT_EQ(files.size(), 2u);
@@ -485,7 +488,8 @@ TEST(PrepareList, ACancelledRunKeepsTheWorkbooksItFinished) {
     const std::string early = testing::fresh_folder("отмена в начале");
     RecordingReporter at_once;
     at_once.cancel_after_steps = 0;
-    prepare_list(at_once, {list_book(kPeople), early, true, true, true, "1,2"});
+    run_operation(at_once, prepare_list_operation(),
+                  {list_book(kPeople), early, true, true, true, "1,2"});
     EXPECT_EQ(at_once.boxes, Boxes{testing::kCancelledWithoutFilesBox});
     EXPECT_TRUE(files_in(early).empty());
 }
@@ -495,7 +499,7 @@ TEST(PrepareList, ABusyFileStopsTheRunAndKeepsWhatWasWritten) {
     // A folder in the place of the errors workbook: it cannot be replaced.
     QDir().mkpath(QString::fromStdString(folder + "/Ошибки люди.xlsx"));
     RecordingReporter reporter;
-    prepare_list(reporter, plain_run(list_book(kPeople), folder));
+    run_operation(reporter, prepare_list_operation(), plain_run(list_book(kPeople), folder));
     ASSERT_EQ(reporter.boxes.size(), 1u);
     EXPECT_EQ(reporter.boxes[0].rfind("error: ", 0), 0u);
     const auto files = files_in(folder);

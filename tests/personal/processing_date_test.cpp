@@ -265,7 +265,7 @@ DateRun process(const std::string& book, const std::string& reference,
     const std::string log = testing::test_folder() + "/error.log";
     start_error_log(log);
     RecordingReporter reporter;
-    calculate_date(reporter, reference, column, book, run.folder);
+    run_operation(reporter, proccessing_date_operation(), {reference, column, book, run.folder});
     run.boxes = reporter.boxes;
     EXPECT_EQ(reporter.success_folders, reporter.expected_success_folders(kDone, run.folder));
     for (const std::string& title : reporter.titles) EXPECT_EQ(title, kMessageTitle);
@@ -512,7 +512,7 @@ TEST(ProccessingDate, ACancelAmongTheRowsStopsTheRunThere) {
         birth_book(std::vector<Value>(20000, Value(DateTime::from_parts(1990, 5, 17))));
     const std::string folder = testing::fresh_folder("даты отмена");
     LookingReporter reporter;
-    proccessing_date(reporter, "01.01.2024", kBirth, book, folder);
+    run_operation(reporter, proccessing_date_operation(), {"01.01.2024", kBirth, book, folder});
     EXPECT_EQ(reporter.boxes, Boxes{testing::kCancelledWithoutFilesBox});
     EXPECT_EQ(reporter.steps, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 3}}));
     EXPECT_TRUE(testing::files_in(folder).empty());
@@ -647,7 +647,7 @@ TEST(CalculateDate, SelectionsNeverMadeAreNotLogged) {
          {std::pair<std::optional<std::string>, std::optional<std::string>>{std::nullopt, "папка"},
           {"файл.xlsx", std::nullopt}}) {
         RecordingReporter reporter;
-        calculate_date(reporter, "25.12.2024", kBirth, file, folder);
+        run_operation(reporter, proccessing_date_operation(), {"25.12.2024", kBirth, file, folder});
         EXPECT_EQ(reporter.boxes, Boxes{message});
     }
     EXPECT_EQ(read_file(log), "");
@@ -674,7 +674,8 @@ TEST(Corpus, EveryWorkbookIsProcessedOrRefusedCleanly) {
         const std::string column = has_column ? head->column(0).name().to_text() : "нет колонки";
         QTemporaryDir folder;
         RecordingReporter reporter;
-        proccessing_date(reporter, "01.09.2022", column, file, folder.path().toStdString());
+        run_operation(reporter, proccessing_date_operation(),
+                      {"01.09.2022", column, file, folder.path().toStdString()});
         ASSERT_EQ(reporter.boxes.size(), 1u) << file;
         const std::string& box = reporter.boxes[0];
         const auto left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);

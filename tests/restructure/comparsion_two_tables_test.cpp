@@ -75,6 +75,16 @@ JoinRequest sheets(const std::string& first_sheet, const std::string& second_she
     return request;
 }
 
+// The join as its tab runs it: the chosen files (unset ones are nothing) and the typed sheets.
+void join_as_tab(Reporter& reporter, Slot params, Slot first, Slot second, Slot folder,
+                 JoinRequest request) {
+    request.params_file = std::move(params);
+    request.first_file = std::move(first);
+    request.second_file = std::move(second);
+    request.output_folder = std::move(folder);
+    run_operation(reporter, merging_two_tables_operation(), request);
+}
+
 struct JoinRun {
     Boxes boxes;
     std::string folder;
@@ -98,8 +108,7 @@ JoinRun join(const std::string& params, const std::string& first, const std::str
              const std::string& second_sheet = "Данные") {
     RecordingReporter reporter;
     JoinRun run{{}, testing::fresh_folder("результат"), {}};
-    processing_comparison(reporter, params, first, second, run.folder,
-                          sheets(first_sheet, second_sheet));
+    join_as_tab(reporter, params, first, second, run.folder, sheets(first_sheet, second_sheet));
     run.boxes = reporter.boxes;
     EXPECT_EQ(reporter.success_folders, reporter.expected_success_folders(kDone, run.folder));
     for (const std::string& title : reporter.titles) EXPECT_EQ(title, kMessageTitle);
@@ -577,7 +586,7 @@ TEST(MergingTwoTables, ACancelledJoinBeforeWritingLeavesNoFile) {
     const std::string folder = testing::fresh_folder("отмена");
     RecordingReporter reporter;
     reporter.cancel_after_steps = 1;
-    processing_comparison(reporter, e.params, e.first, e.second, folder, sheets("Данные", "Лист2"));
+    join_as_tab(reporter, e.params, e.first, e.second, folder, sheets("Данные", "Лист2"));
     EXPECT_EQ(reporter.boxes, Boxes{testing::kCancelledWithoutFilesBox});
     EXPECT_TRUE(files_in(folder).empty());
 }
@@ -585,16 +594,15 @@ TEST(MergingTwoTables, ACancelledJoinBeforeWritingLeavesNoFile) {
 TEST(MergingTwoTables, SelectionsAndFolders) {
     const Example e = example();
     RecordingReporter never_chosen;
-    processing_comparison(never_chosen, e.params, e.first, std::nullopt, std::string("/tmp"),
-                          sheets("Данные", "Лист2"));
+    join_as_tab(never_chosen, e.params, e.first, std::nullopt, std::string("/tmp"),
+                sheets("Данные", "Лист2"));
     EXPECT_EQ(never_chosen.boxes,
               Boxes{"error: Выберите файлы с данными и папку куда будет генерироваться файл"});
     const Boxes moved{
         "error: Перенесите файлы которые вы хотите обработать в корень диска. Проблема может быть\n в слишком длинном пути к обрабатываемым файлам"};
     for (const std::string& folder : {std::string(), testing::test_folder() + "/нет такой папки"}) {
         RecordingReporter reporter;
-        processing_comparison(reporter, e.params, e.first, e.second, folder,
-                              sheets("Данные", "Лист2"));
+        join_as_tab(reporter, e.params, e.first, e.second, folder, sheets("Данные", "Лист2"));
         EXPECT_EQ(reporter.boxes, moved);
     }
 }

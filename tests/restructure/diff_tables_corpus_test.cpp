@@ -28,7 +28,8 @@ TEST(Corpus, EveryWorkbookComparedWithItselfHasNoDifferences) {
         const std::string sheet = names && !names->empty() ? names->front() : "Лист1";
         QTemporaryDir folder;
         testing::RecordingReporter reporter;
-        find_diffrence(reporter, sheet, sheet, file, file, folder.path().toStdString());
+        run_operation(reporter, find_diffrence_operation(),
+                      {sheet, sheet, file, file, folder.path().toStdString()});
         ASSERT_EQ(reporter.boxes.size(), 1u) << file;
         const auto written = testing::files_in(folder.path().toStdString());
         if (reporter.boxes[0] != "info: Таблицы успешно обработаны") {

@@ -76,7 +76,8 @@ DiffRun diff(const std::string& first_book, const std::string& second_book,
              const std::string& first_sheet = "Лист1", const std::string& second_sheet = "Лист1") {
     RecordingReporter reporter;
     DiffRun run{{}, testing::fresh_folder("результат"), {}};
-    processing_diffrence(reporter, first_sheet, second_sheet, first_book, second_book, run.folder);
+    run_operation(reporter, find_diffrence_operation(),
+                  {first_sheet, second_sheet, first_book, second_book, run.folder});
     run.boxes = reporter.boxes;
     EXPECT_EQ(reporter.success_folders, reporter.expected_success_folders(kDone, run.folder));
     for (const std::string& title : reporter.titles) EXPECT_EQ(title, kMessageTitle);
@@ -316,7 +317,7 @@ TEST(FindDiffrence, SelectionsNeverMade) {
           std::tuple{chosen, std::optional<std::string>(), folder},
           std::tuple{chosen, chosen, std::optional<std::string>()}}) {
         RecordingReporter reporter;
-        processing_diffrence(reporter, "Лист1", "Лист1", first, second, end);
+        run_operation(reporter, find_diffrence_operation(), {"Лист1", "Лист1", first, second, end});
         EXPECT_EQ(reporter.boxes, choose);
     }
     EXPECT_TRUE(files_in(*folder).empty());
@@ -329,7 +330,8 @@ TEST(FindDiffrence, MissingOrCancelledFolder) {
     const std::string second = book("вторая.xlsx", "Лист1", changed);
     for (const std::string& folder : {testing::test_folder() + "/нет такой папки", std::string()}) {
         RecordingReporter reporter;
-        find_diffrence(reporter, "Лист1", "Лист1", first, second, folder);
+        run_operation(reporter, find_diffrence_operation(),
+                      {"Лист1", "Лист1", first, second, folder});
         EXPECT_EQ(reporter.boxes, Boxes{kMoveFiles}) << folder;
     }
 }
@@ -342,7 +344,8 @@ TEST(FindDiffrence, ARunInTheSameSecondKeepsTheEarlierResult) {
     const std::string folder = testing::fresh_folder("результат");
     for (int i = 0; i < 2; ++i) {
         RecordingReporter reporter;
-        find_diffrence(reporter, "Лист1", "Лист1", first, second, folder);
+        run_operation(reporter, find_diffrence_operation(),
+                      {"Лист1", "Лист1", first, second, folder});
         EXPECT_EQ(reporter.boxes, Boxes{kDone});
     }
     EXPECT_EQ(files_in(folder).size(), 2u);

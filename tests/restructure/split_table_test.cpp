@@ -59,7 +59,7 @@ struct SplitRun {
 SplitRun split(const std::string& book, const std::string& entry, int variant) {
     RecordingReporter reporter;
     SplitRun run{{}, testing::fresh_folder("результат")};
-    processing_split_table(reporter, book, entry, variant, run.folder);
+    run_operation(reporter, split_table_operation(), {book, entry, variant, run.folder});
     run.boxes = reporter.boxes;
     EXPECT_EQ(reporter.success_folders, reporter.expected_success_folders(kDone, run.folder));
     for (const std::string& title : reporter.titles) EXPECT_EQ(title, kMessageTitle);
@@ -197,7 +197,7 @@ TEST(SplitTable, PartsNeverReplaceTheInput) {
     QFile::copy(QString::fromStdString(book_of_groups({"люди", "Другие"})),
                 QString::fromStdString(input));
     RecordingReporter reporter;
-    processing_split_table(reporter, input, "2", 1, folder);
+    run_operation(reporter, split_table_operation(), {input, "2", 1, folder});
     EXPECT_EQ(reporter.boxes, Boxes{kDone});
     EXPECT_EQ(files_in(folder),
               (std::vector<std::string>{"Другие.xlsx", "люди.xlsx", "люди_0.xlsx"}));
@@ -280,7 +280,8 @@ TEST(SplitTable, HeaderWithoutRows) {
 
 TEST(SplitTable, SelectionsAndUnreadableWorkbooks) {
     RecordingReporter never_chosen;
-    processing_split_table(never_chosen, std::nullopt, "1", 0, std::string("/tmp"));
+    run_operation(never_chosen, split_table_operation(),
+                  {std::nullopt, "1", 0, std::string("/tmp")});
     EXPECT_EQ(never_chosen.boxes,
               Boxes{"error: Выберите файлы с данными и папку куда будет генерироваться файл"});
     const Boxes unreadable{"error: Не удалось обработать файл. Возможно файл поврежден"};
@@ -316,7 +317,7 @@ TEST(SplitTable, ACancelledSplitLeavesOnlyTheWorkbooksItFinished) {
     const std::string folder = testing::fresh_folder("отмена");
     RecordingReporter reporter;
     reporter.cancel_after_steps = kFinished;
-    processing_split_table(reporter, long_split_book(kGroups), "2", 1, folder);
+    run_operation(reporter, split_table_operation(), {long_split_book(kGroups), "2", 1, folder});
     EXPECT_EQ(reporter.boxes, Boxes{testing::cancelled_box(folder)});
     EXPECT_EQ(reporter.titles, std::vector<std::string>{kMessageTitle});
     EXPECT_TRUE(reporter.success_folders.empty());
@@ -341,7 +342,7 @@ TEST(SplitTable, ACancelledSplitIntoSheetsWritesNothing) {
     const std::string folder = testing::fresh_folder("отмена листов");
     RecordingReporter reporter;
     reporter.cancel_after_steps = 5;
-    processing_split_table(reporter, long_split_book(20), "2", 0, folder);
+    run_operation(reporter, split_table_operation(), {long_split_book(20), "2", 0, folder});
     EXPECT_EQ(reporter.boxes, Boxes{testing::kCancelledWithoutFilesBox});
     EXPECT_TRUE(files_in(folder).empty());
 }
@@ -351,10 +352,11 @@ TEST(SplitTable, MissingOrUnchosenFolder) {
         "error: Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема может быть\n в слишком длинном пути к обрабатываемым файлам или конечной папке."};
     const std::string book = book_of_groups({"А"});
     RecordingReporter missing;
-    processing_split_table(missing, book, "2", 1, testing::test_folder() + "/нет такой папки");
+    run_operation(missing, split_table_operation(),
+                  {book, "2", 1, testing::test_folder() + "/нет такой папки"});
     EXPECT_EQ(missing.boxes, moved);
     RecordingReporter cancelled;
-    processing_split_table(cancelled, book, "2", 0, std::string());
+    run_operation(cancelled, split_table_operation(), {book, "2", 0, std::string()});
     EXPECT_EQ(cancelled.boxes, moved);
 }
 
@@ -363,7 +365,7 @@ TEST(SplitTable, ResultThatCannotBeWrittenIsReportedAndEarlierFilesStay) {
     const std::string folder = testing::fresh_folder("результат");
     QDir().mkpath(QString::fromStdString(folder + "/Б.xlsx"));  // stands where a result goes
     RecordingReporter reporter;
-    processing_split_table(reporter, book, "2", 1, folder);
+    run_operation(reporter, split_table_operation(), {book, "2", 1, folder});
     EXPECT_EQ(
         reporter.boxes,
         Boxes{

@@ -120,7 +120,8 @@ MergeRun merge(MergeVariant variant, const std::string& skip, const std::string&
                const std::string& data, const std::optional<std::string>& params = std::nullopt) {
     RecordingReporter reporter;
     MergeRun run{{}, {}, testing::fresh_folder("результат")};
-    union_tables(reporter, union_request(variant, skip, reference, data, run.folder, params));
+    run_operation(reporter, union_tables_operation(),
+                  union_request(variant, skip, reference, data, run.folder, params));
     run.boxes = reporter.boxes;
     EXPECT_EQ(reporter.success_folders, reporter.expected_success_folders(kDone, run.folder));
     run.titles = reporter.titles;
@@ -345,7 +346,8 @@ TEST(UnionTables, ACancelledMergeStopsBetweenFilesAndWritesNothing) {
     const std::string folder = testing::fresh_folder("результат отмены");
     RecordingReporter reporter;
     reporter.cancel_after_steps = 1;
-    union_tables(reporter, union_request(MergeVariant::ByNames, "1", reference, data, folder));
+    run_operation(reporter, union_tables_operation(),
+                  union_request(MergeVariant::ByNames, "1", reference, data, folder));
     EXPECT_EQ(reporter.boxes, Boxes{testing::kCancelledWithoutFilesBox});
     EXPECT_EQ(reporter.steps, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 4}}));
     EXPECT_TRUE(files_in(folder).empty());
@@ -584,14 +586,17 @@ TEST(UnionTables, AReferenceSheetFilledToTheLastColumnIsRefused) {
 TEST(UnionTables, AMissingOutputOrDataFolderIsReported) {
     const std::string reference = two_sheet_reference();
     RecordingReporter reporter;
-    union_tables(reporter, union_request(MergeVariant::ByNames, "1", reference,
-                                         testing::fresh_folder("данные"),
-                                         testing::test_folder() + "/нет такой папки"));
-    union_tables(reporter, union_request(MergeVariant::ByNames, "1", reference,
-                                         testing::fresh_folder("данные"), ""));
-    union_tables(reporter, union_request(MergeVariant::ByNames, "1", reference,
-                                         testing::test_folder() + "/нет данных",
-                                         testing::fresh_folder("результат")));
+    run_operation(
+        reporter, union_tables_operation(),
+        union_request(MergeVariant::ByNames, "1", reference, testing::fresh_folder("данные"),
+                      testing::test_folder() + "/нет такой папки"));
+    run_operation(
+        reporter, union_tables_operation(),
+        union_request(MergeVariant::ByNames, "1", reference, testing::fresh_folder("данные"), ""));
+    run_operation(
+        reporter, union_tables_operation(),
+        union_request(MergeVariant::ByNames, "1", reference, testing::test_folder() + "/нет данных",
+                      testing::fresh_folder("результат")));
     EXPECT_EQ(reporter.boxes,
               (Boxes{kChooseParams, kChooseParams, std::string("error: ") + kMoveFilesMessage}));
     EXPECT_EQ(files_in(testing::test_folder() + "/результат"), std::vector<std::string>{});
@@ -602,10 +607,18 @@ TEST(UnionTables, SelectionsNeverMadeAreAskedFor) {
     const std::string message =
         "error: Выберите папку с файлами,эталонный файл и папку куда будут генерироваться файлы";
     RecordingReporter reporter;
-    merge_tables(reporter, std::nullopt, chosen, chosen, union_request(MergeVariant::ByNames, "1"));
-    merge_tables(reporter, chosen, std::nullopt, chosen, union_request(MergeVariant::ByOrder, "1"));
-    merge_tables(reporter, chosen, chosen, std::nullopt, union_request(MergeVariant::ByNames, "1"));
-    merge_tables(reporter, chosen, chosen, chosen, union_request(MergeVariant::ByListedNames, "1"));
+    const auto merge = [&](MergeVariant variant, Slot reference, Slot data, Slot output) {
+        UnionRequest request = union_request(variant, "1");
+        request.reference_file = reference;
+        request.data_folder = data;
+        request.output_folder = output;
+        request.params_file = std::nullopt;
+        run_operation(reporter, union_tables_operation(), request);
+    };
+    merge(MergeVariant::ByNames, std::nullopt, chosen, chosen);
+    merge(MergeVariant::ByOrder, chosen, std::nullopt, chosen);
+    merge(MergeVariant::ByNames, chosen, chosen, std::nullopt);
+    merge(MergeVariant::ByListedNames, chosen, chosen, chosen);
     EXPECT_EQ(reporter.boxes, Boxes(4, message));
     EXPECT_FALSE(params_file_choice_allowed(reporter, MergeVariant::ByNames));
     EXPECT_TRUE(params_file_choice_allowed(reporter, MergeVariant::ByListedNames));

@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "files/error_log.h"
+#include "run/operation_guard.h"
 #include "support/recording_reporter.h"
 #include "support/workbook_fixture.h"
 #include "tables/read_sheet.h"
@@ -364,7 +365,7 @@ TEST(OperationKit, LoggedStopsNameWhereTheyWereThrown) {
 const std::string kUnexpectedText = "Непредвиденная ошибка.\nПодробности записаны в файл error.log";
 
 void run_with_unexpected_text(Reporter& reporter, const std::function<void()>& body) {
-    run_or_stop(reporter, kUnexpectedText, body);
+    guard_operation(reporter, kUnexpectedText, body);
 }
 
 // Any failure of a run ends it with the operation's own text; the log names the operation.

@@ -45,12 +45,13 @@ TEST(Corpus, EveryWorkbookIsCountedOrRefusedCleanly) {
         QTemporaryDir folder;
         const std::string out = folder.path().toStdString();
         testing::RecordingReporter counts, stats, pivot;
-        counting_by_category(counts, file, out);
-        counting_quantitative_stat(stats, file, out);
+        run_operation(counts, counting_by_category_operation(), {file, out});
+        run_operation(stats, counting_quantitative_stat_operation(), {file, out});
         // A package without sheets has no name to type.
         const auto sheets = list_sheet_names(file);
         const std::string first_sheet = sheets && !sheets->empty() ? sheets->front() : "";
-        generate_svod_for_columns(pivot, file, first_sheet, out, "1", "2");
+        run_operation(pivot, generate_svod_for_columns_operation(),
+                      {file, first_sheet, out, "1", "2"});
         for (const auto* reporter : {&counts, &stats}) {
             ASSERT_EQ(reporter->boxes.size(), 1u) << file;
             EXPECT_TRUE(one_of(reporter->boxes[0], table_stat_boxes) ||

@@ -58,7 +58,7 @@ const char* const kErrors = "Ошибки при подсчете ";
 
 void sum(Summation& run, const std::string& parameters, const std::string& reports) {
     run.out = fresh_folder("итоги");
-    counting_table_report(run.reporter, parameters, reports, run.out);
+    run_operation(run.reporter, counting_table_report_operation(), {parameters, reports, run.out});
     EXPECT_EQ(run.reporter.success_folders, run.reporter.expected_success_folders(kDone, run.out));
 }
 
@@ -233,7 +233,7 @@ TEST(CountingReport, HandlerRefusesOneFolderForReportsAndResults) {
     const std::string parameters = params({{"", "A1:A1", "1"}});
     for (const std::string& out : {folder, folder + "/", folder + "/."}) {
         RecordingReporter reporter;
-        processing_counting_report(reporter, parameters, folder, out);
+        run_operation(reporter, counting_table_report_operation(), {parameters, folder, out});
         EXPECT_EQ(reporter.boxes,
                   Boxes{"error: Выберите разные папки в качестве исходной и конечной"})
             << out;
@@ -241,7 +241,8 @@ TEST(CountingReport, HandlerRefusesOneFolderForReportsAndResults) {
     EXPECT_EQ(files_in(folder), Names{"Отчет.xlsx"});
 
     RecordingReporter unset;
-    processing_counting_report(unset, std::nullopt, folder, fresh_folder("вывод"));
+    run_operation(unset, counting_table_report_operation(),
+                  {std::nullopt, folder, fresh_folder("вывод")});
     EXPECT_EQ(
         unset.boxes,
         Boxes{
@@ -257,7 +258,7 @@ TEST(CountingReport, ASecondRunIntoAFolderInsideTheReportsLeavesTheFirstRunsResu
     const std::string parameters = params({{"Форма", "A1:A1", "1"}});
     for (int run = 1; run <= 2; ++run) {
         RecordingReporter reporter;
-        counting_table_report(reporter, parameters, reports, out);
+        run_operation(reporter, counting_table_report_operation(), {parameters, reports, out});
         EXPECT_EQ(reporter.boxes, Boxes{kDone}) << run;
         const Names files = files_in(out);
         ASSERT_EQ(files.size(), 3u * static_cast<std::size_t>(run));
@@ -288,8 +289,8 @@ TEST_P(CountingFailures, EndWithTheirBoxesAndWriteNothing) {
     const std::string parameters = GetParam().make_params();
     const std::string parent = fresh_folder("вывод");
     RecordingReporter reporter;
-    counting_table_report(reporter, parameters, reports,
-                          GetParam().output_exists ? parent : parent + "/нет такой");
+    run_operation(reporter, counting_table_report_operation(),
+                  {parameters, reports, GetParam().output_exists ? parent : parent + "/нет такой"});
     EXPECT_EQ(reporter.boxes, GetParam().boxes);
     EXPECT_TRUE(files_in(parent).empty());
 }

@@ -38,7 +38,8 @@ SvodRun svod(const std::string& book, const std::string& groups, const std::stri
              const std::string& sheet = "Лист1") {
     testing::RecordingReporter reporter;
     SvodRun run{{}, testing::fresh_folder("сводные"), {}};
-    generate_svod_for_columns(reporter, book, sheet, run.folder, groups, targets);
+    run_operation(reporter, generate_svod_for_columns_operation(),
+                  {book, sheet, run.folder, groups, targets});
     run.boxes = reporter.boxes;
     EXPECT_EQ(reporter.success_folders, reporter.expected_success_folders(kDone, run.folder));
     for (const std::string& title : reporter.titles) EXPECT_EQ(title, kMessageTitle);
@@ -227,7 +228,8 @@ TEST(GenerateSvod, StopsInsideTheGroupingOfManyGroups) {
     const std::string folder = testing::fresh_folder("сводные отмена");
     testing::LookingReporter reporter;
     reporter.stop_at = 3;  // the first look is before the grouping
-    generate_svod_for_columns(reporter, book, "Лист1", folder, "1", "2");
+    run_operation(reporter, generate_svod_for_columns_operation(),
+                  {book, "Лист1", folder, "1", "2"});
     EXPECT_EQ(reporter.boxes, Boxes{testing::kCancelledWithoutFilesBox});
     EXPECT_TRUE(reporter.steps.empty());
     EXPECT_EQ(reporter.looks.load(), 3u);
@@ -302,11 +304,11 @@ TEST(SvodFailures, UnreadableFileAndMissingFolderAreNotLogged) {
     testing::LogFile log;
     testing::RecordingReporter damaged, no_folder, no_file;
     const std::string folder = testing::fresh_folder("вывод");
-    generate_svod_for_columns(damaged, testing::write_file("битый.xlsx", "not a zip"), "Лист1",
-                              folder, "1", "2");
-    generate_svod_for_columns(no_file, "", "Лист1", folder, "1", "2");
-    generate_svod_for_columns(no_folder, example_book(), "Лист1", testing::test_folder() + "/нет",
-                              "1", "2");
+    run_operation(damaged, generate_svod_for_columns_operation(),
+                  {testing::write_file("битый.xlsx", "not a zip"), "Лист1", folder, "1", "2"});
+    run_operation(no_file, generate_svod_for_columns_operation(), {"", "Лист1", folder, "1", "2"});
+    run_operation(no_folder, generate_svod_for_columns_operation(),
+                  {example_book(), "Лист1", testing::test_folder() + "/нет", "1", "2"});
     EXPECT_EQ(damaged.boxes, Boxes{"error: Не удалось обработать файл. Возможно файл поврежден"});
     EXPECT_EQ(no_file.boxes, Boxes{"error: Не удалось обработать файл. Возможно файл поврежден"});
     EXPECT_EQ(no_folder.boxes, Boxes{"error: " + std::string(kMoveFilesMessage)});
@@ -317,7 +319,8 @@ TEST(SvodFailures, UnreadableFileAndMissingFolderAreNotLogged) {
 TEST(SvodFailures, HandlerAsksForBothSelectionsAndLogsIt) {
     testing::LogFile log;
     testing::RecordingReporter reporter;
-    processing_svod(reporter, std::nullopt, "Лист1", testing::fresh_folder("выбор"), "1", "2");
+    run_operation(reporter, generate_svod_for_columns_operation(),
+                  {std::nullopt, "Лист1", testing::fresh_folder("выбор"), "1", "2"});
     EXPECT_EQ(reporter.boxes,
               Boxes{"error: Выберите файлы с данными и папку куда будет генерироваться файл"});
     EXPECT_TRUE(log.has_failure());

@@ -66,7 +66,8 @@ struct Extraction {
 Extraction extract(bool count_text, const std::string& params, const std::string& data) {
     Extraction run;
     run.out = fresh_folder("итоги");
-    extract_data_from_hard_xlsx(run.reporter, count_text, params, data, run.out);
+    run_operation(run.reporter, extract_data_from_hard_xlsx_operation(),
+                  {count_text, params, data, run.out});
     run.boxes = run.reporter.boxes;
     // Counted, with or without problems: the box that ends the run offers the folder.
     const bool counted = !run.boxes.empty() && run.boxes.back().rfind("info: ", 0) == 0;
@@ -331,7 +332,7 @@ TEST_P(ExtractFailures, EndWithTheirBoxAndWriteNothing) {
     const std::string parent = fresh_folder("вывод");
     const std::string out = GetParam().output_exists ? parent : parent + "/нет такой папки";
     RecordingReporter reporter;
-    extract_data_from_hard_xlsx(reporter, false, params, data, out);
+    run_operation(reporter, extract_data_from_hard_xlsx_operation(), {false, params, data, out});
     EXPECT_EQ(reporter.boxes, Boxes{GetParam().box});
     EXPECT_TRUE(files_in(parent).empty());
 }
@@ -344,8 +345,8 @@ TEST(ExtractData, ACancelledWalkStopsBetweenFilesAndWritesNothing) {
     const std::string out = fresh_folder("итоги отмены");
     RecordingReporter reporter;
     reporter.cancel_after_steps = 1;
-    extract_data_from_hard_xlsx(reporter, false, params_many("Анкета", {{"Учеников", "C5"}}), data,
-                                out);
+    run_operation(reporter, extract_data_from_hard_xlsx_operation(),
+                  {false, params_many("Анкета", {{"Учеников", "C5"}}), data, out});
     EXPECT_EQ(reporter.boxes, Boxes{testing::kCancelledWithoutFilesBox});
     EXPECT_EQ(reporter.steps, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 3}}));
     EXPECT_TRUE(files_in(out).empty());
@@ -362,7 +363,8 @@ TEST(ExtractData, ASecondRunIntoAFolderInsideTheDataFolderLeavesTheFirstRunsResu
     std::vector<std::string> before;
     for (int run = 1; run <= 2; ++run) {
         RecordingReporter reporter;
-        extract_data_from_hard_xlsx(reporter, false, params, data, out);
+        run_operation(reporter, extract_data_from_hard_xlsx_operation(),
+                      {false, params, data, out});
         EXPECT_EQ(reporter.boxes,
                   Boxes{"info: Обработка файлов успешно завершена!\nОбработано файлов:  3 из 3"})
             << run;
@@ -384,7 +386,8 @@ TEST(ExtractData, ASecondRunIntoAFolderInsideTheDataFolderLeavesTheFirstRunsResu
     form("данные/Итоговые значения района.xlsx", "Анкета", {number_at("C5", "5")});
     const std::string elsewhere = fresh_folder("итоги в стороне");
     RecordingReporter reporter;
-    extract_data_from_hard_xlsx(reporter, false, params, data, elsewhere);
+    run_operation(reporter, extract_data_from_hard_xlsx_operation(),
+                  {false, params, data, elsewhere});
     EXPECT_EQ(reporter.boxes,
               Boxes{"info: Обработка файлов успешно завершена!\nОбработано файлов:  4 из 4"});
 }
@@ -426,15 +429,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ExtractData, MissingDataFolderHasNoWorkbooks) {
     RecordingReporter reporter;
-    extract_data_from_hard_xlsx(reporter, false, params_one({{"Итог", "A1"}}),
-                                test_folder() + "/нет", fresh_folder("вывод"));
+    run_operation(
+        reporter, extract_data_from_hard_xlsx_operation(),
+        {false, params_one({{"Итог", "A1"}}), test_folder() + "/нет", fresh_folder("вывод")});
     EXPECT_EQ(reporter.boxes, Boxes{"error: В выбранной папке отсутствуют файлы Excel (xlsx))"});
 }
 
 TEST(ExtractData, HandlerAsksForSelectionsNeverMade) {
     RecordingReporter reporter;
-    calculate_data(reporter, false, std::string("параметры.xlsx"), std::nullopt,
-                   std::string("вывод"));
+    run_operation(reporter, extract_data_from_hard_xlsx_operation(),
+                  {false, std::string("параметры.xlsx"), std::nullopt, std::string("вывод")});
     EXPECT_EQ(
         reporter.boxes,
         Boxes{

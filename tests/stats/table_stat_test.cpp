@@ -40,9 +40,9 @@ StatResult run_stat(StatKind run, const std::string& book,
     testing::RecordingReporter reporter;
     StatResult result{{}, testing::fresh_folder(folder_name), {}};
     if (run == StatKind::Counts)
-        counting_by_category(reporter, book, result.folder);
+        run_operation(reporter, counting_by_category_operation(), {book, result.folder});
     else
-        counting_quantitative_stat(reporter, book, result.folder);
+        run_operation(reporter, counting_quantitative_stat_operation(), {book, result.folder});
     result.boxes = reporter.boxes;
     EXPECT_EQ(reporter.success_folders, reporter.expected_success_folders(kDone, result.folder));
     for (const std::string& title : reporter.titles) EXPECT_EQ(title, kMessageTitle);
@@ -371,8 +371,8 @@ TEST(TableStatFailures, MissingInputOrFolderGivesEachRunsOwnTextUnlogged) {
          {Case{"", folder}, Case{absent + ".xlsx", folder}, Case{book, absent}, Case{book, ""}}) {
         testing::LogFile log;
         testing::RecordingReporter counts, stats;
-        counting_by_category(counts, c.file, c.folder);
-        counting_quantitative_stat(stats, c.file, c.folder);
+        run_operation(counts, counting_by_category_operation(), {c.file, c.folder});
+        run_operation(stats, counting_quantitative_stat_operation(), {c.file, c.folder});
         EXPECT_EQ(counts.boxes, Boxes{kCountsNotFound}) << c.file << " " << c.folder;
         EXPECT_EQ(stats.boxes, Boxes{kStatsNotFound}) << c.file << " " << c.folder;
         EXPECT_FALSE(log.has_failure());
@@ -441,9 +441,9 @@ TEST(TableStatFailures, ACancelledRunWritesNothing) {
         testing::RecordingReporter reporter;
         reporter.cancel_after_steps = 1;
         if (run == StatKind::Counts)
-            counting_by_category(reporter, mixed_book(), folder);
+            run_operation(reporter, counting_by_category_operation(), {mixed_book(), folder});
         else
-            counting_quantitative_stat(reporter, mixed_book(), folder);
+            run_operation(reporter, counting_quantitative_stat_operation(), {mixed_book(), folder});
         EXPECT_EQ(reporter.boxes, Boxes{testing::kCancelledWithoutFilesBox});
         EXPECT_TRUE(testing::files_in(folder).empty());
     }
@@ -454,7 +454,8 @@ TEST(TableStatFailures, ACancelInsideALongColumnStopsTheRun) {
     const std::string folder = testing::fresh_folder("отмена");
     testing::LookingReporter reporter;
     reporter.stop_at = 2;  // the first look is before the first column
-    counting_by_category(reporter, testing::distinct_codes_book(20000), folder);
+    run_operation(reporter, counting_by_category_operation(),
+                  {testing::distinct_codes_book(20000), folder});
     EXPECT_EQ(reporter.boxes, Boxes{testing::kCancelledWithoutFilesBox});
     EXPECT_TRUE(reporter.steps.empty());
     EXPECT_TRUE(testing::files_in(folder).empty());
@@ -469,15 +470,15 @@ TEST(TableStatFailures, HandlersAskForBothSelectionsWithoutLogging) {
          std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>>{
              {std::nullopt, folder}, {chosen, std::nullopt}, {std::nullopt, std::nullopt}}) {
         testing::RecordingReporter counts, stats;
-        groupby_category(counts, file, out);
-        groupby_stat(stats, file, out);
+        run_operation(counts, counting_by_category_operation(), {file, out});
+        run_operation(stats, counting_quantitative_stat_operation(), {file, out});
         EXPECT_EQ(counts.boxes, choose);
         EXPECT_EQ(stats.boxes, choose);
     }
     EXPECT_FALSE(log.has_failure());
     EXPECT_TRUE(testing::files_in(folder).empty());
     testing::RecordingReporter reporter;
-    groupby_stat(reporter, chosen, folder);
+    run_operation(reporter, counting_quantitative_stat_operation(), {chosen, folder});
     EXPECT_EQ(reporter.boxes, Boxes{kDone});
 }
 
@@ -516,7 +517,7 @@ TEST(TableStatFailures, ASecondRunNeverReplacesTheFirstWorkbook) {
     const std::string folder = testing::fresh_folder("дважды");
     for (int i = 0; i < 2; ++i) {
         testing::RecordingReporter reporter;
-        counting_by_category(reporter, book, folder);
+        run_operation(reporter, counting_by_category_operation(), {book, folder});
         EXPECT_EQ(reporter.boxes, Boxes{kDone});
     }
     EXPECT_EQ(testing::files_in(folder).size(), 2u);
