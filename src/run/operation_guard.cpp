@@ -36,7 +36,7 @@ void guard_operation(Reporter& reporter, const std::string& unexpected,
         try {
             body();
         } catch (const std::bad_alloc&) {
-            failure = "MemoryError: out of memory";
+            failure = failure_text(FailureKind::Memory, "out of memory");
         } catch (const std::exception& e) {
             failure = e.what();
         } catch (const OperationStop&) {

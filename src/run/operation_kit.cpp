@@ -101,7 +101,7 @@ std::string unreadable_file_message(const std::string& path, const std::string& 
 bool selections_made(Reporter& reporter, const std::vector<bool>& made, const std::string& message,
                      bool logged) {
     if (std::all_of(made.begin(), made.end(), [](bool m) { return m; })) return true;
-    if (logged) SORNELA_LOG_FAILURE("NameError: a selection was never made");
+    if (logged) SORNELA_LOG_FAILURE(failure_text(FailureKind::Name, "a selection was never made"));
     reporter.error(kMessageTitle, message);
     return false;
 }
@@ -112,7 +112,7 @@ void stop_on_save_failure(const std::optional<SaveError>& failure, const std::st
     switch (failure->kind) {
         case SaveErrorKind::AccessDenied:
             throw OperationStop{fill_in(texts.file_in_use, "name", file_name),
-                                "PermissionError: " + failure->detail};
+                                failure_text(FailureKind::Permission, failure->detail)};
         case SaveErrorKind::PathNotFound:
             throw OperationStop{texts.path_not_found};
         case SaveErrorKind::General:

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "files/atomic_file.h"
-#include "tables/unicode_text.h"
+#include "files/result_names.h"
 #include "tables/xlsx/writer.h"
 
 namespace sornela {
@@ -79,9 +79,9 @@ ResultSheet* ResultWorkbook::sheet(const std::string& name) {
 
 // Sheet names are compared without regard to letter case, Cyrillic included.
 bool ResultWorkbook::has_sheet(const std::string& name) const {
-    const std::string key = lower_case(name);
+    const std::string key = name_key(name);
     return std::any_of(sheets_.begin(), sheets_.end(),
-                       [&](const ResultSheet& s) { return lower_case(s.name()) == key; });
+                       [&](const ResultSheet& s) { return name_key(s.name()) == key; });
 }
 
 void ResultWorkbook::remove_sheet(const std::string& name) {

@@ -16,8 +16,7 @@ bool is_word_character(char32_t c);
 std::u32string to_code_points(const std::string& text);
 std::string to_utf8(const std::u32string& text);
 
-//! Full Unicode lower case; also the key by which sheet and file names are compared without
-//! regard to letter case.
+//! Full Unicode lower case. (Names are compared by `name_key`, files/result_names.h.)
 std::string lower_case(const std::string& text);
 //! Full Unicode upper case; one character may become several ("ß" gives "SS").
 std::u32string upper_case(char32_t c);

@@ -58,10 +58,11 @@ struct ListRun {
 };
 
 // A run with no option ticked.
-PrepareListRequest plain_run(const std::string& book, const std::string& folder) {
+PrepareListRequest plain_run(Slot book, Slot folder) {
+    // Unset slots are selections never made.
     PrepareListRequest request;
-    request.data_file = book;
-    request.output_folder = folder;
+    request.data_file = std::move(book);
+    request.output_folder = std::move(folder);
     return request;
 }
 
@@ -457,8 +458,8 @@ TEST(PrepareList, FailuresBeforeWriting) {
                   plain_run(list_book(kPeople), testing::test_folder() + "/нет такой папки"));
     run_operation(reporter, prepare_list_operation(), plain_run(list_book(kPeople), ""));
     run_operation(reporter, prepare_list_operation(),
-                  {std::nullopt, testing::fresh_folder("списки")});
-    run_operation(reporter, prepare_list_operation(), {list_book(kPeople), std::nullopt});
+                  plain_run(std::nullopt, testing::fresh_folder("списки")));
+    run_operation(reporter, prepare_list_operation(), plain_run(list_book(kPeople), std::nullopt));
     EXPECT_EQ(reporter.boxes,
               (Boxes{"error: Не удалось обработать файл. Возможно файл поврежден", missing_folder,
                      missing_folder,

@@ -9,9 +9,9 @@
 #include <mutex>
 #include <thread>
 
+#include "files/result_names.h"
 #include "package/utf8.h"
 #include "package/zip_writer.h"
-#include "tables/unicode_text.h"
 #include "tables/xlsx/writer_parts.h"
 #include "tables/xlsx/writer_sheet.h"
 #include "tables/xlsx/writer_styles.h"
@@ -230,7 +230,7 @@ bool PackageWriter::begin_sheet(const std::string& name,
         s.fail(*problem);
         return false;
     }
-    const std::string key = lower_case(name);
+    const std::string key = name_key(name);
     if (std::find(s.sheet_keys.begin(), s.sheet_keys.end(), key) != s.sheet_keys.end()) {
         s.fail("the sheet name " + name + " is taken");
         return false;
