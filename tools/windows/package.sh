@@ -29,7 +29,8 @@ strip_into "/usr/$target/lib/libwinpthread-1.dll" "$stage/libwinpthread-1.dll"
 for dll in libstdc++-6 libgcc_s_seh-1; do
     strip_into "/usr/lib/gcc/$target/12-posix/$dll.dll" "$stage/$dll.dll"
 done
-cp -r "$source_dir/resources" "$stage/resources"
+# The resources as the build put them beside the program: the examples made from their sources.
+cp -r "$build/src/app/resources" "$stage/resources"
 cp /usr/share/qt6/translations/qtbase_ru.qm "$stage/translations/"
 # For Notepad: a byte order mark and Windows line ends.
 { printf '\xef\xbb\xbf'; sed 's/$/\r/' "$source_dir/packaging/windows/README.txt"; } >"$stage/README.txt"
