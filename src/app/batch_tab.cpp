@@ -9,6 +9,7 @@
 #include "app/name_picker.h"
 #include "app/operation_runner.h"
 #include "app/sheet_preview.h"
+#include "app/tab_example.h"
 #include "app/tab_layout.h"
 #include "app/template_check_panel.h"
 #include "app/workbook_headers.h"
@@ -43,6 +44,7 @@ std::pair<QStringList, QStringList> usable_columns(const QStringList& headers) {
 
 BatchTab::BatchTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
+    add_example_button(this, page, "processing_create_batch_documents");
     add_choice_step(this, page.preparation, QStringLiteral("1) Выберите папку с шаблонами"),
                     Choice::Folder, templates_);
     add_choice_step(this, page.preparation, QStringLiteral("2) Выберите файл с данными"),
@@ -100,6 +102,13 @@ void BatchTab::act() {
     runner_.run(this, processing_create_batch_documents_operation(),
                 {slot_path(data_), slot_path(templates_), slot_path(folder_),
                  name_column_->text().toStdString()});
+}
+
+void BatchTab::fill_from_arguments(const QStringList& arguments) {
+    data_ = arguments[0];
+    templates_ = arguments[1];
+    folder_ = arguments[2];
+    name_column_->setText(arguments[3]);
 }
 
 }  // namespace sornela::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include "app/choice_steps.h"
@@ -26,6 +27,8 @@ class BatchTab : public QWidget {
     NamePicker* name_column_picker() const { return name_picker_; }
     //! The line under the name column's entry about the columns that cannot name files.
     QLabel* name_column_note() const { return name_note_; }
+    //! Fills the steps from the arguments of its command, in the order of the command line.
+    void fill_from_arguments(const QStringList& arguments);
 
   private:
     void act();

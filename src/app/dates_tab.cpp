@@ -8,6 +8,7 @@
 #include "app/name_picker.h"
 #include "app/operation_runner.h"
 #include "app/sheet_preview.h"
+#include "app/tab_example.h"
 #include "app/tab_layout.h"
 #include "app/workbook_headers.h"
 #include "personal/processing_date.h"
@@ -30,6 +31,7 @@ void switch_to_russian_locale() {
 
 DatesTab::DatesTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
+    add_example_button(this, page, "proccessing_date");
     entry_date_ = labelled_entry(
         page.preparation,
         QStringLiteral(
@@ -54,6 +56,13 @@ void DatesTab::act() {
     runner_.run(this, proccessing_date_operation(),
                 {entry_date_->text().toStdString(), entry_name_column_->text().toStdString(),
                  slot_path(file_), slot_path(folder_)});
+}
+
+void DatesTab::fill_from_arguments(const QStringList& arguments) {
+    entry_date_->setText(arguments[0]);
+    entry_name_column_->setText(arguments[1]);
+    file_ = arguments[2];
+    folder_ = arguments[3];
 }
 
 }  // namespace sornela::app

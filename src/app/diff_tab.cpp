@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/operation_runner.h"
+#include "app/tab_example.h"
 #include "app/tab_layout.h"
 #include "app/workbook_steps.h"
 #include "restructure/diff_tables.h"
@@ -20,6 +21,7 @@ const char* const kDescription =
 
 DiffTab::DiffTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
+    add_example_button(this, page, "find_diffrence");
     first_sheet_entry_ = add_workbook_and_sheet_steps(
         this, page.preparation, QStringLiteral("1) Выберите файл с первой таблицей"), first_file_,
         QStringLiteral("2) Введите название листа, где находится первая таблица"));
@@ -36,6 +38,14 @@ void DiffTab::act() {
         this, find_diffrence_operation(),
         {first_sheet_entry_->text().toStdString(), second_sheet_entry_->text().toStdString(),
          slot_path(first_file_), slot_path(second_file_), slot_path(folder_)});
+}
+
+void DiffTab::fill_from_arguments(const QStringList& arguments) {
+    first_sheet_entry_->setText(arguments[0]);
+    second_sheet_entry_->setText(arguments[1]);
+    first_file_ = arguments[2];
+    second_file_ = arguments[3];
+    folder_ = arguments[4];
 }
 
 }  // namespace sornela::app

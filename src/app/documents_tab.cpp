@@ -10,6 +10,7 @@
 #include "app/name_picker.h"
 #include "app/operation_runner.h"
 #include "app/sheet_preview.h"
+#include "app/tab_example.h"
 #include "app/tab_layout.h"
 #include "app/template_check_panel.h"
 #include "app/workbook_headers.h"
@@ -35,6 +36,7 @@ QString pdf_only_caption(bool converter_present) {
 DocumentsTab::DocumentsTab(OperationRunner& runner, QWidget* parent)
     : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
+    add_example_button(this, page, "generate_docs_from_template");
     add_choice_step(this, page.preparation, QStringLiteral("1) Выберите шаблон документа"),
                     Choice::Template, template_);
     add_choice_step(this, page.preparation, QStringLiteral("2) Выберите файл с данными"),
@@ -101,6 +103,21 @@ void DocumentsTab::act() {
     request.data_file = slot_path(data_);
     request.output_folder = slot_path(folder_);
     runner_.run(this, generate_docs_from_template_operation(), request);
+}
+
+void DocumentsTab::fill_from_arguments(const QStringList& arguments) {
+    template_ = arguments[0];
+    data_ = arguments[1];
+    name_column_->setText(arguments[2]);
+    type_->setText(arguments[3]);
+    folder_ = arguments[4];
+    value_->setText(arguments[5]);
+    set_flag(pdf_, arguments[6]);
+    set_flag(combine_, arguments[7]);
+    set_flag(group_, arguments[8]);
+    set_flag(tree_, arguments[9]);
+    numbers_->setText(arguments[10]);
+    set_flag(full_, arguments[11]);
 }
 
 }  // namespace sornela::app

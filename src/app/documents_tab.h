@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include "app/choice_steps.h"
@@ -30,6 +31,8 @@ class DocumentsTab : public QWidget {
     WorkbookHeaders* headers() const { return headers_; }
     NamePicker* name_column_picker() const { return name_picker_; }
     TemplateCheckPanel* template_check() const { return check_; }
+    //! Fills the steps from the arguments of its command, in the order of the command line.
+    void fill_from_arguments(const QStringList& arguments);
 
   private:
     void act();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include "app/choice_steps.h"
@@ -23,6 +24,8 @@ class ExtractTab : public QWidget {
     void set_params(const QString& path) { params_ = path; }
     void set_data_folder(const QString& path) { data_folder_ = path; }
     void set_end_folder(const QString& path) { end_folder_ = path; }
+    //! Fills the steps from the arguments of its command, in the order of the command line.
+    void fill_from_arguments(const QStringList& arguments);
 
   private:
     void act();

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/operation_runner.h"
+#include "app/tab_example.h"
 #include "app/tab_layout.h"
 #include "app/workbook_steps.h"
 #include "restructure/comparsion_two_tables.h"
@@ -20,6 +21,7 @@ const char* const kDescription =
 
 JoinTab::JoinTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
+    add_example_button(this, page, "merging_two_tables");
     add_choice_step(this, page.preparation,
                     QStringLiteral("1) Выберите файл с параметрами слияния"),
                     Choice::ParameterWorkbook, parameters_);
@@ -40,6 +42,15 @@ void JoinTab::act() {
                 {slot_path(parameters_), first_sheet_->text().toStdString(),
                  second_sheet_->text().toStdString(), slot_path(first_file_),
                  slot_path(second_file_), slot_path(folder_)});
+}
+
+void JoinTab::fill_from_arguments(const QStringList& arguments) {
+    parameters_ = arguments[0];
+    first_sheet_->setText(arguments[1]);
+    second_sheet_->setText(arguments[2]);
+    first_file_ = arguments[3];
+    second_file_ = arguments[4];
+    folder_ = arguments[5];
 }
 
 }  // namespace sornela::app

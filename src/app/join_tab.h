@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include "app/choice_steps.h"
@@ -25,6 +26,8 @@ class JoinTab : public QWidget {
     void set_first_file(const QString& path) { first_file_ = path; }
     void set_second_file(const QString& path) { second_file_ = path; }
     void set_folder(const QString& path) { folder_ = path; }
+    //! Fills the steps from the arguments of its command, in the order of the command line.
+    void fill_from_arguments(const QStringList& arguments);
 
   private:
     void act();

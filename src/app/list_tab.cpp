@@ -7,6 +7,7 @@
 #include "app/column_numbers_hint.h"
 #include "app/operation_runner.h"
 #include "app/sheet_preview.h"
+#include "app/tab_example.h"
 #include "app/tab_layout.h"
 #include "app/workbook_headers.h"
 #include "personal/preparation_list.h"
@@ -22,6 +23,7 @@ const char* const kDescription =
 
 ListTab::ListTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
+    add_example_button(this, page, "prepare_list");
     add_choice_step(this, page.preparation, QStringLiteral("1) Выберите файл"), Choice::Workbook,
                     file_);
     auto* headers = new WorkbookHeaders(file_, this);
@@ -50,6 +52,15 @@ void ListTab::act() {
         this, prepare_list_operation(),
         {slot_path(file_), slot_path(folder_), duplicates_->isChecked(), mixing_->isChecked(),
          many_duplicates_->isChecked(), columns_entry_->text().toStdString()});
+}
+
+void ListTab::fill_from_arguments(const QStringList& arguments) {
+    file_ = arguments[0];
+    folder_ = arguments[1];
+    set_flag(duplicates_, arguments[2]);
+    set_flag(mixing_, arguments[3]);
+    set_flag(many_duplicates_, arguments[4]);
+    columns_entry_->setText(arguments[5]);
 }
 
 }  // namespace sornela::app

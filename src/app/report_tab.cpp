@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "app/operation_runner.h"
+#include "app/tab_example.h"
 #include "app/tab_layout.h"
 #include "stats/counting_report.h"
 
@@ -18,6 +19,7 @@ const char* const kDescription =
 
 ReportTab::ReportTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
+    add_example_button(this, page, "counting_table_report");
     // The "c" of the first caption is a Latin letter.
     add_choice_step(this, page.preparation, QStringLiteral("1) Выберите файл c параметрами"),
                     Choice::Workbook, params_);
@@ -35,6 +37,12 @@ ReportTab::ReportTab(OperationRunner& runner, QWidget* parent) : QWidget(parent)
 void ReportTab::act() {
     runner_.run(this, counting_table_report_operation(),
                 {slot_path(params_), slot_path(report_folder_), slot_path(end_folder_)});
+}
+
+void ReportTab::fill_from_arguments(const QStringList& arguments) {
+    params_ = arguments[0];
+    report_folder_ = arguments[1];
+    end_folder_ = arguments[2];
 }
 
 }  // namespace sornela::app

@@ -8,6 +8,7 @@
 #include "app/column_numbers_hint.h"
 #include "app/operation_runner.h"
 #include "app/sheet_preview.h"
+#include "app/tab_example.h"
 #include "app/tab_layout.h"
 #include "app/workbook_headers.h"
 #include "restructure/split_table.h"
@@ -23,6 +24,7 @@ const char* const kDescription =
 
 SplitTab::SplitTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
+    add_example_button(this, page, "split_table");
     variant_ = add_radio_group(
         this, page.preparation, QStringLiteral("1) Выберите вариант разделения"),
         {QStringLiteral("А) По листам в одном файле"), QStringLiteral("Б) По отдельным файлам")});
@@ -44,6 +46,13 @@ void SplitTab::act() {
     runner_.run(this, split_table_operation(),
                 {slot_path(file_), column_entry_->text().toStdString(), variant_->checkedId(),
                  slot_path(folder_)});
+}
+
+void SplitTab::fill_from_arguments(const QStringList& arguments) {
+    file_ = arguments[0];
+    column_entry_->setText(arguments[1]);
+    set_radio(variant_, arguments[2]);
+    folder_ = arguments[3];
 }
 
 }  // namespace sornela::app

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/operation_runner.h"
+#include "app/tab_example.h"
 #include "app/tab_layout.h"
 #include "stats/table_stat.h"
 
@@ -18,6 +19,7 @@ const char* const kDescription =
 
 StatTab::StatTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
+    add_example_button(this, page, "counting_by_category");
     add_choice_step(this, page.preparation, QStringLiteral("1) Выберите файл с данными"),
                     Choice::Workbook, file_);
     add_choice_step(this, page.preparation, QStringLiteral("2) Выберите конечную папку"),
@@ -37,6 +39,11 @@ void StatTab::count_categories() {
 void StatTab::count_statistics() {
     runner_.run(this, counting_quantitative_stat_operation(),
                 {slot_path(file_), slot_path(folder_)});
+}
+
+void StatTab::fill_from_arguments(const QStringList& arguments) {
+    file_ = arguments[0];
+    folder_ = arguments[1];
 }
 
 }  // namespace sornela::app

@@ -8,6 +8,7 @@
 #include "app/name_picker.h"
 #include "app/operation_runner.h"
 #include "app/sheet_preview.h"
+#include "app/tab_example.h"
 #include "app/tab_layout.h"
 #include "app/workbook_headers.h"
 #include "stats/create_svod.h"
@@ -23,6 +24,7 @@ const char* const kDescription =
 
 SvodTab::SvodTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
+    add_example_button(this, page, "generate_svod_for_columns");
     add_choice_step(this, page.preparation, QStringLiteral("1) Выберите файл с данными"),
                     Choice::Workbook, file_);
     // The header read is that of the sheet typed, once the workbook has it.
@@ -55,6 +57,14 @@ void SvodTab::act() {
     runner_.run(this, generate_svod_for_columns_operation(),
                 {slot_path(file_), sheet_entry_->text().toStdString(), slot_path(folder_),
                  groups_entry_->text().toStdString(), targets_entry_->text().toStdString()});
+}
+
+void SvodTab::fill_from_arguments(const QStringList& arguments) {
+    file_ = arguments[0];
+    sheet_entry_->setText(arguments[1]);
+    folder_ = arguments[2];
+    groups_entry_->setText(arguments[3]);
+    targets_entry_->setText(arguments[4]);
 }
 
 }  // namespace sornela::app

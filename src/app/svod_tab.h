@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include "app/choice_steps.h"
@@ -24,6 +25,8 @@ class SvodTab : public QWidget {
     //! Selection slots: unset until first chosen; a cancelled dialog keeps the earlier choice.
     void set_file(const QString& path) { file_ = path; }
     void set_folder(const QString& path) { folder_ = path; }
+    //! Fills the steps from the arguments of its command, in the order of the command line.
+    void fill_from_arguments(const QStringList& arguments);
 
   private:
     void act();

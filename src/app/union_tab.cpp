@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/operation_runner.h"
+#include "app/tab_example.h"
 #include "app/tab_layout.h"
 #include "restructure/union_tables.h"
 
@@ -20,6 +21,7 @@ const char* const kDescription =
 
 UnionTab::UnionTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
+    add_example_button(this, page, "union_tables");
     variant_ =
         add_radio_group(this, page.preparation, QStringLiteral("1) Выберите вариант слияния"),
                         {QStringLiteral("А) Простое слияние по названию листов"),
@@ -63,6 +65,15 @@ void UnionTab::merge_tables() {
     request.output_folder = slot_path(end_folder_);
     request.params_file = slot_path(params_file_);
     runner_.run(this, union_tables_operation(), request);
+}
+
+void UnionTab::fill_from_arguments(const QStringList& arguments) {
+    set_radio(variant_, arguments[0]);
+    skip_rows_entry_->setText(arguments[1]);
+    reference_ = arguments[2];
+    data_folder_ = arguments[3];
+    end_folder_ = arguments[4];
+    if (arguments.size() > 5) params_file_ = arguments[5];
 }
 
 }  // namespace sornela::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include "app/choice_steps.h"
@@ -26,6 +27,8 @@ class UnionTab : public QWidget {
     void set_data_folder(const QString& path) { data_folder_ = path; }
     void set_reference(const QString& path) { reference_ = path; }
     void set_end_folder(const QString& path) { end_folder_ = path; }
+    //! Fills the steps from the arguments of its command, in the order of the command line.
+    void fill_from_arguments(const QStringList& arguments);
 
   private:
     bool params_file_choice_open();
