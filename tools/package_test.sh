@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a configured release build (default: build) and checks it:
 # lintian finds no errors and no warnings but those accepted in packaging/lintian-overrides; the
-# package unpacked into a temporary root runs from there (its version, and a name declension that
-# reads its rules from the unpacked data folder); the menu entry is valid and names what the
-# package holds.
+# package unpacked into a temporary root runs from there (its version, a worked example, and a
+# name declension that reads its rules from the unpacked data folder); the menu entry is valid
+# and names what the package holds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -35,6 +35,17 @@ dpkg-deb -x "$deb" "$root"
 cli=$root/usr/bin/sornela-cli
 [[ -x $root/usr/bin/sornela ]] || fail "the package has no usr/bin/sornela"
 [[ $("$cli" --version) == "sornela-cli $version" ]] || fail "sornela-cli --version: $("$cli" --version)"
+
+# The worked examples as made from their sources: one for every command, no source among them,
+# and the split's runs in a copy with the unpacked program.
+examples=$root/usr/share/sornela/examples
+for command in $("$cli" --help | sed -n '/^Operations:/,/^$/s/^  \([a-z_]*\) .*/\1/p'); do
+    [[ -f $examples/$command/example.json ]] || fail "the package has no example of $command"
+done
+[[ -z $(find "$examples" -name '*.tsv' -o -name '*.docx.txt') ]] || fail "example sources packaged"
+cp -r "$examples/split_table" "$scratch/split_example"
+(cd "$scratch/split_example" && "$cli" split_table "Заявки по отделам.xlsx" 3 0 . >/dev/null) ||
+    fail "the packaged example of the split does not run"
 
 # A one-row workbook with the column "ФИО".
 book_of_names() {

@@ -61,7 +61,7 @@ void open_example(QWidget* tab, const QString& command, const ExampleFill& fill)
     const QString source = example_source(command);
     const std::optional<QStringList> arguments =
         source.isEmpty() ? std::nullopt : example_arguments(source);
-    if (!arguments) {
+    if (!arguments || !arguments_fit(command, *arguments)) {
         show_status(tab, QString::fromUtf8(kExampleMissing));
         return;
     }
@@ -147,6 +147,13 @@ bool copy_example(const QString& source, const QString& target) {
             QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::WriteOwner);
     }
     return true;
+}
+
+bool arguments_fit(const QString& command, const QStringList& arguments) {
+    const RegisteredOperation* operation = operation_named(command.toStdString());
+    const auto given = static_cast<std::size_t>(arguments.size());
+    return operation && given >= operation->required_arguments() &&
+           given <= operation->arguments().size();
 }
 
 QStringList arguments_in(const QString& command, const QStringList& arguments,

@@ -50,6 +50,9 @@ QString example_folder_name(const QString& caption);
 QString fresh_example_folder(const QString& root, const QString& name);
 //! Copies the files and folders of an example, its manifest aside; false when one failed.
 bool copy_example(const QString& source, const QString& target);
+//! Whether there are as many arguments as the command takes (its optional last one aside): a
+//! manifest that does not fit is no example to fill a tab from.
+bool arguments_fit(const QString& command, const QStringList& arguments);
 //! The manifest's arguments for a copy in `folder`: paths of the command's file and folder
 //! arguments made absolute in it, "OUT" the folder itself, other texts as they are.
 QStringList arguments_in(const QString& command, const QStringList& arguments,

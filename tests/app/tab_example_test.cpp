@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "app/tab_helpers.h"
 #include "app/template_check_panel.h"
 #include "operations/registry.h"
+#include "support/recording_reporter.h"
 
 namespace sornela::app {
 namespace {
@@ -158,6 +160,19 @@ TEST_F(ExampleWindow, ASecondPressMakesAFreshCopy) {
     EXPECT_EQ(QDir(root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 3);
 }
 
+TEST_F(ExampleWindow, AFolderThatCannotBeMadeIsSaidAndNothingIsFilled) {
+    // The documents "folder" is a file: nothing can be made under it.
+    const QString file = QDir(documents.path()).filePath(QStringLiteral("file"));
+    QFile(file).open(QIODevice::WriteOnly);
+    set_examples_documents(file);
+    QWidget* page = tab("Разделение\n таблицы");
+    const QString status = press_example(page);
+    EXPECT_EQ(status, QStringLiteral("Не удалось скопировать пример в папку «") +
+                          QDir::toNativeSeparators(examples_root()) + QStringLiteral("»."));
+    EXPECT_EQ(page->findChild<QLineEdit*>()->text(), QStringLiteral("0"));
+    EXPECT_EQ(files_under(documents.path()), (QSet<QString>{QStringLiteral("file")}));
+}
+
 TEST_F(ExampleWindow, TheButtonFillsTheStepsFromTheManifest) {
     QWidget* page = tab("Сводные\nтаблицы");
     press_example(page);
@@ -177,9 +192,9 @@ TEST(Examples, EveryCommandHasOneWhoseArgumentsFitItsDescriptor) {
         ASSERT_FALSE(source.isEmpty()) << operation.command();
         const std::optional<QStringList> arguments = example_arguments(source);
         ASSERT_TRUE(arguments) << operation.command();
-        const auto given = static_cast<std::size_t>(arguments->size());
-        EXPECT_GE(given, operation.required_arguments()) << operation.command();
-        EXPECT_LE(given, operation.arguments().size()) << operation.command();
+        EXPECT_TRUE(arguments_fit(command, *arguments)) << operation.command();
+        const auto given =
+            std::min(static_cast<std::size_t>(arguments->size()), operation.arguments().size());
         // Every path it names is among the example's files.
         const QStringList made = arguments_in(command, *arguments, source);
         for (std::size_t i = 0; i < given; ++i) {
@@ -192,6 +207,44 @@ TEST(Examples, EveryCommandHasOneWhoseArgumentsFitItsDescriptor) {
             }
         }
     }
+}
+
+// Each command's own example, run as the command line runs it, makes its results in the copy.
+TEST(Examples, EveryCommandsExampleRunsThroughItsDescriptor) {
+    for (const RegisteredOperation& operation : registered_operations()) {
+        const QString command = QString::fromStdString(operation.command());
+        QTemporaryDir copy;
+        const QString source = example_source(command);
+        ASSERT_TRUE(copy_example(source, copy.path())) << operation.command();
+        const QSet<QString> copied = files_under(copy.path());
+        std::vector<std::string> texts;
+        for (const QString& argument :
+             arguments_in(command, *example_arguments(source), copy.path()))
+            texts.push_back(argument.toStdString());
+
+        testing::RecordingReporter reporter;
+        ASSERT_TRUE(operation.run(reporter, texts)) << operation.command();
+        ASSERT_FALSE(reporter.boxes.empty()) << operation.command();
+        for (const std::string& box : reporter.boxes)
+            EXPECT_NE(box.rfind("error:", 0), 0u) << operation.command() << ": " << box;
+        EXPECT_EQ(reporter.success_folders, std::vector<std::string>{copy.path().toStdString()})
+            << operation.command();
+        EXPECT_FALSE((files_under(copy.path()) - copied).isEmpty()) << operation.command();
+    }
+}
+
+TEST(Examples, AManifestFitsWhenItHasTheCommandsArguments) {
+    const QStringList four{QStringLiteral("a.xlsx"), QStringLiteral("3"), QStringLiteral("0"),
+                           QStringLiteral("OUT")};
+    EXPECT_TRUE(arguments_fit(QStringLiteral("split_table"), four));
+    EXPECT_FALSE(arguments_fit(QStringLiteral("split_table"), four.mid(0, 3)));
+    EXPECT_FALSE(arguments_fit(QStringLiteral("split_table"), four + four.mid(0, 1)));
+    // The merge's parameter workbook is its optional last argument.
+    const QStringList five = four.mid(1, 2) + four;
+    EXPECT_TRUE(arguments_fit(QStringLiteral("union_tables"), five.mid(0, 5)));
+    EXPECT_TRUE(
+        arguments_fit(QStringLiteral("union_tables"), five.mid(0, 5) << QStringLiteral("p.xlsx")));
+    EXPECT_FALSE(arguments_fit(QStringLiteral("no_such_command"), four));
 }
 
 TEST(Examples, PathsOfTheManifestLandInTheCopy) {
