@@ -70,6 +70,8 @@ void open_example(QWidget* tab, const QString& command, const ExampleFill& fill)
         examples_root(), example_folder_name(caption.isEmpty() ? command : caption));
     if (folder.isEmpty() || !copy_example(source, folder)) {
         const QString shown = folder.isEmpty() ? examples_root() : folder;
+        // The folder was made for this copy only: no half copy is left to be taken for one.
+        if (!folder.isEmpty()) QDir(folder).removeRecursively();
         show_status(tab, QString::fromUtf8(kExampleNotCopied)
                              .replace(QStringLiteral("{folder}"), QDir::toNativeSeparators(shown)));
         return;
