@@ -26,6 +26,7 @@ class BatchTab : public QWidget {
     NamePicker* name_column_picker() const { return name_picker_; }
     //! The line under the name column's entry about the columns that cannot name files.
     QLabel* name_column_note() const { return name_note_; }
+    QPushButton* preview_button() const { return preview_; }
 
   private:
     void act();
@@ -38,6 +39,7 @@ class BatchTab : public QWidget {
     NamePicker* name_picker_;
     QLabel* name_note_;
     QPushButton* action_;
+    QPushButton* preview_;
     TemplateCheckPanel* check_;
 };
 

@@ -30,6 +30,7 @@ class DocumentsTab : public QWidget {
     WorkbookHeaders* headers() const { return headers_; }
     NamePicker* name_column_picker() const { return name_picker_; }
     TemplateCheckPanel* template_check() const { return check_; }
+    QPushButton* preview_button() const { return preview_; }
 
   private:
     void act();
@@ -39,6 +40,7 @@ class DocumentsTab : public QWidget {
     QLineEdit *name_column_, *type_, *numbers_, *value_;
     QCheckBox *tree_, *full_, *combine_, *pdf_, *group_;
     QPushButton* action_;
+    QPushButton* preview_;
     WorkbookHeaders* headers_;
     NamePicker* name_picker_;
     TemplateCheckPanel* check_;
