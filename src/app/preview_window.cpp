@@ -109,6 +109,10 @@ QStringList templates_of_batch_folder(const QString& folder) {
     return templates;
 }
 
+QSize preview_window_size(const QSize& screen) {
+    return {std::min(kWidth, screen.width() * 9 / 10), screen.height() * 8 / 10};
+}
+
 QString paper_unavailable_reason() {
     if (!docs::find_pdf_converter()) return QString::fromUtf8(kNoLibreOffice);
     if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
@@ -166,7 +170,7 @@ PreviewWindow::PreviewWindow(PreviewInputs inputs, QWidget* parent)
 
     const QRect screen = parent ? parent->screen()->availableGeometry()
                                 : QApplication::primaryScreen()->availableGeometry();
-    resize(std::min(kWidth, screen.width() * 9 / 10), screen.height() * 8 / 10);
+    resize(preview_window_size(screen.size()));
     load_data();
 }
 
@@ -177,6 +181,9 @@ void PreviewWindow::build_row_selector(QVBoxLayout* layout) {
     row->addWidget(new QLabel(QString::fromUtf8(kRowCaption)));
     row_ = new QSpinBox;
     row_->setEnabled(false);
+    // Room for a sheet row number of seven digits.
+    row_->setMinimumWidth(row_->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) +
+                          row_->sizeHint().height() * 2);
     row->addWidget(row_);
     previous_ = new QPushButton(QStringLiteral("◀"));
     next_ = new QPushButton(QStringLiteral("▶"));

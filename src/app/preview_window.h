@@ -45,6 +45,9 @@ struct PreviewInputs {
 //! any, else its own; by path, in the order the run takes them.
 QStringList templates_of_batch_folder(const QString& folder);
 
+//! The window's size on a screen of the given available size.
+QSize preview_window_size(const QSize& screen);
+
 //! Where the pages cannot be drawn here: why, else empty.
 QString paper_unavailable_reason();
 
