@@ -14,6 +14,7 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <functional>
 #include <memory>
 
 #include "app/batch_tab.h"
@@ -202,6 +203,26 @@ TEST(PreviewWindow, TheTabsButtonOpensOnceTemplateAndDataAreChosen) {
     EXPECT_FALSE(batch->preview_button()->isEnabled());
 }
 
+// Waits for the pages to be drawn or given up, as long as a conversion may take.
+bool wait_for_paper(PreviewWindow& window, const std::function<void()>& start) {
+    bool done = false;
+    const QMetaObject::Connection connection =
+        QObject::connect(&window, &PreviewWindow::paper_done, [&] { done = true; });
+    start();
+    QElapsedTimer timer;
+    timer.start();
+    while (!done && timer.elapsed() < 120000) QTest::qWait(50);
+    QObject::disconnect(connection);
+    return done;
+}
+
+int drawn_pages(const PreviewWindow& window) {
+    int pages = 0;
+    for (const QLabel* label : window.findChildren<QLabel*>())
+        if (!label->pixmap().isNull()) ++pages;
+    return pages;
+}
+
 TEST(PreviewWindow, ThePaperViewSaysWhyItIsUnavailableOrDrawsThePages) {
     const auto window = opened(template_with("Справка: {{ФИО}}"));
     const QString reason = paper_unavailable_reason();
@@ -211,19 +232,28 @@ TEST(PreviewWindow, ThePaperViewSaysWhyItIsUnavailableOrDrawsThePages) {
         GTEST_SKIP() << "LibreOffice or pdftoppm not installed: " << reason.toStdString();
     }
     EXPECT_TRUE(window->paper_button()->isEnabled());
-    bool done = false;
-    QObject::connect(window.get(), &PreviewWindow::paper_done, [&] { done = true; });
-    window->paper_button()->click();
-    QElapsedTimer timer;
-    timer.start();
-    while (!done && timer.elapsed() < 120000) QTest::qWait(50);
-    ASSERT_TRUE(done);
+    ASSERT_TRUE(wait_for_paper(*window, [&] { window->paper_button()->click(); }));
     EXPECT_TRUE(window->status()->text().isEmpty()) << window->status()->text().toStdString();
-    int pages = 0;
-    for (const QLabel* label : window->findChildren<QLabel*>())
-        if (!label->pixmap().isNull()) ++pages;
-    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(drawn_pages(*window), 1);
     EXPECT_EQ(window->paper_button()->text(), QStringLiteral("Текст"));
+}
+
+TEST(PreviewWindow, DrawingThePagesCanBeCancelled) {
+    const auto window = opened(template_with("Справка: {{ФИО}}"));
+    if (!paper_unavailable_reason().isEmpty())
+        GTEST_SKIP() << "LibreOffice or pdftoppm not installed";
+    QPushButton* cancel = nullptr;
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Отменить")) cancel = button;
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_TRUE(wait_for_paper(*window, [&] {
+        window->paper_button()->click();
+        EXPECT_TRUE(cancel->isVisibleTo(window.get()));
+        cancel->click();
+    }));
+    EXPECT_EQ(window->status()->text(), QStringLiteral("Создание страниц отменено"));
+    EXPECT_FALSE(cancel->isVisibleTo(window.get()));
+    EXPECT_EQ(drawn_pages(*window), 0);
 }
 
 }  // namespace
