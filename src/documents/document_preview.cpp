@@ -35,8 +35,8 @@ namespace {
 const char* const kUnreadableTemplate =
     "Не удалось прочитать шаблон {file}\nВозможно файл поврежден";
 const char* const kRowNotRendered =
-    "Документ для этой строки не удалось составить: шаблон не может вычислить одно из выражений "
-    "({reason}).\nСоздание документов по этому шаблону закончится ошибкой.";
+    "Документ для этой строки не удалось составить: шаблон не может вычислить одно из "
+    "выражений.\nСоздание документов по этому шаблону закончится ошибкой";
 
 std::vector<std::string> names_of_table(const template_documents::Records& records) {
     std::vector<std::string> names;
@@ -45,6 +45,14 @@ std::vector<std::string> names_of_table(const template_documents::Records& recor
                             ? records.table.column(*records.name_column)[row].to_text()
                             : std::string());
     return names;
+}
+
+// A text in the warning colour instead of a document, its lines kept.
+std::string warning_html(const char* text) {
+    return "<p style=\"color:#b04000\">" +
+           to_utf8(to_qstring(text).toHtmlEscaped().replace(QLatin1Char('\n'),
+                                                            QStringLiteral("<br/>"))) +
+           "</p>";
 }
 
 bool starts_loosely(const std::string& text, const std::string& start) {
@@ -126,13 +134,11 @@ std::string row_html(const DocxTemplate& document_template, const PreviewData& d
     try {
         const DocxPackage document = data.document(document_template, template_file, row, &marks);
         return document_html(document, marks);
-    } catch (const TemplateSyntaxError& e) {
-        return "<p style=\"color:#b04000\">" + to_utf8(to_qstring(e.what()).toHtmlEscaped()) +
-               "</p>";
-    } catch (const TemplateRenderError& e) {
-        return "<p style=\"color:#b04000\">" +
-               to_utf8(to_qstring(fill_in(kRowNotRendered, "reason", e.what())).toHtmlEscaped()) +
-               "</p>";
+    } catch (const TemplateSyntaxError&) {
+        // Tags that leave a part broken once rendered: the run stops with the template message.
+        return warning_html(kTemplateSyntaxMessage);
+    } catch (const TemplateRenderError&) {
+        return warning_html(kRowNotRendered);
     }
 }
 

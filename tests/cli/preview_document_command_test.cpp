@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 #include "cli_run.h"
 #include "support/docx_fixture.h"
@@ -121,6 +122,20 @@ TEST(PreviewDocumentCommand, TheHtmlIsTheTextView) {
         << html;
     EXPECT_NE(html.find(R"(title="Колонка «Дата_рождения»">10.05.2024</span>)"), std::string::npos)
         << html;
+}
+
+// The PDF goes through the converter of the PDF options.
+TEST(PreviewDocumentCommand, ThePdfIsConvertedFromTheRowsDocument) {
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const QString out = out_folder();
+    const CliRun run = run_cli({QStringLiteral("preview_document"), certificate(), people(),
+                                QStringLiteral("2"), out + QStringLiteral("/строка.pdf")});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_NE(testing::pdf_text((out + QStringLiteral("/строка.pdf")).toStdString())
+                  .find("Иванов родился 10.05.2024"),
+              std::string::npos);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("строка.pdf")});
 }
 
 }  // namespace

@@ -290,6 +290,20 @@ TEST(PreviewTemplate, ATagThatCannotBeParsedIsNamedWithItsParagraph) {
     EXPECT_NE(opened.error.find("абзац 1"), std::string::npos) << opened.error;
 }
 
+// An expression that cannot be evaluated for the row is told instead of its document.
+TEST(PreviewRows, ARowTheTemplateCannotFillIsTold) {
+    const auto data = preview::PreviewData::of_template_table(four_rows_book(), "ФИО");
+    const std::string path =
+        testing::write_file("вычисление.docx", testing::docx_bytes(paragraph("{{ ФИО + 1 }}")));
+    const preview::OpenedTemplate opened = preview::open_template(path);
+    ASSERT_TRUE(opened.document);
+    const std::string html = preview::row_html(*opened.document, data, path, 0);
+    EXPECT_EQ(html,
+              "<p style=\"color:#b04000\">Документ для этой строки не удалось составить: шаблон "
+              "не может вычислить одно из выражений.<br/>Создание документов по этому шаблону "
+              "закончится ошибкой</p>");
+}
+
 // The preview of a row is byte for byte the document the template run writes for it.
 TEST(PreviewDocument, EqualsTheDocumentTheRunWritesForTheRow) {
     const std::string book = four_rows_book();
