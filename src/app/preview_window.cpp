@@ -39,7 +39,7 @@ const char* const kTitle = "Предпросмотр документа";
 const char* const kReading = "Чтение таблицы…";
 const char* const kNoRows = "В таблице нет строк с данными";
 const char* const kNoTemplates = "В папке с шаблонами не найдены файлы docx !!!";
-const char* const kNoNameColumn = "Колонка для имён файлов не указана";
+const char* const kNoNameColumn = "Колонка для имён файлов не указана или её нет в таблице";
 const char* const kNameNotFound = "Такого значения нет в колонке «{column}»";
 const char* const kRowCaption = "Строка листа:";
 const char* const kTemplateCaption = "Шаблон:";
@@ -259,7 +259,7 @@ void PreviewWindow::data_ready(std::shared_ptr<const preview::PreviewData> rows,
         row_->setEnabled(true);
         previous_->setEnabled(true);
         next_->setEnabled(true);
-        const bool named = !data_->name(0).empty() || !inputs_.name_column.isEmpty();
+        const bool named = data_->has_name_column();
         name_->setEnabled(named);
         if (!named) name_->setPlaceholderText(QString::fromUtf8(kNoNameColumn));
         show_row(0);

@@ -70,6 +70,7 @@ PreviewData PreviewData::of_template_table(const std::string& data_file,
     for (std::size_t row = 0; row < records->table.row_count(); ++row)
         data.sheet_rows_.push_back(sheet_row_number(records->table, row));
     data.names_ = names_of_table(*records);
+    data.has_name_column_ = records->name_column.has_value();
     data.records_ = std::move(records);
     return data;
 }
@@ -81,6 +82,8 @@ PreviewData PreviewData::of_batch(const std::string& data_file, const std::strin
         std::make_shared<batch::Prepared>(batch::prepare(data_file, name_column, false));
     data.sheet_rows_ = prepared->sheet_rows;
     data.names_ = prepared->names;
+    data.has_name_column_ = std::find(prepared->columns.begin(), prepared->columns.end(),
+                                      name_column) != prepared->columns.end();
     data.batch_ = std::move(prepared);
     return data;
 }

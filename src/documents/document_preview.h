@@ -35,6 +35,8 @@ class PreviewData {
     std::size_t sheet_row(std::size_t row) const { return sheet_rows_[row]; }
     //! The data row at a sheet row number; nothing for the header, a blank row or past the end.
     std::optional<std::size_t> row_at_sheet_row(std::size_t sheet_row) const;
+    //! Whether the name column is a column of the data (its texts name the rows).
+    bool has_name_column() const { return has_name_column_; }
     //! The name column's text of a row ("" without a name column).
     const std::string& name(std::size_t row) const { return names_[row]; }
     //! The first row whose name-column text is `name`, else the first that starts with it
@@ -53,6 +55,7 @@ class PreviewData {
     std::shared_ptr<const batch::Prepared> batch_;
     std::vector<std::size_t> sheet_rows_;
     std::vector<std::string> names_;
+    bool has_name_column_ = false;
 };
 
 //! A template opened for previewing, or the text that says why it cannot be: a tag that cannot

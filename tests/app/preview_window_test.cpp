@@ -140,11 +140,13 @@ TEST(PreviewWindow, ATemplateThatCannotBeParsedShowsTheErrorInsteadOfADocument) 
 }
 
 TEST(PreviewWindow, WithoutANameColumnTheRowsAreStillShown) {
-    const auto window = opened(template_with("{{ФИО}}"), QString());
-    EXPECT_FALSE(window->name_entry()->isEnabled());
-    EXPECT_EQ(window->name_entry()->placeholderText(),
-              QStringLiteral("Колонка для имён файлов не указана"));
-    EXPECT_TRUE(shown_text(*window).contains(QStringLiteral("Иванов")));
+    for (const QString& typed : {QString(), QStringLiteral("Фамилия")}) {
+        const auto window = opened(template_with("{{ФИО}}"), typed);
+        EXPECT_FALSE(window->name_entry()->isEnabled());
+        EXPECT_EQ(window->name_entry()->placeholderText(),
+                  QStringLiteral("Колонка для имён файлов не указана или её нет в таблице"));
+        EXPECT_TRUE(shown_text(*window).contains(QStringLiteral("Иванов")));
+    }
 }
 
 TEST(PreviewWindow, TheBatchChoosesAmongTheFoldersTemplates) {
