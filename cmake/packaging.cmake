@@ -64,7 +64,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-translations-l10n)
 # Only PDF output needs LibreOffice Writer.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libreoffice-writer)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libreoffice-writer, poppler-utils")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "spreadsheet processing and Word document generation for office staff
 Sornela works on lists and reports kept in .xlsx/.xlsm workbooks: it fills

@@ -1,14 +1,18 @@
 // Makes the screenshots of the window into the folder SORNELA_SCREENS names: every tab at the two
 // sizes users meet most, a running split, the name entries with their drop-down and the template
-// check, the batch tab's guidance. Built with the tests, whose fixtures it borrows:
+// check, the batch tab's guidance, the preview of a row's document. Built with the tests, whose
+// fixtures it borrows:
 //     SORNELA_SCREENS=/tmp/screens QT_QPA_PLATFORM=offscreen build/tests/sornela_screenshots
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +26,7 @@
 #include "app/name_picker.h"
 #include "app/operation_runner.h"
 #include "app/picker_fixtures.h"
+#include "app/preview_window.h"
 #include "app/recording_presenter.h"
 #include "app/split_tab.h"
 #include "app/tab_helpers.h"
@@ -125,6 +130,58 @@ TEST(Screenshots, BatchTabGuidance) {
     tab->name_column_entry()->setText(QStringLiteral("Дата рождения"));
     window.notebook()->setCurrentWidget(tab);
     grab_at_two_sizes(window, folder, QStringLiteral("batch"));
+}
+
+// A page with a header, a centred bold title, a field the table lacks, a table and a picture.
+QString preview_template() {
+    const std::string body =
+        "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:rPr><w:b/></w:rPr><w:t>СПРАВКА</w:t>"
+        "</w:r></w:p>" +
+        testing::paragraph(
+            "Дана {{ ФИО }}, дата рождения {{ Дата_рождения }}, в том, что "
+            "{{ Должность }} в отделе {{ Отдел }}.") +
+        "<w:tbl><w:tr><w:tc>" + testing::paragraph("СНИЛС") + "</w:tc><w:tc>" +
+        testing::paragraph("{{ СНИЛС }}") + "</w:tc></w:tr></w:tbl>" +
+        "<w:p><w:r><w:drawing><wp:inline xmlns:wp=\"http://schemas.openxmlformats.org/"
+        "drawingml/2006/wordprocessingDrawing\"><wp:extent cx=\"1440000\" cy=\"720000\"/>"
+        "</wp:inline></w:drawing></w:r></w:p>" +
+        testing::paragraph("Справка выдана для предъявления по месту требования.");
+    return QString::fromStdString(testing::write_file(
+        "Снимок справки.docx",
+        testing::docx_bytes(body, testing::paragraph("ООО «Ромашка», {{ Отдел }}"))));
+}
+
+QString preview_book() {
+    return QString::fromStdString(testing::text_grid_book(
+        {{"ФИО", "Дата_рождения", "СНИЛС", "Отдел"},
+         {"Иванов Иван Иванович", "1990-02-01 00:00:00", "112-233-445 95", "Склад"},
+         {"Петрова Анна Сергеевна", "", "", "Бухгалтерия"}},
+        "Лист1", "Снимок предпросмотра.xlsx"));
+}
+
+// The preview window at the size it takes on the two screens, its text view and its pages.
+TEST(Screenshots, DocumentPreview) {
+    const QString folder = screens_folder();
+    PreviewWindow window(PreviewInputs{preview::Source::TemplateTable, preview_template(),
+                                       preview_book(), QStringLiteral("ФИО")});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(wait_for([&] { return window.loaded(); }));
+    for (const QSize screen : {QSize(1366, 768), QSize(1024, 600)}) {
+        window.resize(preview_window_size(screen));
+        window.show();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        EXPECT_TRUE(window.grab().save(QDir(folder).filePath(
+            QStringLiteral("%1x%2_preview.png").arg(screen.width()).arg(screen.height()))));
+    }
+    window.row_number()->setValue(3);
+    if (!window.paper_button()->isEnabled()) return;
+    bool done = false;
+    QObject::connect(&window, &PreviewWindow::paper_done, [&] { done = true; });
+    window.paper_button()->click();
+    QElapsedTimer timer;
+    timer.start();
+    while (!done && timer.elapsed() < 120000) QTest::qWait(50);
+    EXPECT_TRUE(window.grab().save(QDir(folder).filePath(QStringLiteral("1024x600_paper.png"))));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "app/name_picker.h"
 #include "app/operation_runner.h"
+#include "app/preview_window.h"
 #include "app/sheet_preview.h"
 #include "app/tab_example.h"
 #include "app/tab_layout.h"
@@ -73,6 +74,8 @@ BatchTab::BatchTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), 
     add_choice_step(this, page.preparation, QStringLiteral("4) Выберите конечную папку"),
                     Choice::Folder, folder_);
     check_ = add_template_check(page.preparation, templates_, data_, check_template_folder);
+    preview_ = add_document_preview_button(page.preparation, preview::Source::Batch, templates_,
+                                           data_, [this] { return name_column_->text(); });
     action_ = add_action(this, page, QStringLiteral("5) Создать документ(ы)"), [this] { act(); });
 }
 

@@ -29,6 +29,7 @@ class BatchTab : public QWidget {
     QLabel* name_column_note() const { return name_note_; }
     //! Fills the steps from the arguments of its command, in the order of the command line.
     void fill_from_arguments(const QStringList& arguments);
+    QPushButton* preview_button() const { return preview_; }
 
   private:
     void act();
@@ -41,6 +42,7 @@ class BatchTab : public QWidget {
     NamePicker* name_picker_;
     QLabel* name_note_;
     QPushButton* action_;
+    QPushButton* preview_;
     TemplateCheckPanel* check_;
 };
 

@@ -9,6 +9,7 @@
 #include "app/column_numbers_hint.h"
 #include "app/name_picker.h"
 #include "app/operation_runner.h"
+#include "app/preview_window.h"
 #include "app/sheet_preview.h"
 #include "app/tab_example.h"
 #include "app/tab_layout.h"
@@ -54,6 +55,9 @@ DocumentsTab::DocumentsTab(OperationRunner& runner, QWidget* parent)
     add_choice_step(this, page.preparation, QStringLiteral("5) Выберите конечную папку"),
                     Choice::Folder, folder_);
     check_ = add_template_check(page.preparation, template_, data_, check_one_template);
+    preview_ =
+        add_document_preview_button(page.preparation, preview::Source::TemplateTable, template_,
+                                    data_, [this] { return name_column_->text(); });
 
     auto* options = new QGroupBox(QStringLiteral("Дополнительные опции"));
     auto* options_layout = new QVBoxLayout(options);

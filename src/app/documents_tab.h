@@ -33,6 +33,7 @@ class DocumentsTab : public QWidget {
     TemplateCheckPanel* template_check() const { return check_; }
     //! Fills the steps from the arguments of its command, in the order of the command line.
     void fill_from_arguments(const QStringList& arguments);
+    QPushButton* preview_button() const { return preview_; }
 
   private:
     void act();
@@ -42,6 +43,7 @@ class DocumentsTab : public QWidget {
     QLineEdit *name_column_, *type_, *numbers_, *value_;
     QCheckBox *tree_, *full_, *combine_, *pdf_, *group_;
     QPushButton* action_;
+    QPushButton* preview_;
     WorkbookHeaders* headers_;
     NamePicker* name_picker_;
     TemplateCheckPanel* check_;

@@ -12,6 +12,7 @@
 #include "documents/document_saving.h"
 #include "documents/docx_composer.h"
 #include "documents/docx_template.h"
+#include "documents/sheet_rows.h"
 #include "files/error_log.h"
 #include "run/operation_kit.h"
 #include "tables/read_sheet.h"
@@ -62,13 +63,6 @@ std::optional<std::string> date_by(const QRegularExpression& pattern, const QStr
                          m.captured(QStringLiteral("d")).toInt());
 }
 
-struct Prepared {
-    std::vector<std::pair<std::string, std::string>> constants;  // usable ones, in sheet order
-    std::vector<std::string> columns;                            // usable data columns
-    std::vector<std::vector<std::string>> rows;                  // their texts per record
-    std::vector<std::string> names;                              // name-column texts per record
-};
-
 // Whitespace runs made one space, the ends trimmed.
 std::string simplified(const std::string& text) { return to_utf8(to_qstring(text).simplified()); }
 
@@ -80,7 +74,12 @@ std::string record_text(const Value& v, bool date, bool name_column) {
     return name_column ? "_" : " ";
 }
 
-Prepared prepare(const std::string& file_data, const std::string& name_column) {
+}  // namespace
+
+namespace batch {
+
+Prepared prepare(const std::string& file_data, const std::string& name_column,
+                 bool name_column_needed) {
     auto workbook = Workbook::open(file_data);
     if (!workbook)
         throw OperationStop{unreadable_message(workbook.error(), file_data, kUnreadable)};
@@ -97,7 +96,8 @@ Prepared prepare(const std::string& file_data, const std::string& name_column) {
     constants->drop_blank_rows();
     data->drop_blank_rows();
     data->names_to_text();
-    if (!data->find_column_by_text(name_column)) throw OperationStop{kNotColumn};
+    if (!data->find_column_by_text(name_column) && name_column_needed)
+        throw OperationStop{kNotColumn};
 
     Prepared p;
     std::set<std::string> headers;
@@ -132,10 +132,12 @@ Prepared prepare(const std::string& file_data, const std::string& name_column) {
     std::vector<std::string> data_names;
     for (const Column& c : data->columns()) data_names.push_back(c.name().to_text());
     const auto usable = batch::selection_name_column(data_names).first;
-    if (std::find(usable.begin(), usable.end(), name_column) == usable.end())
+    if (std::find(usable.begin(), usable.end(), name_column) == usable.end() && name_column_needed)
         throw OperationStop{batch::kUnusableNameColumn};
     p.columns = usable;
     p.rows.resize(data->row_count());
+    for (std::size_t row = 0; row < data->row_count(); ++row)
+        p.sheet_rows.push_back(sheet_row_number(*data, row));
     for (const std::string& column_name : usable) {
         const Column& column = data->column(*data->find_column_by_text(column_name));
         const bool date = to_qstring(column_name).toLower().contains(QStringLiteral("дата"));
@@ -145,8 +147,15 @@ Prepared prepare(const std::string& file_data, const std::string& name_column) {
             if (column_name == name_column) p.names.push_back(text);
         }
     }
+    p.names.resize(p.rows.size());
     return p;
 }
+
+}  // namespace batch
+
+namespace {
+
+using batch::Prepared;
 
 RenderContext record_of(const Prepared& p, std::size_t row) {
     RenderContext record;
@@ -154,6 +163,18 @@ RenderContext record_of(const Prepared& p, std::size_t row) {
         record.emplace_back(p.columns[c], p.rows[row][c]);
     for (const auto& [name, value] : p.constants) record.emplace_back(name, value);
     return record;
+}
+
+// All records as the list "Итог", and every constant; a constant "Итог" takes the list's place.
+RenderContext summary_context(const Prepared& p) {
+    TemplateList records;
+    for (std::size_t idx = 0; idx < p.rows.size(); ++idx) records.emplace_back(record_of(p, idx));
+    RenderContext context;
+    bool constant_total = false;
+    for (const auto& [name, value] : p.constants) constant_total = constant_total || name == "Итог";
+    if (!constant_total) context.emplace_back("Итог", TemplateValue(std::move(records)));
+    for (const auto& [name, value] : p.constants) context.emplace_back(name, value);
+    return context;
 }
 
 QString template_name(const QString& file_name) {
@@ -172,7 +193,7 @@ void separate(const Reporter& reporter, const DocxTemplate& t, const QString& na
     for (std::size_t idx = 0; idx < p.rows.size(); ++idx) {
         stop_if_cancelled(reporter);
         const QString value_part = names.take(p.names[idx], idx);
-        save_document(result, t.render(record_of(p, idx)),
+        save_document(result, batch::row_document(t, p, batch::TemplateKind::Separate, idx),
                       to_utf8(name + QStringLiteral("_") + value_part + QStringLiteral(".docx")));
     }
 }
@@ -188,7 +209,8 @@ void combining(const Reporter& reporter, const DocxTemplate& t, const QString& n
         const std::string part =
             to_utf8(part_file_name(to_qstring(p.names[idx])) + QStringLiteral("_") +
                     QString::number(idx) + QStringLiteral(".docx"));
-        save_document(scratch.folder(), t.render(record_of(p, idx)), part);
+        save_document(scratch.folder(),
+                      batch::row_document(t, p, batch::TemplateKind::Combining, idx), part);
         parts.push_back(scratch.folder().path(part));
     }
     DocxComposer composer(DocxPackage::open(parts.front()));
@@ -201,18 +223,12 @@ void combining(const Reporter& reporter, const DocxTemplate& t, const QString& n
 void summary(const DocxTemplate& t, const QString& file_name, const Prepared& p,
              const OutputFolder& result) {
     const QString time = time_stamp();
-    TemplateList records;
-    for (std::size_t idx = 0; idx < p.rows.size(); ++idx) records.emplace_back(record_of(p, idx));
-    RenderContext context;
-    bool constant_total = false;
-    for (const auto& [name, value] : p.constants) constant_total = constant_total || name == "Итог";
-    if (!constant_total) context.emplace_back("Итог", TemplateValue(std::move(records)));
-    for (const auto& [name, value] : p.constants) context.emplace_back(name, value);
     QString name = file_name.left(file_name.indexOf(QStringLiteral(".docx")));
     name.remove(QStringLiteral("Шаблон "));
     const std::string stem = result.fresh_stem(
         to_utf8(clean_file_name(name).left(kNameLength) + QStringLiteral(" ") + time), {".docx"});
-    save_document(result, t.render(context), stem + ".docx");
+    save_document(result, batch::row_document(t, p, batch::TemplateKind::Summary, 0),
+                  stem + ".docx");
 }
 
 void generate(Reporter& reporter, const Prepared& p,
@@ -277,7 +293,7 @@ bool result_inside_templates(const std::string& folder_template, const std::stri
 void run_batch(Reporter& reporter, const std::string& file_data, const std::string& folder_template,
                const std::string& end_folder, const std::string& name_column) {
     if (result_inside_templates(folder_template, end_folder)) throw OperationStop{kSamePath};
-    const Prepared p = prepare(file_data, name_column);
+    const Prepared p = batch::prepare(file_data, name_column);
     // No result folder chosen (a cancelled dialog): nothing may be written outside a chosen folder.
     if (folder_template.empty()) throw OperationStop{kMoveFilesMessage};
     const OutputFolder output(reporter, end_folder, {kInUse, kGeneral});
@@ -293,6 +309,15 @@ namespace batch {
 
 const char* const kUnusableNameColumn =
     "Название колонки по значениям которой будут создаваться названия файлов должно состоять только из букв и нижнего подчеркивания";
+
+RenderContext render_context(const Prepared& p, TemplateKind kind, std::size_t row) {
+    return kind == TemplateKind::Summary ? summary_context(p) : record_of(p, row);
+}
+
+DocxPackage row_document(const DocxTemplate& document_template, const Prepared& p,
+                         TemplateKind kind, std::size_t row, RenderObserver* observer) {
+    return document_template.render(render_context(p, kind, row), {}, observer);
+}
 
 TemplateKind template_kind(const std::string& file_name) {
     const QString kind = to_qstring(file_name).toLower();

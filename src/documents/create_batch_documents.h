@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "documents/docx_template.h"
 #include "run/operation.h"
 #include "tables/value.h"
 
@@ -31,6 +32,28 @@ namespace batch {
 //! ("раздельный"), one document of all records ("общий"), or one summary of the list "Итог".
 enum class TemplateKind { Separate, Combining, Summary };
 TemplateKind template_kind(const std::string& file_name);
+
+//! The data of a batch as its templates see it.
+struct Prepared {
+    std::vector<std::pair<std::string, std::string>> constants;  //!< usable ones, in sheet order
+    std::vector<std::string> columns;                            //!< usable data columns
+    std::vector<std::vector<std::string>> rows;                  //!< their texts per record
+    std::vector<std::string> names;       //!< name-column texts per record ("" without one)
+    std::vector<std::size_t> sheet_rows;  //!< the data-sheet row number of each record
+};
+
+//! Reads and prepares both sheets of the data workbook. Throws OperationStop with the batch's
+//! texts; a name column that is missing or not usable is refused only when `name_column_needed`.
+Prepared prepare(const std::string& file_data, const std::string& name_column,
+                 bool name_column_needed = true);
+//! What a template of the kind is rendered with for the record `row`: the record, or for a
+//! summary the list "Итог" of all records and the constants (the row then does not matter).
+docs::RenderContext render_context(const Prepared& p, TemplateKind kind, std::size_t row);
+//! The document a template makes for the record `row`, exactly as the run saves it (a combining
+//! template's part before combining); `observer` is told of the values.
+docs::DocxPackage row_document(const docs::DocxTemplate& document_template, const Prepared& p,
+                               TemplateKind kind, std::size_t row,
+                               docs::RenderObserver* observer = nullptr);
 
 //! The refusal of a name column whose name is not usable.
 extern const char* const kUnusableNameColumn;

@@ -352,11 +352,12 @@ DocxTemplate DocxTemplate::open(const std::string& path) {
     return DocxTemplate(DocxPackage::open(path));
 }
 
-DocxPackage DocxTemplate::render(const RenderContext& context, const RenderLimits& limits) const {
+DocxPackage DocxTemplate::render(const RenderContext& context, const RenderLimits& limits,
+                                 RenderObserver* observer) const {
     DocxPackage document = package_;
     RenderLimits remaining = limits;
     for (const auto& [name, compiled] : parts_) {
-        std::string rendered = compiled->render(context, escape_word_text, remaining);
+        std::string rendered = compiled->render(context, escape_word_text, remaining, observer);
         remaining.max_output_bytes -= rendered.size();
         // Tags can move markup about ("{%p" removes whole paragraphs): what they made must still
         // be a Word part.

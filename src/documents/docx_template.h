@@ -33,8 +33,10 @@ class DocxTemplate {
     explicit DocxTemplate(DocxPackage package);
 
     //! A fresh document rendered from the template as stored; `limits` hold for the document as a
-    //! whole. Throws TemplateRenderError, TemplateDocumentError when a rendered part is broken.
-    DocxPackage render(const RenderContext& context, const RenderLimits& limits = {}) const;
+    //! whole; `observer` is told of the values written. Throws TemplateRenderError,
+    //! TemplateDocumentError when a rendered part is broken.
+    DocxPackage render(const RenderContext& context, const RenderLimits& limits = {},
+                       RenderObserver* observer = nullptr) const;
     const DocxPackage& package() const { return package_; }
 
   private:

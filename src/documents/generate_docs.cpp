@@ -16,6 +16,8 @@
 namespace sornela {
 
 using namespace docs;
+using template_documents::record_of;
+using template_documents::Records;
 
 namespace {
 
@@ -49,43 +51,6 @@ constexpr qsizetype kTreePathBudget = 200;
 constexpr std::size_t kMaxTreeLevels = 3;
 
 const SaveFailureTexts kSaveTexts{kInUse, kGeneral, kPathNotFound};
-
-// The table the templates see: blank rows dropped, the name column filled, empty cells " ",
-// date columns as document dates.
-struct Records {
-    Table table;
-    std::size_t name_column;
-};
-
-Records prepare(const std::string& data_path, const std::string& name_column) {
-    auto read = read_sheet(data_path);
-    if (!read) throw OperationStop{unreadable_message(read.error(), data_path, kUnreadable)};
-    Table table = std::move(*read);
-    table.drop_blank_rows();
-    table.names_to_text();
-    const auto column = table.find_column_by_text(name_column);
-    if (!column) throw OperationStop{kNoColumn + std::string("('") + name_column + "',)"};
-    for (Value& v : table.column(*column).mutable_values())
-        if (v.is_missing() || (v.is_text() && (v.text().empty() || v.text() == " ")))
-            v = Value(kNotFilled);
-    table.fill_missing(Value(" "));
-    for (std::size_t c = 0; c < table.column_count(); ++c) {
-        if (!to_qstring(table.column(c).name().to_text())
-                 .toLower()
-                 .contains(QStringLiteral("дата")))
-            continue;
-        for (Value& v : table.column(c).mutable_values())
-            v = Value(day_month_year_text(date_from_text(v)));
-    }
-    return {std::move(table), *column};
-}
-
-RenderContext record_of(const Table& table, std::size_t row) {
-    RenderContext context;
-    for (const Column& c : table.columns())
-        context.emplace_back(c.name().to_text(), c[row].to_text());
-    return context;
-}
 
 std::string name_of(const Table& table, std::size_t name_column, std::size_t row) {
     return table.column(name_column)[row].to_text();
@@ -141,7 +106,7 @@ class Run {
         expect_documents(total, pdf);
         for (std::size_t row = 0; row < total; ++row) {
             stop_if_cancelled(reporter_);
-            const QString name = names.take(name_of(r.table, r.name_column, row), row);
+            const QString name = names.take(name_of(r.table, *r.name_column, row), row);
             save_with_pdf(r.table, row, to_utf8(type_ + QStringLiteral(" ") + name), pdf);
         }
         pdfs_.flush();
@@ -150,7 +115,7 @@ class Run {
     void group(const Records& r, const std::string& value, bool pdf) {
         std::vector<std::size_t> rows;
         for (std::size_t row = 0; row < r.table.row_count(); ++row)
-            if (name_of(r.table, r.name_column, row) == value) rows.push_back(row);
+            if (name_of(r.table, *r.name_column, row) == value) rows.push_back(row);
         if (rows.empty()) throw OperationStop{kNotFoundValue};
         const QString name = clean_file_name(to_qstring(value)).left(kNameLength);
         expect_documents(rows.size(), pdf);
@@ -180,7 +145,7 @@ class Run {
         expect_documents(r.table.row_count(), true);
         for (std::size_t row = 0; row < r.table.row_count(); ++row) {
             stop_if_cancelled(reporter_);
-            const QString name = names.take(name_of(r.table, r.name_column, row), row);
+            const QString name = names.take(name_of(r.table, *r.name_column, row), row);
             second_short_version_save_result_file(output_, to_utf8(name), render(r.table, row),
                                                   static_cast<int>(row), to_utf8(type_), pdfs_);
             steps_.step();
@@ -238,7 +203,7 @@ class Run {
     }
 
     DocxPackage render(const Table& table, std::size_t row) {
-        return template_->render(record_of(table, row));
+        return template_documents::row_document(*template_, table, row);
     }
 
     // "{stem}.docx" in the run's folder, and its PDF beside it when `pdf`.
@@ -344,9 +309,9 @@ void folder_tree(Run& run, Records& r, const TemplateDocumentsRequest& request,
         if (request.combine && pdf_only)
             run.pdf_combined(leaf_table, leaf);
         else if (request.combine)
-            run.combined(leaf_table, r.name_column, leaf, pdf);
+            run.combined(leaf_table, *r.name_column, leaf, pdf);
         else
-            run.tree_leaf(leaf_table, r.name_column, leaf, pdf_only, pdf);
+            run.tree_leaf(leaf_table, *r.name_column, leaf, pdf_only, pdf);
     }
     run.pdfs().flush();
 }
@@ -360,7 +325,7 @@ void run_generation(Reporter& reporter, const TemplateDocumentsRequest& request)
         converter = find_pdf_converter();
         if (!converter) throw OperationStop{kPdfUnavailable};
     }
-    Records records = prepare(request.data_file.value(), request.name_column);
+    Records records = template_documents::prepare(request.data_file.value(), request.name_column);
     // No folder chosen (a cancelled dialog): nothing may be written outside a chosen folder.
     const OutputFolder output = OutputFolder::existing(reporter, folder, kSaveTexts);
     if (!pdf_only && !tree && combine && group) throw OperationStop{kCheckBoxes};
@@ -378,7 +343,7 @@ void run_generation(Reporter& reporter, const TemplateDocumentsRequest& request)
         }
     } else if (combine) {
         run.expect_combined(records.table.row_count(), pdf);
-        run.combined(records.table, records.name_column, output, pdf);
+        run.combined(records.table, *records.name_column, output, pdf);
     } else if (group) {
         run.group(records, request.group_value, pdf);
     } else {
@@ -400,6 +365,48 @@ void generate_docs_from_template(Reporter& reporter, const TemplateDocumentsRequ
 }
 
 }  // namespace
+
+namespace template_documents {
+
+Records prepare(const std::string& data_path, const std::string& name_column,
+                bool name_column_needed) {
+    auto read = read_sheet(data_path);
+    if (!read) throw OperationStop{unreadable_message(read.error(), data_path, kUnreadable)};
+    Table table = std::move(*read);
+    table.drop_blank_rows();
+    table.names_to_text();
+    const auto column = table.find_column_by_text(name_column);
+    if (!column && name_column_needed)
+        throw OperationStop{kNoColumn + std::string("('") + name_column + "',)"};
+    if (column)
+        for (Value& v : table.column(*column).mutable_values())
+            if (v.is_missing() || (v.is_text() && (v.text().empty() || v.text() == " ")))
+                v = Value(kNotFilled);
+    table.fill_missing(Value(" "));
+    for (std::size_t c = 0; c < table.column_count(); ++c) {
+        if (!to_qstring(table.column(c).name().to_text())
+                 .toLower()
+                 .contains(QStringLiteral("дата")))
+            continue;
+        for (Value& v : table.column(c).mutable_values())
+            v = Value(day_month_year_text(date_from_text(v)));
+    }
+    return {std::move(table), column};
+}
+
+RenderContext record_of(const Table& table, std::size_t row) {
+    RenderContext context;
+    for (const Column& c : table.columns())
+        context.emplace_back(c.name().to_text(), c[row].to_text());
+    return context;
+}
+
+DocxPackage row_document(const DocxTemplate& document_template, const Table& table, std::size_t row,
+                         RenderObserver* observer) {
+    return document_template.render(record_of(table, row), {}, observer);
+}
+
+}  // namespace template_documents
 
 const Operation<TemplateDocumentsRequest>& generate_docs_from_template_operation() {
     using R = TemplateDocumentsRequest;

@@ -26,8 +26,13 @@ class Renderer {
   public:
     // The context is read in place; names set by the template live in scopes of their own.
     Renderer(const RenderContext& context, const Escaper& escape, std::string& out,
-             const RenderLimits& limits)
-        : context_(context), escape_(escape), out_(out), budget_(limits), scopes_(1) {}
+             const RenderLimits& limits, RenderObserver* observer)
+        : context_(context),
+          escape_(escape),
+          out_(out),
+          budget_(limits),
+          scopes_(1),
+          observer_(observer) {}
 
     void render(const Body& body) {
         for (const auto& node : body) render(*node);
@@ -42,7 +47,10 @@ class Renderer {
                 out_ += node.text;
                 break;
             case Node::Kind::Output:
-                write_value(budget_.text_of(evaluate(*node.expr)));
+                if (observer_)
+                    write_observed(node);
+                else
+                    write_value(budget_.text_of(evaluate(*node.expr)));
                 break;
             case Node::Kind::Set:
                 assign(node.text, evaluate(*node.expr));
@@ -76,6 +84,34 @@ class Renderer {
             if (out_.size() > budget_.max_output()) output_too_large();
             text.remove_prefix(end);
         } while (!text.empty());
+    }
+
+    // The value written with the names it read, for the observer.
+    void write_observed(const Node& node) {
+        ValueOrigin origin;
+        reading_ = &origin;
+        std::string text;
+        try {
+            text = budget_.text_of(evaluate(*node.expr));
+        } catch (...) {
+            reading_ = nullptr;
+            throw;
+        }
+        reading_ = nullptr;
+        const std::size_t begin = out_.size();
+        write_value(text);
+        observer_->value_written(out_, begin, origin);
+    }
+
+    static void note(std::vector<std::string>& names, const std::string& name) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+
+    // A member of a loop variable bound to the items of a context list reads that member.
+    void note_member(const Expr& subject, const std::string& member_name) {
+        if (subject.kind != Expr::Kind::Name) return;
+        for (auto bound = loop_sources_.rbegin(); bound != loop_sources_.rend(); ++bound)
+            if (*bound == subject.name) return note(reading_->fields, member_name);
     }
 
     void render_loop(const Node& node) {
@@ -135,7 +171,11 @@ class Renderer {
             scope.emplace_back(node.second_variable, item.as_list()[1]);
         }
         scopes_.push_back(std::move(scope));
+        const bool bound_to_context = observer_ && node.expr->kind == Expr::Kind::Name &&
+                                      node.second_variable.empty() && in_context(node.expr->name);
+        if (bound_to_context) loop_sources_.push_back(node.text);
         render(node.body);
+        if (bound_to_context) loop_sources_.pop_back();
         scopes_.pop_back();
     }
 
@@ -157,8 +197,20 @@ class Renderer {
                 if (key == name) return value;
         }
         for (const auto& [key, value] : context_)
-            if (key == name) return value;
+            if (key == name) {
+                if (reading_) note(reading_->fields, name);
+                return value;
+            }
+        if (reading_) note(reading_->missing, name);
         return {};
+    }
+
+    bool in_context(const std::string& name) const {
+        for (const auto& scope : scopes_)
+            for (const auto& entry : scope)
+                if (entry.first == name) return false;
+        return std::any_of(context_.begin(), context_.end(),
+                           [&](const auto& entry) { return entry.first == name; });
     }
 
     TemplateValue evaluate(const Expr& e) {
@@ -169,6 +221,7 @@ class Renderer {
             case Expr::Kind::Name:
                 return lookup(e.name);
             case Expr::Kind::Attribute:
+                if (reading_) note_member(*e.operands[0], e.name);
                 return member(evaluate(*e.operands[0]), TemplateValue(e.name), e.name);
             case Expr::Kind::Index: {
                 const TemplateValue subject = evaluate(*e.operands[0]);
@@ -331,21 +384,24 @@ class Renderer {
     std::string& out_;
     Budget budget_;
     std::vector<TemplateMap> scopes_;
+    RenderObserver* observer_;
+    ValueOrigin* reading_ = nullptr;         // while an observed output is evaluated
+    std::vector<std::string> loop_sources_;  // loop variables over context lists, innermost last
 };
 
 }  // namespace
 
 void render_template(const Body& body, const RenderContext& context, const Escaper& escape,
-                     std::string& out, const RenderLimits& limits) {
-    Renderer(context, escape, out, limits).render(body);
+                     std::string& out, const RenderLimits& limits, RenderObserver* observer) {
+    Renderer(context, escape, out, limits, observer).render(body);
 }
 
 CompiledTemplate::CompiledTemplate(std::string_view source) : body_(parse_template(source)) {}
 
 std::string CompiledTemplate::render(const RenderContext& context, const Escaper& escape,
-                                     const RenderLimits& limits) const {
+                                     const RenderLimits& limits, RenderObserver* observer) const {
     std::string out;
-    render_template(body_, context, escape, out, limits);
+    render_template(body_, context, escape, out, limits, observer);
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "documents/template_ast.h"
 
@@ -32,10 +33,27 @@ struct RenderLimits {
 //! given in pieces, each ending at a character boundary and never between "\r" and "\n".
 using Escaper = std::function<void(std::string& out, std::string_view text)>;
 
+//! The names of the context that one written value read.
+struct ValueOrigin {
+    std::vector<std::string> fields;   //!< names the context holds, in order of reading
+    std::vector<std::string> missing;  //!< names read that the context lacks
+};
+
+//! Told of every value an output tag writes, with the names of the context it came from; a
+//! member of a loop variable over a context list counts as that member's name. Rendering
+//! without an observer does no such bookkeeping.
+class RenderObserver {
+  public:
+    virtual ~RenderObserver() = default;
+    //! `out` from `begin` to its end is what the tag wrote; the observer may mark it in `out`.
+    virtual void value_written(std::string& out, std::size_t begin, const ValueOrigin& origin) = 0;
+};
+
 //! Renders parsed template text with a context: values pass through `escape`, the template's own
 //! text is copied as it is. Throws TemplateRenderError.
 void render_template(const Body& body, const RenderContext& context, const Escaper& escape,
-                     std::string& out, const RenderLimits& limits = {});
+                     std::string& out, const RenderLimits& limits = {},
+                     RenderObserver* observer = nullptr);
 
 //! A template parsed once and rendered many times.
 class CompiledTemplate {
@@ -43,7 +61,7 @@ class CompiledTemplate {
     //! Throws TemplateSyntaxError.
     explicit CompiledTemplate(std::string_view source);
     std::string render(const RenderContext& context, const Escaper& escape,
-                       const RenderLimits& limits = {}) const;
+                       const RenderLimits& limits = {}, RenderObserver* observer = nullptr) const;
 
   private:
     Body body_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "documents/create_batch_documents.h"
+#include "documents/document_preview.h"
 #include "documents/generate_docs.h"
 #include "personal/decl_case.h"
 #include "personal/preparation_list.h"
@@ -30,6 +31,7 @@ const std::vector<RegisteredOperation>& registered_operations() {
         RegisteredOperation(split_table_operation()),
         RegisteredOperation(generate_docs_from_template_operation()),
         RegisteredOperation(processing_create_batch_documents_operation()),
+        RegisteredOperation(preview_document_operation()),
         RegisteredOperation(find_diffrence_operation()),
         RegisteredOperation(proccessing_date_operation()),
         RegisteredOperation(declension_fio_by_case_operation()),

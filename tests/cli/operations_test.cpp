@@ -268,6 +268,15 @@ const std::vector<CommandCase>& command_cases() {
          {Printed::Success, "Создание документов успешно завершено !"},
          {{QStringLiteral("Анкета _М.docx"), 1}},
          {}},
+        {"preview_document",
+         [](const QString& out) {
+             return QStringList{QStringLiteral("preview_document"), word_template(), book(),
+                                QStringLiteral("3"), out + QStringLiteral("/строка 3.docx")};
+         },
+         0,
+         {Printed::Success, "Документ строки 3 записан в файл «строка 3.docx»"},
+         {{QStringLiteral("строка 3.docx"), 1}},
+         {""}},
         {"prepare_list",
          [](const QString& out) {
              return QStringList{
