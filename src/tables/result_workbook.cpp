@@ -33,7 +33,7 @@ void write_sheet(xlsx::PackageWriter& out, const ResultSheet& sheet) {
 }  // namespace
 
 CellRange chart_place_beside(std::uint32_t last_table_column, const ChartRequest& chart) {
-    constexpr std::uint32_t kColumns = 10, kWideColumns = 18, kRows = 20, kTallRows = 28;
+    constexpr std::uint32_t kColumns = 8, kWideColumns = 16, kRows = 20, kTallRows = 28;
     const std::uint32_t categories = chart.categories.last_row - chart.categories.first_row + 1;
     const bool crowded = categories > 20;
     const bool many_bars = chart.kind == ChartKind::Bar && categories > 12;

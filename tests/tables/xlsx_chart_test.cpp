@@ -120,6 +120,7 @@ TEST(XlsxChart, ColumnChartOfCountsReferencesTheSheetsCellsAndCachesThem) {
               (Texts{"Январь", "Февраль", "Ошибочное значение!!!"}));
     EXPECT_EQ(chart.text("//c:ser/c:val/c:numRef/c:f"), "'Свод по месяцам'!$B$3:$B$5");
     EXPECT_EQ(chart.texts("//c:ser/c:val//c:pt/c:v"), (Texts{"12", "7", "1"}));
+    EXPECT_EQ(chart.text("//c:ser/c:spPr/a:solidFill/a:srgbClr/@val"), "4472C4");
     EXPECT_EQ(chart.texts("//c:plotArea/c:catAx/c:axPos/@val"), (Texts{"b"}));
     EXPECT_TRUE(chart.texts("//c:legend").empty());  // one series needs no legend
 }
@@ -188,6 +189,8 @@ TEST(XlsxChart, SeveralGroupColumnsMakeCategoriesOfSeveralLevelsAndATargetASerie
               (Texts{"Мурманск", "2024", "Сочи"}));
     EXPECT_EQ(chart.texts("//c:ser[1]/c:cat//c:lvl[2]/c:pt/c:v"), (Texts{"Север", "Север", "Юг"}));
     EXPECT_EQ(chart.text("//c:legend/c:legendPos/@val"), "b");
+    // Each series its own colour.
+    EXPECT_EQ(chart.texts("//c:ser/c:spPr//a:srgbClr/@val"), (Texts{"4472C4", "ED7D31"}));
     const Part drawing = part_of(path, "xl/drawings/drawing1.xml");
     EXPECT_EQ(drawing.text("//xdr:from/xdr:col"), "5");
 }

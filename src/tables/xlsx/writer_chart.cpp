@@ -1,6 +1,7 @@
 #include "tables/xlsx/writer_chart.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "package/xml_escape.h"
 #include "tables/xlsx/writer_sheet.h"
@@ -19,6 +20,10 @@ constexpr const char* kRelationshipTypes =
 // The axes of a chart, which its plot and each axis name; any two numbers that differ do.
 constexpr std::uint32_t kCategoryAxis = 50010001;
 constexpr std::uint32_t kValueAxis = 50010002;
+// Series colours, one after another. A reader takes the colour of a series without one from the
+// workbook's theme, which our workbooks do not carry: without these, nothing would be drawn.
+constexpr const char* kSeriesColours[] = {"4472C4", "ED7D31", "A5A5A5",
+                                          "FFC000", "5B9BD5", "70AD47"};
 
 std::uint32_t rows_of(const CellRange& range) { return range.last_row - range.first_row + 1; }
 
@@ -161,6 +166,13 @@ void append_categories(std::string& xml, const ChartData& chart, const std::stri
     xml += "</c:cat>";
 }
 
+// <c:spPr>: the solid colour of a series' bars.
+void append_series_fill(std::string& xml, std::size_t index) {
+    xml += "<c:spPr><a:solidFill><a:srgbClr val=\"";
+    xml += kSeriesColours[index % std::size(kSeriesColours)];
+    xml += "\"/></a:solidFill></c:spPr>";
+}
+
 // <c:ser>
 void append_series(std::string& xml, const ChartData& chart, const std::string& sheet_name,
                    std::size_t index) {
@@ -173,6 +185,7 @@ void append_series(std::string& xml, const ChartData& chart, const std::string& 
                               series.name_column};
     append_text_reference(xml, sheet_name, name_cell, {chart.series_names()[index]});
     xml += "</c:tx>";
+    append_series_fill(xml, index);
     append_value_element(xml, "invertIfNegative", "0");
     append_categories(xml, chart, sheet_name);
     xml += "<c:val>";
