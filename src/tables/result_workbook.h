@@ -64,8 +64,8 @@ struct ChartRequest {
 //! of it, at the top, wider for many categories and taller for many bars.
 CellRange chart_place_beside(std::uint32_t last_table_column, const ChartRequest& chart);
 
-//! The chart of a table of counts: values in column A and their counts in column B, `rows` of
-//! them from `first_row` on, the series named by B1; placed beside the table.
+//! The chart of a table of counts: values in column A and their counts in column B, `rows` (at
+//! least one) from `first_row` on, the series named by B1; placed beside the table.
 ChartRequest count_chart(ChartKind kind, std::string title, std::uint32_t first_row,
                          std::uint32_t rows);
 

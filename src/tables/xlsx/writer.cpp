@@ -360,18 +360,16 @@ void PackageWriter::end_sheet(const std::vector<MergedRange>& merged) {
 std::optional<std::string> PackageWriter::close() {
     State& s = *state_;
     end_sheet();
-    const auto add = [&s](std::string name, std::string part) {
-        s.add_part(std::move(name), std::move(part));
-    };
     if (!s.failure) {
-        add("[Content_Types].xml", content_types(s.sheet_names.size(), s.drawings, s.charts));
-        add("_rels/.rels", package_relationships());
-        add("docProps/app.xml", application_properties(s.sheet_names));
-        add("docProps/core.xml", core_properties());
-        add("xl/workbook.xml", workbook_part(s.sheet_names));
-        add("xl/_rels/workbook.xml.rels", workbook_relationships(s.sheet_names.size()));
-        add("xl/styles.xml", s.formats.part());
-        add("xl/sharedStrings.xml", s.strings.part());
+        s.add_part("[Content_Types].xml",
+                   content_types(s.sheet_names.size(), s.drawings, s.charts));
+        s.add_part("_rels/.rels", package_relationships());
+        s.add_part("docProps/app.xml", application_properties(s.sheet_names));
+        s.add_part("docProps/core.xml", core_properties());
+        s.add_part("xl/workbook.xml", workbook_part(s.sheet_names));
+        s.add_part("xl/_rels/workbook.xml.rels", workbook_relationships(s.sheet_names.size()));
+        s.add_part("xl/styles.xml", s.formats.part());
+        s.add_part("xl/sharedStrings.xml", s.strings.part());
     }
     if (auto failure = s.jobs.drain()) s.fail(*failure);
     if (s.failure) return s.failure;
