@@ -349,9 +349,13 @@ void write_whole_table(StreamingWorkbook& book, const ResultRows& rows, std::siz
 }
 
 // A1 empty, "Количество" in B1, the counted column's name in A2, then a value and its count per
-// row; the default widths.
+// row; the default widths. A column chart of the counts, in the rows' order, stands beside them.
 void write_summary(StreamingWorkbook& book, const Summary& summary, const SummaryRows& rows) {
+    constexpr std::uint32_t kFirstValueRow = 2;
     book.add_sheet(summary.sheet);
+    if (!rows.empty())
+        book.add_chart(count_chart(ChartKind::Column, summary.column, kFirstValueRow,
+                                   static_cast<std::uint32_t>(rows.size())));
     book.write_cell(1, Value(kCount));
     book.end_row();
     book.write_cell(0, Value(summary.column));

@@ -49,6 +49,9 @@ const char* const kTopSheet = "Самое частое";
 const char* const kTopCountSheet = "Количество самых частых";
 const char* const kDuplicateSheet = "Количество дубликатов";
 constexpr std::size_t kSheetCount = 10;
+// The charts of the sum, mean and count sheets show the first groups.
+constexpr std::size_t kChartedGroups = 50;
+const char* const kFirstGroupsTitle = " (первые 50 групп из ";
 
 // ---- Column numbers -------------------------------------------------------------------------
 
@@ -404,12 +407,32 @@ std::vector<Value> shares_of_all(const Grouping& groups) {
 
 // ---- Sheets ---------------------------------------------------------------------------------
 
-//! One pivot sheet: the names and values of its columns after the group columns.
+//! One pivot sheet: the names and values of its columns after the group columns, and how many
+//! of them its chart shows, a series each (none: the sheet has no chart).
 struct PivotSheet {
     const char* name;
     std::vector<Value> headers;
     std::vector<std::vector<Value>> columns;
+    std::size_t charted = 0;
 };
+
+// A column chart over the first groups, the group values of a row together as its category.
+void add_pivot_chart(ResultSheet& sheet, const PivotSheet& pivot, std::size_t group_columns,
+                     std::size_t groups) {
+    if (pivot.charted == 0 || groups == 0) return;
+    const auto first_series = static_cast<std::uint32_t>(group_columns);
+    const auto last_row = static_cast<std::uint32_t>(std::min(groups, kChartedGroups));
+    std::string title = pivot.name;
+    if (groups > kChartedGroups) title += kFirstGroupsTitle + std::to_string(groups) + ")";
+    ChartRequest chart{
+        ChartKind::Column, std::move(title), {1, 0, last_row, first_series - 1}, {}, {}};
+    for (std::uint32_t s = 0; s < pivot.charted; ++s)
+        chart.series.push_back(
+            {0, first_series + s, {1, first_series + s, last_row, first_series + s}});
+    const auto last_column = static_cast<std::uint32_t>(group_columns + pivot.columns.size() - 1);
+    chart.place = chart_place_beside(last_column, chart);
+    sheet.add_chart(std::move(chart));
+}
 
 // Row 1 the column names, then a row per group: all its group values, then its aggregates.
 void write_pivot_sheet(ResultSheet& sheet, const Table& table,
@@ -427,10 +450,12 @@ void write_pivot_sheet(ResultSheet& sheet, const Table& table,
         for (const auto& values : pivot.columns) sheet.set(row, column++, values[g]);
     }
     set_automatic_widths(sheet);
+    add_pivot_chart(sheet, pivot, group_columns.size(), groups.count());
 }
 
 PivotSheet count_sheet(const Grouping& groups, std::size_t group_column_count) {
-    PivotSheet sheet{kCountSheet, {Value(kCountHeader)}, {{}}};
+    // The chart shows the counts, not their shares.
+    PivotSheet sheet{kCountSheet, {Value(kCountHeader)}, {{}}, 1};
     for (std::size_t g = 0; g < groups.count(); ++g)
         sheet.columns[0].emplace_back(static_cast<std::int64_t>(groups.size(g)));
     if (group_column_count > 1) {
@@ -450,12 +475,17 @@ std::vector<PivotSheet> pivot_sheets(const Table& table,
     std::sort(targets.begin(), targets.end(), [&](std::size_t a, std::size_t b) {
         return pivot_less(table.column(a).name(), table.column(b).name());
     });
-    std::vector<PivotSheet> sheets{
-        {kSumSheet, {}, {}},      {kMeanSheet, {}, {}},
-        {kMedianSheet, {}, {}},   {kMinimumSheet, {}, {}},
-        {kMaximumSheet, {}, {}},  count_sheet(groups, group_columns.size()),
-        {kUniqueSheet, {}, {}},   {kTopSheet, {}, {}},
-        {kTopCountSheet, {}, {}}, {kDuplicateSheet, {}, {}}};
+    // The sum and the mean are charted for every target column.
+    std::vector<PivotSheet> sheets{{kSumSheet, {}, {}, targets.size()},
+                                   {kMeanSheet, {}, {}, targets.size()},
+                                   {kMedianSheet, {}, {}},
+                                   {kMinimumSheet, {}, {}},
+                                   {kMaximumSheet, {}, {}},
+                                   count_sheet(groups, group_columns.size()),
+                                   {kUniqueSheet, {}, {}},
+                                   {kTopSheet, {}, {}},
+                                   {kTopCountSheet, {}, {}},
+                                   {kDuplicateSheet, {}, {}}};
     for (std::size_t target : targets) {
         const Column& column = table.column(target);
         NumericAggregates numeric = numeric_aggregates(column, groups, safe_points);

@@ -55,6 +55,12 @@ const char* const kTopCountLabel = "Количество повторений с
 //! Characters of a column name that are compared, and that make its sheet name.
 constexpr std::size_t kNameLength = 30;
 constexpr double kLabelColumnWidth = 50;
+// A column sheet's chart shows the most frequent values. A column of more distinct values than
+// kMostDistinctCharted lists identifiers (names, numbers) whose counts a chart would not tell
+// apart: it gets none, as does a column of a single value.
+constexpr std::size_t kChartedValues = 20;
+constexpr std::size_t kMostDistinctCharted = 20'000;
+const char* const kFirstValuesTitle = " (первые 20 из ";
 //! Characters deleted from column names: a sheet name cannot hold them.
 constexpr std::u32string_view kDeletedCharacters = U"/*'[]\\:?";
 
@@ -116,7 +122,17 @@ Value whole(std::size_t number) { return Value(static_cast<std::int64_t>(number)
 
 // ---- Counts by value ------------------------------------------------------------------------
 
-void write_value_counts(StreamingWorkbook& book, const Column& column, const std::string&,
+// A bar chart of the first values by count, titled with the column's name.
+void add_value_counts_chart(StreamingWorkbook& book, const std::string& name,
+                            std::size_t distinct) {
+    if (distinct < 2 || distinct > kMostDistinctCharted) return;
+    std::string title = name;
+    if (distinct > kChartedValues) title += kFirstValuesTitle + std::to_string(distinct) + ")";
+    const auto charted = static_cast<std::uint32_t>(std::min(distinct, kChartedValues));
+    book.add_chart(count_chart(ChartKind::Bar, std::move(title), 1, charted));
+}
+
+void write_value_counts(StreamingWorkbook& book, const Column& column, const std::string& name,
                         CancelPoints& safe_points) {
     const DistinctValues distinct = number_distinct_values(column.values());
     const std::vector<std::size_t> counts = distinct.occurrences();
@@ -125,6 +141,7 @@ void write_value_counts(StreamingWorkbook& book, const Column& column, const std
     std::stable_sort(order.begin(), order.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return counts[a] > counts[b]; });
     book.set_column_width(0, kLabelColumnWidth);
+    add_value_counts_chart(book, name, distinct.count());
     book.write_cell(1, Value(kCountHeader));
     book.end_row();
     for (std::uint32_t id : order) {

@@ -21,6 +21,7 @@ std::pair<std::uint32_t, std::uint32_t> extent_of(const ResultSheet& sheet) {
 
 void write_sheet(xlsx::PackageWriter& out, const ResultSheet& sheet) {
     if (!out.begin_sheet(sheet.name(), sheet.column_widths(), extent_of(sheet))) return;
+    for (const ChartRequest& chart : sheet.charts()) out.add_chart(chart);
     const auto& rows = sheet.rows();
     for (std::size_t r = 0; r < rows.size(); ++r)
         for (std::size_t c = 0; c < rows[r].size(); ++c)
@@ -30,6 +31,28 @@ void write_sheet(xlsx::PackageWriter& out, const ResultSheet& sheet) {
 }
 
 }  // namespace
+
+CellRange chart_place_beside(std::uint32_t last_table_column, const ChartRequest& chart) {
+    constexpr std::uint32_t kColumns = 8, kWideColumns = 16, kRows = 20, kTallRows = 28;
+    const std::uint32_t categories = chart.categories.last_row - chart.categories.first_row + 1;
+    const bool crowded = categories > 20;
+    const bool many_bars = chart.kind == ChartKind::Bar && categories > 12;
+    const std::uint32_t first_column = last_table_column + 2;
+    return {0, first_column, many_bars ? kTallRows : kRows,
+            first_column + (crowded && chart.kind == ChartKind::Column ? kWideColumns : kColumns)};
+}
+
+ChartRequest count_chart(ChartKind kind, std::string title, std::uint32_t first_row,
+                         std::uint32_t rows) {
+    const std::uint32_t last_row = first_row + rows - 1;
+    ChartRequest chart{kind,
+                       std::move(title),
+                       {first_row, 0, last_row, 0},
+                       {{0, 1, {first_row, 1, last_row, 1}}},
+                       {}};
+    chart.place = chart_place_beside(1, chart);
+    return chart;
+}
 
 std::size_t text_length(const std::string& text) {
     std::size_t n = 0;

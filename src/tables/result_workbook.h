@@ -35,9 +35,39 @@ struct ResultCell {
     int style = -1;
 };
 
-struct MergedRange {
+//! A rectangle of cells, 0-based, both ends included.
+struct CellRange {
     std::uint32_t first_row, first_column, last_row, last_column;
 };
+using MergedRange = CellRange;
+
+//! How a chart draws its series: upright columns, or bars lying along the category axis.
+enum class ChartKind : std::uint8_t { Column, Bar };
+
+//! One series of a chart: its values in one column of the sheet, its name in a cell above them.
+struct ChartSeries {
+    std::uint32_t name_row, name_column;
+    CellRange values;
+};
+
+//! A chart drawn from a sheet's own cells beside its table. The categories are one column, or
+//! several side by side, whose values are then shown together as one category.
+struct ChartRequest {
+    ChartKind kind = ChartKind::Column;
+    std::string title;
+    CellRange categories;
+    std::vector<ChartSeries> series;
+    CellRange place;  //!< the cells the chart covers
+};
+
+//! Where a chart goes beside a table whose last column is given: from the second column right
+//! of it, at the top, wider for many categories and taller for many bars.
+CellRange chart_place_beside(std::uint32_t last_table_column, const ChartRequest& chart);
+
+//! The chart of a table of counts: values in column A and their counts in column B, `rows` (at
+//! least one) from `first_row` on, the series named by B1; placed beside the table.
+ChartRequest count_chart(ChartKind kind, std::string title, std::uint32_t first_row,
+                         std::uint32_t rows);
 
 //! One sheet of a result workbook, 0-based rows and columns.
 class ResultSheet {
@@ -60,12 +90,16 @@ class ResultSheet {
     const std::map<std::uint32_t, double>& column_widths() const { return widths_; }
     void merge(MergedRange range) { merged_.push_back(range); }
     const std::vector<MergedRange>& merged() const { return merged_; }
+    //! Adds a chart drawn from the sheet's cells; the cells stay as they are.
+    void add_chart(ChartRequest chart) { charts_.push_back(std::move(chart)); }
+    const std::vector<ChartRequest>& charts() const { return charts_; }
 
   private:
     std::string name_;
     std::vector<std::vector<ResultCell>> rows_;
     std::map<std::uint32_t, double> widths_;
     std::vector<MergedRange> merged_;
+    std::vector<ChartRequest> charts_;
 };
 
 //! A workbook built in memory and saved once. It starts with one empty sheet "Sheet".

@@ -47,6 +47,10 @@ void StreamingWorkbook::set_column_width(std::uint32_t column, double width) {
     if (state_->in_sheet) state_->writer->set_column_width(column, width);
 }
 
+void StreamingWorkbook::add_chart(ChartRequest chart) {
+    if (state_->in_sheet) state_->writer->add_chart(std::move(chart));
+}
+
 void StreamingWorkbook::write_row(const std::vector<Value>& values) {
     for (std::size_t c = 0; c < values.size(); ++c)
         write_cell(static_cast<std::uint32_t>(c), values[c]);

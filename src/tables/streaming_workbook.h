@@ -34,6 +34,8 @@ class StreamingWorkbook {
     bool add_sheet(const std::string& name,
                    std::optional<std::pair<std::uint32_t, std::uint32_t>> extent = {});
     void set_column_width(std::uint32_t column, double width);
+    //! Adds a chart drawn from the current sheet's cells, before the sheet's first row.
+    void add_chart(ChartRequest chart);
     void write_row(const std::vector<Value>& values);
     //! Writes one cell of the current row in a style (-1: none); `end_row` moves on to the next.
     //! A missing value leaves the cell empty, or blank in the style.

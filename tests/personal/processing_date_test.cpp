@@ -10,6 +10,7 @@
 
 #include "files/error_log.h"
 #include "support/recording_reporter.h"
+#include "support/saved_charts.h"
 #include "support/saved_look.h"
 #include "support/workbook_fixture.h"
 #include "tables/read_sheet.h"
@@ -402,6 +403,36 @@ TEST(ProccessingDate, AddsTheDerivedColumnsAndEightSummaries) {
                                             {"text:30-34", "int:1"},
                                             {"text:70 лет и старше", "int:1"},
                                             {w, "int:5"}}));
+}
+
+// A column chart of a summary's counts: its values from A3, their counts from B3.
+testing::SavedChart summary_chart(const std::string& sheet, const std::string& column, int rows) {
+    const std::string quoted = "'" + sheet + "'!";
+    const std::string last = std::to_string(rows + 2);
+    return {
+        "col", column, quoted + "$A$3:$A$" + last, {quoted + "$B$3:$B$" + last}, {quoted + "$B$1"}};
+}
+
+TEST(ProccessingDate, EverySummaryHasAColumnChartOfItsCountsInItsRowOrder) {
+    const DateRun run = process(birth_book(kBirths), "25.12.2024");
+    const auto charts = testing::saved_charts(only_file(run));
+    using Charts = std::vector<testing::SavedChart>;
+    const std::map<std::string, Charts> expected{
+        {"Свод сов_несов", {summary_chart("Свод сов_несов", "Совершеннолетие", 4)}},
+        {"Свод по возрастам", {summary_chart("Свод по возрастам", "Текущий возраст", 7)}},
+        {"Свод по месяцам", {summary_chart("Свод по месяцам", "Название месяца рождения", 5)}},
+        {"Свод по годам", {summary_chart("Свод по годам", "Год рождения", 6)}},
+        {"Свод по 1-ПК", {summary_chart("Свод по 1-ПК", "1-ПК Категория", 4)}},
+        {"Свод по 1-ПО", {summary_chart("Свод по 1-ПО", "1-ПО Категория", 4)}},
+        {"Свод по СПО-1", {summary_chart("Свод по СПО-1", "СПО-1 Категория", 4)}},
+        {"Свод по категориям Росстата",
+         {summary_chart("Свод по категориям Росстата", "Росстат Категория", 4)}}};
+    EXPECT_EQ(charts, expected);
+}
+
+TEST(ProccessingDate, ATableWithoutRowsGivesSummariesWithoutCharts) {
+    const DateRun run = process(birth_book({}), "");
+    EXPECT_TRUE(testing::saved_charts(only_file(run)).empty());
 }
 
 TEST(ProccessingDate, ResultColumnsAreAsWideAsTheirLongestText) {

@@ -7,6 +7,7 @@
 
 #include "stats/stat_books.h"
 #include "support/recording_reporter.h"
+#include "support/saved_charts.h"
 
 namespace sornela {
 namespace {
@@ -241,6 +242,50 @@ TEST(GenerateSvod, TableWithoutRowsGivesHeadersOnly) {
     EXPECT_EQ(run.boxes, Boxes{kDone});
     EXPECT_EQ(sheet_kind_text_grid(run.file, "Количество"),
               (Grid{{"text:Ключ", "text:Количество", "text:Доля в % от общего количества"}}));
+}
+
+using Charts = std::vector<testing::SavedChart>;
+
+TEST(GenerateSvod, SumMeanAndCountSheetsChartTheirGroupsASeriesPerColumn) {
+    Rows rows{{"Город", "Регион", "Сумма_б", "Алгебра"}};
+    const std::vector<std::pair<const char*, const char*>> places{
+        {"Сочи", "Юг"}, {"Архангельск", "Север"}, {"Краснодар", "Юг"}, {"Сочи", "Юг"}};
+    for (const auto& [town, region] : places) rows.push_back({town, region, 1, 2.5});
+    const SvodRun run = svod(testing::save_book("регионы.xlsx", rows), "2,1", "3,4");
+    EXPECT_EQ(run.boxes, Boxes{kDone});
+    // Two group columns: the categories take both; the targets in the sheet's order.
+    const auto chart = [](const std::string& sheet, std::vector<std::string> columns) {
+        const std::string quoted = "'" + sheet + "'!";
+        testing::SavedChart expected{"col", sheet, quoted + "$A$2:$B$4", {}, {}};
+        for (const std::string& column : columns) {
+            expected.series.push_back(quoted + "$" + column + "$2:$" + column + "$4");
+            expected.names.push_back(quoted + "$" + column + "$1");
+        }
+        return Charts{expected};
+    };
+    const std::map<std::string, Charts> expected{{"Сумма", chart("Сумма", {"C", "D"})},
+                                                 {"Среднее", chart("Среднее", {"C", "D"})},
+                                                 {"Количество", chart("Количество", {"C"})}};
+    EXPECT_EQ(testing::saved_charts(run.file), expected);
+}
+
+TEST(GenerateSvod, MoreThanFiftyGroupsChartTheFirstFiftyAndSaySo) {
+    Rows rows{{"Ключ", "Число"}};
+    for (std::int64_t k = 0; k < 51; ++k) rows.push_back({k, 1});
+    const SvodRun run = svod(testing::save_book("ключи.xlsx", rows), "1", "2");
+    const auto charts = testing::saved_charts(run.file);
+    ASSERT_EQ(charts.count("Сумма"), 1u);
+    EXPECT_EQ(charts.at("Сумма"), (Charts{{"col",
+                                           "Сумма (первые 50 групп из 51)",
+                                           "'Сумма'!$A$2:$A$51",
+                                           {"'Сумма'!$B$2:$B$51"},
+                                           {"'Сумма'!$B$1"}}}));
+    EXPECT_EQ(charts.at("Количество").front().title, "Количество (первые 50 групп из 51)");
+}
+
+TEST(GenerateSvod, ATableWithoutRowsGivesNoCharts) {
+    const SvodRun run = svod(testing::save_book("шапка.xlsx", {{"Ключ", "Число"}}), "1", "2");
+    EXPECT_TRUE(testing::saved_charts(run.file).empty());
 }
 
 // ---- Checks in their order ------------------------------------------------------------------

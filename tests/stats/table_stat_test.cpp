@@ -10,6 +10,7 @@
 #include "stats/stat_books.h"
 #include "stats/value_ids.h"
 #include "support/recording_reporter.h"
+#include "support/saved_charts.h"
 
 namespace sornela {
 namespace {
@@ -117,6 +118,47 @@ TEST(CountingByCategory, NumberCellsStoredAsNaNAreNotFilled) {
                                                               {"int:1", "int:1"}}));
     EXPECT_EQ(sheet_kind_text_grid(run.file, "Число"),
               (Grid{{"text:", "text:Количество"}, {"int:2", "int:3001"}}));
+}
+
+// Columns of 1, 2, 21, 20,000 and 20,001 distinct values; the first value of each twice.
+std::string distinct_values_book() {
+    Rows rows{{"Одно", "Два", "Двадцать одно", "Предел", "Больше предела"}};
+    const std::int64_t kRows = 20'001;
+    for (std::int64_t r = 0; r < kRows; ++r) {
+        const auto at_most = [&](std::int64_t distinct) {
+            return Value(std::max<std::int64_t>(r - 1, 0) % distinct);
+        };
+        rows.push_back({Value("да"), at_most(2), at_most(21), at_most(20'000), Value(r)});
+    }
+    return testing::save_book("различные.xlsx", rows);
+}
+
+// A bar chart of the most frequent values: from A2, their counts from B2.
+testing::SavedChart counts_chart(const std::string& sheet, const std::string& title, int values) {
+    const std::string quoted = "'" + sheet + "'!";
+    const std::string last = std::to_string(values + 1);
+    return {
+        "bar", title, quoted + "$A$2:$A$" + last, {quoted + "$B$2:$B$" + last}, {quoted + "$B$1"}};
+}
+
+TEST(CountingByCategory, ChartsTheFirstTwentyValuesOfAColumnOfTwoToTwentyThousand) {
+    const StatResult run = run_stat(StatKind::Counts, distinct_values_book());
+    EXPECT_EQ(run.boxes, Boxes{kDone});
+    using Charts = std::vector<testing::SavedChart>;
+    const std::map<std::string, Charts> expected{
+        {"Два", {counts_chart("Два", "Два", 2)}},
+        {"Двадцать одно", {counts_chart("Двадцать одно", "Двадцать одно (первые 20 из 21)", 20)}},
+        {"Предел", {counts_chart("Предел", "Предел (первые 20 из 20000)", 20)}}};
+    EXPECT_EQ(testing::saved_charts(run.file), expected);
+    // The most frequent value heads the chart as it heads the sheet.
+    EXPECT_EQ(sheet_kind_text_grid(run.file, "Двадцать одно")[1],
+              (std::vector<std::string>{"int:0", "int:954"}));
+}
+
+TEST(CountingQuantitativeStat, GivesNoCharts) {
+    const StatResult run = run_stat(StatKind::Stats, mixed_book());
+    EXPECT_EQ(run.boxes, Boxes{kDone});
+    EXPECT_TRUE(testing::saved_charts(run.file).empty());
 }
 
 // ---- Basic statistics -----------------------------------------------------------------------

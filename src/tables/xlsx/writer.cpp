@@ -12,6 +12,7 @@
 #include "files/result_names.h"
 #include "package/utf8.h"
 #include "package/zip_writer.h"
+#include "tables/xlsx/writer_chart.h"
 #include "tables/xlsx/writer_parts.h"
 #include "tables/xlsx/writer_sheet.h"
 #include "tables/xlsx/writer_styles.h"
@@ -133,6 +134,8 @@ struct PackageWriter::State {
     std::vector<std::string> sheet_names;
     std::vector<std::string> sheet_keys;
     std::optional<std::string> failure;
+    std::size_t drawings = 0;  // written so far, one per sheet with charts
+    std::size_t charts = 0;
 
     // The sheet being written.
     bool in_sheet = false;
@@ -142,6 +145,7 @@ struct PackageWriter::State {
     std::string xml;
     std::int64_t open_row = -1;
     std::uint32_t last_column = 0;  // of the open row, plus one (0: none written yet)
+    std::vector<ChartData> sheet_charts;
 
     JobThread jobs;  // last, so it ends before what its jobs use
 
@@ -155,7 +159,29 @@ struct PackageWriter::State {
     void append_shared_text(std::uint32_t shared);
     void send_piece_if_large();
     void send_piece(bool last);
+    void add_part(std::string name, std::string part);
+    //! The drawing of the sheet just ended, its charts and their relationships.
+    void write_charts();
 };
+
+void PackageWriter::State::add_part(std::string name, std::string part) {
+    jobs.submit([this, name = std::move(name), part = std::move(part)] {
+        zip.add(name, package::deflate_part(part));
+    });
+}
+
+void PackageWriter::State::write_charts() {
+    if (sheet_charts.empty()) return;
+    const std::size_t drawing = ++drawings;
+    add_part(relationships_part_name(sheet_part_name(sheet_names.size())),
+             sheet_relationships(drawing));
+    add_part(drawing_part_name(drawing), drawing_part(sheet_charts));
+    add_part(relationships_part_name(drawing_part_name(drawing)),
+             drawing_relationships(charts + 1, sheet_charts.size()));
+    for (const ChartData& chart : sheet_charts)
+        add_part(chart_part_name(++charts), chart_part(chart, sheet_names.back()));
+    sheet_charts.clear();
+}
 
 void PackageWriter::State::open_row_of(std::uint32_t row) {
     if (!header_written) write_header();
@@ -242,7 +268,13 @@ bool PackageWriter::begin_sheet(const std::string& name,
     s.streamed = false;
     s.open_row = -1;
     s.layout = SheetLayout{s.sheet_names.size() == 1, widths, extent};
+    s.sheet_charts.clear();
     return true;
+}
+
+void PackageWriter::add_chart(ChartRequest chart) {
+    if (state_->in_sheet && !state_->header_written)
+        state_->sheet_charts.emplace_back(std::move(chart));
 }
 
 void PackageWriter::set_column_width(std::uint32_t column, double width) {
@@ -260,6 +292,7 @@ void PackageWriter::State::write_header() {
 void PackageWriter::write_cell(std::uint32_t row, std::uint32_t column, const Value& v, int style) {
     State& s = *state_;
     if (!s.in_sheet) return;
+    for (ChartData& chart : s.sheet_charts) chart.take(row, column, v);
     if (v.is_text()) return write_text_value(row, column, v, style);
     const std::uint32_t format = s.formats.index(style, number_format_of(v));
     if (format == 0 && !stores_a_value(v)) return;
@@ -272,6 +305,7 @@ void PackageWriter::write_text(std::uint32_t row, std::uint32_t column, std::str
                                int style) {
     State& s = *state_;
     if (!s.in_sheet) return;
+    for (ChartData& chart : s.sheet_charts) chart.take_text(row, column, text);
     const std::uint32_t format = s.formats.index(style, NumberFormat::None);
     if (text.empty()) {
         if (format == 0) return;
@@ -302,6 +336,7 @@ void PackageWriter::write_shared_text(std::uint32_t row, std::uint32_t column, s
                                       int style) {
     State& s = *state_;
     if (!s.in_sheet) return;
+    for (ChartData& chart : s.sheet_charts) chart.take_text(row, column, s.strings.text(shared));
     s.begin_cell(row, column, s.formats.index(style, NumberFormat::None));
     s.append_shared_text(shared);
 }
@@ -312,31 +347,29 @@ void PackageWriter::end_sheet(const std::vector<MergedRange>& merged) {
     if (!s.header_written) s.write_header();
     s.in_sheet = false;
     if (s.open_row >= 0) s.xml += "</row>";
-    append_sheet_end(s.xml, merged);
-    if (s.streamed) return s.send_piece(true);
-    s.jobs.submit([&s, name = sheet_part_name(s.sheet_names.size()), part = std::move(s.xml)] {
-        s.zip.add(name, package::deflate_part(part));
-    });
-    s.xml = std::string();
+    append_sheet_end(s.xml, merged, !s.sheet_charts.empty());
+    if (s.streamed) {
+        s.send_piece(true);
+    } else {
+        s.add_part(sheet_part_name(s.sheet_names.size()), std::move(s.xml));
+        s.xml = std::string();
+    }
+    s.write_charts();
 }
 
 std::optional<std::string> PackageWriter::close() {
     State& s = *state_;
     end_sheet();
-    const auto add = [&s](std::string name, std::string part) {
-        s.jobs.submit([&s, name = std::move(name), part = std::move(part)] {
-            s.zip.add(name, package::deflate_part(part));
-        });
-    };
     if (!s.failure) {
-        add("[Content_Types].xml", content_types(s.sheet_names.size()));
-        add("_rels/.rels", package_relationships());
-        add("docProps/app.xml", application_properties(s.sheet_names));
-        add("docProps/core.xml", core_properties());
-        add("xl/workbook.xml", workbook_part(s.sheet_names));
-        add("xl/_rels/workbook.xml.rels", workbook_relationships(s.sheet_names.size()));
-        add("xl/styles.xml", s.formats.part());
-        add("xl/sharedStrings.xml", s.strings.part());
+        s.add_part("[Content_Types].xml",
+                   content_types(s.sheet_names.size(), s.drawings, s.charts));
+        s.add_part("_rels/.rels", package_relationships());
+        s.add_part("docProps/app.xml", application_properties(s.sheet_names));
+        s.add_part("docProps/core.xml", core_properties());
+        s.add_part("xl/workbook.xml", workbook_part(s.sheet_names));
+        s.add_part("xl/_rels/workbook.xml.rels", workbook_relationships(s.sheet_names.size()));
+        s.add_part("xl/styles.xml", s.formats.part());
+        s.add_part("xl/sharedStrings.xml", s.strings.part());
     }
     if (auto failure = s.jobs.drain()) s.fail(*failure);
     if (s.failure) return s.failure;

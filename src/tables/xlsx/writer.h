@@ -36,6 +36,9 @@ class PackageWriter {
     //! False, with the failure kept, when the name is refused.
     bool begin_sheet(const std::string& name, const std::map<std::uint32_t, double>& widths,
                      std::optional<std::pair<std::uint32_t, std::uint32_t>> extent = {});
+    //! Adds a chart to the current sheet, before its first cell: the chart keeps a copy of the
+    //! cells it shows as they are written.
+    void add_chart(ChartRequest chart);
     //! Sets a column's width in characters, before the sheet's first cell.
     void set_column_width(std::uint32_t column, double width);
     //! Writes a cell of the current sheet in a style (-1: none). Rows come in ascending order,

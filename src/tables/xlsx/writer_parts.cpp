@@ -12,7 +12,7 @@ std::string sheet_part_name(std::size_t number) {
     return "xl/worksheets/sheet" + std::to_string(number) + ".xml";
 }
 
-std::string content_types(std::size_t sheets) {
+std::string content_types(std::size_t sheets, std::size_t drawings, std::size_t charts) {
     std::string xml = kXmlDeclaration;
     xml +=
         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -34,6 +34,18 @@ std::string content_types(std::size_t sheets) {
         xml +=
             "\" ContentType=\"application/"
             "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+    }
+    for (std::size_t i = 1; i <= drawings; ++i) {
+        xml += "<Override PartName=\"/xl/drawings/drawing";
+        append_number(xml, i);
+        xml += ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/>";
+    }
+    for (std::size_t i = 1; i <= charts; ++i) {
+        xml += "<Override PartName=\"/xl/charts/chart";
+        append_number(xml, i);
+        xml +=
+            ".xml\" ContentType=\"application/"
+            "vnd.openxmlformats-officedocument.drawingml.chart+xml\"/>";
     }
     xml +=
         "<Override PartName=\"/xl/sharedStrings.xml\" "

@@ -10,7 +10,9 @@ namespace sornela::xlsx {
 //! The part name of the sheet numbered from 1.
 std::string sheet_part_name(std::size_t number);
 
-std::string content_types(std::size_t sheets);
+//! The content types of a workbook of `sheets` sheets, `drawings` drawings and `charts` charts,
+//! each numbered from 1.
+std::string content_types(std::size_t sheets, std::size_t drawings = 0, std::size_t charts = 0);
 std::string package_relationships();
 std::string application_properties(const std::vector<std::string>& sheet_names);
 std::string core_properties();

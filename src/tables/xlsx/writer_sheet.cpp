@@ -35,15 +35,6 @@ double rounded_to_sixteen_digits(double value) {
     return std::isfinite(rounded) ? rounded : value;
 }
 
-//! The shortest decimal that reads back as the value rounded to 16 significant digits; callers
-//! keep it finite.
-void append_double(std::string& out, double value) {
-    char buffer[32];
-    const auto end =
-        std::to_chars(buffer, buffer + sizeof buffer, rounded_to_sixteen_digits(value)).ptr;
-    out.append(buffer, end);
-}
-
 void append_whole(std::string& out, std::int64_t value) {
     // Beyond 16 digits a whole number is stored as the double a spreadsheet holds of it.
     if (value >= 10'000'000'000'000'000LL || value <= -10'000'000'000'000'000LL)
@@ -106,6 +97,13 @@ bool needs_space_preserved(std::string_view text) {
 
 }  // namespace
 
+void append_double(std::string& out, double value) {
+    char buffer[32];
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, rounded_to_sixteen_digits(value)).ptr;
+    out.append(buffer, end);
+}
+
 void append_reference(std::string& out, std::uint32_t row, std::uint32_t column) {
     append_column_letters(out, column);
     append_number(out, std::uint64_t{row} + 1);
@@ -134,7 +132,7 @@ void append_sheet_start(std::string& xml, const SheetLayout& layout) {
     xml += "<sheetData>";
 }
 
-void append_sheet_end(std::string& xml, const std::vector<MergedRange>& merged) {
+void append_sheet_end(std::string& xml, const std::vector<MergedRange>& merged, bool with_drawing) {
     xml += "</sheetData>";
     if (!merged.empty()) {
         xml += "<mergeCells count=\"";
@@ -151,7 +149,10 @@ void append_sheet_end(std::string& xml, const std::vector<MergedRange>& merged) 
     }
     xml +=
         "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
-        "footer=\"0.3\"/></worksheet>";
+        "footer=\"0.3\"/>";
+    // The drawing comes after the page set-up, as the worksheet's element order has it.
+    if (with_drawing) xml += "<drawing r:id=\"rId1\"/>";
+    xml += "</worksheet>";
 }
 
 bool stores_a_value(const Value& value) {

@@ -26,9 +26,14 @@ struct SheetLayout {
 //! Everything before the first row: the worksheet element, its dimension, view, format and
 //! columns, and the start of its data.
 void append_sheet_start(std::string& xml, const SheetLayout& layout);
-//! Everything after the last row: the merged ranges and the page margins.
-void append_sheet_end(std::string& xml, const std::vector<MergedRange>& merged);
+//! Everything after the last row: the merged ranges, the page margins and, when the sheet has
+//! charts, its drawing (relationship "rId1").
+void append_sheet_end(std::string& xml, const std::vector<MergedRange>& merged,
+                      bool with_drawing = false);
 
+//! The shortest decimal that reads back as the value rounded to 16 significant digits; callers
+//! keep it finite.
+void append_double(std::string& out, double value);
 //! A cell's reference as "B7", 0-based row and column.
 void append_reference(std::string& out, std::uint32_t row, std::uint32_t column);
 
@@ -51,6 +56,8 @@ class SharedStrings {
     std::uint32_t add(const Value& text) {
         return held_.get(text, [&] { return add(std::string_view(text.text())); });
     }
+    //! The text of an index `add` gave.
+    std::string_view text(std::uint32_t index) const { return texts_.text(index + 1); }
     //! Counts one more cell showing a text of the table.
     void count_use() { ++uses_; }
     std::string part() const;
