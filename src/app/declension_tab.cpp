@@ -7,6 +7,7 @@
 #include "app/name_picker.h"
 #include "app/operation_runner.h"
 #include "app/sheet_preview.h"
+#include "app/tab_help.h"
 #include "app/tab_layout.h"
 #include "app/workbook_headers.h"
 #include "personal/decl_case.h"
@@ -25,6 +26,7 @@ constexpr int kColumnEntryWidth = 25;
 DeclensionTab::DeclensionTab(OperationRunner& runner, QWidget* parent)
     : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
+    add_help_button(this, page, "declension_fio_by_case");
     add_choice_step(this, page.preparation, QStringLiteral("1) Выберите файл с данными"),
                     Choice::Workbook, file_);
     auto* headers = new WorkbookHeaders(file_, this);

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/operation_runner.h"
+#include "app/tab_help.h"
 #include "app/tab_layout.h"
 #include "app/workbook_steps.h"
 #include "restructure/diff_tables.h"
@@ -20,6 +21,7 @@ const char* const kDescription =
 
 DiffTab::DiffTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
+    add_help_button(this, page, "find_diffrence");
     first_sheet_entry_ = add_workbook_and_sheet_steps(
         this, page.preparation, QStringLiteral("1) Выберите файл с первой таблицей"), first_file_,
         QStringLiteral("2) Введите название листа, где находится первая таблица"));

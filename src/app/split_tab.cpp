@@ -8,6 +8,7 @@
 #include "app/column_numbers_hint.h"
 #include "app/operation_runner.h"
 #include "app/sheet_preview.h"
+#include "app/tab_help.h"
 #include "app/tab_layout.h"
 #include "app/workbook_headers.h"
 #include "restructure/split_table.h"
@@ -23,6 +24,7 @@ const char* const kDescription =
 
 SplitTab::SplitTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
+    add_help_button(this, page, "split_table");
     variant_ = add_radio_group(
         this, page.preparation, QStringLiteral("1) Выберите вариант разделения"),
         {QStringLiteral("А) По листам в одном файле"), QStringLiteral("Б) По отдельным файлам")});
