@@ -36,6 +36,15 @@ cli=$root/usr/bin/sornela-cli
 [[ -x $root/usr/bin/sornela ]] || fail "the package has no usr/bin/sornela"
 [[ $("$cli" --version) == "sornela-cli $version" ]] || fail "sornela-cli --version: $("$cli" --version)"
 
+# The guide: its sources in the data folder, read by --help OPERATION there, and the whole guide
+# with the messages in place among the documentation.
+[[ -f $root/usr/share/sornela/help/split_table.md ]] || fail "the package has no help sources"
+"$cli" --help split_table | grep -q "Номер колонки, по значениям которой делится таблица" ||
+    fail "sornela-cli --help split_table does not explain the arguments from the unpacked guide"
+grep -q "В таблице нет колонки с таким порядковым номером" \
+    "$root/usr/share/doc/sornela/guide/split_table.md" ||
+    fail "the package has no guide under usr/share/doc/sornela/guide"
+
 # A one-row workbook with the column "ФИО".
 book_of_names() {
     local parts=$scratch/parts

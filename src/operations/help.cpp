@@ -56,23 +56,28 @@ std::size_t field_end(const std::string& text, std::size_t at) {
     return end > at + 1 && end < text.size() && text[end] == '}' ? end : std::string::npos;
 }
 
-// A message's text as a quotation: Markdown characters escaped, "{field}" shown as "…", each of
-// its lines a line of the quotation.
+// A line of a message as Markdown: its own characters escaped, "{field}" shown as "…".
+std::string escaped_line(const std::string& line) {
+    std::string escaped;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '{' && field_end(line, i) != std::string::npos) {
+            escaped += "…";
+            i = field_end(line, i);
+            continue;
+        }
+        if (kMarkdownSpecial.find(line[i]) != std::string_view::npos) escaped += '\\';
+        escaped += line[i];
+    }
+    return escaped;
+}
+
+// A message's text as a quotation in bold, each of its lines a line of the quotation.
 std::string quoted_message(const std::string& text) {
-    std::string quoted = "> ";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '{' && field_end(text, i) != std::string::npos) {
-            quoted += "…";
-            i = field_end(text, i);
-            continue;
-        }
-        if (c == '\n') {
-            quoted += "\\\n> ";
-            continue;
-        }
-        if (kMarkdownSpecial.find(c) != std::string_view::npos) quoted += '\\';
-        quoted += c;
+    std::string quoted;
+    for (const std::string& line : lines_of(text)) {
+        if (trimmed(line).empty()) continue;
+        if (!quoted.empty()) quoted += "\\\n";
+        quoted += "> **" + escaped_line(trimmed(line)) + "**";
     }
     return quoted;
 }

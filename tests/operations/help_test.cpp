@@ -197,9 +197,10 @@ TEST(Help, TheSourceScanFindsAMessageShownThroughALocalText) {
 
 TEST(Help, APageQuotesTheCurrentTextOfEachMessage) {
     const std::string page = help_page_markdown("split_table", kHelpFolder).value();
-    EXPECT_NE(page.find("> В таблице нет колонки с таким порядковым номером\n"), std::string::npos);
+    EXPECT_NE(page.find("> **В таблице нет колонки с таким порядковым номером**\n"),
+              std::string::npos);
     // "{name}" is what the run fills in; a line break of the message stays one.
-    EXPECT_NE(page.find("> Не удалось сохранить файл ….\\\n> Закройте файлы Excel"),
+    EXPECT_NE(page.find("> **Не удалось сохранить файл ….**\\\n> **Закройте файлы Excel"),
               std::string::npos);
     EXPECT_EQ(page.find("@message"), std::string::npos);
     EXPECT_EQ(page.find("@argument"), std::string::npos);
