@@ -46,6 +46,18 @@ install(FILES ${packaging_out}/changelog.gz DESTINATION share/doc/sornela)
 install(FILES ${packaging_out}/sornela.1.gz ${packaging_out}/sornela-cli.1.gz
     DESTINATION share/man/man1)
 
+# The user's guide as the window shows it (the messages' current texts in place), one Markdown file
+# a page, made from resources/help by the program's own code.
+add_executable(sornela_help_guide ${CMAKE_SOURCE_DIR}/tools/help_guide.cpp)
+target_link_libraries(sornela_help_guide PRIVATE sornela_core)
+file(GLOB help_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/help/*.md)
+set(guide_out ${CMAKE_BINARY_DIR}/guide)
+add_custom_command(OUTPUT ${guide_out}/index.md
+    COMMAND sornela_help_guide ${CMAKE_SOURCE_DIR}/resources/help ${guide_out}
+    DEPENDS sornela_help_guide ${help_sources} VERBATIM)
+add_custom_target(help_guide ALL DEPENDS ${guide_out}/index.md)
+install(DIRECTORY ${guide_out}/ DESTINATION share/doc/sornela/guide)
+
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 

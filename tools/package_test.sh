@@ -46,6 +46,14 @@ done
 cp -r "$examples/split_table" "$scratch/split_example"
 (cd "$scratch/split_example" && "$cli" split_table "Заявки по отделам.xlsx" 3 0 . >/dev/null) ||
     fail "the packaged example of the split does not run"
+# The guide: its sources in the data folder, read by --help OPERATION there, and the whole guide
+# with the messages in place among the documentation.
+[[ -f $root/usr/share/sornela/help/split_table.md ]] || fail "the package has no help sources"
+"$cli" --help split_table | grep -q "Номер колонки, по значениям которой делится таблица" ||
+    fail "sornela-cli --help split_table does not explain the arguments from the unpacked guide"
+grep -q "В таблице нет колонки с таким порядковым номером" \
+    "$root/usr/share/doc/sornela/guide/split_table.md" ||
+    fail "the package has no guide under usr/share/doc/sornela/guide"
 
 # A one-row workbook with the column "ФИО".
 book_of_names() {

@@ -1,7 +1,7 @@
 // Makes the screenshots of the window into the folder SORNELA_SCREENS names: every tab at the two
 // sizes users meet most, a running split, the name entries with their drop-down and the template
-// check, the batch tab's guidance, the preview of a row's document. Built with the tests, whose
-// fixtures it borrows:
+// check, the batch tab's guidance, the preview of a row's document, two pages of the guide. Built
+// with the tests, whose fixtures it borrows:
 //     SORNELA_SCREENS=/tmp/screens QT_QPA_PLATFORM=offscreen build/tests/sornela_screenshots
 #include <gtest/gtest.h>
 
@@ -16,12 +16,14 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QThread>
 #include <atomic>
 #include <cstdio>
 
 #include "app/batch_tab.h"
 #include "app/documents_tab.h"
+#include "app/help_window.h"
 #include "app/main_window.h"
 #include "app/name_picker.h"
 #include "app/operation_runner.h"
@@ -29,6 +31,8 @@
 #include "app/preview_window.h"
 #include "app/recording_presenter.h"
 #include "app/split_tab.h"
+#include "app/stat_tab.h"
+#include "app/tab_help.h"
 #include "app/tab_helpers.h"
 #include "app/template_check_panel.h"
 
@@ -182,6 +186,30 @@ TEST(Screenshots, DocumentPreview) {
     timer.start();
     while (!done && timer.elapsed() < 120000) QTest::qWait(50);
     EXPECT_TRUE(window.grab().save(QDir(folder).filePath(QStringLiteral("1024x600_paper.png"))));
+}
+
+// Two pages of the guide in the help window: the split tab's, opened by its button, scrolled to its
+// messages, and the statistics tab's, opened by F1, at its top.
+TEST(Screenshots, HelpWindows) {
+    const QString folder = screens_folder();
+    RecordingPresenter presenter;
+    MainWindow window(&presenter);
+    show_at(window, 1366, 768);
+    auto* split = open_tab<SplitTab>(window);
+    button_captioned(split, QString::fromUtf8(kHelpCaption))->click();
+    auto* help = window.findChild<HelpWindow*>();
+    ASSERT_NE(help, nullptr);
+    settle();
+    help->browser()->scrollToAnchor(QString());
+    help->browser()->find(QStringLiteral("Сообщения"));
+    settle();
+    EXPECT_TRUE(help->grab().save(QDir(folder).filePath(QStringLiteral("help_split.png"))));
+    open_tab<StatTab>(window);
+    QApplication::setActiveWindow(&window);
+    QTest::keyClick(&window, Qt::Key_F1);
+    help->browser()->moveCursor(QTextCursor::Start);
+    settle();
+    EXPECT_TRUE(help->grab().save(QDir(folder).filePath(QStringLiteral("help_stat.png"))));
 }
 
 }  // namespace

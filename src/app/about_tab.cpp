@@ -8,8 +8,10 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "app/help_window.h"
 #include "app/resources.h"
 #include "app/tab_layout.h"
+#include "operations/help.h"
 #include "sornela_version.h"
 
 namespace sornela::app {
@@ -90,6 +92,11 @@ AboutTab::AboutTab(QWidget* parent) : QWidget(parent) {
                 [this, title = title, file = file] { open_text_viewer(title, file, window()); });
         layout->addWidget(button, 0, Qt::AlignHCenter);
     }
+    // The whole guide, from its contents page.
+    auto* guide = new QPushButton(QStringLiteral("Справка по всем вкладкам"));
+    connect(guide, &QPushButton::clicked, this,
+            [this] { open_help(this, QString::fromUtf8(kHelpIndexPage)); });
+    layout->addWidget(guide, 0, Qt::AlignHCenter);
 }
 
 }  // namespace sornela::app

@@ -11,6 +11,7 @@
 #include "app/preview_window.h"
 #include "app/sheet_preview.h"
 #include "app/tab_example.h"
+#include "app/tab_help.h"
 #include "app/tab_layout.h"
 #include "app/template_check_panel.h"
 #include "app/workbook_headers.h"
@@ -46,6 +47,7 @@ std::pair<QStringList, QStringList> usable_columns(const QStringList& headers) {
 BatchTab::BatchTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
     add_example_button(this, page, "processing_create_batch_documents");
+    add_help_button(this, page, "processing_create_batch_documents");
     add_choice_step(this, page.preparation, QStringLiteral("1) Выберите папку с шаблонами"),
                     Choice::Folder, templates_);
     add_choice_step(this, page.preparation, QStringLiteral("2) Выберите файл с данными"),

@@ -9,6 +9,7 @@
 #include "app/operation_runner.h"
 #include "app/sheet_preview.h"
 #include "app/tab_example.h"
+#include "app/tab_help.h"
 #include "app/tab_layout.h"
 #include "app/workbook_headers.h"
 #include "personal/processing_date.h"
@@ -32,6 +33,7 @@ void switch_to_russian_locale() {
 DatesTab::DatesTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
     add_example_button(this, page, "proccessing_date");
+    add_help_button(this, page, "proccessing_date");
     entry_date_ = labelled_entry(
         page.preparation,
         QStringLiteral(

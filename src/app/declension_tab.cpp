@@ -8,6 +8,7 @@
 #include "app/operation_runner.h"
 #include "app/sheet_preview.h"
 #include "app/tab_example.h"
+#include "app/tab_help.h"
 #include "app/tab_layout.h"
 #include "app/workbook_headers.h"
 #include "personal/decl_case.h"
@@ -27,6 +28,7 @@ DeclensionTab::DeclensionTab(OperationRunner& runner, QWidget* parent)
     : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
     add_example_button(this, page, "declension_fio_by_case");
+    add_help_button(this, page, "declension_fio_by_case");
     add_choice_step(this, page.preparation, QStringLiteral("1) Выберите файл с данными"),
                     Choice::Workbook, file_);
     auto* headers = new WorkbookHeaders(file_, this);

@@ -6,6 +6,7 @@
 
 #include "app/operation_runner.h"
 #include "app/tab_example.h"
+#include "app/tab_help.h"
 #include "app/tab_layout.h"
 #include "app/workbook_steps.h"
 #include "restructure/diff_tables.h"
@@ -22,6 +23,7 @@ const char* const kDescription =
 DiffTab::DiffTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
     add_example_button(this, page, "find_diffrence");
+    add_help_button(this, page, "find_diffrence");
     first_sheet_entry_ = add_workbook_and_sheet_steps(
         this, page.preparation, QStringLiteral("1) Выберите файл с первой таблицей"), first_file_,
         QStringLiteral("2) Введите название листа, где находится первая таблица"));

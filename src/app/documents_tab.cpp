@@ -12,6 +12,7 @@
 #include "app/preview_window.h"
 #include "app/sheet_preview.h"
 #include "app/tab_example.h"
+#include "app/tab_help.h"
 #include "app/tab_layout.h"
 #include "app/template_check_panel.h"
 #include "app/workbook_headers.h"
@@ -38,6 +39,7 @@ DocumentsTab::DocumentsTab(OperationRunner& runner, QWidget* parent)
     : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
     add_example_button(this, page, "generate_docs_from_template");
+    add_help_button(this, page, "generate_docs_from_template");
     add_choice_step(this, page.preparation, QStringLiteral("1) Выберите шаблон документа"),
                     Choice::Template, template_);
     add_choice_step(this, page.preparation, QStringLiteral("2) Выберите файл с данными"),

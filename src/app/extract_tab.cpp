@@ -6,6 +6,7 @@
 
 #include "app/operation_runner.h"
 #include "app/tab_example.h"
+#include "app/tab_help.h"
 #include "app/tab_layout.h"
 #include "stats/extract_data_from_xlsx.h"
 
@@ -16,6 +17,7 @@ ExtractTab::ExtractTab(OperationRunner& runner, QWidget* parent)
     const OperationPage page = make_tab_page(
         this, QStringLiteral("Извлечение данных из файлов Excel с сложной структурой"));
     add_example_button(this, page, "extract_data_from_hard_xlsx");
+    add_help_button(this, page, "extract_data_from_hard_xlsx");
     add_choice_step(this, page.preparation, QStringLiteral("1) Выбрать файл с параметрами"),
                     Choice::Workbook, params_);
     add_choice_step(this, page.preparation, QStringLiteral("2) Выбрать папку с данными"),

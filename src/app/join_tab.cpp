@@ -6,6 +6,7 @@
 
 #include "app/operation_runner.h"
 #include "app/tab_example.h"
+#include "app/tab_help.h"
 #include "app/tab_layout.h"
 #include "app/workbook_steps.h"
 #include "restructure/comparsion_two_tables.h"
@@ -22,6 +23,7 @@ const char* const kDescription =
 JoinTab::JoinTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
     add_example_button(this, page, "merging_two_tables");
+    add_help_button(this, page, "merging_two_tables");
     add_choice_step(this, page.preparation,
                     QStringLiteral("1) Выберите файл с параметрами слияния"),
                     Choice::ParameterWorkbook, parameters_);

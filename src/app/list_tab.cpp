@@ -8,6 +8,7 @@
 #include "app/operation_runner.h"
 #include "app/sheet_preview.h"
 #include "app/tab_example.h"
+#include "app/tab_help.h"
 #include "app/tab_layout.h"
 #include "app/workbook_headers.h"
 #include "personal/preparation_list.h"
@@ -24,6 +25,7 @@ const char* const kDescription =
 ListTab::ListTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
     add_example_button(this, page, "prepare_list");
+    add_help_button(this, page, "prepare_list");
     add_choice_step(this, page.preparation, QStringLiteral("1) Выберите файл"), Choice::Workbook,
                     file_);
     auto* headers = new WorkbookHeaders(file_, this);

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -22,6 +23,7 @@
 #include "app/documents_tab.h"
 #include "app/entry_menu.h"
 #include "app/extract_tab.h"
+#include "app/help_window.h"
 #include "app/join_tab.h"
 #include "app/list_tab.h"
 #include "app/operation_runner.h"
@@ -30,6 +32,7 @@
 #include "app/split_tab.h"
 #include "app/stat_tab.h"
 #include "app/svod_tab.h"
+#include "app/tab_help.h"
 #include "app/tab_layout.h"
 #include "app/tab_rows.h"
 #include "app/union_tab.h"
@@ -96,6 +99,10 @@ MainWindow::MainWindow(MessagePresenter* presenter)
     layout->addWidget(notebook_, 1);
     setCentralWidget(central);
     build_status_bar();
+    // F1 opens the guide on the page of the tab in front.
+    auto* help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this,
+            [this] { open_help(this, help_page_of(notebook_->currentWidget())); });
 }
 
 MainWindow::~MainWindow() { qApp->removeEventFilter(entry_menu_); }

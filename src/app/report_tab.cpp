@@ -5,6 +5,7 @@
 
 #include "app/operation_runner.h"
 #include "app/tab_example.h"
+#include "app/tab_help.h"
 #include "app/tab_layout.h"
 #include "stats/counting_report.h"
 
@@ -20,6 +21,7 @@ const char* const kDescription =
 ReportTab::ReportTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
     add_example_button(this, page, "counting_table_report");
+    add_help_button(this, page, "counting_table_report");
     // The "c" of the first caption is a Latin letter.
     add_choice_step(this, page.preparation, QStringLiteral("1) Выберите файл c параметрами"),
                     Choice::Workbook, params_);

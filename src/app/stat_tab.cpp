@@ -5,6 +5,7 @@
 
 #include "app/operation_runner.h"
 #include "app/tab_example.h"
+#include "app/tab_help.h"
 #include "app/tab_layout.h"
 #include "stats/table_stat.h"
 
@@ -20,6 +21,7 @@ const char* const kDescription =
 StatTab::StatTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
     add_example_button(this, page, "counting_by_category");
+    add_help_button(this, page, "table_stat");
     add_choice_step(this, page.preparation, QStringLiteral("1) Выберите файл с данными"),
                     Choice::Workbook, file_);
     add_choice_step(this, page.preparation, QStringLiteral("2) Выберите конечную папку"),

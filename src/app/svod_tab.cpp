@@ -9,6 +9,7 @@
 #include "app/operation_runner.h"
 #include "app/sheet_preview.h"
 #include "app/tab_example.h"
+#include "app/tab_help.h"
 #include "app/tab_layout.h"
 #include "app/workbook_headers.h"
 #include "stats/create_svod.h"
@@ -25,6 +26,7 @@ const char* const kDescription =
 SvodTab::SvodTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
     add_example_button(this, page, "generate_svod_for_columns");
+    add_help_button(this, page, "generate_svod_for_columns");
     add_choice_step(this, page.preparation, QStringLiteral("1) Выберите файл с данными"),
                     Choice::Workbook, file_);
     // The header read is that of the sheet typed, once the workbook has it.

@@ -7,6 +7,7 @@
 
 #include "app/operation_runner.h"
 #include "app/tab_example.h"
+#include "app/tab_help.h"
 #include "app/tab_layout.h"
 #include "restructure/union_tables.h"
 
@@ -22,6 +23,7 @@ const char* const kDescription =
 UnionTab::UnionTab(OperationRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner) {
     const OperationPage page = make_tab_page(this, QString::fromUtf8(kDescription));
     add_example_button(this, page, "union_tables");
+    add_help_button(this, page, "union_tables");
     variant_ =
         add_radio_group(this, page.preparation, QStringLiteral("1) Выберите вариант слияния"),
                         {QStringLiteral("А) Простое слияние по названию листов"),

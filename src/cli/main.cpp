@@ -2,6 +2,9 @@
 #include <QStringList>
 #include <algorithm>
 #include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 #ifdef Q_OS_WIN
@@ -14,6 +17,7 @@
 #include "cli/json_reporter.h"
 #include "cli/read_sheet_command.h"
 #include "files/error_log.h"
+#include "operations/help.h"
 #include "operations/registry.h"
 #include "run/operation_kit.h"
 #include "run/program_start.h"
@@ -70,6 +74,28 @@ const char* kind_text(sornela::ArgumentKind kind) {
     return "";
 }
 
+// The explanation of each argument of a command, from the page of the user's guide that explains
+// it; nothing where the guide is not found.
+std::map<std::string, std::string> argument_explanations(const std::string& command) {
+    const sornela::HelpPage* page = sornela::help_page_of_command(command);
+    const std::optional<std::string> source =
+        page ? sornela::help_source_text(page->name) : std::nullopt;
+    if (!source) return {};
+    return sornela::HelpSource(*source).arguments();
+}
+
+// An explanation under its argument: each line indented, Markdown's bold marks left out.
+std::string indented(const std::string& text) {
+    std::string lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        for (std::size_t at = line.find("**"); at != std::string::npos; at = line.find("**", at))
+            line.erase(at, 2);
+        lines += line.empty() ? "\n" : "      " + line + '\n';
+    }
+    return lines;
+}
+
 // sornela-cli --help OPERATION: its usage, what its name means and each argument's kind.
 int print_operation_help(const std::string& command) {
     const sornela::RegisteredOperation* operation = sornela::operation_named(command);
@@ -79,9 +105,13 @@ int print_operation_help(const std::string& command) {
         return kUsageError;
     }
     std::cout << "sornela-cli " << usage_line(*operation) << "\n\n" << operation->note() << "\n\n";
-    for (const sornela::ArgumentName& argument : operation->arguments())
+    const std::map<std::string, std::string> explained = argument_explanations(command);
+    for (const sornela::ArgumentName& argument : operation->arguments()) {
         std::cout << "  " << argument.shown << ": " << kind_text(argument.kind)
                   << (argument.optional ? " (optional)" : "") << '\n';
+        const auto explanation = explained.find(argument.name);
+        if (explanation != explained.end()) std::cout << indented(explanation->second);
+    }
     return 0;
 }
 

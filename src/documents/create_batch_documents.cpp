@@ -420,6 +420,12 @@ const Operation<BatchDocumentsRequest>& processing_create_batch_documents_operat
         kGeneral,
         {__FILE__, "processing_create_batch_documents", __LINE__},
         processing_create_batch_documents,
+        {SORNELA_MESSAGE(kInUse), SORNELA_MESSAGE(kGeneral), SORNELA_MESSAGE(kCannotCreate),
+         SORNELA_MESSAGE(kUnreadable), SORNELA_MESSAGE(kNotReqSheet), SORNELA_MESSAGE(kNotColumn),
+         SORNELA_MESSAGE(kSameName), SORNELA_MESSAGE(batch::kUnusableNameColumn),
+         SORNELA_MESSAGE(kSamePath), SORNELA_MESSAGE(kMoveFilesMessage),
+         SORNELA_MESSAGE(kNotFileSource), SORNELA_MESSAGE(kDone),
+         SORNELA_MESSAGE(kTemplateSyntaxMessage), SORNELA_MESSAGE(kChoose)},
     };
     return operation;
 }

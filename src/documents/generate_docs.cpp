@@ -425,6 +425,12 @@ const Operation<TemplateDocumentsRequest>& generate_docs_from_template_operation
         kGeneral,
         {__FILE__, "generate_docs_from_template", __LINE__},
         generate_docs_from_template,
+        {SORNELA_MESSAGE(kInUse), SORNELA_MESSAGE(kGeneral), SORNELA_MESSAGE(kPathNotFound),
+         SORNELA_MESSAGE(kUnreadable), SORNELA_MESSAGE(kNoColumn), SORNELA_MESSAGE(kNotFoundValue),
+         SORNELA_MESSAGE(kLongPath), SORNELA_MESSAGE(kNoMoreNumberColumn),
+         SORNELA_MESSAGE(kNotNumberColumn), SORNELA_MESSAGE(kFolderReadOnly),
+         SORNELA_MESSAGE(kCheckBoxes), SORNELA_MESSAGE(kPdfUnavailable), SORNELA_MESSAGE(kDone),
+         SORNELA_MESSAGE(kTemplateSyntaxMessage), SORNELA_MESSAGE(kChoose)},
     };
     return operation;
 }

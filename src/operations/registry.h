@@ -15,6 +15,7 @@ struct ArgumentName {
     std::string shown;  //!< "FILE", "PDF(Yes|No)", "VARIANT(0|1)", "[PARAMS]"
     ArgumentKind kind;
     bool optional;
+    std::string name;  //!< "FILE", "PDF", "VARIANT", "PARAMS": what the help's sections name
 };
 
 //! An operation of the registry, whatever its request: what the command line needs of it.
@@ -22,9 +23,13 @@ class RegisteredOperation {
   public:
     template <class Request>
     explicit RegisteredOperation(const Operation<Request>& operation)
-        : command_(operation.command), note_(operation.note) {
+        : command_(operation.command),
+          note_(operation.note),
+          source_file_(operation.logged_as.file),
+          messages_(operation.messages) {
         for (const Argument<Request>& argument : operation.arguments)
-            arguments_.push_back({argument.shown(), argument.kind, argument.optional});
+            arguments_.push_back(
+                {argument.shown(), argument.kind, argument.optional, argument.name});
         run_ = [&operation](Reporter& reporter, const std::vector<std::string>& texts) {
             Request request{};
             for (std::size_t i = 0; i < texts.size(); ++i)
@@ -37,6 +42,10 @@ class RegisteredOperation {
     const std::string& command() const { return command_; }
     const std::string& note() const { return note_; }
     const std::vector<ArgumentName>& arguments() const { return arguments_; }
+    //! The source file that defines the operation, as the compiler named it.
+    const std::string& source_file() const { return source_file_; }
+    //! Every message the operation can show, besides the common ones.
+    const std::vector<MessageText>& messages() const { return messages_; }
     //! The number of arguments that must be given.
     std::size_t required_arguments() const;
     //! Runs the operation with the arguments' texts in the tab's order (as many as it takes);
@@ -48,7 +57,9 @@ class RegisteredOperation {
   private:
     std::string command_;
     std::string note_;
+    std::string source_file_;
     std::vector<ArgumentName> arguments_;
+    std::vector<MessageText> messages_;
     std::function<bool(Reporter&, const std::vector<std::string>&)> run_;
 };
 

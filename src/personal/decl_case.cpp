@@ -578,6 +578,9 @@ const Operation<DeclensionRequest>& declension_fio_by_case_operation() {
         kUnexpected,
         {__FILE__, "declension_fio_by_case", __LINE__},
         declension_fio_by_case,
+        {SORNELA_MESSAGE(kUnexpected), SORNELA_MESSAGE(kColumnsPresent),
+         SORNELA_MESSAGE(kNoRoomForColumns), SORNELA_MESSAGE(kUnreadableFileMessage),
+         SORNELA_MESSAGE(kNoNameColumn), SORNELA_MESSAGE(kDone), SORNELA_MESSAGE(kChooseDataFiles)},
     };
     return operation;
 }

@@ -521,6 +521,11 @@ const Operation<PrepareListRequest>& prepare_list_operation() {
         kUnexpected,
         {__FILE__, "prepare_list", __LINE__},
         prepare_list,
+        {SORNELA_MESSAGE(kFileInUse), SORNELA_MESSAGE(kUnexpected),
+         SORNELA_MESSAGE(kUnreadableFileMessage), SORNELA_MESSAGE(kNoNumbers),
+         SORNELA_MESSAGE(kNumberBeyond), SORNELA_MESSAGE(kTooManyListRows),
+         SORNELA_MESSAGE(kTooManyListSheets), SORNELA_MESSAGE(kTooManyColumns),
+         SORNELA_MESSAGE(kDone), SORNELA_MESSAGE(kChooseDataFile)},
     };
     return operation;
 }

@@ -459,6 +459,10 @@ const Operation<BirthDatesRequest>& proccessing_date_operation() {
         kFailure,
         {__FILE__, "proccessing_date", __LINE__},
         proccessing_date,
+        {SORNELA_MESSAGE(kNoReferenceDate), SORNELA_MESSAGE(kBadReferenceDate),
+         SORNELA_MESSAGE(kFailure), SORNELA_MESSAGE(kMoveFiles), SORNELA_MESSAGE(kNoRoomForColumns),
+         SORNELA_MESSAGE(kUnreadableFileMessage), SORNELA_MESSAGE(kNoSuchColumn),
+         SORNELA_MESSAGE(kDone), SORNELA_MESSAGE(kChooseDataFile)},
     };
     return operation;
 }

@@ -387,6 +387,12 @@ const Operation<JoinRequest>& merging_two_tables_operation() {
         kGeneralFailure,
         {__FILE__, "merging_two_tables", __LINE__},
         merging_two_tables,
+        {SORNELA_MESSAGE(kUnreadableFileMessage), SORNELA_MESSAGE(kNoKeyNumbers),
+         SORNELA_MESSAGE(kUnreadableParameters), SORNELA_MESSAGE(kNoColumn),
+         SORNELA_MESSAGE(kCheckKeyNumbers), SORNELA_MESSAGE(kTooManyRows),
+         SORNELA_MESSAGE(kGeneralFailure), SORNELA_MESSAGE(kTooManyColumns),
+         SORNELA_MESSAGE(kNoFirstSheet), SORNELA_MESSAGE(kNoSecondSheet),
+         SORNELA_MESSAGE(kMoveFiles), SORNELA_MESSAGE(kDone), SORNELA_MESSAGE(kChooseDataFiles)},
     };
     return operation;
 }

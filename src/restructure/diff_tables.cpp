@@ -427,6 +427,10 @@ const Operation<DiffRequest>& find_diffrence_operation() {
         kUnexpected,
         {__FILE__, "find_diffrence", __LINE__},
         find_diffrence,
+        {SORNELA_MESSAGE(kFileInUse), SORNELA_MESSAGE(kUnexpected), SORNELA_MESSAGE(kNoSuchSheet),
+         SORNELA_MESSAGE(kUnreadable), SORNELA_MESSAGE(kShapeDifference),
+         SORNELA_MESSAGE(kColumnsDifference), SORNELA_MESSAGE(kBeyondSheet), SORNELA_MESSAGE(kDone),
+         SORNELA_MESSAGE(kChooseDataFiles)},
     };
     return operation;
 }

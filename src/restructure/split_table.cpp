@@ -201,6 +201,10 @@ const Operation<SplitRequest>& split_table_operation() {
         kUnexpected,
         {__FILE__, "split_table", __LINE__},
         split_table,
+        {SORNELA_MESSAGE(kFileInUse), SORNELA_MESSAGE(kUnexpected),
+         SORNELA_MESSAGE(kNumberBelowOne), SORNELA_MESSAGE(kUnreadableFileMessage),
+         SORNELA_MESSAGE(kNoSuchColumn), SORNELA_MESSAGE(kTooManyValues), SORNELA_MESSAGE(kDone),
+         SORNELA_MESSAGE(kNotWholeNumber), SORNELA_MESSAGE(kChooseDataFiles)},
         processing_split_table,
     };
     return operation;

@@ -501,6 +501,15 @@ const Operation<UnionRequest>& union_tables_operation() {
         kUnexpected,
         {__FILE__, "union_tables", __LINE__},
         union_tables,
+        {SORNELA_MESSAGE(kCloseFiles), SORNELA_MESSAGE(kUnexpected), SORNELA_MESSAGE(kChooseParams),
+         SORNELA_MESSAGE(kSkipNotWholeNumber), SORNELA_MESSAGE(kBadParamsRow),
+         SORNELA_MESSAGE(kNoSheetListed), SORNELA_MESSAGE(kParamsSheetsMissing),
+         SORNELA_MESSAGE(kFileNotProcessed), SORNELA_MESSAGE(kOpenFailed),
+         SORNELA_MESSAGE(kCheckFile), SORNELA_MESSAGE(kListedSheetNotInReference),
+         SORNELA_MESSAGE(kSheetFull), SORNELA_MESSAGE(kSheetUnreadable),
+         SORNELA_MESSAGE(kNoRoomForFileColumn), SORNELA_MESSAGE(kReferenceUnreadable),
+         SORNELA_MESSAGE(kMoveFilesMessage), SORNELA_MESSAGE(kDone), SORNELA_MESSAGE(kChooseFiles),
+         SORNELA_MESSAGE(kChooseVariantV)},
     };
     return operation;
 }

@@ -86,6 +86,8 @@ struct Operation {
     LogPlace logged_as;
     //! The run itself: its stops and cancellations are met by the guard.
     void (*run)(Reporter&, const Request&);
+    //! Every message the run and its checks can show, which the help explains.
+    std::vector<MessageText> messages;
     //! A check the tab's handler makes before the selections (an entry it converts, two folders
     //! that must differ); false when it refused and showed why.
     bool (*handler_check)(Reporter&, const Request&) = nullptr;

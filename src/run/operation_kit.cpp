@@ -15,6 +15,26 @@
 
 namespace sornela {
 
+namespace {
+
+const char* const kCancelledNothingSaved = "Операция отменена. Файлы не созданы.";
+const char* const kCancelledFilesKept =
+    "Операция отменена. Готовые файлы сохранены в папке\n{folder}";
+const char* const kPasswordProtected =
+    "Файл {name} защищен паролем.\nСнимите пароль с файла и повторите обработку.";
+const char* const kLegacyWorkbook =
+    "Файл {name} сохранен в старом формате .xls, который программа не читает.\nОткройте его в табличном редакторе, сохраните в формате .xlsx и повторите обработку.";
+
+}  // namespace
+
+const std::vector<MessageText>& common_messages() {
+    static const std::vector<MessageText> messages{
+        SORNELA_MESSAGE(kCancelledNothingSaved), SORNELA_MESSAGE(kCancelledFilesKept),
+        SORNELA_MESSAGE(kPasswordProtected), SORNELA_MESSAGE(kLegacyWorkbook),
+        SORNELA_MESSAGE(kMoveFilesMessage)};
+    return messages;
+}
+
 std::string without_log_reference(const std::string& message) {
     const std::size_t details = message.find("Подробности");
     if (details == std::string::npos || message.find("error.log", details) == std::string::npos)
@@ -41,10 +61,9 @@ void stop_if_cancelled(const Reporter& reporter) {
 
 void report_cancelled(Reporter& reporter) {
     const std::string& folder = reporter.output_folder();
-    if (!files_saved_under(folder))
-        return reporter.info(kMessageTitle, "Операция отменена. Файлы не созданы.");
+    if (!files_saved_under(folder)) return reporter.info(kMessageTitle, kCancelledNothingSaved);
     reporter.info(kMessageTitle,
-                  fill_in("Операция отменена. Готовые файлы сохранены в папке\n{folder}", "folder",
+                  fill_in(kCancelledFilesKept, "folder",
                           QDir::toNativeSeparators(to_qstring(folder)).toStdString()));
 }
 
@@ -81,14 +100,8 @@ std::string run_time_stamp() {
 std::string unreadable_message(const ReadError& error, const std::string& path,
                                const std::string& operation_text) {
     const std::string name = QFileInfo(to_qstring(path)).fileName().toStdString();
-    if (error.detail == kPasswordProtectedDetail)
-        return fill_in(
-            "Файл {name} защищен паролем.\nСнимите пароль с файла и повторите обработку.", "name",
-            name);
-    if (error.detail == kLegacyBinaryWorkbookDetail)
-        return fill_in(
-            "Файл {name} сохранен в старом формате .xls, который программа не читает.\nОткройте его в табличном редакторе, сохраните в формате .xlsx и повторите обработку.",
-            "name", name);
+    if (error.detail == kPasswordProtectedDetail) return fill_in(kPasswordProtected, "name", name);
+    if (error.detail == kLegacyBinaryWorkbookDetail) return fill_in(kLegacyWorkbook, "name", name);
     return operation_text;
 }
 

@@ -49,6 +49,27 @@ class SourcePlace {
 };
 #endif
 
+//! A message an operation can show: the name of its constant in the source, by which the help
+//! keys its advice, and the constant's text.
+struct MessageText {
+    const char* key;
+    const char* text;
+};
+//! A name without its namespaces: "kUnusableNameColumn" of "batch::kUnusableNameColumn".
+constexpr const char* unqualified_name(const char* name) {
+    const char* last = name;
+    for (const char* c = name; *c; ++c)
+        if (c[0] == ':' && c[1] == ':') last = c + 2;
+    return last;
+}
+//! A message constant as an operation lists it: SORNELA_MESSAGE(kNoSuchColumn).
+#define SORNELA_MESSAGE(constant) \
+    ::sornela::MessageText { ::sornela::unqualified_name(#constant), constant }
+
+//! The messages any operation can show: a cancelled run, a password-protected or old binary
+//! input, a folder that cannot be found on saving.
+const std::vector<MessageText>& common_messages();
+
 //! A run that cannot go on: the text of its error box and, for a failure worth logging, what
 //! error.log gets first (as "AN ERROR HAS OCCURRED" with this detail).
 struct OperationStop {

@@ -501,6 +501,11 @@ const Operation<ReportRequest>& counting_table_report_operation() {
         kUnexpected,
         {__FILE__, "counting_table_report", __LINE__},
         counting_table_report,
+        {SORNELA_MESSAGE(kUnreadableFileMessage), SORNELA_MESSAGE(kTooManyRanges),
+         SORNELA_MESSAGE(kNoRoomBesideRange), SORNELA_MESSAGE(kFileInUse),
+         SORNELA_MESSAGE(kUnexpected), SORNELA_MESSAGE(kNotFile),
+         SORNELA_MESSAGE(kParamsUnreadable), SORNELA_MESSAGE(kChooseFiles), SORNELA_MESSAGE(kDone),
+         SORNELA_MESSAGE(kSameFolder), SORNELA_MESSAGE(kNotCorrectParams)},
         processing_counting_report,
     };
     return operation;

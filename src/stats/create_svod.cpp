@@ -580,6 +580,10 @@ const Operation<SvodRequest>& generate_svod_for_columns_operation() {
         kUnexpected,
         {__FILE__, "generate_svod_for_columns", __LINE__},
         generate_svod_for_columns,
+        {SORNELA_MESSAGE(kWrongNumber), SORNELA_MESSAGE(kNotSheet),
+         SORNELA_MESSAGE(kUnreadableFileMessage), SORNELA_MESSAGE(kNotNumbers),
+         SORNELA_MESSAGE(kSameColumns), SORNELA_MESSAGE(kMoveFilesMessage),
+         SORNELA_MESSAGE(kUnexpected), SORNELA_MESSAGE(kDone), SORNELA_MESSAGE(kChooseDataFiles)},
     };
     return operation;
 }

@@ -486,6 +486,10 @@ const Operation<ExtractionRequest>& extract_data_from_hard_xlsx_operation() {
         kGeneralError,
         {__FILE__, "extract_data_from_hard_xlsx", __LINE__},
         extract_data_from_hard_xlsx,
+        {SORNELA_MESSAGE(kParamsUnreadable), SORNELA_MESSAGE(kUnreadableFileMessage),
+         SORNELA_MESSAGE(kGeneralError), SORNELA_MESSAGE(kNotFile),
+         SORNELA_MESSAGE(kNotCorrectParams), SORNELA_MESSAGE(kNoneProcessed),
+         SORNELA_MESSAGE(kSomeErrors), SORNELA_MESSAGE(kDone), SORNELA_MESSAGE(kChooseFiles)},
     };
     return operation;
 }

@@ -374,6 +374,9 @@ const Operation<StatRequest>& counting_by_category_operation() {
         kUnexpected,
         {__FILE__, "counting_by_category", __LINE__},
         counting_by_category,
+        {SORNELA_MESSAGE(kUnexpected), SORNELA_MESSAGE(kTooManyColumns), SORNELA_MESSAGE(kDone),
+         SORNELA_MESSAGE(kChooseDataFile), SORNELA_MESSAGE(kCountsPathNotFound),
+         SORNELA_MESSAGE(kMoveFilesMessage)},
     };
     return operation;
 }
@@ -387,6 +390,9 @@ const Operation<StatRequest>& counting_quantitative_stat_operation() {
         kUnexpected,
         {__FILE__, "counting_quantitative_stat", __LINE__},
         counting_quantitative_stat,
+        {SORNELA_MESSAGE(kUnexpected), SORNELA_MESSAGE(kTooManyColumns), SORNELA_MESSAGE(kDone),
+         SORNELA_MESSAGE(kChooseDataFile), SORNELA_MESSAGE(kCountsPathNotFound),
+         SORNELA_MESSAGE(kMoveFilesMessage)},
     };
     return operation;
 }
