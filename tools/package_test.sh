@@ -40,7 +40,9 @@ cli=$root/usr/bin/sornela-cli
 # and the split's runs in a copy with the unpacked program.
 examples=$root/usr/share/sornela/examples
 for command in $("$cli" --help | sed -n '/^Operations:/,/^$/s/^  \([a-z_]*\) .*/\1/p'); do
-    [[ -f $examples/$command/example.json ]] || fail "the package has no example of $command"
+    # The document preview is opened from the document tabs and shows their examples.
+    [[ $command == preview_document || -f $examples/$command/example.json ]] ||
+        fail "the package has no example of $command"
 done
 [[ -z $(find "$examples" -name '*.tsv' -o -name '*.docx.txt') ]] || fail "example sources packaged"
 cp -r "$examples/split_table" "$scratch/split_example"

@@ -106,6 +106,7 @@ const std::vector<HelpPage>& help_pages() {
         {"split_table", {"split_table"}},
         {"generate_docs_from_template", {"generate_docs_from_template"}},
         {"processing_create_batch_documents", {"processing_create_batch_documents"}},
+        {"preview_document", {"preview_document"}},
         {"proccessing_date", {"proccessing_date"}},
         {"table_stat", {"counting_by_category", "counting_quantitative_stat"}},
         {"merging_two_tables", {"merging_two_tables"}},

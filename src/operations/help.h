@@ -22,7 +22,8 @@ inline constexpr const char* kHelpIndexPage = "index";
 inline constexpr const char* kCommonHelpPage = "common";
 
 //! The pages of the tabs in the order of the window's tabs (the statistics tab's page explains
-//! both of its commands), then the page of the common messages.
+//! both of its commands; the document preview's follows the two document tabs), then the page
+//! of the common messages.
 const std::vector<HelpPage>& help_pages();
 //! The page explaining a command; nothing for a command no page explains.
 const HelpPage* help_page_of_command(const std::string& command);

@@ -53,10 +53,13 @@ TEST(HelpWindow, EveryOperationTabHasAButtonOpeningItsOwnPage) {
         EXPECT_EQ(help_of(window)->page(), help_page_of(tab));
         pages.push_back(help_of(window)->page().toStdString());
     }
-    // The tabs' pages are the guide's pages in the tabs' order, the common one aside.
+    // The tabs' pages are the guide's pages in the tabs' order, aside from the common one and the
+    // document preview's, which the two document tabs' pages link to.
     std::vector<std::string> expected;
     for (const HelpPage& page : help_pages())
-        if (std::string(page.name) != kCommonHelpPage) expected.push_back(page.name);
+        if (std::string(page.name) != kCommonHelpPage &&
+            std::string(page.name) != "preview_document")
+            expected.push_back(page.name);
     EXPECT_EQ(pages, expected);
     // One help window serves them all.
     EXPECT_EQ(window.findChildren<HelpWindow*>().size(), 1);

@@ -185,8 +185,15 @@ TEST_F(ExampleWindow, TheButtonFillsTheStepsFromTheManifest) {
     EXPECT_EQ(entries, (QStringList{manifest[1], manifest[3], manifest[4]}));
 }
 
+// The document preview is no tab of its own: it is opened from the two document tabs, whose
+// examples it shows.
+bool has_own_example(const RegisteredOperation& operation) {
+    return operation.command() != std::string("preview_document");
+}
+
 TEST(Examples, EveryCommandHasOneWhoseArgumentsFitItsDescriptor) {
     for (const RegisteredOperation& operation : registered_operations()) {
+        if (!has_own_example(operation)) continue;
         const QString command = QString::fromStdString(operation.command());
         const QString source = example_source(command);
         ASSERT_FALSE(source.isEmpty()) << operation.command();
@@ -212,6 +219,7 @@ TEST(Examples, EveryCommandHasOneWhoseArgumentsFitItsDescriptor) {
 // Each command's own example, run as the command line runs it, makes its results in the copy.
 TEST(Examples, EveryCommandsExampleRunsThroughItsDescriptor) {
     for (const RegisteredOperation& operation : registered_operations()) {
+        if (!has_own_example(operation)) continue;
         const QString command = QString::fromStdString(operation.command());
         QTemporaryDir copy;
         const QString source = example_source(command);

@@ -49,7 +49,7 @@ std::string file_text(const std::string& path) {
 }
 
 TEST(Help, EveryTabHasItsPageWithATitle) {
-    EXPECT_EQ(help_pages().size(), 14u);  // 13 tabs and the common messages
+    EXPECT_EQ(help_pages().size(), 15u);  // 13 tabs, the document preview, the common messages
     for (const HelpPage& page : help_pages())
         EXPECT_FALSE(source_of(page.name).title().empty()) << page.name;
 }
