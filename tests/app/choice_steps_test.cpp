@@ -106,7 +106,9 @@ TEST(ChoiceSteps, ShowTheChosenPathAndKeepItWhenTheDialogIsCancelled) {
         folder_step->click();
     }
     EXPECT_EQ(file_label->toolTip(), QDir::toNativeSeparators(book));
-    EXPECT_TRUE(book.endsWith(file_label->text().section(QStringLiteral("…"), -1)));
+    // The label shows the path as the system writes it (backslashes on Windows), cut in the middle.
+    EXPECT_TRUE(QDir::toNativeSeparators(book).endsWith(
+        file_label->text().section(QStringLiteral("…"), -1)));
     presenter.boxes.clear();
     split->action()->click();
     wait_until_idle(window.runner());

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -71,21 +73,31 @@ TEST(CliOperations, VersionIsTheProgramsVersion) {
 }
 
 // A working folder where error.log cannot be made (a folder holds its name): the run still
-// logs, in the user's data folder.
+// logs, in the user's data folder. On Linux that is a folder of the test's own; Windows gives the
+// program the user's own %LOCALAPPDATA%, where the log must be the one this run wrote.
 TEST(CliOperations, TheLogGoesToTheUsersDataFolderWhenTheWorkingFolderCannotHoldIt) {
     const QString out = folder();
     ASSERT_TRUE(QDir(out).mkdir(QStringLiteral("error.log")));
-    const QString data_home = QString::fromStdString(testing::fresh_folder("данные"));
     QProcess process;
+#if defined(Q_OS_WIN)
+    const QString data_home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QDateTime started = QDateTime::currentDateTime().addSecs(-2);
+#else
+    const QString data_home = QString::fromStdString(testing::fresh_folder("данные"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_DATA_HOME"), data_home);
     process.setProcessEnvironment(environment);
+#endif
     process.setWorkingDirectory(out);
     process.start(QString::fromUtf8(SORNELA_CLI), {QStringLiteral("split_table"), book(),
                                                    QStringLiteral("1"), QStringLiteral("1"), out});
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardOutput().toStdString();
-    EXPECT_TRUE(QFile::exists(data_home + QStringLiteral("/Sornela/Sornela/error.log")));
+    const QFileInfo log(data_home + QStringLiteral("/Sornela/Sornela/error.log"));
+    EXPECT_TRUE(log.isFile());
+#if defined(Q_OS_WIN)
+    EXPECT_GE(log.lastModified(), started);
+#endif
     EXPECT_TRUE(QFileInfo(out + QStringLiteral("/error.log")).isDir());
 }
 

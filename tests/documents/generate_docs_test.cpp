@@ -352,7 +352,8 @@ using testing::pdf_text;
 class StandInOffice {
   public:
     StandInOffice()
-        : folder_(testing::fresh_folder("подставной офис")), old_path_(qgetenv("PATH")) {
+        : folder_(testing::fresh_folder_for_environment("подставной офис", "stand-in office")),
+          old_path_(qgetenv("PATH")) {
         log_ = folder_ + "/сделано.txt";
 #if defined(Q_OS_WIN)
         // A program of the tests' own, with the log named in its environment.

@@ -109,7 +109,7 @@ std::vector<std::string> boxes_of_run(const std::string& template_path, const st
 // Linux, TMP and TEMP on Windows).
 class TemporaryArea {
   public:
-    TemporaryArea() : folder_(testing::fresh_folder("временные")) {
+    TemporaryArea() : folder_(testing::fresh_folder_for_environment("временные", "temporary")) {
         for (const char* name : kVariables) {
             previous_.push_back(qgetenv(name));
             qputenv(name, QByteArray::fromStdString(folder_));

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QString>
 #include <stdexcept>
 
@@ -23,23 +24,53 @@ std::string text_of(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "(missing)";
 }
 
-// A program started in `working` with the user's data folder at `data_home`; the test's own log
-// and working folder come back afterwards.
+// A program started in `working` with the user's data folder at `data_home` (on Linux a folder of
+// the test's own through XDG_DATA_HOME; on Windows, which takes it from the system, the one Qt's
+// test mode gives, made empty before and removed after); the test's own log and working folder come
+// back afterwards.
 class LogPlace : public ::testing::Test {
   protected:
     void SetUp() override {
         saved_folder_ = QDir::currentPath();
-        saved_data_home_ = qgetenv("XDG_DATA_HOME");
         working_ = QString::fromStdString(testing::fresh_folder("рабочая"));
+#if defined(Q_OS_WIN)
+        QStandardPaths::setTestModeEnabled(true);
+        data_home_ = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        remove_data_home();
+        ASSERT_TRUE(QDir().mkpath(data_home_));
+#else
+        saved_data_home_ = qgetenv("XDG_DATA_HOME");
         data_home_ = QString::fromStdString(testing::fresh_folder("данные"));
         qputenv("XDG_DATA_HOME", data_home_.toUtf8());
+#endif
         name_application();
         ASSERT_TRUE(QDir::setCurrent(working_));
     }
     void TearDown() override {
         QDir::setCurrent(saved_folder_);
-        qputenv("XDG_DATA_HOME", saved_data_home_);
         start_error_log(testing::test_folder() + "/error.log");
+#if defined(Q_OS_WIN)
+        remove_data_home();
+        QStandardPaths::setTestModeEnabled(false);
+#else
+        qputenv("XDG_DATA_HOME", saved_data_home_);
+#endif
+    }
+
+    // The user's data folder made a file, so that no folder can be made in it.
+    void block_data_home() {
+#if defined(Q_OS_WIN)
+        remove_data_home();
+        QFile blocking(data_home_);
+        ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
+#else
+        qputenv("XDG_DATA_HOME",
+                QString::fromStdString(testing::write_file("не папка", "x")).toUtf8());
+#endif
+    }
+    void remove_data_home() const {
+        QFile::remove(data_home_);
+        QDir(data_home_).removeRecursively();
     }
 
     // The boxes of a logged stop and of an unexpected failure.
@@ -98,8 +129,7 @@ TEST_F(LogPlace, AnUnwritableWorkingFolderSendsTheLogToTheUsersDataFolder) {
 // Nowhere to write: the boxes do not send the user to a log that does not exist.
 TEST_F(LogPlace, NoWritablePlaceLeavesTheBoxesWithoutAPointer) {
     ASSERT_TRUE(QDir(working_).mkdir(QStringLiteral("error.log")));
-    const QString blocked = QString::fromStdString(testing::write_file("не папка", "x"));
-    qputenv("XDG_DATA_HOME", blocked.toUtf8());
+    block_data_home();
     start_error_log();
     EXPECT_FALSE(error_log_writable());
     EXPECT_EQ(failure_boxes(),

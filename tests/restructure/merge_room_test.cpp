@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <QFile>
+#include <QString>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,8 +36,12 @@ struct RoomCase {
     std::string file_sheet = "Лист1";
 };
 
+// Through Qt, so that the Cyrillic names reach the file system as Unicode on every system.
 std::string saved(const std::string& path, const WorkbookFixture& book) {
-    std::ofstream(path, std::ios::binary) << book.bytes();
+    QFile file(QString::fromStdString(path));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path;
+    const std::string bytes = book.bytes();
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
     return path;
 }
 

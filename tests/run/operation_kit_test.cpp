@@ -114,11 +114,19 @@ TEST(OperationKit, NameRulesOfEveryKind) {
 }
 
 TEST(OperationKit, NamesAreCutToTheSystemsLongestFileName) {
-    const std::string cyrillic = QString(200, QChar(0x416)).toStdString();  // 400 bytes of UTF-8
+    // 300 letters: 600 bytes of UTF-8, 300 UTF-16 units; too long for every system.
+    const std::string cyrillic = QString(300, QChar(0x416)).toStdString();
     const std::string fitted = fit_file_name(cyrillic, ".docx");
     EXPECT_LE(file_name_units(fitted + ".docx"), kMaxFileNameUnits);
     EXPECT_GT(file_name_units(fitted + ".docx"), kMaxFileNameUnits - 2);
     EXPECT_TRUE(QString::fromStdString(fitted).startsWith(QString(10, QChar(0x416))));
+    // 200 letters fit where a name is counted in UTF-16 units, not where it is counted in bytes.
+    const std::string two_hundred = QString(200, QChar(0x416)).toStdString();
+#if defined(Q_OS_WIN)
+    EXPECT_EQ(fit_file_name(two_hundred, ".docx"), two_hundred);
+#else
+    EXPECT_EQ(fit_file_name(two_hundred, ".docx"), QString(125, QChar(0x416)).toStdString());
+#endif
     // Never inside a character: an emoji of four bytes (a surrogate pair in UTF-16) stays whole.
     const std::string emoji = "\xF0\x9F\x98\x80";
     std::string many;

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 #include "package/xml_escape.h"
@@ -176,6 +177,34 @@ std::string fresh_folder(const std::string& name) {
     return folder;
 }
 
+std::string fresh_folder_for_environment([[maybe_unused]] const std::string& name,
+                                         [[maybe_unused]] const std::string& ascii_name) {
+#if defined(Q_OS_WIN)
+    return fresh_folder(ascii_name);
+#else
+    return fresh_folder(name);
+#endif
+}
+
+#if defined(Q_OS_WIN)
+// Qt's listing on Windows decodes each name as UTF-16 that may begin with a byte-order mark, so a
+// name that begins with U+FFFE comes back byte-swapped: the names as the system keeps them.
+std::vector<std::string> files_in(const std::string& folder) {
+    std::vector<QString> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(QString::fromStdString(folder).toStdWString()), error)) {
+        if (!entry.is_regular_file()) continue;
+        const std::wstring name = entry.path().filename().wstring();
+        found.emplace_back(reinterpret_cast<const QChar*>(name.data()),
+                           static_cast<qsizetype>(name.size()));
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> names;
+    for (const QString& name : found) names.push_back(name.toStdString());
+    return names;
+}
+#else
 std::vector<std::string> files_in(const std::string& folder) {
     std::vector<std::string> names;
     for (const QString& n :
@@ -183,6 +212,7 @@ std::vector<std::string> files_in(const std::string& folder) {
         names.push_back(n.toStdString());
     return names;
 }
+#endif
 
 std::vector<std::string> workbooks_below(const std::string& folder) {
     std::vector<std::string> files;

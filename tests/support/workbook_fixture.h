@@ -48,6 +48,10 @@ std::string test_folder();
 std::string write_file(const std::string& file_name, const std::string& bytes);
 //! A folder of that name in the test folder, made empty.
 std::string fresh_folder(const std::string& name);
+//! As fresh_folder, for a folder handed over in an environment variable (PATH, TEMP): named
+//! `ascii_name` on Windows, where MinGW's C runtime passes variables through the ANSI code page,
+//! which need not hold Cyrillic.
+std::string fresh_folder_for_environment(const std::string& name, const std::string& ascii_name);
 //! Names of the files in a folder (hidden ones too), sorted.
 std::vector<std::string> files_in(const std::string& folder);
 //! The .xlsx and .xlsm workbooks below a folder, sorted; none where the folder is absent.

@@ -8,8 +8,8 @@ source_dir="$(cd "$here/../.." && pwd)"
 # shellcheck source=tools/windows/common.sh
 source "$here/common.sh"
 
-# The parts of tools/windows/test.sh that CI runs.
-ci_parts=()
+# The parts of tools/windows/test.sh that CI runs ("window" needs an eye on its screenshot).
+ci_parts=(suites cli installer)
 
 if [ ! -f "$qt_dir/done" ]; then
     echo "Windows build and Wine tests SKIPPED: Qt for Windows is not in this machine's cache"

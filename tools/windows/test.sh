@@ -123,7 +123,13 @@ part_installer() {
         { echo "FAILED: no Start-menu shortcut" >&2; return 1; }
     compare_declension "$folder\\sornela-cli.exe" "the installed sornela-cli.exe"
     "$wine_run" "$folder\\Uninstall.exe" /S
-    /usr/lib/wine/wineserver -w
+    # The uninstaller runs on from a copy of itself: wait for the folder to go (not for the Wine
+    # server to end, which a program left running in the prefix would keep up).
+    local waited=0
+    while [ -e "$installed" ] && [ "$waited" -lt 60 ]; do
+        sleep 1
+        waited=$((waited + 1))
+    done
     if [ -e "$installed" ]; then
         echo "FAILED: the uninstaller left $installed:" >&2
         find "$installed" >&2
