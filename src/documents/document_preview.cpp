@@ -290,11 +290,10 @@ const Operation<PreviewDocumentRequest>& preview_document_operation() {
         {__FILE__, "preview_document", __LINE__},
         run_preview_document,
         {SORNELA_MESSAGE(kChoose), SORNELA_MESSAGE(kUnknownKind), SORNELA_MESSAGE(kPdfUnavailable),
-         SORNELA_MESSAGE(preview::kUnreadableTemplate),
-         SORNELA_MESSAGE(preview::kRowNotNumber), SORNELA_MESSAGE(preview::kRowIsHeader),
-         SORNELA_MESSAGE(preview::kRowNotData), SORNELA_MESSAGE(preview::kNoDataRows),
-         SORNELA_MESSAGE(kTemplateSyntaxMessage), SORNELA_MESSAGE(kInUse),
-         SORNELA_MESSAGE(kGeneral), SORNELA_MESSAGE(kDone)},
+         SORNELA_MESSAGE(preview::kUnreadableTemplate), SORNELA_MESSAGE(preview::kRowNotNumber),
+         SORNELA_MESSAGE(preview::kRowIsHeader), SORNELA_MESSAGE(preview::kRowNotData),
+         SORNELA_MESSAGE(preview::kNoDataRows), SORNELA_MESSAGE(kTemplateSyntaxMessage),
+         SORNELA_MESSAGE(kInUse), SORNELA_MESSAGE(kGeneral), SORNELA_MESSAGE(kDone)},
     };
     return operation;
 }
