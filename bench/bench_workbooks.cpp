@@ -573,4 +573,23 @@ std::string package_bytes(const std::vector<std::pair<std::string, std::string>>
     return bytes;
 }
 
+std::string docx_bytes(const std::string& body) {
+    const std::string w = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+    const std::string r = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    return package_bytes(
+        {{"[Content_Types].xml",
+          "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
+          "Extension=\"rels\" "
+          "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default "
+          "Extension=\"xml\" ContentType=\"application/xml\"/><Override "
+          "PartName=\"/word/document.xml\" ContentType=\"application/"
+          "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+         {"_rels/.rels",
+          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+          "<Relationship Id=\"rId1\" Type=\"" +
+              r + "/officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
+         {"word/document.xml", "<w:document xmlns:w=\"" + w + "\" xmlns:r=\"" + r + "\"><w:body>" +
+                                   body + "<w:sectPr/></w:body></w:document>"}});
+}
+
 }  // namespace sornela::bench

@@ -56,4 +56,8 @@ class SilentReporter : public Reporter {
 //! A package of the given parts (name, content), in memory.
 std::string package_bytes(const std::vector<std::pair<std::string, std::string>>& parts);
 
+//! A Word document of the given body (the inside of <w:body>), in memory: the smallest package
+//! Word opens.
+std::string docx_bytes(const std::string& body);
+
 }  // namespace sornela::bench

@@ -16,8 +16,6 @@
 
 namespace {
 
-const char* const kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-const char* const kR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 constexpr int kRows = 10'000;
 constexpr int kParagraphs = 15;  // with the table, one page
 
@@ -41,22 +39,7 @@ std::string one_page_body(const std::vector<std::string>& fields) {
 }
 
 std::string template_bytes(const std::vector<std::string>& fields) {
-    return sornela::bench::package_bytes(
-        {{"[Content_Types].xml",
-          "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
-          "Extension=\"rels\" "
-          "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default "
-          "Extension=\"xml\" ContentType=\"application/xml\"/><Override "
-          "PartName=\"/word/document.xml\" ContentType=\"application/"
-          "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
-         {"_rels/.rels",
-          std::string("<Relationships "
-                      "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                      "<Relationship Id=\"rId1\" Type=\"") +
-              kR + "/officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
-         {"word/document.xml", std::string("<w:document xmlns:w=\"") + kW + "\" xmlns:r=\"" + kR +
-                                   "\"><w:body>" + one_page_body(fields) +
-                                   "<w:sectPr/></w:body></w:document>"}});
+    return sornela::bench::docx_bytes(one_page_body(fields));
 }
 
 struct Fixture {

@@ -14,9 +14,6 @@
 
 namespace {
 
-const char* const kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-const char* const kR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-
 std::string template_bytes(int fields) {
     std::string body;
     for (int i = 0; i < fields; ++i) {
@@ -24,21 +21,7 @@ std::string template_bytes(int fields) {
         body += "<w:p><w:r><w:t xml:space=\"preserve\">" + name + ": {{ " + name +
                 " }}</w:t></w:r></w:p>";
     }
-    return sornela::bench::package_bytes(
-        {{"[Content_Types].xml",
-          "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
-          "Extension=\"rels\" "
-          "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default "
-          "Extension=\"xml\" ContentType=\"application/xml\"/><Override "
-          "PartName=\"/word/document.xml\" ContentType=\"application/"
-          "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
-         {"_rels/.rels",
-          std::string("<Relationships "
-                      "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                      "<Relationship Id=\"rId1\" Type=\"") +
-              kR + "/officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
-         {"word/document.xml", std::string("<w:document xmlns:w=\"") + kW + "\" xmlns:r=\"" + kR +
-                                   "\"><w:body>" + body + "<w:sectPr/></w:body></w:document>"}});
+    return sornela::bench::docx_bytes(body);
 }
 
 std::string saved(const QString& name, const std::string& bytes) {

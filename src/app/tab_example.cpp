@@ -123,12 +123,12 @@ QString example_folder_name(const QString& caption) {
 QString fresh_example_folder(const QString& root, const QString& name) {
     QDir parent(root);
     if (!parent.mkpath(QStringLiteral("."))) return {};
+    const QString free = QString::fromStdString(first_free_name(
+        name.toStdString(), SuffixPolicy::copy_number(), [&](const std::string& candidate) {
+            return !parent.exists(QString::fromStdString(candidate));
+        }));
     // mkdir fails on a folder that exists: a copy never lands in an earlier one.
-    for (int number = 1; number < 10000; ++number) {
-        const QString candidate = number == 1 ? name : name + QStringLiteral(" (%1)").arg(number);
-        if (!parent.exists(candidate) && parent.mkdir(candidate)) return parent.filePath(candidate);
-    }
-    return {};
+    return parent.mkdir(free) ? parent.filePath(free) : QString();
 }
 
 bool copy_example(const QString& source, const QString& target) {

@@ -49,7 +49,7 @@ std::vector<std::string> names_of_table(const template_documents::Records& recor
 
 // A text in the warning colour instead of a document, its lines kept.
 std::string warning_html(const char* text) {
-    return "<p style=\"color:#b04000\">" +
+    return std::string("<p style=\"color:") + kMissingColour + "\">" +
            to_utf8(to_qstring(text).toHtmlEscaped().replace(QLatin1Char('\n'),
                                                             QStringLiteral("<br/>"))) +
            "</p>";
